@@ -1,0 +1,19 @@
+# krag_tests(LIBS lib...): every *_test.cpp of the calling directory becomes
+# one test program linked with the given libraries, the shared test support
+# and GoogleTest; its cases are registered with CTest one by one.
+include(GoogleTest)
+
+function(krag_tests)
+    cmake_parse_arguments(KT "" "" "LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    foreach(src ${sources})
+        get_filename_component(name ${src} NAME_WE)
+        add_executable(${name} ${src})
+        target_link_libraries(${name} PRIVATE ${KT_LIBS} krag_test_support
+                              GTest::gtest GTest::gmock)
+        gtest_discover_tests(${name}
+            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+            DISCOVERY_MODE PRE_TEST
+            PROPERTIES ENVIRONMENT "KRAG_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    endforeach()
+endfunction()

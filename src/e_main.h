@@ -1,0 +1,11 @@
+// The engine's main routine and the start-up flags it sets for other modules.
+#ifndef KRAG_E_MAIN_H
+#define KRAG_E_MAIN_H
+
+// Set once at start-up from qsl_strict, qsl_lax and qsl_quiet: content
+// errors become fatal, pass silently, or are not warned about.
+extern bool strict_errors;
+extern bool lax_errors;
+extern bool no_warnings;
+
+#endif

@@ -1,0 +1,121 @@
+// Reporting: fatal errors, warnings, console-and-log output, the debug and
+// log files, and failed internal checks. Every module reports through here.
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include "src/con_main.h"
+#include "src/i_system.h"
+
+FILE *logfile = nullptr;
+FILE *debugfile = nullptr;
+
+// Shared by I_Error and I_Warning for their formatted message.
+static char msgbuf[MESSAGE_LIMIT + 1];
+
+// Formats into a buffer of MESSAGE_LIMIT + 1 characters; a message that does
+// not fit is the fatal assertion the reporting calls promise, never a
+// truncated line.
+static void FormatMessage(char *message_buf, const char *func,
+                          const char *fmt, va_list args)
+{
+    int length = vsnprintf(message_buf, MESSAGE_LIMIT + 1, fmt, args);
+    if (length < 0 || length > MESSAGE_LIMIT)
+        I_AssertFailed("message_buf[4095] == 0", func, __FILE__, __LINE__);
+}
+
+void I_Error(const char *fmt, ...)
+{
+    // A fatal error raised while handling one (a shut-down step that fails)
+    // must not loop: the second one only shows its message and ends.
+    static bool in_error = false;
+
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(msgbuf, sizeof(msgbuf), fmt, args);
+    va_end(args);
+
+    if (in_error)
+    {
+        I_MessageBox(msgbuf, "KRAG2 Error");
+        I_CloseProgram(-1);
+    }
+    in_error = true;
+
+    if (logfile)
+    {
+        fprintf(logfile, "ERROR: %s\n", msgbuf);
+        fflush(logfile);
+    }
+    if (debugfile)
+    {
+        fprintf(debugfile, "ERROR: %s\n", msgbuf);
+        fflush(debugfile);
+    }
+
+    I_SystemShutdown();
+    I_MessageBox(msgbuf, "KRAG2 Error");
+    I_CloseProgram(-1);
+}
+
+void I_AssertFailed(const char *expr, const char *func, const char *file, int line)
+{
+    I_Error("Assertion '%s' failed in %s (%s:%d).\n", expr, func, file, line);
+}
+
+void I_Warning(const char *fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    int length = vsnprintf(msgbuf, sizeof(msgbuf), fmt, args);
+    va_end(args);
+    if (length < 0 || length > MESSAGE_LIMIT)
+        I_AssertFailed("message_buf[4095] == 0", __func__, __FILE__, __LINE__);
+
+    I_Printf("WARNING: %s", msgbuf);
+}
+
+void I_Printf(const char *fmt, ...)
+{
+    char message_buf[MESSAGE_LIMIT + 1];
+    memset(message_buf, 0, sizeof(message_buf));
+
+    va_list args;
+    va_start(args, fmt);
+    FormatMessage(message_buf, __func__, fmt, args);
+    va_end(args);
+
+    I_Logf("%s", message_buf);
+    I_Debugf("%s", message_buf);
+    CON_Printf("%s", message_buf);
+}
+
+void I_Debugf(const char *fmt, ...)
+{
+    if (!debugfile)
+        return;
+
+    char message_buf[MESSAGE_LIMIT + 1];
+    va_list args;
+    va_start(args, fmt);
+    FormatMessage(message_buf, __func__, fmt, args);
+    va_end(args);
+
+    fputs(message_buf, debugfile);
+    fflush(debugfile);
+}
+
+void I_Logf(const char *fmt, ...)
+{
+    if (!logfile)
+        return;
+
+    char message_buf[MESSAGE_LIMIT + 1];
+    va_list args;
+    va_start(args, fmt);
+    FormatMessage(message_buf, __func__, fmt, args);
+    va_end(args);
+
+    fputs(message_buf, logfile);
+    fflush(logfile);
+}

@@ -1,0 +1,48 @@
+// The system layer: how every module reports (fatal errors, warnings, the
+// log and debug files, internal assertions) and the process-level services
+// of the platform (start-up and shut-down, single instance, time, exit).
+#ifndef KRAG_I_SYSTEM_H
+#define KRAG_I_SYSTEM_H
+
+#include <cstdio>
+
+#define KRAG_PRINTF(f, a) __attribute__((format(printf, f, a)))
+
+// Open while E_Main runs; none (null) before it opens them and after
+// I_SystemShutdown closed them.
+extern FILE *logfile;
+extern FILE *debugfile;
+
+// Every formatted message of the reporting calls fits in this many
+// characters; a longer one is a fatal assertion.
+constexpr int MESSAGE_LIMIT = 4095;
+
+[[noreturn]] void I_Error(const char *fmt, ...) KRAG_PRINTF(1, 2);
+void I_Warning(const char *fmt, ...) KRAG_PRINTF(1, 2);
+void I_Printf(const char *fmt, ...) KRAG_PRINTF(1, 2);
+void I_Debugf(const char *fmt, ...) KRAG_PRINTF(1, 2);
+void I_Logf(const char *fmt, ...) KRAG_PRINTF(1, 2);
+
+// An internal check that failed: reported through I_Error with the
+// expression, the function, the source path and the line.
+[[noreturn]] void I_AssertFailed(const char *expr, const char *func,
+                                 const char *file, int line);
+
+#define SYS_ASSERT(cond) \
+    ((cond) ? (void)0 : I_AssertFailed(#cond, __func__, __FILE__, __LINE__))
+
+// Process services.
+void I_SystemStartup();
+void I_SystemShutdown();
+void I_CheckAlreadyRunning();
+void I_SetupSignalHandlers(bool allow_coredump);
+void I_DisplayExitScreen();
+void I_MessageBox(const char *text, const char *caption);
+[[noreturn]] void I_CloseProgram(int status);
+[[noreturn]] void I_TraceBack();
+void I_Sleep(int milliseconds);
+int I_PureRandom();
+int I_ReadMicroSeconds();
+void FlushMessageQueue();
+
+#endif

@@ -1,0 +1,52 @@
+// Heap wrappers: the runtime heap with fatal failure.
+#include "src/z_zone.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "src/i_system.h"
+
+void Z_Init()
+{
+}
+
+void *Z_Malloc2(int size)
+{
+    if (size <= 0)
+        return nullptr;
+
+    void *memory = malloc(size);
+    if (!memory)
+        I_Error("Z_Malloc: failed on allocation of %i bytes", size);
+    return memory;
+}
+
+void *Z_ReMalloc2(void *memory, int size)
+{
+    if (size <= 0)
+    {
+        free(memory);
+        return nullptr;
+    }
+
+    void *resized = realloc(memory, size);
+    if (!resized)
+        I_Error("Z_ReMalloc: failed on allocation of %i bytes", size);
+    return resized;
+}
+
+void Z_Free(void *memory)
+{
+    free(memory);
+}
+
+char *Z_StrDup(const char *text)
+{
+    if (!text)
+        return nullptr;
+
+    size_t length = strlen(text) + 1;
+    char *copy = static_cast<char *>(Z_Malloc2(static_cast<int>(length)));
+    memcpy(copy, text, length);
+    return copy;
+}

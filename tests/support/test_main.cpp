@@ -1,0 +1,10 @@
+// The main() of every test program: GoogleTest with death tests that re-run
+// the program, which stays correct with threads (audio, timers) around.
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    return RUN_ALL_TESTS();
+}
