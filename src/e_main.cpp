@@ -1,6 +1,16 @@
 // The engine's main routine: start-up sequence and the flags it sets.
 #include "src/e_main.h"
 
+#include "src/con_var.h"
+
 bool strict_errors = false;
 bool lax_errors = false;
 bool no_warnings = false;
+
+// Read at start-up into strict_errors, lax_errors and no_warnings.
+cvar_c qsl_strict;
+cvar_c qsl_lax;
+cvar_c qsl_quiet;
+
+// The frame-rate cap of the main loop; 0 draws as often as tics allow.
+cvar_c r_maxfps;

@@ -3,7 +3,11 @@
 
 #include <cstdarg>
 
+#include "src/con_var.h"
 #include "src/e_main.h"
+
+// Shows the disk icon while lumps are read.
+cvar_c m_diskicon;
 
 void M_WarnError(const char *fmt, ...)
 {
