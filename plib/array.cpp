@@ -127,19 +127,25 @@ void array_c::RemoveObject(int index)
     end = Record(count);
 }
 
-void array_c::Clear()
+// Cleans up the records from the last down to index `kept`, the count
+// following each one, so a clean-up that looks at the array sees only the
+// records still held.
+void array_c::DropFrom(int kept)
 {
-    if (!storage)
-        return;
-
-    // From the last record to the first, the count following each one, so
-    // a clean-up that looks at the array sees only the records still held.
-    while (count > 0)
+    while (count > kept)
     {
         count--;
         end = Record(count);
         CleanupObject(Record(count));
     }
+}
+
+void array_c::Clear()
+{
+    if (!storage)
+        return;
+
+    DropFrom(0);
 
     std::free(storage);
     storage = nullptr;
@@ -163,12 +169,7 @@ bool array_c::Size(int n)
     if (storage)
         std::memcpy(fresh, storage, (size_t)kept * stride());
 
-    while (count > kept)
-    {
-        count--;
-        end = Record(count);
-        CleanupObject(Record(count));
-    }
+    DropFrom(kept);
 
     std::free(storage);
     storage = fresh;

@@ -84,6 +84,7 @@ protected:
 
 private:
     bool Grow();
+    void DropFrom(int kept);
     unsigned char *Record(int index) const { return storage + (size_t)index * stride(); }
     int stride() const { return record_words * 4; }
 
