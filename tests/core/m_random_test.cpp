@@ -105,7 +105,6 @@ TEST(RandomTest, NegPosIsFirstMinusSecond)
     ResetPlay();
     EXPECT_EQ(P_RandomNegPos(), 8 - 109);
     EXPECT_EQ(P_RandomNegPos(), 220 - 222);
-
 }
 
 TEST(RandomTest, PlayChanceTestsDrawOnlyWhenUndecided)
