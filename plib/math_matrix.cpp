@@ -1,5 +1,5 @@
-// Matrix arithmetic of the base library, in single precision. Both sizes
-// share the element-wise and product helpers, which take the order N.
+// Matrix arithmetic of the base library, in single precision; the shared
+// operations are written once for both orders.
 #include "plib/math_matrix.h"
 
 #include <cstring>
@@ -8,132 +8,107 @@
 
 namespace plib
 {
-static void SetIdentity(float *m, int n)
+template <int N, class M>
+square_mat_c<N, M>::square_mat_c()
 {
-    for (int c = 0; c < n; c++)
-        for (int r = 0; r < n; r++)
-            m[n * c + r] = (r == c) ? 1.0f : 0.0f;
+    for (int c = 0; c < N; c++)
+        for (int r = 0; r < N; r++)
+            m[N * c + r] = (r == c) ? 1.0f : 0.0f;
 }
 
-static void TransposeN(float *m, int n)
-{
-    for (int c = 1; c < n; c++)
-        for (int r = 0; r < c; r++)
-        {
-            float t = m[n * c + r];
-            m[n * c + r] = m[n * r + c];
-            m[n * r + c] = t;
-        }
-}
-
-static void ScaleN(float *m, int n, float f)
-{
-    for (int i = 0; i < n * n; i++)
-        m[i] *= f;
-}
-
-static void AddN(float *m, const float *o, int n, float sign)
-{
-    for (int i = 0; i < n * n; i++)
-        m[i] += sign * o[i];
-}
-
-// out = a * b; out may be a or b, since both are copied first.
-static void MultiplyN(float *out, const float *a, const float *b, int n)
-{
-    float ca[16], cb[16];
-    memcpy(ca, a, sizeof(float) * n * n);
-    memcpy(cb, b, sizeof(float) * n * n);
-    for (int c = 0; c < n; c++)
-        for (int r = 0; r < n; r++)
-        {
-            float sum = 0;
-            for (int k = 0; k < n; k++)
-                sum += ca[n * k + r] * cb[n * c + k];
-            out[n * c + r] = sum;
-        }
-}
-
-// Row by row, each row in parentheses on a line of its own.
-static std::string FormatN(const float *m, int n)
+template <int N, class M>
+std::string square_mat_c<N, M>::ToStr() const
 {
     std::string text;
-    for (int r = 0; r < n; r++)
+    for (int r = 0; r < N; r++)
     {
         text += "\n(";
-        for (int c = 0; c < n; c++)
-            text += STR_Format(c ? "  %1.4f" : "%1.4f", m[n * c + r]);
+        for (int c = 0; c < N; c++)
+            text += STR_Format(c ? "  %1.4f" : "%1.4f", m[N * c + r]);
         text += ")";
     }
     return text;
 }
 
+template <int N, class M>
+M &square_mat_c<N, M>::Negate()
+{
+    for (float &e : m)
+        e = -e;
+    return static_cast<M &>(*this);
+}
+
+template <int N, class M>
+M &square_mat_c<N, M>::Transpose()
+{
+    for (int c = 1; c < N; c++)
+        for (int r = 0; r < c; r++)
+        {
+            float t = m[N * c + r];
+            m[N * c + r] = m[N * r + c];
+            m[N * r + c] = t;
+        }
+    return static_cast<M &>(*this);
+}
+
+template <int N, class M>
+M &square_mat_c<N, M>::operator+=(const M &o)
+{
+    for (int i = 0; i < N * N; i++)
+        m[i] += o.m[i];
+    return static_cast<M &>(*this);
+}
+
+template <int N, class M>
+M &square_mat_c<N, M>::operator-=(const M &o)
+{
+    for (int i = 0; i < N * N; i++)
+        m[i] -= o.m[i];
+    return static_cast<M &>(*this);
+}
+
+template <int N, class M>
+M &square_mat_c<N, M>::operator*=(const M &o)
+{
+    // From copies of both, since o may be this matrix.
+    float a[N * N], b[N * N];
+    memcpy(a, m, sizeof(a));
+    memcpy(b, o.m, sizeof(b));
+    for (int c = 0; c < N; c++)
+        for (int r = 0; r < N; r++)
+        {
+            float sum = 0;
+            for (int k = 0; k < N; k++)
+                sum += a[N * k + r] * b[N * c + k];
+            m[N * c + r] = sum;
+        }
+    return static_cast<M &>(*this);
+}
+
+template <int N, class M>
+M &square_mat_c<N, M>::operator*=(float f)
+{
+    for (float &e : m)
+        e *= f;
+    return static_cast<M &>(*this);
+}
+
+template <int N, class M>
+M &square_mat_c<N, M>::operator/=(float f)
+{
+    return *this *= 1.0f / f;
+}
+
+template class square_mat_c<3, mat3_c>;
+template class square_mat_c<4, mat4_c>;
+
 //---------------------------------------------------------------------------
-
-mat3_c::mat3_c()
-{
-    SetIdentity(m, 3);
-}
-
-std::string mat3_c::ToStr() const
-{
-    return FormatN(m, 3);
-}
-
-mat3_c &mat3_c::Negate()
-{
-    ScaleN(m, 3, -1.0f);
-    return *this;
-}
-
-mat3_c &mat3_c::Transpose()
-{
-    TransposeN(m, 3);
-    return *this;
-}
-
-mat3_c &mat3_c::operator+=(const mat3_c &o)
-{
-    AddN(m, o.m, 3, 1.0f);
-    return *this;
-}
-
-mat3_c &mat3_c::operator-=(const mat3_c &o)
-{
-    AddN(m, o.m, 3, -1.0f);
-    return *this;
-}
-
-mat3_c &mat3_c::operator*=(const mat3_c &o)
-{
-    MultiplyN(m, m, o.m, 3);
-    return *this;
-}
-
-mat3_c &mat3_c::operator*=(float f)
-{
-    ScaleN(m, 3, f);
-    return *this;
-}
-
-mat3_c &mat3_c::operator/=(float f)
-{
-    ScaleN(m, 3, 1.0f / f);
-    return *this;
-}
 
 vec3_c mat3_c::operator*(const vec3_c &v) const
 {
     return vec3_c(m[0] * v.x + m[3] * v.y + m[6] * v.z,
                   m[1] * v.x + m[4] * v.y + m[7] * v.z,
                   m[2] * v.x + m[5] * v.y + m[8] * v.z);
-}
-
-//---------------------------------------------------------------------------
-
-mat4_c::mat4_c()
-{
-    SetIdentity(m, 4);
 }
 
 mat4_c::mat4_c(const mat3_c &m3, float w)
@@ -148,58 +123,10 @@ mat4_c::mat4_c(const mat3_c &m3, float w)
     m[15] = w;
 }
 
-std::string mat4_c::ToStr() const
-{
-    return FormatN(m, 4);
-}
-
-mat4_c &mat4_c::Negate()
-{
-    ScaleN(m, 4, -1.0f);
-    return *this;
-}
-
-mat4_c &mat4_c::Transpose()
-{
-    TransposeN(m, 4);
-    return *this;
-}
-
-mat4_c &mat4_c::operator+=(const mat4_c &o)
-{
-    AddN(m, o.m, 4, 1.0f);
-    return *this;
-}
-
-mat4_c &mat4_c::operator-=(const mat4_c &o)
-{
-    AddN(m, o.m, 4, -1.0f);
-    return *this;
-}
-
-mat4_c &mat4_c::operator*=(const mat4_c &o)
-{
-    MultiplyN(m, m, o.m, 4);
-    return *this;
-}
-
-mat4_c &mat4_c::operator*=(float f)
-{
-    ScaleN(m, 4, f);
-    return *this;
-}
-
-mat4_c &mat4_c::operator/=(float f)
-{
-    ScaleN(m, 4, 1.0f / f);
-    return *this;
-}
-
 mat4_c mat4_c::operator*(const mat4_c &o) const
 {
-    mat4_c result;
-    MultiplyN(result.m, m, o.m, 4);
-    return result;
+    mat4_c result = *this;
+    return result *= o;
 }
 
 vec3_c mat4_c::operator*(const vec3_c &v) const
@@ -233,7 +160,6 @@ mat4_c &mat4_c::SetOrigin(const vec3_c &v, float w)
 
 mat4_c &mat4_c::SetOrigin(const vec4_c &v)
 {
-    SetOrigin(vec3_c(v.x, v.y, v.z), v.w);
-    return *this;
+    return SetOrigin(vec3_c(v.x, v.y, v.z), v.w);
 }
 }

@@ -1,5 +1,5 @@
 // The base library's 3x3 and 4x4 float matrices: column-major (row r,
-// column c at index rows * c + r, as OpenGL reads them), identity when
+// column c at index N * c + r, as OpenGL reads them), identity when
 // constructed, acting on column vectors (a point p becomes M * p).
 #ifndef PLIB_MATH_MATRIX_H
 #define PLIB_MATH_MATRIX_H
@@ -10,49 +10,51 @@
 
 namespace plib
 {
-class mat3_c
+// What both sizes share; M is the matrix class itself, so that the
+// in-place operators return it.
+template <int N, class M>
+class square_mat_c
 {
 public:
-    float m[9];
+    float m[N * N];
 
-    mat3_c();
-
+    // Row by row, each row in parentheses on its own line, "%1.4f" apart
+    // by two spaces; the text starts with a newline.
     std::string ToStr() const;
 
-    mat3_c &Negate();
-    mat3_c &Transpose();
+    M &Negate();
+    M &Transpose();
 
-    mat3_c &operator+=(const mat3_c &o);
-    mat3_c &operator-=(const mat3_c &o);
-    // this = this * o: o's transform applies first.
-    mat3_c &operator*=(const mat3_c &o);
-    mat3_c &operator*=(float f);
-    mat3_c &operator/=(float f);
+    M &operator+=(const M &o);
+    M &operator-=(const M &o);
+    // this = this * o: o's transform applies first; m *= m works.
+    M &operator*=(const M &o);
+    M &operator*=(float f);
+    // Multiplies by the reciprocal, taken once.
+    M &operator/=(float f);
+
+protected:
+    square_mat_c();
+};
+
+class mat3_c : public square_mat_c<3, mat3_c>
+{
+public:
+    using square_mat_c::operator*=;
 
     vec3_c operator*(const vec3_c &v) const;
 };
 
-class mat4_c
+class mat4_c : public square_mat_c<4, mat4_c>
 {
 public:
-    float m[16];
+    using square_mat_c::operator*=;
 
-    mat4_c();
-    // m's block in the upper left, no translation, w in the corner.
+    mat4_c() = default;
+    // m3's block in the upper left, no translation, w in the corner.
     mat4_c(const mat3_c &m3, float w);
 
-    std::string ToStr() const;
-
-    mat4_c &Negate();
-    mat4_c &Transpose();
-
-    mat4_c &operator+=(const mat4_c &o);
-    mat4_c &operator-=(const mat4_c &o);
-    mat4_c &operator*=(const mat4_c &o);
-    mat4_c &operator*=(float f);
-    mat4_c &operator/=(float f);
     mat4_c operator*(const mat4_c &o) const;
-
     // The point v (w = 1) transformed; the vector v4 transformed.
     vec3_c operator*(const vec3_c &v) const;
     vec4_c operator*(const vec4_c &v4) const;
