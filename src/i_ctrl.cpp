@@ -1,6 +1,12 @@
 // Input devices and the event pump: keyboard, mouse and joystick.
+#include "src/i_ctrl.h"
+
 #include "src/con_var.h"
 
-// not built yet: the input devices; only its console variables are defined here.
+// not built yet: the input devices; only their console variables and an empty joystick list are here.
 cvar_c in_keypad;
 cvar_c in_warpmouse;
+
+void I_ShowJoysticks()
+{
+}

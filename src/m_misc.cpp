@@ -1,4 +1,5 @@
-// Miscellaneous engine helpers: content-error reporting.
+// Miscellaneous engine helpers: content-error reporting and the
+// configuration settings.
 #include "src/m_misc.h"
 
 #include <cstdarg>
@@ -23,4 +24,9 @@ void M_WarnError(const char *fmt, ...)
         I_Error("%s", message_buf);
     if (!no_warnings)
         I_Warning("%s", message_buf);
+}
+
+// not built yet: the configuration settings; resetting them does nothing.
+void M_ResetDefaults(int)
+{
 }

@@ -1,0 +1,7 @@
+// Cheat codes and the level-change cheat.
+#include "src/m_cheat.h"
+
+// not built yet: the cheats; changing level does nothing.
+void M_ChangeLevelCheat(const char *)
+{
+}

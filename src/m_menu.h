@@ -1,0 +1,8 @@
+// The menus and option pages.
+#ifndef KRAG_M_MENU_H
+#define KRAG_M_MENU_H
+
+// Opens the quit confirmation box; the argument is not used.
+void M_QuitKRAG(int);
+
+#endif

@@ -1,0 +1,11 @@
+// Positional sound effects: starting, stopping and the sound categories.
+#ifndef KRAG_S_SOUND_H
+#define KRAG_S_SOUND_H
+
+struct sfx_s;
+class position_c;
+
+// Starts one of the sound definitions of `sound` in a mixing channel.
+void S_StartFX(sfx_s *sound, int category, position_c *origin, int flags);
+
+#endif
