@@ -8,6 +8,7 @@
 
 #include "src/con_var.h"
 #include "tests/support/args.h"
+#include "tests/support/console.h"
 #include "tests/support/fatal.h"
 
 extern cvar_c r_fov, r_farclip, r_lerp, r_md5scale, m_language, m_goobers;
@@ -213,6 +214,7 @@ TEST(CvarTest, PatternsAndFlagFilters)
 TEST(CvarTest, SetVarChecksNameAndFlags)
 {
     CON_ResetAllVars(false);
+    krag_test::ClearConsole();
     EXPECT_TRUE(CON_SetVar("language", "c", "GERMAN"));
     EXPECT_STREQ(m_language.str, "GERMAN");
     EXPECT_TRUE(CON_SetVar("LANGUAGE", "Ac", "ENGLISH"));
@@ -223,6 +225,8 @@ TEST(CvarTest, SetVarChecksNameAndFlags)
     EXPECT_TRUE(CON_SetVar("goobers", "A", "1"));
     EXPECT_EQ(m_goobers.d, 1);
     EXPECT_FALSE(CON_SetVar("no_such_var", "", "1"));
+    EXPECT_EQ(krag_test::Printed(),
+              (std::vector<std::string>{"Cannot set cvar: goobers", "No such cvar: no_such_var"}));
 }
 
 TEST(CvarTest, ValuesFromTheCommandLine)

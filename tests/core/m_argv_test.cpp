@@ -8,6 +8,7 @@
 #include "src/con_var.h"
 #include "src/m_argv.h"
 #include "tests/support/args.h"
+#include "tests/support/console.h"
 #include "tests/support/fatal.h"
 #include "tests/support/temp_dir.h"
 
@@ -128,4 +129,14 @@ TEST(ArgvDeathTest, MissingResponseFileIsFatal)
 {
     KRAG_EXPECT_FATAL(SetArguments({"krag2", "@/nonexistent/krag2.rsp"}),
                       "Couldn't open \"/nonexistent/krag2.rsp\" for reading!");
+}
+
+TEST(ArgvTest, DumpPairsOptionsWithValues)
+{
+    SetArguments({"krag2", "-iwad", "x.wad", "-nomonsters", "-warp", "1", "loose"});
+    krag_test::ClearConsole();
+    M_DebugDumpArgs();
+    EXPECT_EQ(krag_test::Printed(),
+              (std::vector<std::string>{"Command-line Options:", "  krag2 ", "  -iwad x.wad",
+                                        "  -nomonsters ", "  -warp 1", "  loose "}));
 }

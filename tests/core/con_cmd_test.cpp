@@ -1,0 +1,278 @@
+// The console's interpreter: words, quotes, dispatch to commands and
+// variables, and the commands that read files and the tables.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "src/con_cmd.h"
+#include "src/con_main.h"
+#include "src/con_var.h"
+#include "tests/support/console.h"
+#include "tests/support/temp_dir.h"
+
+using krag_test::Printed;
+using lines_t = std::vector<std::string>;
+
+extern cvar_c r_fov, r_lerp;
+
+class ConsoleCommandTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CON_ResetAllVars(false);
+        krag_test::ClearConsole();
+    }
+
+    // The words CON_TryCommand made of a line, as the args command lists
+    // them.
+    static lines_t Words(const std::string &line)
+    {
+        krag_test::ClearConsole();
+        CON_TryCommand(("args " + line).c_str());
+        lines_t words;
+        for (const std::string &printed : Printed())
+        {
+            size_t start = printed.find("text:\"");
+            if (start != std::string::npos)
+                words.push_back(printed.substr(start + 6, printed.size() - start - 7));
+        }
+        if (!words.empty())
+            words.erase(words.begin());
+        return words;
+    }
+};
+
+TEST_F(ConsoleCommandTest, Tokeniser)
+{
+    struct
+    {
+        const char *line;
+        lines_t words;
+    } cases[] = {
+        {"a b\tc", {"a", "b", "c"}},
+        {"  spaced   out\r\n", {"spaced", "out"}},
+        {"\"two words\" x", {"two words", "x"}},
+        {"\"a\"\"b\"", {"a", "b"}},
+        {"a\"b c\"", {"a\"b", "c\""}},
+        {"x \"\" y", {"x", "", "y"}},
+        {"\"unclosed word", {"unclosed word"}},
+        {"end \"\"", {"end", ""}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Words(c.line), c.words) << c.line;
+
+    krag_test::ClearConsole();
+    CON_TryCommand("args x");
+    EXPECT_EQ(Printed(), (lines_t{"Arguments:", "  0 len:4 text:\"args\"",
+                                  "  1 len:1 text:\"x\""}));
+}
+
+TEST_F(ConsoleCommandTest, EmptyFirstWordIsDroppedAndBlankLinesDoNothing)
+{
+    CON_TryCommand("\"\" args");
+    EXPECT_EQ(Printed(), (lines_t{"Arguments:", "  0 len:4 text:\"args\""}));
+
+    krag_test::ClearConsole();
+    CON_TryCommand("");
+    CON_TryCommand(" \t\r\n");
+    CON_TryCommand("\"\"");
+    EXPECT_TRUE(Printed().empty());
+}
+
+TEST_F(ConsoleCommandTest, AtMost64Words)
+{
+    std::string line = "args";
+    for (int i = 1; i < 70; i++)
+        line += " w" + std::to_string(i);
+    CON_TryCommand(line.c_str());
+    lines_t lines = Printed();
+    ASSERT_EQ(lines.size(), 65u);
+    EXPECT_EQ(lines.back(), " 63 len:3 text:\"w63\"");
+}
+
+TEST_F(ConsoleCommandTest, CommandsIgnoreCase)
+{
+    CON_TryCommand("SHOWVARS r_fov");
+    EXPECT_EQ(Printed(), (lines_t{"Console Variables:", "  r_fov           \"90\""}));
+}
+
+TEST_F(ConsoleCommandTest, VariablesShowAndAssign)
+{
+    CON_TryCommand("r_fov");
+    CON_TryCommand("R_FOV");
+    r_fov = 90.0f;
+    CON_TryCommand("r_fov");
+    int before = r_fov.modified;
+    CON_TryCommand("r_fov 100");
+    EXPECT_EQ(r_fov.d, 100);
+    EXPECT_EQ(r_fov.modified, before + 1);
+    CON_TryCommand("r_fov 1 2");
+    CON_TryCommand("r_fov 1 2 3");
+    CON_TryCommand("no_such_thing 1");
+    EXPECT_EQ(r_fov.d, 100);
+    EXPECT_EQ(Printed(), (lines_t{"r_fov \"90\"", "R_FOV \"90\"", "r_fov \"90.00000\"",
+                                  "Can only assign one value (2 given).",
+                                  "Can only assign one value (3 given).",
+                                  "Unknown console command: no_such_thing"}));
+}
+
+TEST_F(ConsoleCommandTest, ListingsOfCommandsAndVariables)
+{
+    CON_TryCommand("showcmds show");
+    EXPECT_EQ(Printed(), (lines_t{"Console Commands:", "  showfiles      ",
+                                  "  showjoysticks  ", "  showlumps      ",
+                                  "  showcmds       ", "  showvars       "}));
+
+    krag_test::ClearConsole();
+    CON_TryCommand("showcmds zzz");
+    EXPECT_EQ(Printed(), (lines_t{"Console Commands:", "Nothing matched."}));
+
+    krag_test::ClearConsole();
+    CON_TryCommand("showcmds");
+    EXPECT_EQ(Printed().size(), 1u + 18u);
+
+    krag_test::ClearConsole();
+    CON_TryCommand("showvars -L debug_");
+    EXPECT_EQ(Printed(), (lines_t{"Console Variables:",
+                                  "  debug_fullbright \"0\" (h)",
+                                  "  debug_hom       \"0\" (h)",
+                                  "  debug_joyaxis   \"0\" ()",
+                                  "  debug_mouse     \"0\" ()",
+                                  "  debug_pos       \"0\" (h)",
+                                  "  debug_fps       \"0\" (c)"}));
+
+    krag_test::ClearConsole();
+    CON_TryCommand("showvars FOV");
+    EXPECT_EQ(Printed(), (lines_t{"Console Variables:", "Nothing matched."}));
+
+    krag_test::ClearConsole();
+    CON_TryCommand("showvars");
+    EXPECT_EQ(Printed().size(), 1u + 49u);
+}
+
+TEST_F(ConsoleCommandTest, CompletionFindsCommandsByPrefix)
+{
+    std::vector<const char *> list;
+    EXPECT_EQ(CON_MatchAllCmds(list, "ex"), 2);
+    EXPECT_STREQ(list[0], "exec");
+    EXPECT_STREQ(list[1], "exit");
+    EXPECT_EQ(CON_MatchAllCmds(list, "EX"), 0);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(CON_MatchAllCmds(list, ""), 18);
+}
+
+TEST_F(ConsoleCommandTest, UsageMessages)
+{
+    for (const char *line : {"crc", "exec", "exec a b", "map", "type", "type a b"})
+        CON_TryCommand(line);
+    EXPECT_EQ(Printed(), (lines_t{"Usage: crc <lump>", "Usage: exec <script.cfg>",
+                                  "Usage: exec <script.cfg>", "Usage: map <level>",
+                                  "Usage: type <filename.txt>", "Usage: type <filename.txt>"}));
+}
+
+TEST_F(ConsoleCommandTest, FixedTexts)
+{
+    CON_TryCommand("version");
+    CON_TryCommand("help");
+    lines_t lines = Printed();
+    ASSERT_EQ(lines.size(), 15u);
+    EXPECT_EQ(lines[0], "TOLV v2.0.4 ~Final~");
+    EXPECT_EQ(lines[1], "Welcome to the KRAG2 Console.");
+    EXPECT_EQ(lines[14], "Have a nice day!");
+}
+
+TEST_F(ConsoleCommandTest, CrcOfAMissingLump)
+{
+    CON_TryCommand("crc NOSUCHLU");
+    EXPECT_EQ(Printed(), (lines_t{"No such lump: NOSUCHLU"}));
+}
+
+TEST_F(ConsoleCommandTest, ResetVarsGivesDefaults)
+{
+    r_fov = 120;
+    CON_TryCommand("resetvars");
+    EXPECT_STREQ(r_fov.str, "90");
+}
+
+TEST_F(ConsoleCommandTest, ExecRunsEveryLineWhole)
+{
+    krag_test::temp_dir_c dir;
+    std::string long_word(300, 'w');
+    std::string script = dir.Write("my script.cfg", "r_fov 105\r\n\nargs " + long_word +
+                                                        "\nr_lerp 0");
+    CON_TryCommand(("exec \"" + script + "\"").c_str());
+    EXPECT_EQ(r_fov.d, 105);
+    EXPECT_EQ(r_lerp.d, 0);
+    EXPECT_EQ(Printed(), (lines_t{"Arguments:", "  0 len:4 text:\"args\"",
+                                  "  1 len:300 text:\"" + long_word + "\""}));
+
+    krag_test::ClearConsole();
+    CON_TryCommand(("exec " + dir.File("missing.cfg")).c_str());
+    EXPECT_EQ(Printed(), (lines_t{"Unable to open file: " + dir.File("missing.cfg")}));
+}
+
+TEST_F(ConsoleCommandTest, ExecOfAScriptThatExecsItself)
+{
+    krag_test::temp_dir_c dir;
+    std::string path = dir.File("loop.cfg");
+    dir.Write("loop.cfg", "args deeper\nexec " + path + "\n");
+    CON_TryCommand(("exec " + path).c_str());
+
+    lines_t lines = Printed();
+    int deeper = 0;
+    for (const std::string &line : lines)
+        if (line == "  1 len:6 text:\"deeper\"")
+            deeper++;
+    EXPECT_EQ(deeper, 16);
+    EXPECT_EQ(lines.back(), "Scripts nested too deeply: " + path);
+
+    // The limit is left behind: another exec runs again.
+    krag_test::ClearConsole();
+    dir.Write("once.cfg", "r_fov 77\n");
+    CON_TryCommand(("exec " + dir.File("once.cfg")).c_str());
+    EXPECT_EQ(r_fov.d, 77);
+}
+
+TEST_F(ConsoleCommandTest, TypePrintsAFile)
+{
+    krag_test::temp_dir_c dir;
+    std::string long_line(450, 'L');
+    std::string path = dir.Write("notes.txt", "first line\n" + long_line + "\nlast");
+    CON_TryCommand(("type " + path).c_str());
+    EXPECT_EQ(Printed(), (lines_t{"first line", long_line, "last"}));
+
+    krag_test::ClearConsole();
+    CON_TryCommand(("type " + dir.File("none.txt")).c_str());
+    EXPECT_EQ(Printed(), (lines_t{"Unable to open '" + dir.File("none.txt") + "'!"}));
+}
+
+TEST_F(ConsoleCommandTest, DirListsADirectory)
+{
+    krag_test::temp_dir_c dir;
+    dir.Write("maps.wad", "12345");
+    dir.Write("readme.txt", "");
+    CON_TryCommand(("dir " + dir.Path() + " *.WAD").c_str());
+    EXPECT_EQ(Printed(), (lines_t{"Directory contents matching *.WAD",
+                                  "   1:          5     'maps.wad'"}));
+
+    krag_test::ClearConsole();
+    std::filesystem::create_directory(dir.File("sub.wad"));
+    CON_TryCommand(("dir " + dir.Path()).c_str());
+    lines_t lines = Printed();
+    ASSERT_EQ(lines.size(), 4u);
+    std::sort(lines.begin() + 1, lines.end(), [](const std::string &a, const std::string &b) {
+        return a.substr(16) < b.substr(16);
+    });
+    EXPECT_EQ(lines[1].substr(4), ":          5     'maps.wad'");
+    EXPECT_EQ(lines[2].substr(4), ":          0     'readme.txt'");
+    EXPECT_EQ(lines[3].substr(4), ":          0 DIR 'sub.wad'");
+
+    krag_test::ClearConsole();
+    CON_TryCommand(("dir " + dir.Path() + "/nonexistent").c_str());
+    EXPECT_EQ(Printed(), (lines_t{"Directory contents matching *.*",
+                                  "Failed to read dir: " + dir.Path() + "/nonexistent"}));
+}
