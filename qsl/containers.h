@@ -1,0 +1,89 @@
+// The shape every definition container shares: a base-library array of
+// pointers to definitions that the container owns, so definitions stay at
+// one address for the whole run while the array grows and moves.
+#ifndef KRAG_QSL_CONTAINERS_H
+#define KRAG_QSL_CONTAINERS_H
+
+#include <cstring>
+#include <string>
+
+#include "plib/array.h"
+#include "qsl/main.h"
+
+// The text a definition's name is held in.
+inline const char *QSL_NameText(const char *name)
+{
+    return name ? name : "";
+}
+
+inline const char *QSL_NameText(const std::string &name)
+{
+    return name.c_str();
+}
+
+// T is a definition class with a `name` member. Whether a kind searches
+// from the first or from the last entry, and whether a redefined entry is
+// reset in place or moved to the end, is the kind's own rule, built from
+// these operations.
+template <class T>
+class qsl_container_c : public plib::array_c
+{
+public:
+    qsl_container_c() : plib::array_c(sizeof(T *)) {}
+    ~qsl_container_c() override { Clear(); }
+
+    T *operator[](int index) const
+    {
+        void *record = FetchObject(index);
+        SYS_ASSERT(record);
+        return *static_cast<T **>(record);
+    }
+
+    // The container owns `def` from now on.
+    T *Append(T *def)
+    {
+        if (InsertObject(&def, -1) < 0)
+            I_Error("Definition container cannot grow beyond %d entries\n", GetSize());
+        return def;
+    }
+
+    // The first entry from `start` onwards whose name matches, or -1.
+    int FindFirst(const char *name, int start = 0) const
+    {
+        for (int i = start < 0 ? 0 : start; i < GetSize(); i++)
+            if (QSL_CompareName(QSL_NameText((*this)[i]->name), name) == 0)
+                return i;
+        return -1;
+    }
+
+    // The last entry from `start` (the last one for -1) backwards whose
+    // name matches, or -1.
+    int FindLast(const char *name, int start = -1) const
+    {
+        if (start < 0 || start >= GetSize())
+            start = GetSize() - 1;
+        for (int i = start; i >= 0; i--)
+            if (QSL_CompareName(QSL_NameText((*this)[i]->name), name) == 0)
+                return i;
+        return -1;
+    }
+
+    // Moves the entry to the end, the later ones down by one; the
+    // definition itself stays where it is.
+    bool MoveToEnd(int index)
+    {
+        if (index < 0 || index >= GetSize())
+            return false;
+
+        T *def = (*this)[index];
+        for (int i = index; i < GetSize() - 1; i++)
+            memcpy(FetchObject(i), FetchObject(i + 1), sizeof(T *));
+        memcpy(FetchObject(GetSize() - 1), &def, sizeof(T *));
+        return true;
+    }
+
+protected:
+    void CleanupObject(void *record) override { delete *static_cast<T **>(record); }
+};
+
+#endif

@@ -1,0 +1,753 @@
+// The QSL reader: one lexer for every definition kind (tag, entries, fields,
+// value lists, strings, comments, directives), its context for messages,
+// the reporting functions, and the start and finish of the definitions.
+#include "qsl/main.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+#include "qsl/states.h"
+#include "src/e_main.h"
+
+std::string cur_qsl_filename;
+int cur_qsl_line_num = 1;
+std::string cur_qsl_linedata;
+std::string cur_qsl_entryname;
+
+int engine_version = 0;
+std::string qsl_where;
+
+namespace
+{
+struct define_c
+{
+    std::string name;
+    std::string value;
+};
+
+enum lex_state_e
+{
+    LEX_BEFORE_TAG = 1,
+    LEX_TAG,
+    LEX_BEFORE_ENTRY,
+    LEX_ENTRY_NAME,
+    LEX_FIELD_NAME,
+    LEX_VALUE,
+    LEX_COMMENT,
+    LEX_STRING
+};
+
+struct tag_lump_s
+{
+    const char *tag;
+    const char *lump;
+};
+}
+
+// The #DEFINEs of the text being read; they never reach another text.
+static std::vector<define_c> defines;
+
+static const tag_lump_s tag_conversion_table[] = {
+    { "ANIMATIONS", "QSLANIM" },  { "ATTACKS", "QSLATK" },    { "COLOURMAPS", "QSLCOLM" },
+    { "FONTS", "QSLFONT" },       { "GAMES", "QSLGAME" },     { "IMAGES", "QSLIMAGE" },
+    { "LANGUAGES", "QSLLANG" },   { "LEVELS", "QSLLEVL" },    { "LINES", "QSLLINE" },
+    { "PLAYLISTS", "QSLPLAY" },   { "SECTORS", "QSLSECT" },   { "SOUNDS", "QSLSFX" },
+    { "STYLES", "QSLSTYLE" },     { "SWITCHES", "QSLSWTH" },  { "THINGS", "QSLTHING" },
+    { "WEAPONS", "QSLWEAP" },
+};
+
+// Every kind starts and finishes in a fixed order, because later kinds
+// resolve names of earlier ones. Init order: states, languages, sounds,
+// colourmaps, images, fonts, styles, attacks, weapons, things, lines,
+// sectors, switches, animations, games, levels, playlists. CleanUp order:
+// languages, images, fonts, styles, things, attacks, states, lines, sounds,
+// colourmaps, weapons, sectors, switches, animations, games, levels,
+// playlists. Each kind joins both tables at its place in those orders.
+static void (*const kind_inits[])() = {
+    QSL_StateInit,
+};
+
+static void (*const kind_cleanups[])() = {
+    QSL_StateCleanUp,
+};
+
+//
+// Reporting
+//
+
+[[noreturn]] static void ErrorText(const char *message)
+{
+    constexpr size_t ERROR_BUFFER = 2048;
+
+    std::string text = message;
+    char line[ERROR_BUFFER];
+    if (!cur_qsl_filename.empty())
+    {
+        snprintf(line, sizeof(line), "Error occurred near line %d of %s\n", cur_qsl_line_num,
+                 cur_qsl_filename.c_str());
+        text += line;
+    }
+    if (!cur_qsl_entryname.empty())
+        text += "Error occurred in entry: " + cur_qsl_entryname + "\n";
+    if (!cur_qsl_linedata.empty())
+        text += "Line contents: " + cur_qsl_linedata + "\n";
+
+    if (text.size() >= ERROR_BUFFER)
+        text = "Buffer overflow in QSL_Error\n";
+
+    I_Printf("\n");
+    I_Error("%s", text.c_str());
+}
+
+// The context lines are cut short so that a huge line of a text can never
+// overflow the reporting layer's message limit.
+static void WarningText(const char *message)
+{
+    if (no_warnings)
+        return;
+
+    I_Warning("%s", message);
+    if (!cur_qsl_filename.empty())
+        I_Printf("  problem occurred near line %d of %.1000s\n", cur_qsl_line_num,
+                 cur_qsl_filename.c_str());
+    if (!cur_qsl_entryname.empty())
+        I_Printf("  problem occurred in entry: %.1000s\n", cur_qsl_entryname.c_str());
+    if (!cur_qsl_linedata.empty())
+        I_Printf("  with line contents: %.1000s\n", cur_qsl_linedata.c_str());
+}
+
+void QSL_Error(const char *fmt, ...)
+{
+    char message[2048];
+    va_list args;
+    va_start(args, fmt);
+    int length = vsnprintf(message, sizeof(message), fmt, args);
+    va_end(args);
+
+    if (length < 0 || length >= (int)sizeof(message))
+        ErrorText("Buffer overflow in QSL_Error\n");
+    ErrorText(message);
+}
+
+void QSL_Warning(const char *fmt, ...)
+{
+    if (no_warnings)
+        return;
+
+    char message[1024];
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(message, sizeof(message), fmt, args);
+    va_end(args);
+
+    WarningText(message);
+}
+
+void QSL_WarnError(const char *fmt, ...)
+{
+    char message[1024];
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(message, sizeof(message), fmt, args);
+    va_end(args);
+
+    if (strict_errors)
+        ErrorText(message);
+    WarningText(message);
+}
+
+//
+// The lexer
+//
+
+namespace
+{
+class lexer_c
+{
+public:
+    lexer_c(readinfo_s *info, const char *text, int size) : info(info), text(text), size(size) {}
+
+    void Run();
+
+private:
+    bool StartsWith(int at, const char *word) const
+    {
+        int length = (int)strlen(word);
+        return at + length <= size && strncasecmp(text + at, word, length) == 0;
+    }
+
+    int LineEnd(int at) const
+    {
+        while (at < size && text[at] != '\n')
+            at++;
+        return at;
+    }
+
+    void NewLine(int lf);
+    int Directive(int line_start);
+    void Version(int at);
+    int Define(int at);
+
+    void Char(char c);
+    void BeginEntry();
+    void EndEntryName();
+    void ValueChar(char c);
+    void StringChar(char c);
+    void EndValue(bool is_last);
+    void Finish();
+
+    readinfo_s *info;
+    const char *text;
+    int size;
+
+    lex_state_e state = LEX_BEFORE_TAG;
+    lex_state_e saved_state = LEX_BEFORE_TAG;
+    int comment_depth = 0;
+    int bracket_depth = 0;
+    bool escape = false;
+    bool entry_open = false;
+
+    std::string token;
+    std::string field;
+    int index = 0;
+};
+}
+
+// A line feed at `lf` starts the next line: count it and keep its text for
+// messages.
+void lexer_c::NewLine(int lf)
+{
+    cur_qsl_line_num++;
+    int start = lf + 1;
+    int end = start;
+    while (end < size && text[end] != '\r' && text[end] != '\n')
+        end++;
+    cur_qsl_linedata.assign(text + start, end - start);
+}
+
+// Directives act at the start of any line but the first, whatever the state,
+// so one inside a comment or a string still counts. Returns where reading
+// goes on: the end of the directive's line, or `line_start` for none.
+int lexer_c::Directive(int line_start)
+{
+    if (StartsWith(line_start, "#CLEARALL"))
+    {
+        if (entry_open)
+            QSL_Error("#CLEARALL cannot be used inside an entry !\n");
+        info->clear_kind();
+        return LineEnd(line_start);
+    }
+    if (StartsWith(line_start, "#VERSION"))
+    {
+        if (entry_open)
+            QSL_Error("#VERSION cannot be used inside an entry !\n");
+        Version(line_start + 8);
+        return LineEnd(line_start);
+    }
+    return line_start;
+}
+
+void lexer_c::Version(int at)
+{
+    int start = at;
+    while (at < size && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' ||
+                         text[at] == '\v' || text[at] == '\f'))
+        at++;
+
+    auto digit = [&](int pos) { return pos < size && text[pos] >= '0' && text[pos] <= '9'; };
+    if (at == start || !digit(at) || at + 1 >= size || text[at + 1] != '.' || !digit(at + 2) ||
+        !digit(at + 3))
+        QSL_Error("Badly formed #VERSION directive.\n");
+
+    int version = (text[at] - '0') * 100 + (text[at + 2] - '0') * 10 + (text[at + 3] - '0');
+    if (version < 123)
+        QSL_Error("Illegal #VERSION number: %.4s\n", text + at);
+    if (version > engine_version)
+        QSL_Error("This version of KRAG cannot handle this QSL.\n");
+}
+
+// Reads "#DEFINE NAME VALUE" from just after the word; returns the position
+// of the line feed that ends the value (or the end of the text), which the
+// main loop then counts.
+int lexer_c::Define(int at)
+{
+    at++;  // the separator after the word
+
+    int name_start = at;
+    while (at < size && text[at] != ' ')
+    {
+        if (text[at] == '\n')
+            NewLine(at);
+        at++;
+    }
+    std::string name(text + std::min(name_start, size), text + at);
+    if (at >= size)
+        QSL_Error("#DEFINE '%s' as what?!\n", name.c_str());
+    at++;
+
+    // A backslash carries the value over the line end that follows it; the
+    // backslash and the line end stay in the value.
+    std::string value;
+    bool carry = false;
+    for (; at < size; at++)
+    {
+        char c = text[at];
+        if (c == '\n')
+        {
+            if (!carry)
+                break;
+            NewLine(at);
+        }
+        value += (c == '\r') ? ' ' : c;
+        if (c == '\\')
+            carry = true;
+        else if (c != '\r')
+            carry = false;
+    }
+
+    for (const define_c &d : defines)
+        if (strcasecmp(d.name.c_str(), name.c_str()) == 0)
+            QSL_Error("Redefinition of '%s'\n", name.c_str());
+
+    defines.push_back({ name, value });
+    return at;
+}
+
+void lexer_c::Run()
+{
+    int pos = 0;
+    while (pos < size)
+    {
+        if (StartsWith(pos, "#DEFINE"))
+        {
+            pos = Define(pos + 7);
+            continue;
+        }
+
+        char c = text[pos];
+        int resume = pos + 1;
+
+        if (c == '\n')
+        {
+            // An open string is reported on the line where it was left open.
+            if (state == LEX_STRING && !escape)
+                QSL_WarnError("Unclosed string detected.\n");
+            NewLine(pos);
+            int after = Directive(pos + 1);
+            if (after != pos + 1)
+                resume = after;
+        }
+        else if (state != LEX_STRING && state != LEX_COMMENT && c == '/' && pos + 1 < size &&
+                 text[pos + 1] == '/')
+        {
+            pos = LineEnd(pos);
+            continue;
+        }
+
+        Char(c);
+        pos = resume;
+    }
+    Finish();
+}
+
+static bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+static bool IsAlnum(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+static char Upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
+}
+
+void lexer_c::Char(char c)
+{
+    if (state != LEX_STRING)
+    {
+        if (IsBlank(c))
+            return;
+        if (c == '{')
+        {
+            if (state != LEX_COMMENT)
+            {
+                saved_state = state;
+                state = LEX_COMMENT;
+            }
+            comment_depth++;
+            return;
+        }
+        if (c == '}')
+        {
+            if (comment_depth == 0)
+                QSL_Error("QSL: Encountered '}' without previous '{'.\n");
+            if (--comment_depth == 0)
+                state = saved_state;
+            return;
+        }
+    }
+
+    switch (state)
+    {
+    case LEX_BEFORE_TAG:
+        if (c != '<')
+            QSL_Error("QSL: File must start with a tag!\n");
+        state = LEX_TAG;
+        break;
+
+    case LEX_TAG:
+        if (c != '>')
+        {
+            token += c;
+            break;
+        }
+        if (strcasecmp(token.c_str(), info->tag) != 0)
+            QSL_Error("Start tag <%s> expected, found <%s>!\n", info->tag, token.c_str());
+        token.clear();
+        state = LEX_BEFORE_ENTRY;
+        break;
+
+    case LEX_BEFORE_ENTRY:
+        if (c == '[')
+            BeginEntry();
+        break;
+
+    case LEX_ENTRY_NAME:
+        if (c == ']')
+            EndEntryName();
+        else if (IsAlnum(c) || c == '_' || c == ':' || c == '+')
+            token += Upper(c);
+        break;
+
+    case LEX_FIELD_NAME:
+        if (c == '=')
+        {
+            field = token;
+            token.clear();
+            state = LEX_VALUE;
+        }
+        else if (c == '[')
+            BeginEntry();
+        else if (c == ';')
+            QSL_WarnError("Badly formed command: Unexpected semicolon `;'\n");
+        else if (IsAlnum(c) || c == '_' || c == '(' || c == ')' || c == '.')
+            token += Upper(c);
+        break;
+
+    case LEX_VALUE:
+        ValueChar(c);
+        break;
+
+    case LEX_COMMENT:
+        break;
+
+    case LEX_STRING:
+        StringChar(c);
+        break;
+    }
+}
+
+void lexer_c::BeginEntry()
+{
+    if (bracket_depth != 0)
+        QSL_Error("Unclosed () brackets detected.\n");
+
+    if (entry_open)
+    {
+        cur_qsl_linedata.clear();
+        info->entry_end();
+        token.clear();
+        cur_qsl_entryname.clear();
+    }
+    state = LEX_ENTRY_NAME;
+}
+
+void lexer_c::EndEntryName()
+{
+    cur_qsl_entryname = "[" + token + "]";
+    entry_open = true;
+
+    if (token.compare(0, 2, "++") == 0)
+        info->entry_begin(token.c_str() + 2, true);
+    else
+        info->entry_begin(token.c_str(), false);
+
+    token.clear();
+    state = LEX_FIELD_NAME;
+}
+
+void lexer_c::ValueChar(char c)
+{
+    static const char value_chars[] = "_-.:[\\]!#%?@+";
+
+    switch (c)
+    {
+    case '"':
+        state = LEX_STRING;
+        return;
+    case '(':
+        bracket_depth++;
+        token += c;
+        return;
+    case ')':
+        if (--bracket_depth < 0)
+            QSL_Error("Unexpected `)' bracket.\n");
+        token += c;
+        return;
+    case ',':
+        if (bracket_depth > 0)
+        {
+            token += c;
+            return;
+        }
+        if (field.empty())
+            QSL_Error("Unexpected comma `,'.\n");
+        EndValue(false);
+        return;
+    case ';':
+        if (field.empty())
+            QSL_Error("Unexpected semicolon `;'.\n");
+        if (bracket_depth > 0)
+            QSL_Error("Missing ')' bracket in qsl command.\n");
+        EndValue(true);
+        return;
+    default:
+        break;
+    }
+
+    if (IsAlnum(c) || (c != 0 && strchr(value_chars, c)))
+        token += Upper(c);
+    else if (c > ' ' && c < 127)
+        QSL_WarnError("QSL: Illegal character '%c' found.\n", c);
+}
+
+void lexer_c::StringChar(char c)
+{
+    if (escape)
+    {
+        escape = false;
+        token += (c == 'n') ? '\n' : c;
+        return;
+    }
+    if (c == '\\')
+        escape = true;
+    else if (c == '"')
+        state = LEX_VALUE;
+    else if (c != '\n')
+        token += c;
+}
+
+// Only a whole value is replaced by a define, never a part of it.
+void lexer_c::EndValue(bool is_last)
+{
+    for (const define_c &d : defines)
+    {
+        if (strcasecmp(d.name.c_str(), token.c_str()) == 0)
+        {
+            token = d.value;
+            break;
+        }
+    }
+
+    info->field_value(field.c_str(), token.c_str(), index, is_last);
+    token.clear();
+
+    if (is_last)
+    {
+        index = 0;
+        state = LEX_FIELD_NAME;
+    }
+    else
+        index++;
+}
+
+void lexer_c::Finish()
+{
+    if (comment_depth > 0)
+        QSL_Error("Unclosed comments detected.\n");
+    if (bracket_depth != 0)
+        QSL_Error("Unclosed () brackets detected.\n");
+    if (state == LEX_TAG)
+        QSL_Error("Unclosed <> brackets detected.\n");
+    if (state == LEX_ENTRY_NAME)
+        QSL_Error("Unclosed [] brackets detected.\n");
+    if (state == LEX_VALUE || state == LEX_STRING)
+        QSL_WarnError("Unfinished QSL command on last line.\n");
+
+    if (entry_open)
+        info->entry_end();
+}
+
+// Reads the whole file into `buffer`; false when it cannot be opened.
+static bool LoadFile(const std::string &path, std::string &buffer)
+{
+    FILE *fp = fopen(path.c_str(), "rb");
+    if (!fp)
+        return false;
+
+    char block[16384];
+    size_t got;
+    while ((got = fread(block, 1, sizeof(block), fp)) > 0)
+        buffer.append(block, got);
+    fclose(fp);
+    return true;
+}
+
+bool QSL_MainReadFile(readinfo_s *readinfo)
+{
+    SYS_ASSERT(readinfo);
+
+    std::string file_buffer;
+    const char *text;
+    int size;
+
+    if (readinfo->text_data)
+    {
+        SYS_ASSERT(readinfo->text_size >= 0);
+        text = readinfo->text_data;
+        size = readinfo->text_size;
+        cur_qsl_filename = readinfo->lumpname ? readinfo->lumpname : "";
+    }
+    else
+    {
+        if (!readinfo->filename)
+            QSL_Error("QSL_MainReadFile: No file to read\n");
+
+        std::string path = qsl_where;
+        if (!path.empty() && path.back() != '/')
+            path += '/';
+        path += readinfo->filename;
+        if (readinfo->filename[0] == '/')
+            path = readinfo->filename;
+
+        if (!LoadFile(path, file_buffer))
+        {
+            I_Warning("QSL_MainReadFile: Unable to open: '%s'\n", path.c_str());
+            return false;
+        }
+        if (file_buffer.size() > (size_t)INT32_MAX)
+            QSL_Error("QSL_MainReadFile: File too large: '%s'\n", path.c_str());
+        text = file_buffer.c_str();
+        size = (int)file_buffer.size();
+        cur_qsl_filename = readinfo->filename;
+    }
+
+    cur_qsl_line_num = 1;
+    cur_qsl_linedata.clear();
+    cur_qsl_entryname.clear();
+    defines.clear();
+
+    lexer_c lexer(readinfo, text, size);
+    lexer.Run();
+
+    cur_qsl_entryname.clear();
+    cur_qsl_filename.clear();
+    cur_qsl_linedata.clear();
+    defines.clear();
+    return true;
+}
+
+//
+// Start, finish and loose files
+//
+
+void QSL_Init(int version)
+{
+    engine_version = version;
+    for (auto init : kind_inits)
+        init();
+}
+
+void QSL_SetWhere(const std::string &dir)
+{
+    qsl_where = dir;
+}
+
+void QSL_CleanUp()
+{
+    for (auto cleanup : kind_cleanups)
+        cleanup();
+}
+
+void QSL_GetLumpNameForFile(const char *path, char *lumpname)
+{
+    constexpr int TAG_LIMIT = 38;
+
+    FILE *fp = fopen(path, "r");
+    if (!fp)
+        QSL_Error("Couldn't open QSL file: %s\n", path);
+
+    std::string tag;
+    bool in_tag = false;
+    for (;;)
+    {
+        int c = fgetc(fp);
+        if (in_tag)
+        {
+            if (c == EOF || c == '>')
+                break;
+            if ((int)tag.size() < TAG_LIMIT)
+                tag += Upper((char)c);
+            continue;
+        }
+        if (c == EOF || c == '[')
+        {
+            fclose(fp);
+            QSL_Error("Missing <..> marker in QSL file: %s\n", path);
+        }
+        if (c == '#' || c == '/')
+        {
+            do
+                c = fgetc(fp);
+            while (c != EOF && c != '\r' && c != '\n');
+            continue;
+        }
+        if (c == '<')
+            in_tag = true;
+    }
+    fclose(fp);
+
+    if (tag.empty())
+        QSL_Error("Missing <..> marker in QSL file: %s\n", path);
+
+    for (const tag_lump_s &row : tag_conversion_table)
+    {
+        if (tag == row.tag)
+        {
+            strcpy(lumpname, row.lump);
+            return;
+        }
+    }
+    QSL_Error("Unknown marker <%s> in QSL file: %s\n", tag.c_str(), path);
+}
+
+int QSL_CompareName(const char *a, const char *b)
+{
+    SYS_ASSERT(a && b);
+
+    auto skipped = [](char c) { return c == '_' || c == ' ' || c == '\t'; };
+    for (;;)
+    {
+        while (skipped(*a))
+            a++;
+        while (skipped(*b))
+            b++;
+
+        if (!*a)
+            return *b ? -1 : 0;
+        if (!*b)
+            return 1;
+
+        int ca = Upper(*a), cb = Upper(*b);
+        if (ca != cb)
+            return ca - cb;
+        a++;
+        b++;
+    }
+}
