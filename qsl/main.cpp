@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "plib/path.h"
 #include "qsl/states.h"
 #include "src/e_main.h"
 
@@ -619,12 +620,7 @@ bool QSL_MainReadFile(readinfo_s *readinfo)
         if (!readinfo->filename)
             QSL_Error("QSL_MainReadFile: No file to read\n");
 
-        std::string path = qsl_where;
-        if (!path.empty() && path.back() != '/')
-            path += '/';
-        path += readinfo->filename;
-        if (readinfo->filename[0] == '/')
-            path = readinfo->filename;
+        std::string path = plib::PATH_Join(qsl_where.c_str(), readinfo->filename);
 
         if (!LoadFile(path, file_buffer))
         {
