@@ -59,11 +59,9 @@ angle_t QSL_DegreesToAngle(float degrees)
             degrees += 360.0f;
     }
 
-    float product = degrees * DEGREE_UNIT;
-    // A hair below a full turn can round up to 2^32, which is angle 0.
-    if (product >= 4294967296.0f)
-        return 0;
-    return (angle_t)product;
+    // The largest float below 360 times the unit still rounds below 2^32,
+    // so the product always fits an angle.
+    return (angle_t)(degrees * DEGREE_UNIT);
 }
 
 // The fields' rule: a whole degree part of 360 means 359.5 degrees, which

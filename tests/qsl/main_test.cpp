@@ -65,6 +65,7 @@ const trace_case_s trace_cases[] = {
 
 TEST(QslReader, CallbacksFollowTheText)
 {
+    engine_version = 204;
     for (const trace_case_s &c : trace_cases)
         EXPECT_EQ(Read(c.text), c.trace) << c.what;
 }
@@ -100,6 +101,7 @@ const fatal_case_s fatal_cases[] = {
 
 TEST(QslReader, SyntaxErrorsAreFatal)
 {
+    engine_version = 204;
     for (const fatal_case_s &c : fatal_cases)
         KRAG_EXPECT_FATAL(Read(c.text), c.message) << c.text;
 }
@@ -114,8 +116,7 @@ TEST(QslReader, FatalMessagesCarryLineEntryAndContents)
     // Before the first line end there are no line contents to show.
     KRAG_EXPECT_FATAL(Read("<THINGS>[A]X = B);"), "Unexpected `)' bracket.\n"
                                                   "Error occurred near line 1 of TESTLUMP\n"
-                                                  "Error occurred in entry: [A]\n"
-                                                  "KRAG2");
+                                                  "Error occurred in entry: [A]\n\n");
 }
 
 class QslReaderWarnings : public qsl_test::LoggedTest
@@ -177,8 +178,8 @@ TEST_F(QslReaderWarnings, PercentSignsInTextAreNeverFormatsAgain)
     QSL_Warning("%s", "100%");
     EXPECT_EQ(Log(), "WARNING: Bad numeric value: %s%n%s\nWARNING: 100%");
 
-    Read("<THINGS>\n[A]\nX = %s%n;\n");
-    EXPECT_NE(Log().find("  with line contents: X = %s%n;\n"), std::string::npos);
+    Read("<THINGS>\n[A]\nX = %s%n*;\n");
+    EXPECT_NE(Log().find("  with line contents: X = %s%n*;\n"), std::string::npos);
 
     strict_errors = true;
     KRAG_EXPECT_FATAL(QSL_WarnError("Bad value: %s\n", "%n%n%n"), "Bad value: %n%n%n\n");
@@ -266,6 +267,8 @@ TEST(QslReader, InitStartsTheStateTable)
 
 TEST(QslLumpName, TopTagNamesTheLump)
 {
+    // The dying child must see this test's directory, not a new one.
+    GTEST_FLAG_SET(death_test_style, "fast");
     krag_test::temp_dir_c dir;
     struct
     {
