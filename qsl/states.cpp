@@ -282,11 +282,12 @@ static void IllegalModelFrame(const std::string &frame, long number)
     QSL_Error("QSL_MainLoadStates: Illegal model frame: %s (%li)\n", frame.c_str(), number);
 }
 
-// A model frame number as stored: at most 16 bits.
+// A model frame number; one too large for a state counts as none (0), so
+// that it is refused as an illegal frame.
 static long ModelFrameNumber(const char *text)
 {
     long n = strtol(text, nullptr, 10);
-    return (n > INT16_MAX) ? LONG_MIN : n;
+    return (n > INT16_MAX || n < INT16_MIN) ? 0 : n;
 }
 
 static void ReadFrame(state_s &st, const std::string &sprite, const std::string &frame,

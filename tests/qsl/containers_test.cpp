@@ -1,0 +1,132 @@
+// Definition containers: owned definitions that keep their address, the
+// searches from either end, moving an entry to the end, and a kind built
+// on them through the reader with its own redefinition rule.
+#include <gtest/gtest.h>
+
+#include "qsl/containers.h"
+#include "qsl/fields.h"
+#include "tests/qsl/qsl_harness.h"
+
+namespace
+{
+int destroyed = 0;
+
+struct test_def_c
+{
+    explicit test_def_c(const char *name) : name(name) {}
+    ~test_def_c() { destroyed++; }
+
+    void Default() { value = 0; }
+
+    plib::strent_c name;
+    int value = 0;
+};
+
+typedef qsl_container_c<test_def_c> test_container_c;
+
+TEST(QslContainers, DefinitionsStayPutAndAreDeletedWithTheContainer)
+{
+    destroyed = 0;
+    {
+        test_container_c defs;
+        test_def_c *first = defs.Append(new test_def_c("First"));
+        for (int i = 0; i < 100; i++)
+            defs.Append(new test_def_c("Other"));
+        EXPECT_EQ(defs[0], first);
+        EXPECT_EQ(defs.GetSize(), 101);
+
+        defs.RemoveObject(1);
+        EXPECT_EQ(destroyed, 1);
+        EXPECT_TRUE(defs.Trim());
+        EXPECT_EQ(defs.GetCapacity(), 100);
+    }
+    EXPECT_EQ(destroyed, 101);
+}
+
+TEST(QslContainers, SearchesFromEitherEndAndMovesToEnd)
+{
+    test_container_c defs;
+    test_def_c *a1 = defs.Append(new test_def_c("IMP_BALL"));
+    test_def_c *b = defs.Append(new test_def_c("Rocket"));
+    test_def_c *a2 = defs.Append(new test_def_c("imp ball"));
+
+    EXPECT_EQ(defs.FindFirst("IMPBALL"), 0);
+    EXPECT_EQ(defs.FindFirst("IMPBALL", 1), 2);
+    EXPECT_EQ(defs.FindLast("IMPBALL"), 2);
+    EXPECT_EQ(defs.FindLast("IMPBALL", 1), 0);
+    EXPECT_EQ(defs.FindFirst("PLASMA"), -1);
+    EXPECT_EQ(defs.FindLast("PLASMA"), -1);
+
+    EXPECT_TRUE(defs.MoveToEnd(0));
+    EXPECT_EQ(defs[0], b);
+    EXPECT_EQ(defs[1], a2);
+    EXPECT_EQ(defs[2], a1);
+    EXPECT_FALSE(defs.MoveToEnd(3));
+    EXPECT_FALSE(defs.MoveToEnd(-1));
+}
+
+// A kind whose redefined entries move to the end and whose lookups search
+// from the end, read through the definition reader.
+test_container_c kind_defs;
+test_def_c *kind_current;
+
+const commandlist_s kind_commands[] = {
+    { "VALUE", QSL_MainGetNumeric, QSL_FIELD(test_def_c, value), nullptr },
+    { nullptr, nullptr, nullptr, nullptr },
+};
+
+void KindBegin(const char *name, bool extend)
+{
+    int index = kind_defs.FindLast(name);
+    if (index < 0)
+    {
+        kind_current = kind_defs.Append(new test_def_c(name));
+        return;
+    }
+    kind_defs.MoveToEnd(index);
+    kind_current = kind_defs[kind_defs.GetSize() - 1];
+    if (!extend)
+        kind_current->Default();
+}
+
+void KindField(const char *field, const char *contents, int, bool)
+{
+    if (!QSL_MainParseField(kind_commands, field, contents, kind_current))
+        QSL_WarnError("Unknown field: %s\n", field);
+}
+
+void KindEnd() {}
+
+void KindClear()
+{
+    kind_defs.Clear();
+}
+
+class QslKind : public qsl_test::LoggedTest
+{
+};
+
+TEST_F(QslKind, RedefinitionsAndExtensionsFollowTheKindsRule)
+{
+    readinfo_s info = {};
+    info.tag = "THINGS";
+    info.entry_begin = KindBegin;
+    info.field_value = KindField;
+    info.entry_end = KindEnd;
+    info.clear_kind = KindClear;
+
+    qsl_test::ReadWith(info, "<THINGS>[A]VALUE = 1;[B]VALUE = 2;[C]VALUE = 3;");
+    test_def_c *a = kind_defs[0];
+    qsl_test::ReadWith(info, "<THINGS>[++A][B]");
+    ASSERT_EQ(kind_defs.GetSize(), 3);
+    EXPECT_STREQ(kind_defs[0]->name, "C");
+    EXPECT_EQ(kind_defs[1], a);
+    EXPECT_EQ(a->value, 1);          // extended: values kept
+    EXPECT_EQ(kind_defs[2]->value, 0);  // redefined: reset
+
+    qsl_test::ReadWith(info, "<THINGS>\n#CLEARALL\n[D]VALUE = 0x10;");
+    ASSERT_EQ(kind_defs.GetSize(), 1);
+    EXPECT_EQ(kind_defs[0]->value, 16);
+    KindClear();
+}
+}
