@@ -313,10 +313,10 @@ void QSL_MainGetSlope(const char *value, void *destination)
     *(float *)destination = QSL_DegreesToSlope(degrees);
 }
 
-void QSL_MainGetPercent(const char *value, void *destination)
+// "n%" gives n / 100. A plain number warns and is taken as it is, held to
+// 0..1 when `bounded`, which also limits n to 0..100.
+static float ReadPercent(const char *value, bool bounded)
 {
-    SYS_ASSERT(value && destination);
-
     float number;
     if (!QSL_ReadFloat(value, &number))
         QSL_Error("Bad floating point value: %s\n", value);
@@ -324,29 +324,27 @@ void QSL_MainGetPercent(const char *value, void *destination)
     if (!strchr(value, '%'))
     {
         QSL_WarnError("Bad percent value '%s': Should be a number followed by %%\n", value);
-        *(float *)destination = number < 0 ? 0 : number > 1 ? 1 : number;
-        return;
+        if (bounded)
+            return number < 0 ? 0 : number > 1 ? 1 : number;
+        return number;
     }
-    if (number < 0 || number > 100)
+    if (bounded && (number < 0 || number > 100))
         QSL_Error("Bad percent value '%s': Must be between 0%% and 100%%\n", value);
-    *(float *)destination = number / 100.0f;
+    return number / 100.0f;
+}
+
+void QSL_MainGetPercent(const char *value, void *destination)
+{
+    SYS_ASSERT(value && destination);
+
+    *(float *)destination = ReadPercent(value, true);
 }
 
 void QSL_MainGetPercentAny(const char *value, void *destination)
 {
     SYS_ASSERT(value && destination);
 
-    float number;
-    if (!QSL_ReadFloat(value, &number))
-        QSL_Error("Bad floating point value: %s\n", value);
-
-    if (!strchr(value, '%'))
-    {
-        QSL_WarnError("Bad percent value '%s': Should be a number followed by %%\n", value);
-        *(float *)destination = number;
-        return;
-    }
-    *(float *)destination = number / 100.0f;
+    *(float *)destination = ReadPercent(value, false);
 }
 
 void QSL_MainGetFloat(const char *value, void *destination)

@@ -108,12 +108,7 @@ class QslKind : public qsl_test::LoggedTest
 
 TEST_F(QslKind, RedefinitionsAndExtensionsFollowTheKindsRule)
 {
-    readinfo_s info = {};
-    info.tag = "THINGS";
-    info.entry_begin = KindBegin;
-    info.field_value = KindField;
-    info.entry_end = KindEnd;
-    info.clear_kind = KindClear;
+    readinfo_s info = qsl_test::Kind(KindBegin, KindField, KindEnd, KindClear);
 
     qsl_test::ReadWith(info, "<THINGS>[A]VALUE = 1;[B]VALUE = 2;[C]VALUE = 3;");
     test_def_c *a = kind_defs[0];

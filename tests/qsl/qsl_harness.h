@@ -42,14 +42,24 @@ inline void RecordClear()
     trace += "C\n";
 }
 
-inline readinfo_s RecordingKind(const char *tag = "THINGS")
+// A kind with these callbacks, reading texts tagged THINGS.
+inline readinfo_s Kind(void (*begin)(const char *, bool),
+                       void (*field)(const char *, const char *, int, bool), void (*end)(),
+                       void (*clear)())
 {
     readinfo_s info = {};
+    info.tag = "THINGS";
+    info.entry_begin = begin;
+    info.field_value = field;
+    info.entry_end = end;
+    info.clear_kind = clear;
+    return info;
+}
+
+inline readinfo_s RecordingKind(const char *tag = "THINGS")
+{
+    readinfo_s info = Kind(RecordBegin, RecordField, RecordEnd, RecordClear);
     info.tag = tag;
-    info.entry_begin = RecordBegin;
-    info.field_value = RecordField;
-    info.entry_end = RecordEnd;
-    info.clear_kind = RecordClear;
     return info;
 }
 

@@ -114,12 +114,7 @@ protected:
     // Reads one entry [OBJ] made of `fields`; the object.
     test_obj_c *ReadObj(const std::string &fields, const char *name = "OBJ")
     {
-        readinfo_s info = {};
-        info.tag = "THINGS";
-        info.entry_begin = ObjBegin;
-        info.field_value = ObjField;
-        info.entry_end = ObjEnd;
-        info.clear_kind = ObjClear;
+        readinfo_s info = qsl_test::Kind(ObjBegin, ObjField, ObjEnd, ObjClear);
         qsl_test::ReadWith(info, std::string("<THINGS>\n[") + name + "]\n" + fields);
         return objects[objects.FindLast(strncmp(name, "++", 2) == 0 ? name + 2 : name)];
     }
