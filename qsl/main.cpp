@@ -274,7 +274,8 @@ void lexer_c::Version(int at)
 // main loop then counts.
 int lexer_c::Define(int at)
 {
-    at++;  // the separator after the word
+    if (at < size)
+        at++;  // the separator after the word
 
     int name_start = at;
     while (at < size && text[at] != ' ')
@@ -283,7 +284,7 @@ int lexer_c::Define(int at)
             NewLine(at);
         at++;
     }
-    std::string name(text + std::min(name_start, size), text + at);
+    std::string name(text + name_start, text + at);
     if (at >= size)
         QSL_Error("#DEFINE '%s' as what?!\n", name.c_str());
     at++;
@@ -647,6 +648,25 @@ bool QSL_MainReadFile(readinfo_s *readinfo)
     cur_qsl_linedata.clear();
     defines.clear();
     return true;
+}
+
+bool QSL_ReadKind(const readinfo_s &kind, const void *data, int size)
+{
+    readinfo_s info = kind;
+    if (data)
+    {
+        info.message = nullptr;
+        info.filename = nullptr;
+        info.text_data = static_cast<const char *>(data);
+        info.text_size = size;
+    }
+    else
+    {
+        info.lumpname = nullptr;
+        info.text_data = nullptr;
+        info.text_size = 0;
+    }
+    return QSL_MainReadFile(&info);
 }
 
 //

@@ -41,6 +41,11 @@ extern std::string qsl_where;
 // Reads one text completely; false only when the file cannot be opened.
 bool QSL_MainReadFile(readinfo_s *readinfo);
 
+// Reads one source of the kind that `kind` describes with all its names:
+// the text `data` of `size` bytes when given (a lump), else the kind's
+// external file.
+bool QSL_ReadKind(const readinfo_s &kind, const void *data, int size);
+
 [[noreturn]] void QSL_Error(const char *fmt, ...) KRAG_PRINTF(1, 2);
 void QSL_Warning(const char *fmt, ...) KRAG_PRINTF(1, 2);
 // A problem the reader can step over: fatal under strict_errors.

@@ -88,6 +88,7 @@ const fatal_case_s fatal_cases[] = {
     { "<THINGS>\n#VERSION 1.3", "Badly formed #VERSION directive.\n" },
     { "<THINGS>\n[A]\n#VERSION 1.30\n", "#VERSION cannot be used inside an entry !\n" },
     { "<THINGS>\n#DEFINE LONELY", "#DEFINE 'LONELY' as what?!\n" },
+    { "<THINGS>\n#DEFINE", "#DEFINE '' as what?!\n" },
     { "<THINGS>\n#DEFINE hp 1\n#DEFINE HP 2\n", "Redefinition of 'HP'\n" },
     { "<THINGS>[A]X = B);", "Unexpected `)' bracket.\n" },
     { "<THINGS>[A]FOO = A(B;", "Missing ')' bracket in qsl command.\n" },
@@ -238,6 +239,28 @@ TEST_F(QslReaderWarnings, FilesAreReadFromTheDefinitionsDirectory)
 
     info.filename = nullptr;
     KRAG_EXPECT_FATAL(QSL_MainReadFile(&info), "QSL_MainReadFile: No file to read\n");
+}
+
+TEST_F(QslReaderWarnings, KindsReadTheirLumpOrTheirFile)
+{
+    dir.Write("kind.qsl", "<THINGS>\n[FROMFILE]\nX = *;\n");
+    QSL_SetWhere(dir.Path());
+
+    readinfo_s kind = qsl_test::RecordingKind();
+    kind.message = "QSL_InitThings";
+    kind.filename = "kind.qsl";
+    kind.lumpname = "QSLTHING";
+
+    qsl_test::trace.clear();
+    EXPECT_TRUE(QSL_ReadKind(kind, nullptr, 0));
+    EXPECT_EQ(qsl_test::trace, "B(FROMFILE)\nF(X=#0!)\nE\n");
+    EXPECT_NE(Log().find("line 3 of kind.qsl\n"), std::string::npos);
+
+    std::string lump = "<THINGS>[FROMLUMP]\nX = *;";
+    qsl_test::trace.clear();
+    EXPECT_TRUE(QSL_ReadKind(kind, lump.data(), (int)lump.size()));
+    EXPECT_EQ(qsl_test::trace, "B(FROMLUMP)\nF(X=#0!)\nE\n");
+    EXPECT_NE(Log().find("line 2 of QSLTHING\n"), std::string::npos);
 }
 
 TEST(QslReader, CompareNameIgnoresCaseUnderscoresAndBlanks)
