@@ -11,7 +11,7 @@
 #include "tests/support/console.h"
 #include "tests/support/fatal.h"
 
-extern cvar_c r_fov, r_farclip, r_lerp, r_md5scale, m_language, m_goobers;
+extern cvar_c r_fov, r_farclip, r_lerp, r_md5scale, m_language, m_goobers, joy_tuning, joy_peak;
 
 // Whether the text lives inside the variable (no allocation).
 static bool Inline(const cvar_c &var)
@@ -158,6 +158,8 @@ TEST(CvarTest, ResetAndFind)
     ASSERT_NE(CON_FindVar("R_FOV"), nullptr);
     EXPECT_EQ(CON_FindVar("R_FOV")->var, &r_fov);
     EXPECT_EQ(CON_FindVar("goobers")->var, &m_goobers);
+    EXPECT_EQ(CON_FindVar("joy_tuning")->var, &joy_tuning);
+    EXPECT_EQ(CON_FindVar("joy_peak")->var, &joy_peak);
     EXPECT_EQ(CON_FindVar("m_goobers"), nullptr);
     EXPECT_EQ(CON_FindVar("r_fo"), nullptr);
 
