@@ -12,6 +12,7 @@
 
 #include "plib/checksum.h"
 #include "plib/filesys.h"
+#include "qsl/sfx.h"
 #include "src/con_main.h"
 #include "src/con_var.h"
 #include "src/g_game.h"
@@ -19,6 +20,7 @@
 #include "src/m_cheat.h"
 #include "src/m_menu.h"
 #include "src/m_misc.h"
+#include "src/s_sound.h"
 #include "src/w_wad.h"
 #include "src/z_zone.h"
 
@@ -176,6 +178,25 @@ static int CMD_Map(const char *const *argv, int argc)
     return 0;
 }
 
+static int CMD_PlaySound(const char *const *argv, int argc)
+{
+    if (argc != 2)
+    {
+        CON_Printf("Usage: playsound <name>\n");
+        return 1;
+    }
+
+    sfx_s *sound = sfxdefs.GetEffect(argv[1], false);
+    if (!sound)
+    {
+        CON_Printf("No such sound: %s\n", argv[1]);
+        return 1;
+    }
+
+    S_StartFX(sound, 0, nullptr, 0);
+    return 0;
+}
+
 static int CMD_ResetVars(const char *const *, int)
 {
     CON_ResetAllVars(false);
@@ -296,6 +317,7 @@ static const con_cmd_t builtin_commands[] =
     { "help",          CMD_Help },
     { "map",           CMD_Map },
     { "warp",          CMD_Map },
+    { "playsound",     CMD_PlaySound },
     { "resetvars",     CMD_ResetVars },
     { "showfiles",     CMD_ShowFiles },
     { "showjoysticks", CMD_ShowJoysticks },

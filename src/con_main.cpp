@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "qsl/language.h"
 #include "src/con_cmd.h"
 #include "src/con_var.h"
 #include "src/e_input.h"
@@ -188,6 +189,72 @@ void CON_PlayerMessage(int plr, const char *fmt, ...)
     va_list args;
     va_start(args, fmt);
     vsnprintf(buffer, sizeof(buffer), fmt, args);
+    va_end(args);
+
+    CON_Message("%s", buffer);
+}
+
+// Formats the arguments into the language entry's text when it fits them;
+// any other text is taken as it stands.
+static void FormatLanguage(char *buffer, size_t size, const char *name, const char *model,
+                           va_list args)
+{
+    const char *text = language[name];
+    if (CON_FormatFits(text, model))
+        vsnprintf(buffer, size, text, args);
+    else
+    {
+        I_Warning("Language entry %s does not fit its arguments: %s\n", name, text);
+        snprintf(buffer, size, "%s", text);
+    }
+}
+
+// An entry that takes no arguments.
+static void FormatLanguageAlone(char *buffer, size_t size, const char *name, ...)
+{
+    va_list args;
+    va_start(args, name);
+    FormatLanguage(buffer, size, name, "", args);
+    va_end(args);
+}
+
+void CON_MessageLDF(const char *name)
+{
+    char buffer[1024];
+    FormatLanguageAlone(buffer, sizeof(buffer), name);
+    CON_Message("%s", buffer);
+}
+
+void CON_MessageLDF(const char *name, const char *model, ...)
+{
+    char buffer[1024];
+    va_list args;
+    va_start(args, model);
+    FormatLanguage(buffer, sizeof(buffer), name, model, args);
+    va_end(args);
+
+    CON_Message("%s", buffer);
+}
+
+void CON_PlayerMessageLDF(int plr, const char *name)
+{
+    if (plr != consoleplayer1)
+        return;
+
+    char buffer[256] = {};
+    FormatLanguageAlone(buffer, sizeof(buffer), name);
+    CON_Message("%s", buffer);
+}
+
+void CON_PlayerMessageLDF(int plr, const char *name, const char *model, ...)
+{
+    if (plr != consoleplayer1)
+        return;
+
+    char buffer[256] = {};
+    va_list args;
+    va_start(args, model);
+    FormatLanguage(buffer, sizeof(buffer), name, model, args);
     va_end(args);
 
     CON_Message("%s", buffer);

@@ -22,6 +22,16 @@ void CON_Printf(const char *fmt, ...) KRAG_PRINTF(1, 2);
 void CON_Message(const char *fmt, ...) KRAG_PRINTF(1, 2);
 // Only when `plr` is the first console player.
 void CON_PlayerMessage(int plr, const char *fmt, ...) KRAG_PRINTF(2, 3);
+// CON_Message and CON_PlayerMessage with the text of the language entry
+// `name` as the format. `model` is the format the arguments are written
+// for: an entry whose conversions do not fit it (CON_FormatFits) is shown
+// as it stands, with a warning, instead of being used as a format. The
+// forms without a model take no arguments.
+void CON_MessageLDF(const char *name);
+void CON_MessageLDF(const char *name, const char *model, ...) KRAG_PRINTF(2, 3);
+void CON_PlayerMessageLDF(int plr, const char *name);
+void CON_PlayerMessageLDF(int plr, const char *name, const char *model, ...)
+    KRAG_PRINTF(3, 4);
 void CON_MessageColor(unsigned rgb);
 
 // Whether `text` can serve as a printf format for arguments written for

@@ -133,7 +133,7 @@ TEST_F(ConsoleCommandTest, ListingsOfCommandsAndVariables)
 
     krag_test::ClearConsole();
     CON_TryCommand("showcmds");
-    EXPECT_EQ(Printed().size(), 1u + 18u);
+    EXPECT_EQ(Printed().size(), 1u + 19u);
 
     krag_test::ClearConsole();
     CON_TryCommand("showvars -L debug_");
@@ -162,15 +162,17 @@ TEST_F(ConsoleCommandTest, CompletionFindsCommandsByPrefix)
     EXPECT_STREQ(list[1], "exit");
     EXPECT_EQ(CON_MatchAllCmds(list, "EX"), 0);
     EXPECT_TRUE(list.empty());
-    EXPECT_EQ(CON_MatchAllCmds(list, ""), 18);
+    EXPECT_EQ(CON_MatchAllCmds(list, ""), 19);
 }
 
 TEST_F(ConsoleCommandTest, UsageMessages)
 {
-    for (const char *line : {"crc", "exec", "exec a b", "map", "type", "type a b"})
+    for (const char *line : {"crc", "exec", "exec a b", "map", "playsound", "playsound a b",
+                             "type", "type a b"})
         CON_TryCommand(line);
     EXPECT_EQ(Printed(), (lines_t{"Usage: crc <lump>", "Usage: exec <script.cfg>",
                                   "Usage: exec <script.cfg>", "Usage: map <level>",
+                                  "Usage: playsound <name>", "Usage: playsound <name>",
                                   "Usage: type <filename.txt>", "Usage: type <filename.txt>"}));
 }
 
@@ -185,10 +187,11 @@ TEST_F(ConsoleCommandTest, FixedTexts)
     EXPECT_EQ(lines[14], "Have a nice day!");
 }
 
-TEST_F(ConsoleCommandTest, CrcOfAMissingLump)
+TEST_F(ConsoleCommandTest, MissingLumpsAndSounds)
 {
     CON_TryCommand("crc NOSUCHLU");
-    EXPECT_EQ(Printed(), (lines_t{"No such lump: NOSUCHLU"}));
+    CON_TryCommand("playsound NOSUCHSOUND");
+    EXPECT_EQ(Printed(), (lines_t{"No such lump: NOSUCHLU", "No such sound: NOSUCHSOUND"}));
 }
 
 TEST_F(ConsoleCommandTest, ResetVarsGivesDefaults)

@@ -172,6 +172,27 @@ TEST_F(ConsoleTest, LanguageFormatsMustFitTheirArguments)
         EXPECT_EQ(CON_FormatFits(c.text, c.model), c.fits) << c.text << " for " << c.model;
 }
 
+// A reference that no language defines is its own text, so these entries
+// are the texts given here.
+TEST_F(ConsoleTest, LanguageMessagesUseOnlyFittingFormats)
+{
+    CON_MessageLDF("Turbo scale: %d%%", "%d", 150);
+    CON_MessageLDF("Player %s is here%n", "%s", "one");
+    consoleplayer1 = 1;
+    CON_PlayerMessageLDF(0, "not mine");
+    CON_PlayerMessageLDF(1, "%s gets %d", "%s %d", "Two", 5);
+    CON_PlayerMessageLDF(1, "100%% sure");
+    CON_MessageLDF("Crash %s");
+    consoleplayer1 = -1;
+    EXPECT_EQ(Printed(), (lines_t{"Turbo scale: 150%",
+                                  "WARNING: Language entry Player %s is here%n does not fit its "
+                                  "arguments: Player %s is here%n",
+                                  "Player %s is here%n", "Two gets 5", "100% sure",
+                                  "WARNING: Language entry Crash %s does not fit its arguments: "
+                                  "Crash %s",
+                                  "Crash %s"}));
+}
+
 TEST_F(ConsoleTest, MetricsFollowTheScreenWidth)
 {
     struct
