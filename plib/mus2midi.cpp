@@ -198,7 +198,7 @@ static bool DecodeMUS(const unsigned char *mus, int mus_len, MIDI_c *midi, int d
             return false;
         }
 
-        unsigned char desc;
+        unsigned char desc = 0;
         r.Byte(&desc);
         int type = (desc >> 4) & 7;
         if (type == 6)
