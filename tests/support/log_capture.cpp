@@ -1,0 +1,35 @@
+// Capturing the engine's log file in tests.
+#include "tests/support/log_capture.h"
+
+#include "src/i_system.h"
+
+namespace krag_test
+{
+log_capture_c::log_capture_c() : saved(logfile), capture(tmpfile())
+{
+    logfile = capture;
+}
+
+log_capture_c::~log_capture_c()
+{
+    logfile = saved;
+    if (capture)
+        fclose(capture);
+}
+
+std::string log_capture_c::Text() const
+{
+    std::string text;
+    if (!capture)
+        return text;
+    fflush(capture);
+    long end = ftell(capture);
+    rewind(capture);
+    char buf[4096];
+    size_t got;
+    while ((got = fread(buf, 1, sizeof(buf), capture)) > 0)
+        text.append(buf, got);
+    fseek(capture, end, SEEK_SET);
+    return text;
+}
+}
