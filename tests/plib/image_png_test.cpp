@@ -20,6 +20,11 @@ namespace
 {
 struct png_fixture_s
 {
+    png_fixture_s(int w, int h, int type, int depth)
+        : width(w), height(h), colour_type(type), bit_depth(depth)
+    {
+    }
+
     int width;
     int height;
     int colour_type;
@@ -103,8 +108,10 @@ void ExpectRgbPicture(const image_data_c &img, int w, int h)
     ASSERT_EQ(img.used_h, h);
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++)
+        {
             ASSERT_EQ(Get(img, x, h - 1 - y), (std::vector<int>{x & 0xFF, y & 0xFF, (x ^ y) & 0xFF}))
                 << x << "," << y;
+        }
 }
 
 // Saves through PNG_Save into a temporary stream and returns the bytes.
@@ -134,8 +141,12 @@ TEST(ImagePng, RgbRoundedUpToPowersOfTwo)
     ExpectRgbPicture(*img, 100, 60);
     for (int y = 0; y < 64; y++)
         for (int x = 0; x < 128; x++)
+        {
             if (x >= 100 || y >= 60)
+            {
                 ASSERT_EQ(Get(*img, x, y), (std::vector<int>{0, 0, 0})) << x << "," << y;
+            }
+        }
 
     auto exact = Load(data);
     ASSERT_TRUE(exact);

@@ -204,8 +204,8 @@ TEST(ImageTga, DamagedDataGivesAPartlyDecodedBlock)
     EXPECT_NE(out.find("TGA_Load: WARNING: failure decoding image!"), std::string::npos);
 
     // Data that ends early keeps what was read; the rest stays cleared
-    // under the power-of-two flag.
-    tga_spec_s t = {2, 4, 4, 24, 0, 0, true, 0};
+    // under the power-of-two flag (height 5 rounds up to 8).
+    tga_spec_s t = {2, 4, 5, 24, 0, 0, true, 0};
     std::string shortened = Header(t) + TrueColourRows(false, true).substr(0, 4 * 3 + 5);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -213,7 +213,8 @@ TEST(ImageTga, DamagedDataGivesAPartlyDecodedBlock)
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(img);
-    EXPECT_EQ(Get(*img, 3, 3), Colour(3, 0, false));
+    ASSERT_EQ(img->height, 8);
+    EXPECT_EQ(Get(*img, 3, 4), Colour(3, 0, false));
     EXPECT_EQ(Get(*img, 3, 0), (std::vector<int>{0, 0, 0}));
 }
 
