@@ -66,41 +66,47 @@ void image_data_c::FinishShrink(int new_w, int new_h)
     height = new_h;
 }
 
+// Calls reduce(dest, src) for every destination pixel of a whole-factor
+// shrink, src pointing at the first pixel of its source block. Destination
+// pixels come before (or at) their source block in the array, so writing in
+// order never clobbers data still to be read.
+template <typename reduce_f>
+static void ShrinkBlocks(image_data_c *img, int new_w, int new_h, reduce_f reduce)
+{
+    int step_x = img->width / new_w;
+    int step_y = img->height / new_h;
+    int bpp = img->bpp;
+
+    for (int dy = 0; dy < new_h; dy++)
+        for (int dx = 0; dx < new_w; dx++)
+            reduce(img->pixels + (dy * new_w + dx) * bpp,
+                   img->pixels + (dy * step_y * img->width + dx * step_x) * bpp,
+                   step_x, step_y);
+}
+
 void image_data_c::Shrink(int new_w, int new_h)
 {
     SYS_ASSERT(new_w <= width && new_h <= height);
 
-    int step_x = width / new_w;
-    int step_y = height / new_h;
-    int total = step_x * step_y;
-
-    // Destination pixels come before (or at) their source block in the
-    // array, so writing in order never clobbers data still to be read.
-    for (int dy = 0; dy < new_h; dy++)
-        for (int dx = 0; dx < new_w; dx++)
+    int channels = (bpp == 3) ? 3 : 4;
+    int row = width * bpp;
+    ShrinkBlocks(this, new_w, new_h,
+                 [&](unsigned char *dest, const unsigned char *src, int step_x, int step_y) {
+        if (bpp == 1)
         {
-            unsigned char *dest = pixels + (dy * new_w + dx) * bpp;
-            const unsigned char *src = PixelAt(dx * step_x, dy * step_y);
-
-            if (bpp == 1)
-            {
-                // Palette indices cannot be averaged.
-                dest[0] = src[0];
-                continue;
-            }
-
-            int channels = (bpp == 3) ? 3 : 4;
-            int sum[4] = {0, 0, 0, 0};
-            for (int y = 0; y < step_y; y++)
-                for (int x = 0; x < step_x; x++)
-                {
-                    const unsigned char *p = src + (y * width + x) * bpp;
-                    for (int c = 0; c < channels; c++)
-                        sum[c] += p[c];
-                }
-            for (int c = 0; c < channels; c++)
-                dest[c] = sum[c] / total;
+            // Palette indices cannot be averaged.
+            dest[0] = src[0];
+            return;
         }
+
+        int sum[4] = {0, 0, 0, 0};
+        for (int y = 0; y < step_y; y++)
+            for (int x = 0; x < step_x; x++)
+                for (int c = 0; c < channels; c++)
+                    sum[c] += src[y * row + x * bpp + c];
+        for (int c = 0; c < channels; c++)
+            dest[c] = sum[c] / (step_x * step_y);
+    });
 
     FinishShrink(new_w, new_h);
 }
@@ -115,39 +121,32 @@ void image_data_c::ShrinkMasked(int new_w, int new_h)
 
     SYS_ASSERT(new_w <= width && new_h <= height);
 
-    int step_x = width / new_w;
-    int step_y = height / new_h;
-    int total = step_x * step_y;
-
-    for (int dy = 0; dy < new_h; dy++)
-        for (int dx = 0; dx < new_w; dx++)
-        {
-            unsigned char *dest = pixels + (dy * new_w + dx) * 4;
-            const unsigned char *src = PixelAt(dx * step_x, dy * step_y);
-
-            // Colour is weighted by alpha, so transparent pixels lend no
-            // colour to their neighbours.
-            int a = 0, r = 0, g = 0, b = 0;
-            for (int y = 0; y < step_y; y++)
-                for (int x = 0; x < step_x; x++)
-                {
-                    const unsigned char *p = src + (y * width + x) * 4;
-                    a += p[3];
-                    r += p[0] * p[3];
-                    g += p[1] * p[3];
-                    b += p[2] * p[3];
-                }
-
-            if (a == 0)
+    int row = width * 4;
+    ShrinkBlocks(this, new_w, new_h,
+                 [&](unsigned char *dest, const unsigned char *src, int step_x, int step_y) {
+        // Colour is weighted by alpha, so transparent pixels lend no
+        // colour to their neighbours.
+        int a = 0, r = 0, g = 0, b = 0;
+        for (int y = 0; y < step_y; y++)
+            for (int x = 0; x < step_x; x++)
             {
-                dest[0] = dest[1] = dest[2] = dest[3] = 0;
-                continue;
+                const unsigned char *p = src + y * row + x * 4;
+                a += p[3];
+                r += p[0] * p[3];
+                g += p[1] * p[3];
+                b += p[2] * p[3];
             }
-            dest[0] = r / a;
-            dest[1] = g / a;
-            dest[2] = b / a;
-            dest[3] = a / total;
+
+        if (a == 0)
+        {
+            dest[0] = dest[1] = dest[2] = dest[3] = 0;
+            return;
         }
+        dest[0] = r / a;
+        dest[1] = g / a;
+        dest[2] = b / a;
+        dest[3] = a / (step_x * step_y);
+    });
 
     FinishShrink(new_w, new_h);
 }

@@ -89,16 +89,27 @@ static unsigned char *CursorPixel(tga_cursor_s *c)
     return img->pixels + (c->y * img->width + c->x) * img->bpp;
 }
 
+// Splits `count` pixels into row pieces of at most `limit` and hands each
+// to fill(dest, w), which returns false on a short read.
+template <typename fill_f>
+static bool ForEachPiece(tga_cursor_s *c, int count, int limit, fill_f fill)
+{
+    while (count > 0)
+    {
+        int w = NextPiece(c, count, limit);
+        if (w == 0 || !fill(CursorPixel(c), w))
+            return false;
+
+        Advance(c, w);
+        count -= w;
+    }
+    return true;
+}
+
 static bool ReadPixels(tga_cursor_s *c, int count)
 {
     int bpp = c->img->bpp;
-    while (count > 0)
-    {
-        int w = NextPiece(c, count, count);
-        if (w == 0)
-            return false;
-
-        unsigned char *dest = CursorPixel(c);
+    return ForEachPiece(c, count, count, [&](unsigned char *dest, int w) {
         unsigned int want = w * bpp;
         if (c->f->Read(dest, want) != want)
             return false;
@@ -110,53 +121,31 @@ static bool ReadPixels(tga_cursor_s *c, int count)
             dest[0] = dest[2];
             dest[2] = t;
         }
-
-        Advance(c, w);
-        count -= w;
-    }
-    return true;
+        return true;
+    });
 }
 
 static bool ReadPixels_ColMap(tga_cursor_s *c, int count, const unsigned char *table)
 {
     int bpp = c->img->bpp;
     unsigned char index[256];
-    while (count > 0)
-    {
-        int w = NextPiece(c, count, 256);
-        if (w == 0)
-            return false;
-
+    return ForEachPiece(c, count, 256, [&](unsigned char *dest, int w) {
         if (c->f->Read(index, w) != (unsigned int)w)
             return false;
-
-        unsigned char *dest = CursorPixel(c);
         for (int i = 0; i < w; i++, dest += bpp)
             memcpy(dest, table + index[i] * 4, bpp);
-
-        Advance(c, w);
-        count -= w;
-    }
-    return true;
+        return true;
+    });
 }
 
 static bool DuplicatePixels(tga_cursor_s *c, int count, const unsigned char *src)
 {
     int bpp = c->img->bpp;
-    while (count > 0)
-    {
-        int w = NextPiece(c, count, count);
-        if (w == 0)
-            return false;
-
-        unsigned char *dest = CursorPixel(c);
+    return ForEachPiece(c, count, count, [&](unsigned char *dest, int w) {
         for (int i = 0; i < w; i++, dest += bpp)
             memcpy(dest, src, bpp);
-
-        Advance(c, w);
-        count -= w;
-    }
-    return true;
+        return true;
+    });
 }
 
 // Reads one pixel of either kind at the cursor and keeps a copy of it.

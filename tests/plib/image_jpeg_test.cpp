@@ -11,7 +11,7 @@
 #include <string>
 
 #include "tests/support/fatal.h"
-#include "tests/support/wad_reader.h"
+#include "tests/support/image_fixtures.h"
 
 using plib::image_data_c;
 
@@ -25,16 +25,7 @@ std::unique_ptr<image_data_c> Load(const std::string &data, int flags = 0)
 
 std::string Save(const image_data_c &img, int quality)
 {
-    FILE *fp = tmpfile();
-    EXPECT_TRUE(plib::JPEG_Save(fp, &img, quality));
-    std::string out;
-    rewind(fp);
-    char buf[4096];
-    size_t got;
-    while ((got = fread(buf, 1, sizeof(buf), fp)) > 0)
-        out.append(buf, got);
-    fclose(fp);
-    return out;
+    return krag_test::SavedBytes([&](FILE *fp) { return plib::JPEG_Save(fp, &img, quality); });
 }
 
 // A smooth picture, kind to a lossy codec: block row y is picture row
@@ -156,35 +147,27 @@ TEST(ImageJpeg, UndecodableDataFailsWithoutEndingTheProcess)
 
 TEST(ImageJpeg, FreedoomFlatsRoundTripWithinTolerance)
 {
-    std::vector<std::string> wads = krag_test::FreedoomWads();
-    if (wads.empty())
+    std::vector<krag_test::rgb_picture_s> pictures = krag_test::FreedoomPictures();
+    if (pictures.empty())
         GTEST_SKIP() << "freedoom is not installed";
 
-    for (const std::string &wad : wads)
+    for (const auto &pic : pictures)
     {
-        auto pictures = krag_test::PaletteAndFlats(krag_test::ReadWadLumps(wad));
-        ASSERT_GT(pictures.size(), 50u) << wad;
+        auto block = krag_test::BottomUpBlock(pic);
+        const image_data_c &img = *block;
 
-        for (const auto &pic : pictures)
-        {
-            image_data_c img(pic.width, pic.height, 3);
-            for (int y = 0; y < pic.height; y++)
-                memcpy(img.pixels + (pic.height - 1 - y) * pic.width * 3,
-                       pic.rgb.data() + y * pic.width * 3, pic.width * 3);
+        auto back = Load(Save(img, 90));
+        ASSERT_TRUE(back) << pic.name;
+        ASSERT_EQ(back->used_w, pic.width);
+        ASSERT_EQ(back->used_h, pic.height);
 
-            auto back = Load(Save(img, 90));
-            ASSERT_TRUE(back) << pic.name;
-            ASSERT_EQ(back->used_w, pic.width);
-            ASSERT_EQ(back->used_h, pic.height);
-
-            // Sharp palette art loses detail pixel by pixel (the palette,
-            // every pixel a new colour, most of all); on average it must
-            // stay close.
-            long total = 0;
-            int count = pic.width * pic.height * 3;
-            for (int i = 0; i < count; i++)
-                total += abs(back->pixels[i] - img.pixels[i]);
-            EXPECT_LE(total / count, pic.name == "PLAYPAL" ? 24 : 14) << pic.name;
-        }
+        // Sharp palette art loses detail pixel by pixel (the palette,
+        // every pixel a new colour, most of all); on average it must
+        // stay close.
+        long total = 0;
+        int count = pic.width * pic.height * 3;
+        for (int i = 0; i < count; i++)
+            total += abs(back->pixels[i] - img.pixels[i]);
+        EXPECT_LE(total / count, pic.name == "PLAYPAL" ? 24 : 14) << pic.name;
     }
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/support/fatal.h"
-#include "tests/support/wad_reader.h"
+#include "tests/support/image_fixtures.h"
 
 using plib::image_data_c;
 
@@ -117,16 +117,7 @@ void ExpectRgbPicture(const image_data_c &img, int w, int h)
 // Saves through PNG_Save into a temporary stream and returns the bytes.
 std::string Save(const image_data_c &img, int level)
 {
-    FILE *fp = tmpfile();
-    EXPECT_TRUE(plib::PNG_Save(fp, &img, level));
-    std::string out;
-    rewind(fp);
-    char buf[4096];
-    size_t got;
-    while ((got = fread(buf, 1, sizeof(buf), fp)) > 0)
-        out.append(buf, got);
-    fclose(fp);
-    return out;
+    return krag_test::SavedBytes([&](FILE *fp) { return plib::PNG_Save(fp, &img, level); });
 }
 }
 
@@ -317,27 +308,19 @@ TEST(ImagePng, SaveWritesTheUsedAreaTopRowFirst)
 
 TEST(ImagePng, FreedoomPaletteAndFlatsRoundTripExactly)
 {
-    std::vector<std::string> wads = krag_test::FreedoomWads();
-    if (wads.empty())
+    std::vector<krag_test::rgb_picture_s> pictures = krag_test::FreedoomPictures();
+    if (pictures.empty())
         GTEST_SKIP() << "freedoom is not installed";
 
-    for (const std::string &wad : wads)
+    for (const auto &pic : pictures)
     {
-        auto pictures = krag_test::PaletteAndFlats(krag_test::ReadWadLumps(wad));
-        ASSERT_GT(pictures.size(), 50u) << wad;
+        auto block = krag_test::BottomUpBlock(pic);
+        const image_data_c &img = *block;
 
-        for (const auto &pic : pictures)
-        {
-            image_data_c img(pic.width, pic.height, 3);
-            for (int y = 0; y < pic.height; y++)
-                memcpy(img.pixels + (pic.height - 1 - y) * pic.width * 3,
-                       pic.rgb.data() + y * pic.width * 3, pic.width * 3);
-
-            auto back = Load(Save(img, 4));
-            ASSERT_TRUE(back) << pic.name;
-            ASSERT_EQ(back->bpp, 3);
-            ASSERT_EQ(back->width, pic.width);
-            ASSERT_EQ(0, memcmp(back->pixels, img.pixels, pic.width * pic.height * 3)) << pic.name;
-        }
+        auto back = Load(Save(img, 4));
+        ASSERT_TRUE(back) << pic.name;
+        ASSERT_EQ(back->bpp, 3);
+        ASSERT_EQ(back->width, pic.width);
+        ASSERT_EQ(0, memcmp(back->pixels, img.pixels, pic.width * pic.height * 3)) << pic.name;
     }
 }
