@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/fatal.h"
+#include "tests/support/log_capture.h"
 
 using plib::image_data_c;
 
@@ -194,10 +195,10 @@ TEST(ImageTga, DamagedDataGivesAPartlyDecodedBlock)
     tga_spec_s s = {10, 4, 4, 24, 0, 0, true, 0};
     std::vector<int> blue = {0, 0, 250};
     std::string spill = Header(s) + (char)(0x80 | 19) + Stored(blue);
-    testing::internal::CaptureStdout();
+    krag_test::log_capture_c log;
     testing::internal::CaptureStderr();
     auto img = Load(spill);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = log.Text();
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(img);
     EXPECT_EQ(Get(*img, 3, 0), blue);
@@ -207,10 +208,8 @@ TEST(ImageTga, DamagedDataGivesAPartlyDecodedBlock)
     // under the power-of-two flag (height 5 rounds up to 8).
     tga_spec_s t = {2, 4, 5, 24, 0, 0, true, 0};
     std::string shortened = Header(t) + TrueColourRows(false, true).substr(0, 4 * 3 + 5);
-    testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     img = Load(shortened, plib::IMG_LOAD_POW2);
-    testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(img);
     ASSERT_EQ(img->height, 8);
