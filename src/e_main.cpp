@@ -7,6 +7,10 @@ bool strict_errors = false;
 bool lax_errors = false;
 bool no_warnings = false;
 
+// not built yet: the start-up sequence sets these from the command line.
+bool singletics = false;
+bool splitscreen_mode = false;
+
 // Read at start-up into strict_errors, lax_errors and no_warnings.
 cvar_c qsl_strict;
 cvar_c qsl_lax;

@@ -8,4 +8,9 @@ extern bool strict_errors;
 extern bool lax_errors;
 extern bool no_warnings;
 
+// Set at start-up from the command line: one tic per frame whatever the
+// time, and two local players sharing the screen.
+extern bool singletics;
+extern bool splitscreen_mode;
+
 #endif

@@ -1,7 +1,19 @@
 // The HUD message line and the chat line.
 #include "src/hu_stuff.h"
 
-// not built yet: the message line; messages reach only the console for now.
+// not built yet: the message line and chat; messages reach only the console for now, and the chat line never opens.
+bool chat_on = false;
+
 void HU_StartMessage(const char *)
 {
+}
+
+bool HU_Responder(event_t *)
+{
+    return false;
+}
+
+char HU_DequeueChatChar()
+{
+    return 0;
 }

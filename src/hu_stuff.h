@@ -6,4 +6,12 @@
 // overwritten.
 void HU_StartMessage(const char *text);
 
+struct event_t;
+
+// The chat line is open and takes key events first.
+extern bool chat_on;
+bool HU_Responder(event_t *ev);
+// The next character typed into the chat line; 0 when none.
+char HU_DequeueChatChar();
+
 #endif

@@ -41,3 +41,35 @@ void I_TraceBack()
 {
     I_CloseProgram(-1);
 }
+
+// not built yet: the platform's clocks; a monotonic reading stands in for SDL's.
+static long long MonotonicMillies()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+static const long long clock_base = MonotonicMillies();
+
+int I_GetMillies()
+{
+    return static_cast<int>(MonotonicMillies() - clock_base);
+}
+
+int I_GetTime()
+{
+    unsigned t = static_cast<unsigned>(I_GetMillies());
+    return static_cast<int>((t / 1000) * 35 + ((t % 1000) * 35) / 1000);
+}
+
+void I_Sleep(int milliseconds)
+{
+    timespec wait = { milliseconds / 1000, (milliseconds % 1000) * 1000000L };
+    nanosleep(&wait, nullptr);
+}
+
+int I_PureRandom()
+{
+    return static_cast<int>((time(nullptr) ^ MonotonicMillies()) & 0x7FFFFFFF);
+}

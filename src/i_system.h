@@ -45,4 +45,8 @@ int I_PureRandom();
 int I_ReadMicroSeconds();
 void FlushMessageQueue();
 
+// Clocks: milliseconds since SDL started, and tics of 1/35 s since then.
+int I_GetMillies();
+int I_GetTime();
+
 #endif

@@ -5,4 +5,10 @@
 // Opens the quit confirmation box; the argument is not used.
 void M_QuitKRAG(int);
 
+struct event_t;
+
+// A menu is open.
+extern bool menuactive;
+bool M_Responder(event_t *ev);
+
 #endif
