@@ -187,24 +187,21 @@ static float Clamp(float x, float lo, float hi)
     return x < lo ? lo : (x > hi ? hi : x);
 }
 
+static int Saturate(int value, int limit)
+{
+    return value > limit ? limit : (value < -limit ? -limit : value);
+}
+
 // The movement fields are signed bytes: a speed beyond them (turbo above
 // 254) is held at the largest magnitude rather than wrapping into reverse.
 static int8_t SpeedByte(int value)
 {
-    if (value > 127)
-        return 127;
-    if (value < -127)
-        return -127;
-    return static_cast<int8_t>(value);
+    return static_cast<int8_t>(Saturate(value, 127));
 }
 
 static int16_t LookWord(int value)
 {
-    if (value > 32767)
-        return 32767;
-    if (value < -32767)
-        return -32767;
-    return static_cast<int16_t>(value);
+    return static_cast<int16_t>(Saturate(value, 32767));
 }
 
 // A command cleared for building keeps the player it is built for.
