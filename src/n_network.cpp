@@ -96,6 +96,7 @@ bool N_BuildTiccmds()
             continue;
         p->builder(p, p->build_data, &p->in_cmds[t]);
         p->in_cmds[t].consistency = p->consistency[t];
+        p->in_tic++;
     }
 
     E_UpdateKeyState();

@@ -186,6 +186,7 @@ TEST_F(TicTest, CommandsAreHandedOutInTicOrder)
     fake_ms = 100;  // three tics
     N_NetUpdate();
     ASSERT_EQ(maketic, 3);
+    EXPECT_EQ(player.in_tic, 3);
 
     for (int tic = 0; tic < 3; tic++)
     {
