@@ -2,6 +2,7 @@
 #include "src/e_main.h"
 
 #include "src/con_var.h"
+#include "src/i_system.h"
 
 bool strict_errors = false;
 bool lax_errors = false;
@@ -18,3 +19,13 @@ cvar_c qsl_quiet;
 
 // The frame-rate cap of the main loop; 0 draws as often as tics allow.
 cvar_c r_maxfps;
+
+void E_NodeMessage(const char *text)
+{
+    I_Printf("LOADING, PLEASE WAIT.%s", text);
+}
+
+// not built yet: the start-up progress screen draws the second bar
+void E_NodeProgress(int)
+{
+}

@@ -13,4 +13,10 @@ extern bool no_warnings;
 extern bool singletics;
 extern bool splitscreen_mode;
 
+// Start-up progress of the nodes builder: one text of the builder, logged
+// as "LOADING, PLEASE WAIT.<text>", and the builder's own percentage drawn
+// as the second bar of the start-up progress screen.
+void E_NodeMessage(const char *text);
+void E_NodeProgress(int percent);
+
 #endif

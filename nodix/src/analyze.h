@@ -1,0 +1,16 @@
+// What the build must know of the map before splitting: the wall tips of
+// each vertex, split and degenerate vertices, polyobject sectors and
+// one-sided windows.
+#ifndef NODIX_ANALYZE_H
+#define NODIX_ANALYZE_H
+
+#include "nodix/src/level.h"
+
+void CalculateWallTips();
+sector_t *VertexCheckOpen(vertex_t *vert, double dx, double dy);
+vertex_t *NewVertexFromSplitSeg(seg_t *seg, double x, double y);
+vertex_t *NewVertexDegenerate(vertex_t *start, vertex_t *end);
+void DetectPolyobjSectors();
+void DetectWindowEffects();
+
+#endif

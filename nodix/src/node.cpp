@@ -1,0 +1,318 @@
+// The BSP tree: recursive partitioning into nodes and convex subsectors,
+// then clockwise ordering and numbering of each subsector's segs, and the
+// integer, miniseg-free variant that normal nodes need.
+#include "nodix/src/node.h"
+
+#include "nodix/src/analyze.h"
+#include "nodix/src/system.h"
+
+#include <cmath>
+#include <vector>
+
+static void CreateSubsec(subsec_t *sub, superblock_t *seg_list)
+{
+    CreateSubsecWorker(sub, seg_list);
+    double mid_x = 0, mid_y = 0;
+    int total = 0;
+    for (seg_t *cur = sub->seg_list; cur; cur = cur->next)
+    {
+        mid_x += cur->start->x + cur->end->x;
+        mid_y += cur->start->y + cur->end->y;
+        total += 2;
+    }
+    sub->mid_x = mid_x / total;
+    sub->mid_y = mid_y / total;
+}
+
+static void MakeNodeLine(node_t *node, const seg_t *best)
+{
+    const linedef_t *line = best->linedef;
+    const vertex_t *from = best->side ? line->end : line->start;
+    const vertex_t *to = best->side ? line->start : line->end;
+    node->x = (int)from->x;
+    node->y = (int)from->y;
+    node->dx = (int)to->x - node->x;
+    node->dy = (int)to->y - node->y;
+
+    // very long lines, and lines whose deltas do not fit the 16-bit fields,
+    // are stored halved
+    int wide = node->dx < -32768 || node->dx > 32767 || node->dy < -32768 || node->dy > 32767;
+    if (best->p_length >= 30000 || wide)
+    {
+        if (node->dx && node->dy && ((node->dx & 1) || (node->dy & 1)))
+            PrintMiniWarn("Loss of accuracy on VERY long node: (%d,%d) -> (%d,%d)\n", node->x,
+                          node->y, node->x + node->dx, node->y + node->dy);
+        node->too_long = 1;
+    }
+}
+
+int BuildNodes(superblock_t *seg_list, node_t **N, subsec_t **S, int depth, bbox_t *bbox)
+{
+    *N = nullptr;
+    *S = nullptr;
+    if (cur_comms->cancelled)
+        return NODIX_E_CANCELLED;
+
+    seg_t *best = PickNode(seg_list, depth, bbox);
+    if (!best)
+    {
+        if (cur_comms->cancelled)
+            return NODIX_E_CANCELLED;
+        subsec_t *sub = NewSubsec();
+        sub->index = num_subsecs - 1;
+        CreateSubsec(sub, seg_list);
+        *S = sub;
+        return NODIX_E_OK;
+    }
+
+    superblock_t *lefts = NewSuperBlock();
+    superblock_t *rights = NewSuperBlock();
+    lefts->x1 = rights->x1 = seg_list->x1;
+    lefts->y1 = rights->y1 = seg_list->y1;
+    lefts->x2 = rights->x2 = seg_list->x2;
+    lefts->y2 = rights->y2 = seg_list->y2;
+
+    intersection_t *cut_list = nullptr;
+    SeparateSegs(seg_list, best, lefts, rights, &cut_list);
+    if (rights->real_num + rights->mini_num == 0)
+        InternalError("Separated seg-list has no RIGHT side");
+    if (lefts->real_num + lefts->mini_num == 0)
+        InternalError("Separated seg-list has no LEFT side");
+    Ticker();
+    AddMinisegs(best, lefts, rights, cut_list);
+
+    node_t *node = NewNode();
+    *N = node;
+    MakeNodeLine(node, best);
+    FindLimits(lefts, &node->l.bounds);
+    FindLimits(rights, &node->r.bounds);
+
+    int ret = BuildNodes(lefts, &node->l.node, &node->l.subsec, depth + 1, &node->l.bounds);
+    FreeSuper(lefts);
+    if (ret != NODIX_E_OK)
+    {
+        FreeSuper(rights);
+        return ret;
+    }
+    ret = BuildNodes(rights, &node->r.node, &node->r.subsec, depth + 1, &node->r.bounds);
+    FreeSuper(rights);
+    return ret;
+}
+
+static int SegScore(const seg_t *seg)
+{
+    if (!seg->linedef)
+        return 0;
+    if (seg->linedef->window_effect)
+        return 1;
+    if (seg->linedef->self_ref)
+        return 2;
+    return 3;
+}
+
+static void NumberSegs(subsec_t *sub)
+{
+    sub->seg_count = 0;
+    for (seg_t *cur = sub->seg_list; cur; cur = cur->next)
+    {
+        cur->index = num_complete_seg++;
+        sub->seg_count++;
+    }
+}
+
+static void ClockwiseOrder(subsec_t *sub)
+{
+    std::vector<seg_t *> array;
+    for (seg_t *cur = sub->seg_list; cur; cur = cur->next)
+        array.push_back(cur);
+    int total = (int)array.size();
+    std::vector<double> angles(total);
+    for (int i = 0; i < total; i++)
+        angles[i] = UtilComputeAngle(array[i]->psx - sub->mid_x, array[i]->psy - sub->mid_y);
+
+    // gnome sort: largest angle first, nearly equal angles keep their order
+    int i = 0;
+    while (i + 1 < total)
+    {
+        if (angles[i] + ANG_EPSILON < angles[i + 1])
+        {
+            std::swap(array[i], array[i + 1]);
+            std::swap(angles[i], angles[i + 1]);
+            if (i > 0)
+                i--;
+        }
+        else
+            i++;
+    }
+
+    int first = 0, best_score = -1;
+    for (int k = 0; k < total; k++)
+    {
+        int score = SegScore(array[k]);
+        if (score > best_score)
+        {
+            first = k;
+            best_score = score;
+        }
+    }
+
+    sub->seg_list = nullptr;
+    for (int k = total - 1; k >= 0; k--)
+    {
+        seg_t *seg = array[(first + k) % total];
+        seg->next = sub->seg_list;
+        sub->seg_list = seg;
+    }
+}
+
+static void SanityCheckClosed(const subsec_t *sub)
+{
+    int gaps = 0, total = 0;
+    for (const seg_t *cur = sub->seg_list; cur; cur = cur->next)
+    {
+        const seg_t *next = cur->next ? cur->next : sub->seg_list;
+        if (cur->pex != next->psx || cur->pey != next->psy)
+            gaps++;
+        total++;
+    }
+    if (gaps > 0)
+        PrintMiniWarn("Subsector #%d near (%1.1f,%1.1f) is not closed (%d gaps, %d segs)\n",
+                      sub->index, sub->mid_x, sub->mid_y, gaps, total);
+}
+
+static void SanityCheckSameSector(const subsec_t *sub)
+{
+    const seg_t *compare;
+    for (compare = sub->seg_list; compare; compare = compare->next)
+        if (compare->sector && !compare->sector->coalesce)
+            break;
+    if (!compare)
+        return;
+
+    for (const seg_t *cur = compare->next; cur; cur = cur->next)
+    {
+        if (!cur->sector || cur->sector == compare->sector || cur->sector->coalesce)
+            continue;
+        if (compare->sector->warned_facing == cur->sector->index)
+            continue;
+        compare->sector->warned_facing = cur->sector->index;
+        if (cur->linedef)
+            PrintMiniWarn("Sector #%d has sidedef facing #%d (line #%d) near (%1.0f,%1.0f).\n",
+                          compare->sector->index, cur->sector->index, cur->linedef->index,
+                          sub->mid_x, sub->mid_y);
+        else
+            PrintMiniWarn("Sector #%d has sidedef facing #%d near (%1.0f,%1.0f).\n",
+                          compare->sector->index, cur->sector->index, sub->mid_x, sub->mid_y);
+    }
+}
+
+static void SanityCheckHasRealSeg(const subsec_t *sub)
+{
+    for (const seg_t *cur = sub->seg_list; cur; cur = cur->next)
+        if (cur->linedef)
+            return;
+    InternalError("Subsector #%d near (%1.1f,%1.1f) has no real seg !", sub->index,
+                  sub->mid_x, sub->mid_y);
+}
+
+void ClockwiseBspTree(node_t *)
+{
+    Ticker();
+    for (int i = 0; i < num_subsecs; i++)
+    {
+        subsec_t *sub = subsecs[i];
+        ClockwiseOrder(sub);
+        NumberSegs(sub);
+        SanityCheckClosed(sub);
+        SanityCheckSameSector(sub);
+        SanityCheckHasRealSeg(sub);
+    }
+}
+
+// Keeps only the segs that `keep` accepts, in order; the others are
+// dropped from the written lumps.
+template <typename Keep>
+static void FilterSegs(subsec_t *sub, Keep keep)
+{
+    seg_t **link = &sub->seg_list;
+    while (*link)
+    {
+        seg_t *cur = *link;
+        if (keep(cur))
+        {
+            cur->index = -1;
+            link = &cur->next;
+        }
+        else
+        {
+            cur->index = SEG_DROPPED;
+            *link = cur->next;
+        }
+    }
+}
+
+void NormaliseBspTree(node_t *)
+{
+    Ticker();
+    num_complete_seg = 0;
+    for (int i = 0; i < num_subsecs; i++)
+    {
+        subsec_t *sub = subsecs[i];
+        FilterSegs(sub, [](const seg_t *seg) { return seg->linedef != nullptr; });
+        if (!sub->seg_list)
+            InternalError("Subsector %d normalised to being EMPTY", sub->index);
+        NumberSegs(sub);
+    }
+}
+
+static void RoundOffSubsector(subsec_t *sub)
+{
+    int real_total = 0;
+    seg_t *last_real_degen = nullptr;
+    for (seg_t *cur = sub->seg_list; cur; cur = cur->next)
+    {
+        if (cur->start->normal_dup)
+            cur->start = cur->start->normal_dup;
+        if (cur->end->normal_dup)
+            cur->end = cur->end->normal_dup;
+
+        if (IRound(cur->start->x) == IRound(cur->end->x) &&
+            IRound(cur->start->y) == IRound(cur->end->y))
+        {
+            cur->degenerate = 1;
+            if (cur->linedef)
+                last_real_degen = cur;
+            continue;
+        }
+        if (cur->linedef)
+            real_total++;
+    }
+    if (real_total == 0)
+    {
+        if (!last_real_degen)
+            InternalError("Subsector %d rounded off with NO real segs", sub->index);
+        last_real_degen->end = NewVertexDegenerate(last_real_degen->start, last_real_degen->end);
+        last_real_degen->degenerate = 0;
+    }
+    FilterSegs(sub, [](const seg_t *seg) { return !seg->degenerate; });
+    if (!sub->seg_list)
+        InternalError("Subsector %d rounded off to being EMPTY", sub->index);
+    NumberSegs(sub);
+}
+
+void RoundOffBspTree(node_t *)
+{
+    num_complete_seg = 0;
+    Ticker();
+    for (int i = 0; i < num_subsecs; i++)
+        RoundOffSubsector(subsecs[i]);
+}
+
+int ComputeBspHeight(node_t *node)
+{
+    if (!node)
+        return 1;
+    int right = ComputeBspHeight(node->r.node);
+    int left = ComputeBspHeight(node->l.node);
+    return 1 + (right > left ? right : left);
+}

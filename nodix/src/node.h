@@ -1,0 +1,14 @@
+// Building the BSP tree from a seg set and its post-processing: clockwise
+// subsectors, rounded-off and normalised variants for normal nodes.
+#ifndef NODIX_NODE_H
+#define NODIX_NODE_H
+
+#include "nodix/src/seg.h"
+
+int BuildNodes(superblock_t *seg_list, node_t **N, subsec_t **S, int depth, bbox_t *bbox);
+void ClockwiseBspTree(node_t *root);
+void NormaliseBspTree(node_t *root);
+void RoundOffBspTree(node_t *root);
+int ComputeBspHeight(node_t *node);
+
+#endif

@@ -1,0 +1,349 @@
+// The partition choice: every seg on a linedef is scored as a candidate
+// line against the superblock tree of the set, whole boxes on one side
+// counted at once; a fast mode tries only the middle horizontal and
+// vertical lines of large sets.
+#include "nodix/src/seg.h"
+
+#include "nodix/src/system.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+struct eval_info_t
+{
+    int64_t cost;
+    int splits;
+    int iffy;
+    int near_miss;
+    int real_left, real_right;
+    int mini_left, mini_right;
+};
+
+// Costs are 64-bit: the products of factor and the per-seg terms overflow
+// 32 bits on large sets.
+constexpr int64_t COST_MAX = INT64_MAX;
+constexpr double MARGIN = 6.0;
+constexpr int FAST_THRESHOLD = 200;
+
+static const int depth_counts[7] = {248, 100, 30, 10, 6, 4, 2};
+
+static inline double PerpDist(const seg_t *part, double x, double y)
+{
+    return (x * part->pdy - y * part->pdx + part->p_perp) / part->p_length;
+}
+
+// The box test runs on the extent of the box's segs rather than its
+// nominal area: a subset of it, so every box the nominal test settles is
+// settled too, and the counts are those the segs would give one by one.
+static int BoxOnLineSide(const superblock_t *block, const seg_t *part)
+{
+    double x1 = block->seg_x1 - MARGIN;
+    double y1 = block->seg_y1 - MARGIN;
+    double x2 = block->seg_x2 + MARGIN;
+    double y2 = block->seg_y2 + MARGIN;
+    int p1, p2;
+
+    if (part->pdx == 0)
+    {
+        p1 = (x1 > part->psx) ? +1 : -1;
+        p2 = (x2 > part->psx) ? +1 : -1;
+        if (part->pdy < 0)
+        {
+            p1 = -p1;
+            p2 = -p2;
+        }
+    }
+    else if (part->pdy == 0)
+    {
+        p1 = (y1 < part->psy) ? +1 : -1;
+        p2 = (y2 < part->psy) ? +1 : -1;
+        if (part->pdx < 0)
+        {
+            p1 = -p1;
+            p2 = -p2;
+        }
+    }
+    else
+    {
+        double d1, d2;
+        if (part->pdx * part->pdy <= 0)
+        {
+            d1 = PerpDist(part, x1, y1);
+            d2 = PerpDist(part, x2, y2);
+        }
+        else
+        {
+            d1 = PerpDist(part, x1, y2);
+            d2 = PerpDist(part, x2, y1);
+        }
+        if (fabs(d1) <= DIST_EPSILON || fabs(d2) <= DIST_EPSILON)
+            return 0;
+        p1 = (d1 >= 0) ? +1 : -1;
+        p2 = (d2 >= 0) ? +1 : -1;
+    }
+    return (p1 == p2) ? p1 : 0;
+}
+
+static inline void CountOnLine(const seg_t *check, const seg_t *part, eval_info_t *info)
+{
+    if (check->pdx * part->pdx + check->pdy * part->pdy < 0)
+    {
+        if (check->linedef)
+            info->real_left++;
+        else
+            info->mini_left++;
+    }
+    else
+    {
+        if (check->linedef)
+            info->real_right++;
+        else
+            info->mini_right++;
+    }
+}
+
+static inline int64_t NearCost(double q, int factor, int weight)
+{
+    double qnty = IFFY_LEN / q;
+    return (int)((qnty * qnty - 1.0) * factor * weight);
+}
+
+static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int64_t best_cost,
+                               eval_info_t *info)
+{
+    if (block->real_num + block->mini_num == 0)
+        return 0;
+    int side = BoxOnLineSide(block, part);
+    if (side < 0)
+    {
+        info->real_left += block->real_num;
+        info->mini_left += block->mini_num;
+        return 0;
+    }
+    if (side > 0)
+    {
+        info->real_right += block->real_num;
+        info->mini_right += block->mini_num;
+        return 0;
+    }
+
+    const int factor = cur_info->factor;
+    for (const seg_t *check = block->segs; check; check = check->next)
+    {
+        if (info->cost > best_cost)
+            return 1;
+
+        if (check->source_line == part->source_line)
+        {
+            CountOnLine(check, part, info);
+            continue;
+        }
+        // Far from the line on one side: no split, no near miss, and the
+        // numerators decide it without the divisions (4 × length is exact,
+        // and a correctly rounded quotient keeps the comparison).
+        double na = check->psx * part->pdy - check->psy * part->pdx + part->p_perp;
+        double nb = check->pex * part->pdy - check->pey * part->pdx + part->p_perp;
+        double far = IFFY_LEN * part->p_length;
+        if (na >= far && nb >= far)
+        {
+            if (check->linedef)
+                info->real_right++;
+            else
+                info->mini_right++;
+            continue;
+        }
+        if (na <= -far && nb <= -far)
+        {
+            if (check->linedef)
+                info->real_left++;
+            else
+                info->mini_left++;
+            continue;
+        }
+        double a = na / part->p_length;
+        double b = nb / part->p_length;
+        double fa = fabs(a), fb = fabs(b);
+        if (fa <= DIST_EPSILON && fb <= DIST_EPSILON)
+        {
+            CountOnLine(check, part, info);
+            continue;
+        }
+        int precious = check->linedef && check->linedef->is_precious;
+        if (precious && (fa <= DIST_EPSILON || fb <= DIST_EPSILON))
+            info->cost += (int64_t)factor * 4000;
+
+        if (a <= -DIST_EPSILON || b <= -DIST_EPSILON)
+        {
+            if (a >= DIST_EPSILON || b >= DIST_EPSILON)
+            {
+                info->splits++;
+                info->cost += (int64_t)factor * (precious ? 10000 : 100);
+                if (fa < IFFY_LEN || fb < IFFY_LEN)
+                {
+                    info->iffy++;
+                    info->cost += NearCost(fa < fb ? fa : fb, factor, 140);
+                }
+                continue;
+            }
+            if (check->linedef)
+                info->real_left++;
+            else
+                info->mini_left++;
+            if ((a <= -IFFY_LEN && b <= -IFFY_LEN) || (a >= -DIST_EPSILON && b <= -IFFY_LEN) ||
+                (b >= -DIST_EPSILON && a <= -IFFY_LEN))
+                continue;
+            info->near_miss++;
+            double q = (a >= -DIST_EPSILON || b >= -DIST_EPSILON) ? -(a < b ? a : b)
+                                                                   : -(a > b ? a : b);
+            info->cost += NearCost(q, factor, 70);
+            continue;
+        }
+
+        if (check->linedef)
+            info->real_right++;
+        else
+            info->mini_right++;
+        if ((a >= IFFY_LEN && b >= IFFY_LEN) || (a <= DIST_EPSILON && b >= IFFY_LEN) ||
+            (b <= DIST_EPSILON && a >= IFFY_LEN))
+            continue;
+        info->near_miss++;
+        double q = (a <= DIST_EPSILON || b <= DIST_EPSILON) ? (a > b ? a : b) : (a < b ? a : b);
+        info->cost += NearCost(q, factor, 100);
+    }
+
+    for (int num = 0; num < 2; num++)
+        if (block->subs[num] && EvalPartitionWorker(block->subs[num], part, best_cost, info))
+            return 1;
+    return 0;
+}
+
+// The cost of one candidate against the whole set, or -1 when it is
+// rejected (too costly, or not dividing the set).
+static int64_t EvalPartition(const superblock_t *seg_list, const seg_t *part, int64_t best_cost)
+{
+    eval_info_t info = {};
+    if (EvalPartitionWorker(seg_list, part, best_cost, &info))
+        return -1;
+    if (info.real_left == 0 || info.real_right == 0)
+        return -1;
+    info.cost += 100 * (int64_t)abs(info.real_left - info.real_right);
+    info.cost += 50 * (int64_t)abs(info.mini_left - info.mini_right);
+    if (part->pdx != 0 && part->pdy != 0)
+        info.cost += 25;
+    return info.cost;
+}
+
+struct pick_state_t
+{
+    const superblock_t *seg_list;
+    seg_t *best;
+    int64_t best_cost;
+    int progress;
+    int prog_step;
+};
+
+static void AdvanceBuildBar(int amount)
+{
+    cur_comms->build_pos += amount;
+    SetBars();
+}
+
+static int PickNodeWorker(const superblock_t *part_list, pick_state_t *st)
+{
+    for (seg_t *part = part_list->segs; part; part = part->next)
+    {
+        if (cur_comms->cancelled)
+            return 0;
+        st->progress++;
+        if ((st->progress % st->prog_step) == 0)
+            AdvanceBuildBar(1);
+        if (!part->linedef)
+            continue;
+        int64_t cost = EvalPartition(st->seg_list, part, st->best_cost);
+        if (cost >= 0 && cost < st->best_cost)
+        {
+            st->best_cost = cost;
+            st->best = part;
+        }
+    }
+    Ticker();
+    for (int num = 0; num < 2; num++)
+        if (part_list->subs[num])
+            PickNodeWorker(part_list->subs[num], st);
+    return 1;
+}
+
+static void EvaluateFastWorker(const superblock_t *block, seg_t **best_H, seg_t **best_V,
+                               int mid_x, int mid_y)
+{
+    for (seg_t *part = block->segs; part; part = part->next)
+    {
+        if (!part->linedef)
+            continue;
+        if (part->pdy == 0)
+        {
+            if (!*best_H || abs((int)part->psy - mid_y) < abs((int)(*best_H)->psy - mid_y))
+                *best_H = part;
+        }
+        else if (part->pdx == 0)
+        {
+            if (!*best_V || abs((int)part->psx - mid_x) < abs((int)(*best_V)->psx - mid_x))
+                *best_V = part;
+        }
+    }
+    for (int num = 0; num < 2; num++)
+        if (block->subs[num])
+            EvaluateFastWorker(block->subs[num], best_H, best_V, mid_x, mid_y);
+}
+
+// The fast choice, or NULL when neither middle line qualifies.
+static seg_t *PickFast(const superblock_t *seg_list, const bbox_t *bbox)
+{
+    seg_t *best_H = nullptr, *best_V = nullptr;
+    int mid_x = (bbox->minx + bbox->maxx) / 2;
+    int mid_y = (bbox->miny + bbox->maxy) / 2;
+    EvaluateFastWorker(seg_list, &best_H, &best_V, mid_x, mid_y);
+
+    int64_t H_cost = best_H ? EvalPartition(seg_list, best_H, 99999999) : -1;
+    int64_t V_cost = best_V ? EvalPartition(seg_list, best_V, 99999999) : -1;
+    if (H_cost < 0 && V_cost < 0)
+        return nullptr;
+    if (H_cost < 0)
+        return best_V;
+    if (V_cost < 0)
+        return best_H;
+    return (V_cost < H_cost) ? best_V : best_H;
+}
+
+seg_t *PickNode(superblock_t *seg_list, int depth, const bbox_t *bbox)
+{
+    pick_state_t st = {seg_list, nullptr, COST_MAX, 0, 1 << 24};
+    int build_step = 0;
+
+    if (depth <= 6)
+    {
+        int total = seg_list->real_num + seg_list->mini_num;
+        build_step = depth_counts[depth];
+        st.prog_step = 1 + ((total - 1) / build_step);
+        if (total / st.prog_step < build_step)
+        {
+            AdvanceBuildBar(build_step - total / st.prog_step);
+            build_step = total / st.prog_step;
+        }
+    }
+    Ticker();
+
+    if (cur_info->fast && seg_list->real_num >= FAST_THRESHOLD)
+    {
+        seg_t *choice = PickFast(seg_list, bbox);
+        if (choice)
+        {
+            AdvanceBuildBar(build_step);
+            return choice;
+        }
+    }
+    if (!PickNodeWorker(seg_list, &st))
+        return nullptr;
+    return st.best;
+}

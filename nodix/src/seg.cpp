@@ -1,0 +1,272 @@
+// Seg creation from the linedefs and the superblock quad-tree that holds
+// the segs of a set, with its counts, limits and quick-alloc list.
+#include "nodix/src/seg.h"
+
+#include "nodix/src/blockmap.h"
+#include "nodix/src/system.h"
+#include "nodix/src/wad.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+static superblock_t *quick_alloc_supers = nullptr;
+
+superblock_t *NewSuperBlock()
+{
+    superblock_t *block = quick_alloc_supers;
+    if (block)
+    {
+        quick_alloc_supers = block->subs[0];
+        memset(block, 0, sizeof(superblock_t));
+    }
+    else
+        block = (superblock_t *)UtilCalloc(sizeof(superblock_t));
+    block->seg_x1 = block->seg_y1 = HUGE_VAL;
+    block->seg_x2 = block->seg_y2 = -HUGE_VAL;
+    return block;
+}
+
+static inline void ExtendSegBounds(superblock_t *block, const seg_t *seg)
+{
+    double lx = seg->psx < seg->pex ? seg->psx : seg->pex;
+    double hx = seg->psx < seg->pex ? seg->pex : seg->psx;
+    double ly = seg->psy < seg->pey ? seg->psy : seg->pey;
+    double hy = seg->psy < seg->pey ? seg->pey : seg->psy;
+    if (lx < block->seg_x1)
+        block->seg_x1 = lx;
+    if (hx > block->seg_x2)
+        block->seg_x2 = hx;
+    if (ly < block->seg_y1)
+        block->seg_y1 = ly;
+    if (hy > block->seg_y2)
+        block->seg_y2 = hy;
+}
+
+void FreeQuickAllocSupers()
+{
+    while (quick_alloc_supers)
+    {
+        superblock_t *block = quick_alloc_supers;
+        quick_alloc_supers = block->subs[0];
+        UtilFree(block);
+    }
+}
+
+void FreeSuper(superblock_t *block)
+{
+    for (int num = 0; num < 2; num++)
+        if (block->subs[num])
+            FreeSuper(block->subs[num]);
+    block->subs[0] = quick_alloc_supers;
+    quick_alloc_supers = block;
+}
+
+void AddSegToSuper(superblock_t *block, seg_t *seg)
+{
+    for (;;)
+    {
+        if (seg->linedef)
+            block->real_num++;
+        else
+            block->mini_num++;
+        ExtendSegBounds(block, seg);
+
+        int width = block->x2 - block->x1;
+        int height = block->y2 - block->y1;
+        if (width <= 256 && height <= 256)
+            break;
+
+        int p1, p2;
+        if (width >= height)
+        {
+            int x_mid = (block->x1 + block->x2) / 2;
+            p1 = seg->psx >= x_mid;
+            p2 = seg->pex >= x_mid;
+        }
+        else
+        {
+            int y_mid = (block->y1 + block->y2) / 2;
+            p1 = seg->psy >= y_mid;
+            p2 = seg->pey >= y_mid;
+        }
+        if (p1 != p2)
+            break;
+        int child = p1;
+
+        if (!block->subs[child])
+        {
+            superblock_t *sub = NewSuperBlock();
+            block->subs[child] = sub;
+            sub->parent = block;
+            if (width >= height)
+            {
+                int x_mid = (block->x1 + block->x2) / 2;
+                sub->x1 = child ? x_mid : block->x1;
+                sub->x2 = child ? block->x2 : x_mid;
+                sub->y1 = block->y1;
+                sub->y2 = block->y2;
+            }
+            else
+            {
+                int y_mid = (block->y1 + block->y2) / 2;
+                sub->x1 = block->x1;
+                sub->x2 = block->x2;
+                sub->y1 = child ? y_mid : block->y1;
+                sub->y2 = child ? block->y2 : y_mid;
+            }
+        }
+        block = block->subs[child];
+    }
+    seg->next = block->segs;
+    seg->block = block;
+    block->segs = seg;
+}
+
+void SplitSegInSuper(superblock_t *block, seg_t *seg)
+{
+    for (; block; block = block->parent)
+    {
+        if (seg->linedef)
+            block->real_num++;
+        else
+            block->mini_num++;
+    }
+}
+
+void RecomputeSeg(seg_t *seg)
+{
+    seg->psx = seg->start->x;
+    seg->psy = seg->start->y;
+    seg->pex = seg->end->x;
+    seg->pey = seg->end->y;
+    seg->pdx = seg->pex - seg->psx;
+    seg->pdy = seg->pey - seg->psy;
+    seg->p_length = sqrt(seg->pdx * seg->pdx + seg->pdy * seg->pdy);
+    seg->p_angle = UtilComputeAngle(seg->pdx, seg->pdy);
+    if (seg->p_length <= 0)
+        InternalError("Seg %p has zero p_length.", (void *)seg);
+    seg->p_perp = seg->psy * seg->pdx - seg->psx * seg->pdy;
+    seg->p_para = -seg->psx * seg->pdx - seg->psy * seg->pdy;
+}
+
+static seg_t *CreateOneSeg(linedef_t *line, vertex_t *start, vertex_t *end, int side,
+                           sector_t *sector)
+{
+    seg_t *seg = NewSeg();
+    seg->start = start;
+    seg->end = end;
+    seg->linedef = line;
+    seg->side = side;
+    seg->sector = sector;
+    seg->source_line = line;
+    seg->index = -1;
+    RecomputeSeg(seg);
+    return seg;
+}
+
+static sector_t *SideSector(linedef_t *line, sidedef_t *side)
+{
+    if (!side->sector)
+    {
+        PrintWarn("Bad sidedef on linedef #%d (Z_CheckHeap error)\n", line->index);
+        MarkSoftFailure(LIMIT_BAD_SIDE);
+    }
+    return side->sector;
+}
+
+superblock_t *CreateSegs()
+{
+    PrintVerbose("Creating Segs...\n");
+
+    int bw, bh;
+    superblock_t *block = NewSuperBlock();
+    GetBlockmapBounds(&block->x1, &block->y1, &bw, &bh);
+    block->x2 = block->x1 + 128 * UtilRoundPOW2(bw);
+    block->y2 = block->y1 + 128 * UtilRoundPOW2(bh);
+    Ticker();
+
+    for (int i = 0; i < num_linedefs; i++)
+    {
+        linedef_t *line = lev_linedefs[i];
+        if (line->zero_len || line->overlap)
+            continue;
+        if (line->self_ref && cur_info->skip_self_ref)
+            continue;
+
+        double dx = line->end->x - line->start->x;
+        double dy = line->end->y - line->start->y;
+        if ((fabs(dx) >= 10000 || fabs(dy) >= 10000) && dx * dx + dy * dy >= 9e8)
+            PrintWarn("Linedef #%d is VERY long, it may cause problems\n", line->index);
+
+        seg_t *right = nullptr;
+        if (line->right)
+            right = CreateOneSeg(line, line->start, line->end, 0, SideSector(line, line->right));
+        else
+            PrintWarn("Linedef #%d has no right sidedef!\n", line->index);
+
+        seg_t *left = nullptr;
+        if (line->left)
+        {
+            left = CreateOneSeg(line, line->end, line->start, 1, SideSector(line, line->left));
+        }
+        else
+        {
+            if (line->two_sided)
+            {
+                PrintWarn("Linedef #%d is 2s but has no left sidedef\n", line->index);
+                line->two_sided = 0;
+            }
+            if (line->window_effect)
+                left = CreateOneSeg(line, line->end, line->start, 1, line->window_effect);
+        }
+        if (right && left)
+        {
+            right->partner = left;
+            left->partner = right;
+        }
+        if (right)
+            AddSegToSuper(block, right);
+        if (left)
+            AddSegToSuper(block, left);
+    }
+    return block;
+}
+
+// The segs' extent is kept exactly by AddSegToSuper (splitting a seg keeps
+// its pieces within it), so the limits need no walk over the segs.
+void FindLimits(superblock_t *block, bbox_t *bbox)
+{
+    bbox->minx = bbox->miny = 32767;
+    bbox->maxx = bbox->maxy = -32768;
+    if (block->real_num + block->mini_num == 0)
+        return;
+    bbox->minx = std::min(bbox->minx, (int)floor(block->seg_x1));
+    bbox->miny = std::min(bbox->miny, (int)floor(block->seg_y1));
+    bbox->maxx = std::max(bbox->maxx, (int)ceil(block->seg_x2));
+    bbox->maxy = std::max(bbox->maxy, (int)ceil(block->seg_y2));
+}
+
+void CreateSubsecWorker(subsec_t *sub, superblock_t *block)
+{
+    while (block->segs)
+    {
+        seg_t *cur = block->segs;
+        block->segs = cur->next;
+        cur->block = nullptr;
+        cur->next = sub->seg_list;
+        sub->seg_list = cur;
+    }
+    for (int num = 0; num < 2; num++)
+    {
+        superblock_t *A = block->subs[num];
+        if (!A)
+            continue;
+        CreateSubsecWorker(sub, A);
+        if (A->real_num + A->mini_num > 0)
+            InternalError("CreateSubsec: child %d not empty !", num);
+        FreeSuper(A);
+        block->subs[num] = nullptr;
+    }
+    block->real_num = block->mini_num = 0;
+}

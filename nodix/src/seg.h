@@ -1,0 +1,49 @@
+// Segs and their superblock quad-tree, the partition choice over it, and
+// the division of a seg set by a partition with its minisegs.
+#ifndef NODIX_SEG_H
+#define NODIX_SEG_H
+
+#include "nodix/src/level.h"
+
+struct superblock_t
+{
+    superblock_t *parent;
+    int x1, y1, x2, y2;
+    superblock_t *subs[2];
+    int real_num;
+    int mini_num;
+    seg_t *segs;
+    // the extent of every seg in this box and below: lets the partition
+    // search settle a box that its nominal area would leave undecided
+    double seg_x1, seg_y1, seg_x2, seg_y2;
+};
+
+struct intersection_t
+{
+    intersection_t *next, *prev;
+    vertex_t *vertex;
+    double along_dist;
+    int self_ref;
+    sector_t *before;
+    sector_t *after;
+};
+
+superblock_t *NewSuperBlock();
+superblock_t *CreateSegs();
+void AddSegToSuper(superblock_t *block, seg_t *seg);
+void SplitSegInSuper(superblock_t *block, seg_t *seg);
+void FreeSuper(superblock_t *block);
+void FreeQuickAllocSupers();
+void FindLimits(superblock_t *block, bbox_t *bbox);
+void CreateSubsecWorker(subsec_t *sub, superblock_t *block);
+void RecomputeSeg(seg_t *seg);
+
+seg_t *PickNode(superblock_t *seg_list, int depth, const bbox_t *bbox);
+
+void SeparateSegs(superblock_t *seg_list, seg_t *part, superblock_t *lefts,
+                  superblock_t *rights, intersection_t **cut_list);
+void AddMinisegs(seg_t *part, superblock_t *lefts, superblock_t *rights,
+                 intersection_t *cut_list);
+void FreeQuickAllocCuts();
+
+#endif

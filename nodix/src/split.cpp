@@ -1,0 +1,334 @@
+// Dividing a seg set by a partition: segs on either side are filed into
+// the new sets, crossed segs (with their partners) are cut at a new vertex,
+// and minisegs close the gaps between the intersections along the line.
+#include "nodix/src/analyze.h"
+#include "nodix/src/seg.h"
+#include "nodix/src/system.h"
+
+#include <cmath>
+#include <cstring>
+
+static intersection_t *quick_alloc_cuts = nullptr;
+
+static intersection_t *NewIntersection()
+{
+    intersection_t *cut = quick_alloc_cuts;
+    if (!cut)
+        return (intersection_t *)UtilCalloc(sizeof(intersection_t));
+    quick_alloc_cuts = cut->next;
+    memset(cut, 0, sizeof(intersection_t));
+    return cut;
+}
+
+static void FreeIntersection(intersection_t *cut)
+{
+    cut->next = quick_alloc_cuts;
+    quick_alloc_cuts = cut;
+}
+
+void FreeQuickAllocCuts()
+{
+    while (quick_alloc_cuts)
+    {
+        intersection_t *cut = quick_alloc_cuts;
+        quick_alloc_cuts = cut->next;
+        UtilFree(cut);
+    }
+}
+
+static inline double PerpDist(const seg_t *part, double x, double y)
+{
+    return (x * part->pdy - y * part->pdx + part->p_perp) / part->p_length;
+}
+
+static void AddIntersection(intersection_t **cut_list, vertex_t *vert, seg_t *part,
+                            int self_ref)
+{
+    intersection_t *after;
+    for (after = *cut_list; after; after = after->next)
+        if (after->vertex == vert)
+            return;
+
+    intersection_t *cut = NewIntersection();
+    cut->vertex = vert;
+    cut->along_dist = (vert->x * part->pdx + vert->y * part->pdy + part->p_para) / part->p_length;
+    cut->self_ref = self_ref;
+    cut->before = VertexCheckOpen(vert, -part->pdx, -part->pdy);
+    cut->after = VertexCheckOpen(vert, part->pdx, part->pdy);
+
+    // insert after the last record not beyond it, searching from the tail
+    after = *cut_list;
+    while (after && after->next)
+        after = after->next;
+    while (after && cut->along_dist < after->along_dist)
+        after = after->prev;
+
+    cut->prev = after;
+    if (after)
+    {
+        cut->next = after->next;
+        if (after->next)
+            after->next->prev = cut;
+        after->next = cut;
+    }
+    else
+    {
+        cut->next = *cut_list;
+        if (*cut_list)
+            (*cut_list)->prev = cut;
+        *cut_list = cut;
+    }
+}
+
+static seg_t *CopySeg(const seg_t *seg)
+{
+    seg_t *copy = NewSeg();
+    *copy = *seg;
+    return copy;
+}
+
+// Cuts a seg (and its partner) at (x, y); returns the second half.
+static seg_t *SplitSeg(seg_t *old_seg, double x, double y)
+{
+    if (old_seg->block)
+        SplitSegInSuper(old_seg->block, old_seg);
+
+    vertex_t *new_vert = NewVertexFromSplitSeg(old_seg, x, y);
+    seg_t *new_seg = CopySeg(old_seg);
+    new_seg->next = nullptr;
+    new_seg->block = nullptr;
+
+    old_seg->end = new_vert;
+    RecomputeSeg(old_seg);
+    new_seg->start = new_vert;
+    RecomputeSeg(new_seg);
+
+    if (old_seg->partner)
+    {
+        seg_t *partner = old_seg->partner;
+        if (partner->block)
+            SplitSegInSuper(partner->block, partner);
+
+        seg_t *partner_copy = CopySeg(partner);
+        // the copy joins the partner's list right after it
+        partner->next = partner_copy;
+
+        partner->start = new_vert;
+        RecomputeSeg(partner);
+        partner_copy->end = new_vert;
+        RecomputeSeg(partner_copy);
+
+        new_seg->partner = partner_copy;
+        partner_copy->partner = new_seg;
+    }
+    return new_seg;
+}
+
+static void ComputeIntersection(const seg_t *cur, const seg_t *part, double perp_c,
+                                double perp_d, double *x, double *y)
+{
+    if (part->pdy == 0 && cur->pdx == 0)
+    {
+        *x = cur->psx;
+        *y = part->psy;
+        return;
+    }
+    if (part->pdx == 0 && cur->pdy == 0)
+    {
+        *x = part->psx;
+        *y = cur->psy;
+        return;
+    }
+    double ds = perp_c / (perp_c - perp_d);
+    *x = (cur->pdx == 0) ? cur->psx : cur->psx + cur->pdx * ds;
+    *y = (cur->pdy == 0) ? cur->psy : cur->psy + cur->pdy * ds;
+}
+
+static void DivideOneSeg(seg_t *cur, seg_t *part, superblock_t *lefts, superblock_t *rights,
+                         intersection_t **cut_list)
+{
+    double a = PerpDist(part, cur->psx, cur->psy);
+    double b = PerpDist(part, cur->pex, cur->pey);
+    int self_ref = cur->linedef ? cur->linedef->self_ref : 0;
+
+    if (cur->source_line == part->source_line ||
+        (fabs(a) <= DIST_EPSILON && fabs(b) <= DIST_EPSILON))
+    {
+        AddIntersection(cut_list, cur->start, part, self_ref);
+        AddIntersection(cut_list, cur->end, part, self_ref);
+        if (cur->pdx * part->pdx + cur->pdy * part->pdy < 0)
+            AddSegToSuper(lefts, cur);
+        else
+            AddSegToSuper(rights, cur);
+        return;
+    }
+    if (a > -DIST_EPSILON && b > -DIST_EPSILON)
+    {
+        if (a < DIST_EPSILON)
+            AddIntersection(cut_list, cur->start, part, self_ref);
+        else if (b < DIST_EPSILON)
+            AddIntersection(cut_list, cur->end, part, self_ref);
+        AddSegToSuper(rights, cur);
+        return;
+    }
+    if (a < DIST_EPSILON && b < DIST_EPSILON)
+    {
+        if (a > -DIST_EPSILON)
+            AddIntersection(cut_list, cur->start, part, self_ref);
+        else if (b > -DIST_EPSILON)
+            AddIntersection(cut_list, cur->end, part, self_ref);
+        AddSegToSuper(lefts, cur);
+        return;
+    }
+
+    double x, y;
+    ComputeIntersection(cur, part, a, b, &x, &y);
+    seg_t *new_seg = SplitSeg(cur, x, y);
+    AddIntersection(cut_list, cur->end, part, self_ref);
+    if (a < 0)
+    {
+        AddSegToSuper(lefts, cur);
+        AddSegToSuper(rights, new_seg);
+    }
+    else
+    {
+        AddSegToSuper(rights, cur);
+        AddSegToSuper(lefts, new_seg);
+    }
+}
+
+void SeparateSegs(superblock_t *seg_list, seg_t *part, superblock_t *lefts,
+                  superblock_t *rights, intersection_t **cut_list)
+{
+    while (seg_list->segs)
+    {
+        seg_t *cur = seg_list->segs;
+        seg_list->segs = cur->next;
+        cur->block = nullptr;
+        DivideOneSeg(cur, part, lefts, rights, cut_list);
+    }
+    for (int num = 0; num < 2; num++)
+    {
+        superblock_t *A = seg_list->subs[num];
+        if (!A)
+            continue;
+        SeparateSegs(A, part, lefts, rights, cut_list);
+        if (A->real_num + A->mini_num > 0)
+            InternalError("SeparateSegs: child %d not empty !", num);
+        FreeSuper(A);
+        seg_list->subs[num] = nullptr;
+    }
+    seg_list->real_num = seg_list->mini_num = 0;
+}
+
+static void MergeIntersections(intersection_t *cut_list)
+{
+    intersection_t *cur = cut_list;
+    while (cur && cur->next)
+    {
+        intersection_t *next = cur->next;
+        double len = next->along_dist - cur->along_dist;
+        if (len < -0.1)
+            InternalError("Bad order in intersect list: %1.3f > %1.3f\n", cur->along_dist,
+                          next->along_dist);
+        if (len > 0.2)
+        {
+            cur = next;
+            continue;
+        }
+        if (len > DIST_EPSILON)
+            PrintMiniWarn("Skipping very short seg (len=%1.3f) near (%1.1f,%1.1f)\n", len,
+                          cur->vertex->x, cur->vertex->y);
+
+        if (cur->self_ref && !next->self_ref)
+        {
+            if (cur->before && next->before)
+                cur->before = next->before;
+            if (cur->after && next->after)
+                cur->after = next->after;
+            cur->self_ref = 0;
+        }
+        if (!cur->before && next->before)
+            cur->before = next->before;
+        if (!cur->after && next->after)
+            cur->after = next->after;
+
+        cur->next = next->next;
+        if (next->next)
+            next->next->prev = cur;
+        FreeIntersection(next);
+    }
+}
+
+static seg_t *NewMiniseg(vertex_t *start, vertex_t *end, sector_t *sector, seg_t *part)
+{
+    seg_t *seg = NewSeg();
+    seg->start = start;
+    seg->end = end;
+    seg->sector = sector;
+    seg->index = -1;
+    seg->source_line = part->linedef;
+    RecomputeSeg(seg);
+    return seg;
+}
+
+static void WarnUnclosed(sector_t *sector, const intersection_t *cur,
+                         const intersection_t *next)
+{
+    if (sector->warned_unclosed)
+        return;
+    sector->warned_unclosed = 1;
+    PrintMiniWarn("Sector #%d is unclosed near (%1.1f,%1.1f)\n", sector->index,
+                  (cur->vertex->x + next->vertex->x) / 2.0,
+                  (cur->vertex->y + next->vertex->y) / 2.0);
+}
+
+void AddMinisegs(seg_t *part, superblock_t *lefts, superblock_t *rights,
+                 intersection_t *cut_list)
+{
+    if (!cut_list)
+        return;
+    MergeIntersections(cut_list);
+
+    for (intersection_t *cur = cut_list; cur && cur->next; cur = cur->next)
+    {
+        intersection_t *next = cur->next;
+        if (!cur->after && !next->before)
+            continue;
+        if (cur->after && !next->before)
+        {
+            if (!cur->self_ref)
+                WarnUnclosed(cur->after, cur, next);
+            continue;
+        }
+        if (!cur->after && next->before)
+        {
+            if (!next->self_ref)
+                WarnUnclosed(next->before, cur, next);
+            continue;
+        }
+        if (cur->after != next->before)
+        {
+            if (!cur->self_ref && !next->self_ref)
+                PrintMiniWarn("Sector mismatch: #%d (%1.1f,%1.1f) != #%d (%1.1f,%1.1f)\n",
+                              cur->after->index, cur->vertex->x, cur->vertex->y,
+                              next->before->index, next->vertex->x, next->vertex->y);
+            if (cur->self_ref && !next->self_ref)
+                cur->after = next->before;
+        }
+
+        seg_t *seg = NewMiniseg(cur->vertex, next->vertex, cur->after, part);
+        seg_t *buddy = NewMiniseg(next->vertex, cur->vertex, cur->after, part);
+        seg->partner = buddy;
+        buddy->partner = seg;
+        AddSegToSuper(rights, seg);
+        AddSegToSuper(lefts, buddy);
+    }
+
+    while (cut_list)
+    {
+        intersection_t *next = cut_list->next;
+        FreeIntersection(cut_list);
+        cut_list = next;
+    }
+}

@@ -1,0 +1,248 @@
+// The builder's shared services: messages through the host's callbacks,
+// checked memory, string and angle helpers, checksum and byte order.
+#include "nodix/src/system.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sys/time.h>
+
+const buildinfo_t *cur_info = nullptr;
+const buildfuncs_t *cur_funcs = nullptr;
+buildcomms_t *cur_comms = nullptr;
+
+static char message_buf[4000];
+static int cpu_big_endian = 0;
+
+#define FORMAT_MESSAGE(fmt)                                      \
+    do                                                           \
+    {                                                            \
+        va_list args;                                            \
+        va_start(args, fmt);                                     \
+        vsnprintf(message_buf, sizeof(message_buf), fmt, args);  \
+        va_end(args);                                            \
+    } while (0)
+
+void PrintMsg(const char *fmt, ...)
+{
+    FORMAT_MESSAGE(fmt);
+    cur_funcs->print_msg("%s", message_buf);
+}
+
+void PrintVerbose(const char *fmt, ...)
+{
+    if (cur_info->quiet)
+        return;
+    FORMAT_MESSAGE(fmt);
+    cur_funcs->print_msg("%s", message_buf);
+}
+
+void PrintWarn(const char *fmt, ...)
+{
+    FORMAT_MESSAGE(fmt);
+    cur_funcs->print_msg("Warning: %s", message_buf);
+    cur_comms->total_big_warn++;
+}
+
+void PrintMiniWarn(const char *fmt, ...)
+{
+    if (cur_info->mini_warnings)
+    {
+        FORMAT_MESSAGE(fmt);
+        cur_funcs->print_msg("Warning: %s", message_buf);
+    }
+    cur_comms->total_small_warn++;
+}
+
+void FatalError(const char *fmt, ...)
+{
+    FORMAT_MESSAGE(fmt);
+    cur_funcs->fatal_error("\nError: *** %s ***\n\n", message_buf);
+    // the host's handler must not return; stop here if it does
+    abort();
+}
+
+void InternalError(const char *fmt, ...)
+{
+    FORMAT_MESSAGE(fmt);
+    cur_funcs->fatal_error("\nINTERNAL ERROR: *** %s ***\n\n", message_buf);
+    abort();
+}
+
+void SetErrorMsg(const char *fmt, ...)
+{
+    FORMAT_MESSAGE(fmt);
+    NodixFree(cur_comms->message);
+    cur_comms->message = NodixStrDup(message_buf);
+}
+
+void *UtilCalloc(size_t size)
+{
+    void *p = calloc(1, size);
+    if (!p)
+        FatalError("Out of memory (cannot allocate %d bytes)", (int)size);
+    return p;
+}
+
+void *UtilRealloc(void *old, size_t size)
+{
+    void *p = realloc(old, size);
+    if (!p)
+        FatalError("Out of memory (cannot reallocate %d bytes)", (int)size);
+    return p;
+}
+
+void UtilFree(void *data)
+{
+    if (!data)
+        InternalError("Trying to free a NULL pointer");
+    free(data);
+}
+
+char *UtilStrDup(const char *str)
+{
+    size_t len = strlen(str);
+    char *result = (char *)UtilCalloc(len + 1);
+    memcpy(result, str, len);
+    return result;
+}
+
+char *UtilStrNDup(const char *str, int size)
+{
+    int len = 0;
+    while (len < size && str[len])
+        len++;
+    char *result = (char *)UtilCalloc(len + 1);
+    memcpy(result, str, len);
+    return result;
+}
+
+char *UtilFormat(const char *fmt, ...)
+{
+    size_t size = 256;
+    for (;;)
+    {
+        char *buf = (char *)malloc(size);
+        if (!buf)
+            FatalError("Out of memory (formatting string)");
+        va_list args;
+        va_start(args, fmt);
+        int len = vsnprintf(buf, size, fmt, args);
+        va_end(args);
+        if (len >= 0 && (size_t)len < size)
+            return buf;
+        free(buf);
+        size *= 2;
+    }
+}
+
+int UtilStrCaseCmp(const char *A, const char *B)
+{
+    for (; *A || *B; A++, B++)
+    {
+        int a = toupper((unsigned char)*A);
+        int b = toupper((unsigned char)*B);
+        if (a != b)
+            return a - b;
+    }
+    return 0;
+}
+
+int UtilRoundPOW2(int x)
+{
+    if (x <= 2)
+        return x;
+    int tmp = 1;
+    while (tmp < x)
+        tmp <<= 1;
+    return tmp;
+}
+
+double UtilComputeAngle(double dx, double dy)
+{
+    if (dx == 0)
+        return (dy > 0) ? 90.0 : 270.0;
+    double angle = atan2(dy, dx) * 57.29577951308232;
+    if (angle < 0)
+        angle += 360.0;
+    return angle;
+}
+
+char *UtilTimeString()
+{
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    struct tm calend;
+    time_t secs = tv.tv_sec;
+    gmtime_r(&secs, &calend);
+    return UtilFormat("%04d-%02d-%02d %02d:%02d:%02d.%04d", calend.tm_year + 1900,
+                      calend.tm_mon + 1, calend.tm_mday, calend.tm_hour, calend.tm_min,
+                      calend.tm_sec, (int)(tv.tv_usec / 1000) * 10);
+}
+
+void Adler32_Begin(uint32_t *crc)
+{
+    *crc = 1;
+}
+
+void Adler32_AddBlock(uint32_t *crc, const uint8_t *data, int length)
+{
+    uint32_t s1 = (*crc) & 0xFFFF;
+    uint32_t s2 = ((*crc) >> 16) & 0xFFFF;
+    for (; length > 0; data++, length--)
+    {
+        s1 = (s1 + *data) % 65521;
+        s2 = (s2 + s1) % 65521;
+    }
+    *crc = (s2 << 16) | s1;
+}
+
+void Adler32_Finish(uint32_t *)
+{
+}
+
+void InitEndian()
+{
+    const uint16_t probe = 1;
+    cpu_big_endian = (*(const uint8_t *)&probe == 0);
+}
+
+uint16_t Endian_U16(uint16_t x)
+{
+    return cpu_big_endian ? (uint16_t)((x >> 8) | (x << 8)) : x;
+}
+
+uint32_t Endian_U32(uint32_t x)
+{
+    if (!cpu_big_endian)
+        return x;
+    return (x >> 24) | ((x >> 8) & 0xFF00) | ((x << 8) & 0xFF0000) | (x << 24);
+}
+
+void InitDebug()
+{
+}
+
+void TermDebug()
+{
+}
+
+void Ticker()
+{
+    cur_funcs->ticker();
+}
+
+void SetBars()
+{
+    cur_funcs->display_setBar(1, cur_comms->build_pos);
+    cur_funcs->display_setBar(2, cur_comms->file_pos + cur_comms->build_pos / 100);
+}
+
+int IRound(double x)
+{
+    return (int)((x < 0) ? (x - 0.5) : (x + 0.5));
+}

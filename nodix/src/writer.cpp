@@ -1,0 +1,593 @@
+// Writing a built level: the GL lumps in the version the level needs
+// (upgrading to V5 where the smaller layouts cannot hold it), the normal
+// nodes and map lumps when wanted, blockmap, reject and the GL marker keys.
+#include "nodix/src/blockmap.h"
+#include "nodix/src/level.h"
+#include "nodix/src/node.h"
+#include "nodix/src/system.h"
+#include "nodix/src/wad.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+static int lev_force_v3;
+static int lev_force_v5;
+static int node_cur_index;
+
+// Records a soft or hard overflow of a lump; a hard one takes precedence.
+static void CheckLimits(int count, int soft_limit, int hard_limit, int bit)
+{
+    if (hard_limit > 0 && count > hard_limit)
+        MarkHardFailure(bit);
+    else if (soft_limit > 0 && count > soft_limit)
+        MarkSoftFailure(bit);
+}
+
+static void PutLump(lump_t *lump, const byte_buf_t &buf)
+{
+    AppendLevelLump(lump, buf.bytes.data(), buf.Size());
+}
+
+static void PutVertices(const char *name, int do_gl)
+{
+    lump_t *lump = do_gl ? CreateGLLump(name) : CreateLevelLump(name);
+    byte_buf_t buf;
+    int count = 0;
+    for (int i = 0; i < num_vertices; i++)
+    {
+        vertex_t *vert = lev_vertices[i];
+        if (((vert->index & IS_GL_VERTEX) != 0) != (do_gl != 0))
+            continue;
+        buf.U16(IRound(vert->x));
+        buf.U16(IRound(vert->y));
+        count++;
+    }
+    int expect = do_gl ? num_gl_vert : num_normal_vert;
+    if (count != expect)
+        InternalError("PutVertices miscounted (%d != %d)", count, expect);
+    PutLump(lump, buf);
+    if (do_gl)
+        CheckLimits(count, 32767, 0, LIMIT_GL_VERT);
+    else
+        CheckLimits(count, 32767, 65534, LIMIT_VERTEXES);
+}
+
+static void PutV2Vertices(int do_v5)
+{
+    lump_t *lump = CreateGLLump("GL_VERT");
+    byte_buf_t buf;
+    buf.Raw(do_v5 ? "gNd5" : "gNd2", 4);
+    int count = 0;
+    for (int i = 0; i < num_vertices; i++)
+    {
+        vertex_t *vert = lev_vertices[i];
+        if (!(vert->index & IS_GL_VERTEX))
+            continue;
+        buf.U32((uint32_t)(int32_t)(vert->x * 65536.0));
+        buf.U32((uint32_t)(int32_t)(vert->y * 65536.0));
+        count++;
+    }
+    if (count != num_gl_vert)
+        InternalError("PutV2Vertices miscounted (%d != %d)", count, num_gl_vert);
+    PutLump(lump, buf);
+    CheckLimits(count, 32767, 0, LIMIT_GL_VERT);
+}
+
+static void PutSectors()
+{
+    lump_t *lump = CreateLevelLump("SECTORS");
+    byte_buf_t buf;
+    for (int i = 0; i < num_sectors; i++)
+    {
+        sector_t *sec = lev_sectors[i];
+        buf.U16(sec->floor_h);
+        buf.U16(sec->ceil_h);
+        buf.Raw(sec->floor_tex, 8);
+        buf.Raw(sec->ceil_tex, 8);
+        buf.U16(sec->light);
+        buf.U16(sec->special);
+        buf.U16(sec->tag);
+    }
+    PutLump(lump, buf);
+    CheckLimits(num_sectors, 32767, 65534, LIMIT_SECTORS);
+}
+
+static void PutSidedefs()
+{
+    lump_t *lump = CreateLevelLump("SIDEDEFS");
+    byte_buf_t buf;
+    for (int i = 0; i < num_sidedefs; i++)
+    {
+        sidedef_t *side = lev_sidedefs[i];
+        buf.U16(side->x_offset);
+        buf.U16(side->y_offset);
+        buf.Raw(side->upper_tex, 8);
+        buf.Raw(side->lower_tex, 8);
+        buf.Raw(side->mid_tex, 8);
+        buf.U16(side->sector ? side->sector->index : 0xFFFF);
+    }
+    PutLump(lump, buf);
+    CheckLimits(num_sidedefs, 32767, 65534, LIMIT_SIDEDEFS);
+}
+
+static void PutLinedefs(int ulvar)
+{
+    lump_t *lump = CreateLevelLump("LINEDEFS");
+    byte_buf_t buf;
+    for (int i = 0; i < num_linedefs; i++)
+    {
+        linedef_t *line = lev_linedefs[i];
+        buf.U16(line->start->index);
+        buf.U16(line->end->index);
+        buf.U16(line->flags);
+        if (ulvar)
+        {
+            buf.U8(line->type);
+            for (int k = 0; k < 5; k++)
+                buf.U8(line->specials[k]);
+        }
+        else
+        {
+            buf.U16(line->type);
+            buf.U16(line->tag);
+        }
+        buf.U16(line->right ? line->right->index : 0xFFFF);
+        buf.U16(line->left ? line->left->index : 0xFFFF);
+    }
+    PutLump(lump, buf);
+    CheckLimits(num_linedefs, 32767, 65534, LIMIT_LINEDEFS);
+}
+
+// The segs that a lump writes, in index order.
+static std::vector<seg_t *> SortedSegs(int with_minisegs)
+{
+    std::vector<seg_t *> list;
+    list.reserve(num_segs);
+    for (int i = 0; i < num_segs; i++)
+    {
+        seg_t *seg = segs[i];
+        if (seg->index < 0)
+            InternalError("Seg %p never reached a subsector !", (void *)seg);
+        if (seg->index >= SEG_DROPPED || seg->degenerate)
+            continue;
+        if (!with_minisegs && !seg->linedef)
+            continue;
+        list.push_back(seg);
+    }
+    std::sort(list.begin(), list.end(),
+              [](const seg_t *a, const seg_t *b) { return a->index < b->index; });
+    return list;
+}
+
+static int SegPartnerIndex(const seg_t *seg)
+{
+    if (!seg->partner || seg->partner->index < 0 || seg->partner->index >= SEG_DROPPED)
+        return -1;
+    return seg->partner->index;
+}
+
+static void PutSegs()
+{
+    lump_t *lump = CreateLevelLump("SEGS");
+    byte_buf_t buf;
+    std::vector<seg_t *> list = SortedSegs(0);
+    for (seg_t *seg : list)
+    {
+        const linedef_t *line = seg->linedef;
+        const vertex_t *from = seg->side ? line->end : line->start;
+        double dx = seg->start->x - from->x, dy = seg->start->y - from->y;
+        buf.U16(seg->start->index);
+        buf.U16(seg->end->index);
+        buf.U16((int)(seg->p_angle * 182.04444444444445));
+        buf.U16(line->index);
+        buf.U16(seg->side);
+        buf.U16((int)ceil(sqrt(dx * dx + dy * dy)));
+    }
+    int count = (int)list.size();
+    if (count != num_complete_seg)
+        InternalError("PutSegs miscounted (%d != %d)", count, num_complete_seg);
+    PutLump(lump, buf);
+    CheckLimits(count, 32767, 65534, LIMIT_SEGS);
+}
+
+static uint32_t GLVertexRef(const vertex_t *vert, uint32_t gl_flag)
+{
+    if (vert->index & IS_GL_VERTEX)
+        return (uint32_t)(vert->index & ~IS_GL_VERTEX) | gl_flag;
+    return (uint32_t)vert->index;
+}
+
+static void PutGLSegs()
+{
+    lump_t *lump = CreateGLLump("GL_SEGS");
+    byte_buf_t buf;
+    std::vector<seg_t *> list = SortedSegs(1);
+    int count = (int)list.size();
+    if (count > 65534)
+        InternalError("PutGLSegs with %d (> 65534) segs", count);
+    for (seg_t *seg : list)
+    {
+        buf.U16((int)GLVertexRef(seg->start, 0x8000));
+        buf.U16((int)GLVertexRef(seg->end, 0x8000));
+        buf.U16(seg->linedef ? seg->linedef->index : 0xFFFF);
+        buf.U16(seg->side);
+        int partner = SegPartnerIndex(seg);
+        buf.U16(partner < 0 ? 0xFFFF : partner);
+    }
+    if (count != num_complete_seg)
+        InternalError("PutGLSegs miscounted (%d != %d)", count, num_complete_seg);
+    PutLump(lump, buf);
+    CheckLimits(count, 32767, 0, LIMIT_GL_SEGS);
+}
+
+static void PutV3Segs(int do_v5)
+{
+    lump_t *lump = CreateGLLump("GL_SEGS");
+    byte_buf_t buf;
+    if (!do_v5)
+        buf.Raw("gNd3", 4);
+    uint32_t gl_flag = do_v5 ? 0x80000000u : 0x40000000u;
+    std::vector<seg_t *> list = SortedSegs(1);
+    for (seg_t *seg : list)
+    {
+        buf.U32(GLVertexRef(seg->start, gl_flag));
+        buf.U32(GLVertexRef(seg->end, gl_flag));
+        buf.U16(seg->linedef ? seg->linedef->index : 0xFFFF);
+        buf.U16(seg->side);
+        int partner = SegPartnerIndex(seg);
+        buf.U32(partner < 0 ? 0xFFFFFFFFu : (uint32_t)partner);
+    }
+    int count = (int)list.size();
+    if (count != num_complete_seg)
+        InternalError("PutGLSegs miscounted (%d != %d)", count, num_complete_seg);
+    PutLump(lump, buf);
+}
+
+static void PutSubsecs(const char *name, int do_gl)
+{
+    lump_t *lump = do_gl ? CreateGLLump(name) : CreateLevelLump(name);
+    byte_buf_t buf;
+    for (int i = 0; i < num_subsecs; i++)
+    {
+        subsec_t *sub = subsecs[i];
+        buf.U16(sub->seg_count);
+        buf.U16(sub->seg_list->index);
+    }
+    PutLump(lump, buf);
+    CheckLimits(num_subsecs, 0, 32767, do_gl ? LIMIT_GL_SSECT : LIMIT_SSECTORS);
+}
+
+static void PutV3Subsecs(int do_v5)
+{
+    lump_t *lump = CreateGLLump("GL_SSECT");
+    byte_buf_t buf;
+    if (!do_v5)
+        buf.Raw("gNd3", 4);
+    for (int i = 0; i < num_subsecs; i++)
+    {
+        subsec_t *sub = subsecs[i];
+        buf.U32(sub->seg_count);
+        buf.U32(sub->seg_list->index);
+    }
+    PutLump(lump, buf);
+    if (!do_v5)
+        CheckLimits(num_subsecs, 0, 32767, LIMIT_GL_SSECT);
+}
+
+static void PutNodeLine(byte_buf_t &buf, const node_t *node)
+{
+    buf.U16(node->x);
+    buf.U16(node->y);
+    buf.U16(node->too_long ? node->dx / 2 : node->dx);
+    buf.U16(node->too_long ? node->dy / 2 : node->dy);
+    for (const child_t *child : {&node->r, &node->l})
+    {
+        buf.U16(child->bounds.maxy);
+        buf.U16(child->bounds.miny);
+        buf.U16(child->bounds.minx);
+        buf.U16(child->bounds.maxx);
+    }
+}
+
+// The child reference of a node record: a node number, or a subsector
+// number with the layout's subsector flag.
+static uint32_t ChildRef(const child_t *child, uint32_t subsec_flag, const char *fmt,
+                         const node_t *node)
+{
+    if (child->node)
+        return (uint32_t)child->node->index;
+    if (child->subsec)
+        return (uint32_t)child->subsec->index | subsec_flag;
+    InternalError(fmt, node->index);
+}
+
+static void PutOneNode(byte_buf_t &buf, node_t *node)
+{
+    if (node->r.node)
+        PutOneNode(buf, node->r.node);
+    if (node->l.node)
+        PutOneNode(buf, node->l.node);
+    node->index = node_cur_index++;
+    PutNodeLine(buf, node);
+    buf.U16((int)ChildRef(&node->r, 0x8000, "Bad right child in node %d", node));
+    buf.U16((int)ChildRef(&node->l, 0x8000, "Bad left child in node %d", node));
+}
+
+static void PutOneV5Node(byte_buf_t &buf, node_t *node)
+{
+    if (node->r.node)
+        PutOneV5Node(buf, node->r.node);
+    if (node->l.node)
+        PutOneV5Node(buf, node->l.node);
+    node->index = node_cur_index++;
+    PutNodeLine(buf, node);
+    buf.U32(ChildRef(&node->r, 0x80000000u, "Bad right child in V5 node %d", node));
+    buf.U32(ChildRef(&node->l, 0x80000000u, "Bad left child in V5 node %d", node));
+}
+
+static void PutNodes(const char *name, int do_gl, int do_v5, node_t *root)
+{
+    lump_t *lump = do_gl ? CreateGLLump(name) : CreateLevelLump(name);
+    byte_buf_t buf;
+    node_cur_index = 0;
+    if (root)
+    {
+        if (do_v5)
+            PutOneV5Node(buf, root);
+        else
+            PutOneNode(buf, root);
+    }
+    if (node_cur_index != num_nodes)
+        InternalError("PutNodes miscounted (%d != %d)", node_cur_index, num_nodes);
+    PutLump(lump, buf);
+    if (!do_gl)
+        CheckLimits(num_nodes, 0, 32767, LIMIT_NODES);
+}
+
+static void ZAppend(const byte_buf_t &buf)
+{
+    ZLibAppendLump(buf.bytes.data(), buf.Size());
+}
+
+static void PutZVertices()
+{
+    byte_buf_t buf;
+    buf.U32(num_normal_vert);
+    buf.U32(num_gl_vert);
+    int count = 0;
+    for (int i = 0; i < num_vertices; i++)
+    {
+        vertex_t *vert = lev_vertices[i];
+        if (!(vert->index & IS_GL_VERTEX))
+            continue;
+        buf.U32((uint32_t)(int32_t)(vert->x * 65536.0));
+        buf.U32((uint32_t)(int32_t)(vert->y * 65536.0));
+        count++;
+    }
+    if (count != num_gl_vert)
+        InternalError("PutZVertices miscounted (%d != %d)", count, num_gl_vert);
+    ZAppend(buf);
+}
+
+static void PutZSubsecs()
+{
+    byte_buf_t buf;
+    buf.U32(num_subsecs);
+    int cur_seg_index = 0;
+    for (int i = 0; i < num_subsecs; i++)
+    {
+        subsec_t *sub = subsecs[i];
+        buf.U32(sub->seg_count);
+        int count = 0;
+        for (seg_t *seg = sub->seg_list; seg; seg = seg->next, cur_seg_index++, count++)
+            if (cur_seg_index != seg->index)
+                InternalError("PutZSubsecs: seg index mismatch in sub %d (%d != %d)\n", i,
+                              cur_seg_index, seg->index);
+        if (count != sub->seg_count)
+            InternalError("PutZSubsecs: miscounted segs in sub %d (%d != %d)\n", i, count,
+                          sub->seg_count);
+    }
+    if (cur_seg_index != num_complete_seg)
+        InternalError("PutZSubsecs miscounted segs (%d != %d)", cur_seg_index,
+                      num_complete_seg);
+    ZAppend(buf);
+}
+
+static void PutZSegs()
+{
+    byte_buf_t buf;
+    buf.U32(num_complete_seg);
+    std::vector<seg_t *> list = SortedSegs(0);
+    int count = 0;
+    for (seg_t *seg : list)
+    {
+        if (count != seg->index)
+            InternalError("PutZSegs: seg index mismatch (%d != %d)\n", count, seg->index);
+        buf.U32(GLVertexRef(seg->start, 0x80000000u));
+        buf.U32(GLVertexRef(seg->end, 0x80000000u));
+        buf.U16(seg->linedef->index);
+        buf.U8(seg->side);
+        count++;
+    }
+    if (count != num_complete_seg)
+        InternalError("PutZSegs miscounted (%d != %d)", count, num_complete_seg);
+    ZAppend(buf);
+}
+
+static void PutOneZNode(byte_buf_t &buf, node_t *node)
+{
+    if (node->r.node)
+        PutOneZNode(buf, node->r.node);
+    if (node->l.node)
+        PutOneZNode(buf, node->l.node);
+    node->index = node_cur_index++;
+    PutNodeLine(buf, node);
+    buf.U32(ChildRef(&node->r, 0x80000000u, "Bad right child in V5 node %d", node));
+    buf.U32(ChildRef(&node->l, 0x80000000u, "Bad left child in V5 node %d", node));
+}
+
+static void PutZNodes(node_t *root)
+{
+    byte_buf_t buf;
+    buf.U32(num_nodes);
+    node_cur_index = 0;
+    if (root)
+        PutOneZNode(buf, root);
+    if (node_cur_index != num_nodes)
+        InternalError("PutZNodes miscounted (%d != %d)", node_cur_index, num_nodes);
+    ZAppend(buf);
+}
+
+static void SaveZnodFormat(node_t *root)
+{
+    CreateLevelLump("SEGS");
+    CreateLevelLump("SSECTORS");
+    lump_t *lump = CreateLevelLump("NODES");
+    AppendLevelLump(lump, "ZNOD", 4);
+    ZLibBeginLump(lump);
+    PutZVertices();
+    PutZSubsecs();
+    PutZSegs();
+    PutZNodes(root);
+    ZLibFinishLump();
+}
+
+static uint32_t LevelChecksum()
+{
+    uint32_t crc;
+    Adler32_Begin(&crc);
+    for (const char *name : {"VERTEXES", "LINEDEFS"})
+    {
+        lump_t *lump = FindLevelLump(name);
+        if (lump && lump->length > 0)
+            Adler32_AddBlock(&crc, lump->data, lump->length);
+    }
+    Adler32_Finish(&crc);
+    return crc;
+}
+
+struct option_flag_t
+{
+    boolean_g buildinfo_t::*field;
+    const char *text;
+};
+
+static const option_flag_t option_flags[] = {
+    {&buildinfo_t::fast, " -f"},        {&buildinfo_t::force_normal, " -n"},
+    {&buildinfo_t::merge_vert, " -m"},  {&buildinfo_t::pack_sides, " -p"},
+    {&buildinfo_t::prune_sect, " -u"},  {&buildinfo_t::skip_self_ref, " -s"},
+    {&buildinfo_t::window_fx, " -y"},   {&buildinfo_t::no_normal, " -xn"},
+    {&buildinfo_t::no_reject, " -xr"},  {&buildinfo_t::no_prune, " -xu"},
+};
+
+static void PutGLOptions()
+{
+    AddGLTextLine("BUILDER", "NodiX 2.27");
+
+    char *head = UtilFormat("-v%d -factor %d", cur_info->spec_version, cur_info->factor);
+    std::string options = head;
+    free(head);
+    for (const option_flag_t &flag : option_flags)
+        if (cur_info->*flag.field)
+            options += flag.text;
+    AddGLTextLine("OPTIONS", options.c_str());
+
+    char *time_str = UtilTimeString();
+    AddGLTextLine("TIME", time_str);
+    free(time_str);
+
+    char *sum = UtilFormat("0x%08x", LevelChecksum());
+    AddGLTextLine("CHECKSUM", sum);
+    free(sum);
+}
+
+static void PutGLVertices()
+{
+    // a V5 upgrade needs the V5 vertex layout whatever was asked
+    if (cur_info->spec_version == 1 && !lev_force_v5)
+        PutVertices("GL_VERT", 1);
+    else
+        PutV2Vertices(lev_force_v5);
+}
+
+static void PutNormalNodes(node_t *root)
+{
+    if (cur_info->spec_version != 1)
+        RoundOffBspTree(root);
+    NormaliseBspTree(root);
+
+    PutVertices("VERTEXES", 0);
+    PutSectors();
+    PutSidedefs();
+    PutLinedefs(lev_doing_ulvar);
+
+    if (lev_force_v5)
+    {
+        SaveZnodFormat(root);
+        if (cur_info->spec_version < 5)
+            MarkZnodSwitch();
+    }
+    else
+    {
+        PutSegs();
+        PutSubsecs("SSECTORS", 0);
+        PutNodes("NODES", 0, 0, root);
+    }
+    PutBlockmap();
+    if (!cur_info->no_reject || !FindLevelLump("REJECT"))
+        PutReject();
+}
+
+void SaveLevel(node_t *root)
+{
+    int version = cur_info->spec_version;
+    lev_force_v3 = (version == 3);
+    lev_force_v5 = (version == 5);
+
+    if (version == 1)
+        RoundOffBspTree(root);
+
+    if (version < 3 && (num_normal_vert > 32767 || num_gl_vert > 32767))
+    {
+        lev_force_v5 = 1;
+        MarkV5Switch(LIMIT_VERTEXES | LIMIT_GL_SEGS);
+    }
+    if (version < 3 && num_complete_seg > 65534)
+    {
+        lev_force_v5 = 1;
+        MarkV5Switch(LIMIT_GL_SEGS | LIMIT_GL_SSECT);
+    }
+    if (version < 5 && num_nodes > 32767)
+    {
+        lev_force_v5 = 1;
+        MarkV5Switch(LIMIT_GL_NODES);
+    }
+
+    PutGLVertices();
+    if (lev_force_v5)
+    {
+        PutV3Segs(1);
+        PutV3Subsecs(1);
+    }
+    else if (lev_force_v3)
+    {
+        PutV3Segs(0);
+        PutV3Subsecs(0);
+    }
+    else
+    {
+        PutGLSegs();
+        PutSubsecs("GL_SSECT", 1);
+    }
+    PutNodes("GL_NODES", 1, lev_force_v5, root);
+    CreateGLLump("GL_PVS");
+
+    if (lev_doing_normal)
+        PutNormalNodes(root);
+
+    PutGLOptions();
+}

@@ -1,0 +1,527 @@
+// The nodes builder on small maps: settings check, level recognition, the
+// output layouts of every version, normal nodes, ZNOD, blockmap, reject,
+// the Ulvar layout with polyobjects, special lines, failures and the
+// problem report.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/nodix/nodix_harness.h"
+#include "tests/support/gwa_validator.h"
+#include "tests/support/map_fixture.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wad_writer.h"
+
+namespace
+{
+using krag_test::level_lumps_t;
+using krag_test::map_builder_c;
+using krag_test::temp_dir_c;
+using krag_test::wad_writer_c;
+using nodix_test::Build;
+using nodix_test::result_s;
+
+// Rooms joined by two-sided lines, a pillar and a room of its own.
+const std::vector<std::string> kRooms = {
+    "aaaaaa.....",
+    "aa..aa..ccc",
+    "aa..ab..ccc",
+    "aaaaab..ccc",
+    "bbbbbb.....",
+};
+
+bool Exists(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string OneMapWad(const temp_dir_c &dir, const map_builder_c &map,
+                      const std::string &name = "MAP01", bool ulvar = false)
+{
+    wad_writer_c wad;
+    map.AddTo(wad, name, ulvar);
+    return dir.Write("in.wad", wad.Bytes());
+}
+
+level_lumps_t OnlyLevel(const std::string &wad, const std::string &gwa)
+{
+    std::vector<krag_test::wad_lump_s> none;
+    auto levels = krag_test::CollectLevels(krag_test::ReadWadLumps(wad),
+                                           gwa.empty() ? none : krag_test::ReadWadLumps(gwa));
+    EXPECT_EQ(levels.size(), 1u);
+    return levels.begin()->second;
+}
+
+void ExpectValid(const level_lumps_t &lev, krag_test::node_kind_e kind, const std::string &log,
+                 bool ulvar = false, std::set<int> exempt = {})
+{
+    krag_test::validate_options_s opts;
+    opts.ulvar = ulvar;
+    opts.exempt_sectors = krag_test::ExemptSectorsFromLog(log);
+    opts.exempt_sectors.insert(exempt.begin(), exempt.end());
+    for (const std::string &p : krag_test::ValidateLevel(lev, kind, opts))
+        ADD_FAILURE() << p;
+}
+
+std::string Field(const std::string &marker, const std::string &key)
+{
+    size_t at = marker.find(key + "=");
+    if (at == std::string::npos)
+        return "";
+    at += key.size() + 1;
+    return marker.substr(at, marker.find('\n', at) - at);
+}
+
+TEST(NodixCheckInfo, CorrectsOneSettingPerCall)
+{
+    struct row_s
+    {
+        const char *what;
+        void (*set)(buildinfo_t &);
+        int result;
+        const char *message;
+        bool (*after)(const buildinfo_t &);
+    };
+    const row_s rows[] = {
+        {"no input", [](buildinfo_t &i) { NodixFree(i.input_file); i.input_file = nullptr; }, 2,
+         "Missing input filename !", nullptr},
+        {"gwa input", [](buildinfo_t &i) { NodixFree(i.input_file); i.input_file = NodixStrDup("x.GwA"); },
+         2, "Input file cannot be GWA (contains nothing to build)", nullptr},
+        {"noprune+packsides", [](buildinfo_t &i) { i.no_prune = i.pack_sides = 1; }, 3,
+         "-noprune and -packsides cannot be used together",
+         [](const buildinfo_t &i) { return !i.pack_sides; }},
+        {"gwa+forcenormal", [](buildinfo_t &i) { i.force_normal = 1; }, 3,
+         "-forcenormal used, but GWA files don't have normal nodes",
+         [](const buildinfo_t &i) { return !i.force_normal; }},
+        {"factor 0", [](buildinfo_t &i) { i.factor = 0; }, 3, "Bad factor value !",
+         [](const buildinfo_t &i) { return i.factor == 11; }},
+        {"version 4", [](buildinfo_t &i) { i.spec_version = 4; }, 3, "V4 GL-Nodes is not supported",
+         [](const buildinfo_t &i) { return i.spec_version == 5; }},
+        {"version 6", [](buildinfo_t &i) { i.spec_version = 6; }, 3, "Bad GL-Nodes version number !",
+         [](const buildinfo_t &i) { return i.spec_version == 2; }},
+        {"version 0", [](buildinfo_t &i) { i.spec_version = 0; }, 3, "Bad GL-Nodes version number !",
+         [](const buildinfo_t &i) { return i.spec_version == 2; }},
+        {"blocklimit", [](buildinfo_t &i) { i.block_limit = 999; }, 3, "Bad blocklimit value !",
+         [](const buildinfo_t &i) { return i.block_limit == 16000; }},
+        {"first only", [](buildinfo_t &i) { i.factor = 40; i.spec_version = 9; }, 3, "Bad factor value !",
+         [](const buildinfo_t &i) { return i.factor == 11 && i.spec_version == 9; }},
+    };
+    for (const row_s &row : rows)
+    {
+        buildinfo_t info = default_buildinfo;
+        buildcomms_t comms = default_buildcomms;
+        info.input_file = NodixStrDup("/tmp/maps.wad");
+        info.output_file = NodixStrDup("/tmp/maps.gwa");
+        info.gwa_mode = 1;
+        row.set(info);
+        EXPECT_EQ(NodixCheckInfo(&info, &comms), row.result) << row.what;
+        EXPECT_STREQ(comms.message, row.message) << row.what;
+        if (row.after)
+            EXPECT_TRUE(row.after(info)) << row.what;
+        NodixFree(info.input_file);
+        NodixFree(info.output_file);
+        NodixFree(comms.message);
+    }
+}
+
+TEST(NodixCheckInfo, MissingOutputBecomesGwaBesideInput)
+{
+    buildinfo_t info = default_buildinfo;
+    buildcomms_t comms = default_buildcomms;
+    info.input_file = NodixStrDup("/data/v1.2/maps.wad");
+    EXPECT_EQ(NodixCheckInfo(&info, &comms), 0);
+    EXPECT_STREQ(info.output_file, "/data/v1.2/maps.gwa");
+    EXPECT_TRUE(info.gwa_mode && info.missing_output);
+
+    NodixFree(info.output_file);
+    info.output_file = NodixStrDup("/DATA/V1.2/MAPS.WAD");
+    info.gwa_mode = 0;
+    info.input_file = (NodixFree(info.input_file), NodixStrDup("/data/v1.2/maps.wad"));
+    EXPECT_EQ(NodixCheckInfo(&info, &comms), 0);
+    EXPECT_TRUE(info.same_filenames && info.load_all && !info.gwa_mode);
+    NodixFree(info.input_file);
+    NodixFree(info.output_file);
+    NodixFree(comms.message);
+}
+
+TEST(NodixBuild, ConvexRoomIsOneSubsectorWithoutNodes)
+{
+    temp_dir_c dir;
+    map_builder_c map({"aaa", "aaa"});
+    std::string in = OneMapWad(dir, map), out = dir.File("out.gwa");
+    result_s res = Build(in, out, [](buildinfo_t &i) { i.quiet = 0; });
+    ASSERT_EQ(res.build, 0) << res.message;
+    EXPECT_EQ(res.log.find("Heights of left and right subtrees"), std::string::npos);
+    level_lumps_t lev = OnlyLevel(in, out);
+    EXPECT_TRUE(lev["GL_NODES"].empty());
+    EXPECT_EQ(lev["GL_SSECT"].size(), 4u);
+    ExpectValid(lev, krag_test::NODES_GL, res.log);
+}
+
+TEST(NodixBuild, GwaHoldsMarkersAndGlLumpsOnly)
+{
+    temp_dir_c dir;
+    map_builder_c map(kRooms);
+    wad_writer_c wad;
+    map.AddTo(wad, "MAP01");
+    map.AddTo(wad, "E1M1LONG");
+    wad.Add("DEMO1", "12345");
+    std::string in = dir.Write("in.wad", wad.Bytes()), out = dir.File("out.gwa");
+    result_s res = Build(in, out);
+    ASSERT_EQ(res.build, 0) << res.message;
+
+    std::vector<krag_test::wad_lump_s> lumps = krag_test::ReadWadLumps(out);
+    std::vector<std::string> names;
+    for (const auto &l : lumps)
+        names.push_back(l.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"GL_MAP01", "GL_VERT", "GL_SEGS", "GL_SSECT",
+                                               "GL_NODES", "GL_PVS", "GL_LEVEL", "GL_VERT",
+                                               "GL_SEGS", "GL_SSECT", "GL_NODES", "GL_PVS"}));
+    EXPECT_EQ(krag_test::ReadFile(out).substr(0, 4), "PWAD");
+    EXPECT_EQ(lumps[6].data.substr(0, 16), "LEVEL=E1M1LONG\nB");
+    EXPECT_NE(res.log.find("Long level name 'E1M1LONG' found in wad\n"), std::string::npos);
+
+    const std::string &marker = lumps[0].data;
+    EXPECT_EQ(marker.substr(0, 19), "BUILDER=NodiX 2.27\n");
+    EXPECT_EQ(Field(marker, "OPTIONS"), "-v2 -factor 11");
+    EXPECT_EQ(Field(marker, "TIME").size(), 24u);
+    EXPECT_EQ(Field(marker, "CHECKSUM").substr(0, 2), "0x");
+    EXPECT_EQ(lumps[1].data.substr(0, 4), "gNd2");
+    for (const auto &level : krag_test::CollectLevels(krag_test::ReadWadLumps(in), lumps))
+        ExpectValid(level.second, krag_test::NODES_GL, res.log);
+}
+
+TEST(NodixBuild, OutputIsDeterministicApartFromTime)
+{
+    temp_dir_c dir;
+    std::string in = OneMapWad(dir, map_builder_c(kRooms));
+    ASSERT_EQ(Build(in, dir.File("a.gwa")).build, 0);
+    ASSERT_EQ(Build(in, dir.File("b.gwa")).build, 0);
+    auto a = krag_test::ReadWadLumps(dir.File("a.gwa"));
+    auto b = krag_test::ReadWadLumps(dir.File("b.gwa"));
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); i++)
+    {
+        std::string da = a[i].data, db = b[i].data;
+        if (i == 0)
+        {
+            da.erase(da.find("TIME="), 30);
+            db.erase(db.find("TIME="), 30);
+        }
+        EXPECT_EQ(da, db) << a[i].name;
+    }
+}
+
+// Every version's layout on the same map, each read back by the validator.
+TEST(NodixBuild, EveryVersionWritesItsLayout)
+{
+    struct row_s
+    {
+        int version;
+        const char *vert_magic;
+        const char *segs_magic;
+        size_t node_size;
+    };
+    const row_s rows[] = {{1, "", "", 28}, {2, "gNd2", "", 28}, {3, "gNd2", "gNd3", 28},
+                          {5, "gNd5", "", 32}};
+    temp_dir_c dir;
+    std::string in = OneMapWad(dir, map_builder_c(kRooms));
+    for (const row_s &row : rows)
+    {
+        std::string out = dir.File("v" + std::to_string(row.version) + ".gwa");
+        result_s res = Build(in, out, [&](buildinfo_t &i) { i.spec_version = row.version; });
+        ASSERT_EQ(res.build, 0) << res.message;
+        level_lumps_t lev = OnlyLevel(in, out);
+        EXPECT_EQ(lev["GL_VERT"].substr(0, 4).find(row.vert_magic), 0u) << row.version;
+        EXPECT_EQ(lev["GL_SEGS"].compare(0, 4, "gNd3") == 0, *row.segs_magic != 0);
+        EXPECT_EQ(lev["GL_NODES"].size() % row.node_size, 0u);
+        EXPECT_EQ(Field(lev["GL_MARKER"], "OPTIONS"),
+                  "-v" + std::to_string(row.version) + " -factor 11");
+        ExpectValid(lev, krag_test::NODES_GL, res.log);
+    }
+}
+
+TEST(NodixBuild, FullWadGetsNormalNodesBlockmapAndReject)
+{
+    temp_dir_c dir;
+    std::string in = OneMapWad(dir, map_builder_c(kRooms)), out = dir.File("out.wad");
+    result_s res = Build(in, out, [](buildinfo_t &i) { i.fast = 1; });
+    ASSERT_EQ(res.build, 0) << res.message;
+    level_lumps_t lev = OnlyLevel(out, "");
+    EXPECT_EQ(Field(lev["GL_MARKER"], "OPTIONS"), "-v2 -factor 11 -f");
+    ExpectValid(lev, krag_test::NODES_GL, res.log);
+    ExpectValid(lev, krag_test::NODES_NORMAL, res.log);
+    for (const std::string &p : krag_test::ValidateBlockmap(lev, false))
+        ADD_FAILURE() << p;
+    for (const std::string &p : krag_test::ValidateReject(lev, false))
+        ADD_FAILURE() << p;
+    // room c (sector 1, by first appearance) stands apart: bits 0*3+1,
+    // 1*3+0, 1*3+2 and 2*3+1
+    std::string rej = lev["REJECT"];
+    EXPECT_EQ(rej.size(), 2u);
+    EXPECT_EQ((uint8_t)rej[0], 0xAA);
+    EXPECT_EQ((uint8_t)rej[1], 0);
+}
+
+TEST(NodixBuild, VersionFiveWithNormalNodesUsesZnod)
+{
+    temp_dir_c dir;
+    std::string in = OneMapWad(dir, map_builder_c(kRooms)), out = dir.File("out.wad");
+    result_s res = Build(in, out, [](buildinfo_t &i) { i.spec_version = 5; });
+    ASSERT_EQ(res.build, 0) << res.message;
+    level_lumps_t lev = OnlyLevel(out, "");
+    ExpectValid(lev, krag_test::NODES_ZNOD, res.log);
+    ExpectValid(lev, krag_test::NODES_GL, res.log);
+}
+
+TEST(NodixBuild, OverlappingZeroLengthAndSelfReferencingLines)
+{
+    temp_dir_c dir;
+    map_builder_c map({"aaaa", "aaaa", "aaaa"});
+    int a = map.Sector('a');
+    map.Line(0, 0, 64, 0, -1, a);       // the south wall again, reversed
+    map.Line(64, 64, 64, 64, a, a);     // zero length
+    map.Line(64, 64, 192, 128, a, a);   // both sides in one sector
+    std::string in = OneMapWad(dir, map), out = dir.File("out.wad");
+    result_s res = Build(in, out, [](buildinfo_t &i) { i.no_prune = 1; i.quiet = 0; });
+    ASSERT_EQ(res.build, 0) << res.message;
+    EXPECT_NE(res.log.find("Detected 1 overlapped linedefs\n"), std::string::npos);
+    level_lumps_t lev = OnlyLevel(out, "");
+    ExpectValid(lev, krag_test::NODES_GL, res.log);
+    ExpectValid(lev, krag_test::NODES_NORMAL, res.log);
+}
+
+TEST(NodixBuild, OneSidedWindowGetsABackSeg)
+{
+    temp_dir_c dir;
+    map_builder_c map({"aaaaaa", "aaaaaa", "aaaaaa"});
+    int a = map.Sector('a');
+    int window = map.Line(192, 192, 192, 0, a, -1);
+    std::string in = OneMapWad(dir, map), out = dir.File("out.gwa");
+    result_s res = Build(in, out, [](buildinfo_t &i) { i.window_fx = 1; });
+    ASSERT_EQ(res.build, 0) << res.message;
+    EXPECT_NE(res.log.find("Linedef #" + std::to_string(window) +
+                           " seems to be a One-Sided Window (back faces sector #0).\n"),
+              std::string::npos);
+    level_lumps_t lev = OnlyLevel(in, out);
+    std::string segs = lev["GL_SEGS"];
+    int back = 0;
+    for (size_t i = 0; i + 10 <= segs.size(); i += 10)
+        if ((uint8_t)segs[i + 4] + 256 * (uint8_t)segs[i + 5] == window && segs[i + 6] == 1)
+            back++;
+    EXPECT_GE(back, 1);
+    // the window's extra edge upsets the sector's own area sum
+    ExpectValid(lev, krag_test::NODES_GL, res.log, false, {a});
+}
+
+TEST(NodixBuild, UlvarPolyobjectLinesAreNeverSplit)
+{
+    temp_dir_c dir;
+    map_builder_c map({"aaaaaaa", "aaaaaaa", "aappaaa", "aappaaa", "aaaaaaa", "aaaaaaa"});
+    map.SetLineType(0, 1);
+    map.Thing(192, 192, 3001);
+    std::string in = OneMapWad(dir, map, "MAP01", true), out = dir.File("out.gwa");
+    result_s res = Build(in, out);
+    ASSERT_EQ(res.build, 0) << res.message;
+    EXPECT_NE(res.log.find("Building GL nodes on MAP01 (Ulvar)"), std::string::npos);
+    level_lumps_t lev = OnlyLevel(in, out);
+    ExpectValid(lev, krag_test::NODES_GL, res.log, true);
+
+    // each line of the polyobject sector keeps one seg a side
+    std::map<int, int> per_line;
+    std::string segs = lev["GL_SEGS"];
+    for (size_t i = 0; i + 10 <= segs.size(); i += 10)
+        per_line[(uint8_t)segs[i + 4] + 256 * (uint8_t)segs[i + 5]]++;
+    std::string sides = lev["SIDEDEFS"], lines = lev["LINEDEFS"];
+    int p = map.Sector('p');
+    for (size_t l = 0; l * 16 < lines.size(); l++)
+    {
+        int right = (uint8_t)lines[l * 16 + 12] + 256 * (uint8_t)lines[l * 16 + 13];
+        int left = (uint8_t)lines[l * 16 + 14] + 256 * (uint8_t)lines[l * 16 + 15];
+        auto sector = [&](int s) {
+            return s == 0xFFFF ? -1 : (uint8_t)sides[s * 30 + 28] + 256 * (uint8_t)sides[s * 30 + 29];
+        };
+        if (sector(right) == p || sector(left) == p)
+            EXPECT_EQ(per_line[(int)l], 2) << "line " << l;
+    }
+}
+
+TEST(NodixBuild, BlockLimitTruncatesAndIsReported)
+{
+    temp_dir_c dir;
+    map_builder_c map({"a"});
+    int a = map.Sector('a');
+    map.Line(0, 0, 12800, 12800, a, a);  // spans 100 x 100 blocks
+    std::string in = OneMapWad(dir, map), out = dir.File("out.wad");
+    result_s res = Build(in, out, [](buildinfo_t &i) { i.block_limit = 1000; });
+    ASSERT_EQ(res.build, 0) << res.message;
+    EXPECT_NE(res.log.find("Blockmap TOO LARGE!  Truncated to 29x29 blocks\n"), std::string::npos);
+    EXPECT_NE(res.log.find("MAP01   : Blockmap area was too big - truncated.\n"),
+              std::string::npos);
+    EXPECT_NE(res.log.find("POTENTIAL FAILURES."), std::string::npos);
+    level_lumps_t lev = OnlyLevel(out, "");
+    for (const std::string &p : krag_test::ValidateBlockmap(lev, false))
+        ADD_FAILURE() << p;
+}
+
+TEST(NodixBuild, LevelRecognition)
+{
+    struct row_s
+    {
+        std::vector<std::string> names;
+        bool level;
+    };
+    const row_s rows[] = {
+        {{"MAP01", "THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SECTORS"}, true},
+        {{"MAP01", "THINGS", "LINEDEFS", "THINGS", "SIDEDEFS"}, false},
+        {{"MAP01", "THINGS", "REJECT", "LINEDEFS", "SIDEDEFS"}, false},
+        {{"MAP01", "THINGS", "LINEDEFS", "DEMO1", "SIDEDEFS"}, false},
+    };
+    temp_dir_c dir;
+    std::map<std::string, std::string> data;
+    for (const auto &l : krag_test::ReadWadLumps(OneMapWad(dir, map_builder_c(kRooms))))
+        data[l.name] = l.data;
+    for (const row_s &row : rows)
+    {
+        wad_writer_c wad;
+        for (const std::string &n : row.names)
+            wad.Add(n, data[n]);
+        std::string in = dir.Write("rec.wad", wad.Bytes());
+        result_s res = Build(in, dir.File("rec.gwa"));
+        EXPECT_EQ(res.build, row.level ? 0 : 1) << row.names[3];
+        if (!row.level)
+            EXPECT_EQ(res.message, "No levels found in wad !");
+    }
+}
+
+TEST(NodixBuildDeathTest, MissingEssentialLumpIsFatal)
+{
+    temp_dir_c dir;
+    wad_writer_c wad;
+    for (const char *n : {"MAP01", "THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SECTORS"})
+        wad.Add(n);
+    std::string in = dir.Write("in.wad", wad.Bytes());
+    EXPECT_EXIT(Build(in, dir.File("out.gwa")), testing::ExitedWithCode(3),
+                "Error: \\*\\*\\* Couldn't find any Vertices \\*\\*\\*");
+}
+
+TEST(NodixBuild, RebuildingDropsOldGlNodesOfEitherNaming)
+{
+    temp_dir_c dir;
+    map_builder_c map(kRooms);
+    wad_writer_c wad;
+    map.AddTo(wad, "MAP01");
+    map.AddTo(wad, "LONGMAP1");
+    wad.Add("PADDING", "12345");
+    std::string in = dir.Write("in.wad", wad.Bytes()), once = dir.File("once.wad");
+    ASSERT_EQ(Build(in, once).build, 0);
+    std::string twice = dir.File("twice.wad");
+    result_s res = Build(once, twice);
+    ASSERT_EQ(res.build, 0) << res.message;
+
+    auto lumps = krag_test::ReadWadLumps(twice);
+    int markers = 0;
+    for (const auto &l : lumps)
+        markers += (l.name == "GL_MAP01" || l.name == "GL_LEVEL");
+    EXPECT_EQ(markers, 2);
+    EXPECT_EQ(krag_test::ReadWadLumps(once).size(), lumps.size());
+
+    // a 5-byte lump is padded to 8 and keeps its length
+    std::string bytes = krag_test::ReadFile(twice);
+    for (const auto &l : lumps)
+        if (l.name == "PADDING")
+            EXPECT_EQ(l.data, "12345");
+    EXPECT_EQ(bytes.size() % 4, 0u);
+}
+
+TEST(NodixBuild, SameFileIsReplacedWhole)
+{
+    temp_dir_c dir;
+    std::string in = OneMapWad(dir, map_builder_c(kRooms));
+    dir.Write("in.gwa", "stale");
+    result_s res = Build(in, in);
+    ASSERT_EQ(res.build, 0) << res.message;
+    EXPECT_NE(res.log.find("* Output file is same as input file. Using -loadall\n\n"),
+              std::string::npos);
+    EXPECT_FALSE(Exists(dir.File("in.gwa")));
+    ExpectValid(OnlyLevel(in, ""), krag_test::NODES_GL, res.log);
+}
+
+TEST(NodixBuild, FailuresLeaveTheTargetAlone)
+{
+    temp_dir_c dir;
+    std::string in = OneMapWad(dir, map_builder_c(kRooms));
+
+    result_s missing = Build(dir.File("nothere.wad"), dir.File("x.gwa"));
+    EXPECT_EQ(missing.build, 4);
+    EXPECT_EQ(missing.message, "Cannot open WAD file: " + dir.File("nothere.wad"));
+
+    result_s nodir = Build(in, dir.File("no/such/dir/x.gwa"));
+    EXPECT_EQ(nodir.build, 5);
+    EXPECT_EQ(nodir.message.rfind("Cannot create WAD file: ", 0), 0u);
+
+    // a target that cannot be replaced: the old one stays, no temporary left
+    std::string target = dir.File("busy.gwa");
+    ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
+    dir.Write("busy.gwa/keep", "x");
+    result_s busy = Build(in, target);
+    EXPECT_EQ(busy.build, 5);
+    EXPECT_TRUE(Exists(target + "/keep"));
+    int entries = 0;
+    for (const char *name : {"in.wad", "busy.gwa"})
+        entries += Exists(dir.File(name));
+    EXPECT_EQ(entries, 2);
+
+    std::string bad = dir.Write("bad.wad", "PWAD" + krag_test::Le32(1) + krag_test::Le32(12) +
+                                               krag_test::Le32(100) + krag_test::Le32(5) +
+                                               std::string("MAP01\0\0\0", 8));
+    result_s badres = Build(bad, dir.File("bad.gwa"));
+    EXPECT_EQ(badres.build, 4);
+    EXPECT_EQ(badres.message.rfind("Bad directory entry #0", 0), 0u);
+    EXPECT_FALSE(Exists(dir.File("bad.gwa")));
+
+    std::string magic = dir.Write("magic.wad", "JUNKJUNKJUNK");
+    EXPECT_EQ(Build(magic, dir.File("m.gwa")).message,
+              magic + " does not appear to be a wad file (bad magic)");
+}
+
+TEST(NodixBuild, CancelledBuildWritesNothing)
+{
+    temp_dir_c dir;
+    wad_writer_c wad;
+    map_builder_c(kRooms).AddTo(wad, "MAP01");
+    map_builder_c(kRooms).AddTo(wad, "MAP02");
+    std::string in = dir.Write("in.wad", wad.Bytes()), out = dir.File("out.gwa");
+    nodix_test::CancelAfterTexts() = 2;  // reading, file bar, then the first level
+    result_s res = Build(in, out);
+    nodix_test::CancelAfterTexts() = -1;
+    EXPECT_EQ(res.build, 6);
+    EXPECT_FALSE(Exists(out));
+}
+
+TEST(NodixValidator, CatchesBrokenNodes)
+{
+    temp_dir_c dir;
+    std::string in = OneMapWad(dir, map_builder_c(kRooms)), out = dir.File("out.gwa");
+    result_s res = Build(in, out);
+    ASSERT_EQ(res.build, 0);
+    level_lumps_t good = OnlyLevel(in, out);
+    krag_test::validate_options_s opts;
+
+    level_lumps_t bad = good;
+    bad["GL_SEGS"][0] ^= 1;  // first seg starts elsewhere
+    EXPECT_FALSE(krag_test::ValidateLevel(bad, krag_test::NODES_GL, opts).empty());
+
+    bad = good;
+    std::string &nodes = bad["GL_NODES"];
+    std::swap(nodes[nodes.size() - 4], nodes[nodes.size() - 2]);  // root's children swapped
+    std::swap(nodes[nodes.size() - 3], nodes[nodes.size() - 1]);
+    EXPECT_FALSE(krag_test::ValidateLevel(bad, krag_test::NODES_GL, opts).empty());
+
+    bad = good;
+    bad["GL_SSECT"].resize(bad["GL_SSECT"].size() - 4);  // last subsector lost
+    EXPECT_FALSE(krag_test::ValidateLevel(bad, krag_test::NODES_GL, opts).empty());
+}
+}

@@ -1,0 +1,86 @@
+// GL nodes for every level of both Freedoom IWADs, with fast and with full
+// partition choice, checked by the structural validator.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "tests/nodix/nodix_harness.h"
+#include "tests/support/gwa_validator.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wad_writer.h"
+
+namespace
+{
+#if defined(__SANITIZE_ADDRESS__)
+// the sanitizer build checks every third level to stay quick
+constexpr int LEVEL_STRIDE = 3;
+#else
+constexpr int LEVEL_STRIDE = 1;
+#endif
+
+std::string IwadPath(const char *name)
+{
+    return std::string("/usr/share/games/doom/") + name + ".wad";
+}
+
+// The IWAD itself, or a WAD of every LEVEL_STRIDE-th of its levels.
+std::string InputFor(const krag_test::temp_dir_c &dir, const char *name)
+{
+    std::string path = IwadPath(name);
+    if (LEVEL_STRIDE == 1)
+        return path;
+    std::vector<krag_test::wad_lump_s> lumps = krag_test::ReadWadLumps(path);
+    krag_test::wad_writer_c out(true);
+    int level = 0;
+    for (size_t i = 0; i + 1 < lumps.size(); i++)
+    {
+        if (lumps[i + 1].name != "THINGS")
+            continue;
+        if (level++ % LEVEL_STRIDE)
+            continue;
+        for (size_t k = i; k < i + 11 && k < lumps.size(); k++)
+            out.Add(lumps[k].name, lumps[k].data);
+    }
+    return dir.Write("subset.wad", out.Bytes());
+}
+
+void BuildAndValidate(const char *name, bool fast)
+{
+    struct stat st;
+    if (stat(IwadPath(name).c_str(), &st) != 0)
+        GTEST_SKIP() << name << " is not installed";
+
+    krag_test::temp_dir_c dir;
+    std::string input = InputFor(dir, name);
+    std::string gwa = dir.File(std::string(name) + ".gwa");
+    nodix_test::result_s res =
+        nodix_test::Build(input, gwa, [fast](buildinfo_t &info) { info.fast = fast; });
+    ASSERT_EQ(res.check, 0) << res.message;
+    ASSERT_EQ(res.build, 0) << res.message;
+    // MAP12 of freedoom2 needs more GL segs than older engines take: a
+    // potential failure, never an error
+    EXPECT_EQ(res.log.find("ERRORS."), std::string::npos) << res.log;
+    EXPECT_EQ(res.log.find("Warning: Linedef"), std::string::npos) << res.log;
+
+    std::map<std::string, krag_test::level_lumps_t> levels = krag_test::CollectLevels(
+        krag_test::ReadWadLumps(input), krag_test::ReadWadLumps(gwa));
+    krag_test::validate_options_s opts;
+    opts.exempt_sectors = krag_test::ExemptSectorsFromLog(res.log);
+    int checked = 0;
+    for (const auto &level : levels)
+    {
+        ASSERT_TRUE(level.second.count("GL_MARKER")) << level.first << " has no GL nodes";
+        std::vector<std::string> problems =
+            krag_test::ValidateLevel(level.second, krag_test::NODES_GL, opts);
+        for (const std::string &p : problems)
+            ADD_FAILURE() << level.first << ": " << p;
+        checked++;
+    }
+    EXPECT_GT(checked, 0);
+}
+
+TEST(NodixFreedoom, Freedoom1FastChoice) { BuildAndValidate("freedoom1", true); }
+TEST(NodixFreedoom, Freedoom1FullChoice) { BuildAndValidate("freedoom1", false); }
+TEST(NodixFreedoom, Freedoom2FastChoice) { BuildAndValidate("freedoom2", true); }
+TEST(NodixFreedoom, Freedoom2FullChoice) { BuildAndValidate("freedoom2", false); }
+}

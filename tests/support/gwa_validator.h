@@ -1,0 +1,64 @@
+// Structural checks of built nodes: reads the map and node lumps of a level
+// (GL nodes of every version, normal nodes, ZNOD) and checks ranges, the
+// tree, subsector closure and convexity, partners, linedef coverage, areas
+// and point location against a brute-force ray cast.
+#ifndef KRAG_TESTS_GWA_VALIDATOR_H
+#define KRAG_TESTS_GWA_VALIDATOR_H
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace krag_test
+{
+// One WAD's directory in order, lump data included.
+struct wad_lump_s
+{
+    std::string name;
+    std::string data;
+};
+std::vector<wad_lump_s> ReadWadLumps(const std::string &path);
+
+// The lumps of one level by name (map lumps, node lumps, the GL marker's
+// text under "GL_MARKER").
+typedef std::map<std::string, std::string> level_lumps_t;
+
+// Levels of a WAD as the builder recognises them: marker followed by map
+// lumps. `gwa` (may be empty) adds each level's GL marker and GL lumps.
+std::map<std::string, level_lumps_t> CollectLevels(const std::vector<wad_lump_s> &wad,
+                                                   const std::vector<wad_lump_s> &gwa);
+
+struct validate_options_s
+{
+    bool ulvar = false;
+    // sectors the builder warned about (unclosed, facing another sector):
+    // closure, area and point-location checks leave them out
+    std::set<int> exempt_sectors;
+    int random_points = 400;
+};
+
+enum node_kind_e
+{
+    NODES_GL,
+    NODES_NORMAL,
+    NODES_ZNOD
+};
+
+// Every problem found, one line each; empty when the level is sound.
+std::vector<std::string> ValidateLevel(const level_lumps_t &lev, node_kind_e kind,
+                                       const validate_options_s &opts);
+
+// BLOCKMAP: header, offsets and lists well formed, and each linedef listed
+// in every block it crosses and in no block it keeps clear of.
+std::vector<std::string> ValidateBlockmap(const level_lumps_t &lev, bool ulvar);
+
+// REJECT: sized for the sectors, and a pair marked exactly when no chain of
+// two-sided lines joins the two sectors.
+std::vector<std::string> ValidateReject(const level_lumps_t &lev, bool ulvar);
+
+// The exempt sectors named by the builder's minor warnings in `log`.
+std::set<int> ExemptSectorsFromLog(const std::string &log);
+}
+
+#endif

@@ -1,0 +1,144 @@
+// Builds the small test maps of map_fixture.h.
+#include "tests/support/map_fixture.h"
+
+namespace krag_test
+{
+map_builder_c::map_builder_c(const std::vector<std::string> &rows)
+{
+    int h = (int)rows.size();
+    auto cell = [&](int c, int r) -> char {
+        if (r < 0 || r >= h || c < 0 || c >= (int)rows[r].size())
+            return '.';
+        return rows[r][c];
+    };
+    for (const std::string &row : rows)
+        for (char ch : row)
+            if (ch != '.' && sector_letters.find(ch) == std::string::npos)
+                sector_letters += ch;
+    auto sec = [&](char ch) { return ch == '.' ? -1 : Sector(ch); };
+
+    for (int r = 0; r <= h; r++)
+        for (int c = 0; c <= 64; c++)
+        {
+            // edge along the south side of cell (c, r-1) / north of (c, r)
+            char north = cell(c, r - 1), south = cell(c, r);
+            int y = (h - r) * 64;
+            if (north != south)
+            {
+                int sn = sec(north), ss = sec(south);
+                if (sn >= 0)
+                    Line(c * 64 + 64, y, c * 64, y, sn, ss);
+                else
+                    Line(c * 64, y, c * 64 + 64, y, ss, sn);
+            }
+            // edge along the west side of cell (c, r)
+            if (r < h)
+            {
+                char west = cell(c - 1, r), east = cell(c, r);
+                int y0 = (h - r - 1) * 64;
+                if (west != east)
+                {
+                    int sw = sec(west), se = sec(east);
+                    if (sw >= 0)
+                        Line(c * 64, y0 + 64, c * 64, y0, sw, se);
+                    else
+                        Line(c * 64, y0, c * 64, y0 + 64, se, sw);
+                }
+            }
+        }
+}
+
+int map_builder_c::Vertex(int x, int y)
+{
+    for (size_t i = 0; i < verts.size(); i++)
+        if (verts[i].first == x && verts[i].second == y)
+            return (int)i;
+    verts.push_back({x, y});
+    return (int)verts.size() - 1;
+}
+
+int map_builder_c::Sector(char letter) const
+{
+    return (int)sector_letters.find(letter);
+}
+
+int map_builder_c::Line(int x1, int y1, int x2, int y2, int right_sector, int left_sector,
+                        int type, int tag)
+{
+    line_s line;
+    line.v1 = Vertex(x1, y1);
+    line.v2 = Vertex(x2, y2);
+    line.right = -1;
+    line.left = -1;
+    if (right_sector >= 0)
+    {
+        sides.push_back(right_sector);
+        line.right = (int)sides.size() - 1;
+    }
+    if (left_sector >= 0)
+    {
+        sides.push_back(left_sector);
+        line.left = (int)sides.size() - 1;
+    }
+    line.flags = (line.right >= 0 && line.left >= 0) ? 4 : 1;
+    line.type = type;
+    line.tag = tag;
+    lines.push_back(line);
+    return (int)lines.size() - 1;
+}
+
+void map_builder_c::Thing(int x, int y, int type)
+{
+    things.push_back({x, y, type});
+}
+
+static std::string Name8(const std::string &name)
+{
+    std::string out = name.substr(0, 8);
+    out.resize(8, '\0');
+    return out;
+}
+
+void map_builder_c::AddTo(wad_writer_c &wad, const std::string &name, bool ulvar) const
+{
+    std::string th, ld, sd, vx, sc;
+    for (const thing_s &t : things)
+    {
+        if (ulvar)
+            th += Le16(0) + Le16(t.x) + Le16(t.y) + Le16(0) + Le16(0) + Le16(t.type) +
+                  Le16(7) + std::string(6, '\0');
+        else
+            th += Le16(t.x) + Le16(t.y) + Le16(0) + Le16(t.type) + Le16(7);
+    }
+    for (const line_s &l : lines)
+    {
+        ld += Le16(l.v1) + Le16(l.v2) + Le16(l.flags);
+        if (ulvar)
+            ld += std::string(1, (char)l.type) + std::string(5, '\0');
+        else
+            ld += Le16(l.type) + Le16(l.tag);
+        ld += Le16(l.right < 0 ? 0xFFFF : l.right) + Le16(l.left < 0 ? 0xFFFF : l.left);
+    }
+    for (int s : sides)
+        sd += Le16(0) + Le16(0) + Name8("-") + Name8("-") + Name8("STARTAN3") + Le16(s);
+    for (const auto &v : verts)
+        vx += Le16(v.first) + Le16(v.second);
+    for (size_t i = 0; i < sector_letters.size(); i++)
+        sc += Le16(0) + Le16(128) + Name8("FLOOR4_8") + Name8("CEIL3_5") + Le16(160) +
+              Le16(0) + Le16(0);
+
+    wad.Add(name);
+    wad.Add("THINGS", th);
+    wad.Add("LINEDEFS", ld);
+    wad.Add("SIDEDEFS", sd);
+    wad.Add("VERTEXES", vx);
+    wad.Add("SEGS");
+    wad.Add("SSECTORS");
+    wad.Add("NODES");
+    wad.Add("SECTORS", sc);
+    wad.Add("REJECT");
+    wad.Add("BLOCKMAP");
+    if (ulvar)
+        wad.Add("BEHAVIOR", std::string(16, '\0'));
+}
+}

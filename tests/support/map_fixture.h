@@ -1,0 +1,54 @@
+// Small maps for the nodes-builder tests: a grid of cells, each empty or of
+// one sector, turned into vertices, walls and two-sided lines, plus extra
+// lines and things, written in the Vorn or the Ulvar layout.
+#ifndef KRAG_TESTS_MAP_FIXTURE_H
+#define KRAG_TESTS_MAP_FIXTURE_H
+
+#include <string>
+#include <vector>
+
+#include "tests/support/wad_writer.h"
+
+namespace krag_test
+{
+class map_builder_c
+{
+public:
+    // Rows from north to south; '.' is outside the map, a letter a sector
+    // (sector numbers follow the letters' first appearance). Cells are 64
+    // units; the south-west corner of the grid is (0, 0).
+    explicit map_builder_c(const std::vector<std::string> &rows);
+
+    int Vertex(int x, int y);
+    int Sector(char letter) const;
+    // A line from (x1, y1) to (x2, y2); a sector of -1 means no sidedef.
+    int Line(int x1, int y1, int x2, int y2, int right_sector, int left_sector, int type = 0,
+             int tag = 0);
+    void Thing(int x, int y, int type);
+    void SetLineType(int line, int type) { lines[line].type = type; }
+
+    int NumLines() const { return (int)lines.size(); }
+    int NumSectors() const { return (int)sector_letters.size(); }
+
+    // The map's lumps after the marker `name`; Ulvar adds a BEHAVIOR lump.
+    void AddTo(wad_writer_c &wad, const std::string &name, bool ulvar = false) const;
+
+private:
+    struct line_s
+    {
+        int v1, v2, right, left, flags, type, tag;
+    };
+    struct thing_s
+    {
+        int x, y, type;
+    };
+
+    std::vector<std::pair<int, int>> verts;
+    std::vector<int> sides;  // sector of each sidedef
+    std::vector<line_s> lines;
+    std::vector<thing_s> things;
+    std::string sector_letters;
+};
+}
+
+#endif
