@@ -4,6 +4,7 @@
 // problem report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,7 +60,7 @@ void ExpectValid(const level_lumps_t &lev, krag_test::node_kind_e kind, const st
 {
     krag_test::validate_options_s opts;
     opts.ulvar = ulvar;
-    opts.exempt_sectors = krag_test::ExemptSectorsFromLog(log);
+    krag_test::ExemptFromLog(log, &opts);
     opts.exempt_sectors.insert(exempt.begin(), exempt.end());
     for (const std::string &p : krag_test::ValidateLevel(lev, kind, opts))
         ADD_FAILURE() << p;
@@ -119,7 +120,9 @@ TEST(NodixCheckInfo, CorrectsOneSettingPerCall)
         EXPECT_EQ(NodixCheckInfo(&info, &comms), row.result) << row.what;
         EXPECT_STREQ(comms.message, row.message) << row.what;
         if (row.after)
+        {
             EXPECT_TRUE(row.after(info)) << row.what;
+        }
         NodixFree(info.input_file);
         NodixFree(info.output_file);
         NodixFree(comms.message);
@@ -344,7 +347,9 @@ TEST(NodixBuild, UlvarPolyobjectLinesAreNeverSplit)
             return s == 0xFFFF ? -1 : (uint8_t)sides[s * 30 + 28] + 256 * (uint8_t)sides[s * 30 + 29];
         };
         if (sector(right) == p || sector(left) == p)
+        {
             EXPECT_EQ(per_line[(int)l], 2) << "line " << l;
+        }
     }
 }
 
@@ -392,7 +397,9 @@ TEST(NodixBuild, LevelRecognition)
         result_s res = Build(in, dir.File("rec.gwa"));
         EXPECT_EQ(res.build, row.level ? 0 : 1) << row.names[3];
         if (!row.level)
+        {
             EXPECT_EQ(res.message, "No levels found in wad !");
+        }
     }
 }
 
@@ -430,9 +437,10 @@ TEST(NodixBuild, RebuildingDropsOldGlNodesOfEitherNaming)
 
     // a 5-byte lump is padded to 8 and keeps its length
     std::string bytes = krag_test::ReadFile(twice);
-    for (const auto &l : lumps)
-        if (l.name == "PADDING")
-            EXPECT_EQ(l.data, "12345");
+    auto padding = std::find_if(lumps.begin(), lumps.end(),
+                                [](const krag_test::wad_lump_s &l) { return l.name == "PADDING"; });
+    ASSERT_NE(padding, lumps.end());
+    EXPECT_EQ(padding->data, "12345");
     EXPECT_EQ(bytes.size() % 4, 0u);
 }
 

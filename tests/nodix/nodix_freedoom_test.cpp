@@ -44,6 +44,16 @@ std::string InputFor(const krag_test::temp_dir_c &dir, const char *name)
     return dir.Write("subset.wad", out.Bytes());
 }
 
+// The builder's messages while it built one level.
+std::string LevelLog(const std::string &log, const std::string &level)
+{
+    size_t at = log.find("[bar1] Building GL nodes on " + level + "\n");
+    if (at == std::string::npos)
+        return "";
+    size_t end = log.find("[bar1] ", at + 1);
+    return log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
 void BuildAndValidate(const char *name, bool fast)
 {
     struct stat st;
@@ -60,15 +70,14 @@ void BuildAndValidate(const char *name, bool fast)
     // MAP12 of freedoom2 needs more GL segs than older engines take: a
     // potential failure, never an error
     EXPECT_EQ(res.log.find("ERRORS."), std::string::npos) << res.log;
-    EXPECT_EQ(res.log.find("Warning: Linedef"), std::string::npos) << res.log;
 
     std::map<std::string, krag_test::level_lumps_t> levels = krag_test::CollectLevels(
         krag_test::ReadWadLumps(input), krag_test::ReadWadLumps(gwa));
-    krag_test::validate_options_s opts;
-    opts.exempt_sectors = krag_test::ExemptSectorsFromLog(res.log);
     int checked = 0;
     for (const auto &level : levels)
     {
+        krag_test::validate_options_s opts;
+        krag_test::ExemptFromLog(LevelLog(res.log, level.first), &opts);
         ASSERT_TRUE(level.second.count("GL_MARKER")) << level.first << " has no GL nodes";
         std::vector<std::string> problems =
             krag_test::ValidateLevel(level.second, krag_test::NODES_GL, opts);

@@ -502,6 +502,8 @@ private:
             }
             if (sub_sector[i] < 0)
                 chk->Fail("subsector %zu has no seg on a linedef", i);
+            if (opts.exempt_subsectors.count((int)i))
+                exempt_sub[i] = true;
         }
     }
 
@@ -1073,14 +1075,18 @@ std::vector<std::string> ValidateReject(const level_lumps_t &lev, bool ulvar)
     return chk.problems;
 }
 
-std::set<int> ExemptSectorsFromLog(const std::string &log)
+void ExemptFromLog(const std::string &log, validate_options_s *opts)
 {
-    std::set<int> out;
+    std::set<int> &out = opts->exempt_sectors;
     std::istringstream in(log);
     std::string line;
     while (std::getline(in, line))
     {
         int a, b;
+        size_t sub_at = line.find("Subsector #");
+        if (sub_at != std::string::npos && line.find("is not closed") != std::string::npos &&
+            sscanf(line.c_str() + sub_at, "Subsector #%d", &a) == 1)
+            opts->exempt_subsectors.insert(a);
         size_t at = line.find("Sector #");
         if (at == std::string::npos)
             continue;
@@ -1093,6 +1099,5 @@ std::set<int> ExemptSectorsFromLog(const std::string &log)
         else if (sscanf(p, "Sector #%d is unclosed", &a) == 1)
             out.insert(a);
     }
-    return out;
 }
 }

@@ -35,6 +35,8 @@ struct validate_options_s
     // sectors the builder warned about (unclosed, facing another sector):
     // closure, area and point-location checks leave them out
     std::set<int> exempt_sectors;
+    // subsectors the builder found not closed
+    std::set<int> exempt_subsectors;
     int random_points = 400;
 };
 
@@ -57,8 +59,9 @@ std::vector<std::string> ValidateBlockmap(const level_lumps_t &lev, bool ulvar);
 // two-sided lines joins the two sectors.
 std::vector<std::string> ValidateReject(const level_lumps_t &lev, bool ulvar);
 
-// The exempt sectors named by the builder's minor warnings in `log`.
-std::set<int> ExemptSectorsFromLog(const std::string &log);
+// Adds the sectors and subsectors named by the builder's minor warnings in
+// `log` to the exemptions.
+void ExemptFromLog(const std::string &log, validate_options_s *opts);
 }
 
 #endif
