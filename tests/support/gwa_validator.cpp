@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <zlib.h>
@@ -866,30 +865,6 @@ private:
             CheckPoint(t.x, t.y + 1.0 / 1024);
     }
 };
-}
-
-std::vector<wad_lump_s> ReadWadLumps(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<wad_lump_s> out;
-    if (d.size() < 12)
-        return out;
-    reader_c r(d, 4);
-    uint32_t count = r.U32();
-    uint32_t dir = r.U32();
-    for (uint32_t i = 0; i < count; i++)
-    {
-        reader_c e(d, dir + 16 * (size_t)i);
-        uint32_t start = e.U32();
-        uint32_t len = e.U32();
-        if (e.bad || (size_t)start + len > d.size() || dir + 16 * (size_t)i + 16 > d.size())
-            break;
-        std::string name = d.substr(dir + 16 * (size_t)i + 8, 8);
-        name = name.substr(0, strnlen(name.c_str(), 8));
-        out.push_back({name, d.substr(start, len)});
-    }
-    return out;
 }
 
 static bool IsMapLump(const std::string &name)

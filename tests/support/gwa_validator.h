@@ -10,16 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/wad_reader.h"
+
 namespace krag_test
 {
-// One WAD's directory in order, lump data included.
-struct wad_lump_s
-{
-    std::string name;
-    std::string data;
-};
-std::vector<wad_lump_s> ReadWadLumps(const std::string &path);
-
 // The lumps of one level by name (map lumps, node lumps, the GL marker's
 // text under "GL_MARKER").
 typedef std::map<std::string, std::string> level_lumps_t;
