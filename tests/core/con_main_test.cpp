@@ -351,6 +351,21 @@ TEST_F(ConsoleTest, ResponderChoosesTheKey)
     EXPECT_FALSE(CON_Responder(&motion));
 }
 
+TEST_F(ConsoleTest, KeyReleasesStillReachTheKeyState)
+{
+    E_ClearInput();
+    event_t down = {ev_keydown, 'w', 'w'};
+    INP_Responder(&down);  // held before the console opened
+    Open();
+    EXPECT_TRUE(Release('w'));
+    E_UpdateKeyState();
+    EXPECT_FALSE(E_IsKeyPressed('w'));
+
+    // Presses while the console is open never reach it.
+    EXPECT_TRUE(Press('s'));
+    EXPECT_FALSE(E_IsKeyPressed('s'));
+}
+
 TEST_F(ConsoleTest, Scrolling)
 {
     Open();
