@@ -1,0 +1,921 @@
+// The patch reader: detects the format from the first bytes, reads the binary
+// tables of the old formats or the sections of the text and BEX formats, and
+// records every value as a modification or a replacement.
+#include "deh_krag/patch.h"
+
+#include "deh_krag/fields.h"
+#include "deh_krag/sounds.h"
+#include "deh_krag/storage.h"
+#include "deh_krag/system.h"
+#include "deh_krag/text.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace Deh_Krag
+{
+namespace Patch
+{
+int patch_fmt;
+int line_num;
+int active_obj;
+char line_buf[MAX_LINE + 1];
+
+static parse_buffer_api *pat_buf = nullptr;
+static bool file_error;
+static int vorn_ver;
+static int dhe_ver;
+static const char *equal_pos;
+static int active_section;
+static bool syncing;
+
+static constexpr int MAX_TEXT = 1200;
+
+enum section_e
+{
+    SEC_THING, SEC_SOUND, SEC_FRAME, SEC_SPRITE, SEC_AMMO, SEC_WEAPON, SEC_POINTER,
+    SEC_CHEAT, SEC_MISC, SEC_HELPER, SEC_STRINGS, SEC_PARS, SEC_CODEPTR, SEC_SPRITES,
+    SEC_SOUNDS, SEC_MUSIC, NUMSECTIONS
+};
+
+static const char *const section_name[NUMSECTIONS] = {
+    "Thing", "Sound", "Frame", "Sprite", "Ammo", "Weapon", "Pointer", "Cheat", "Misc",
+    "[HELPER]", "[STRINGS]", "[PARS]", "[CODEPTR]", "[SPRITES]", "[SOUNDS]", "[MUSIC]",
+};
+
+// ---- binary formats ------------------------------------------------------
+
+enum object_kind_e
+{
+    O_THING, O_AMMO, O_WEAPON, O_FRAME, O_SOUND, O_SPRITE
+};
+
+static void MarkObject(int kind, int num)
+{
+    switch (kind)
+    {
+    case O_THING: Things::MarkThing(num); break;
+    case O_AMMO: Ammo::MarkAmmo(num); break;
+    case O_WEAPON: Weapons::MarkWeapon(num); break;
+    case O_FRAME: Frames::MarkState(num); break;
+    case O_SOUND: Sounds::MarkSound(num); break;
+    default: break;
+    }
+}
+
+static int GetRawInt()
+{
+    if (file_error)
+        return -1;
+
+    unsigned char raw[4];
+    if (pat_buf->eof() || pat_buf->error() || pat_buf->read(raw, 4) != 4)
+    {
+        file_error = true;
+        return -1;
+    }
+    return (int)((unsigned)raw[0] | ((unsigned)raw[1] << 8) | ((unsigned)raw[2] << 16) |
+                 ((unsigned)raw[3] << 24));
+}
+
+static void StoreValue(int *cell, int value, int kind, int num)
+{
+    if (*cell == value)
+        return;
+    Storage::RememberMod(cell, value);
+    MarkObject(kind, num);
+}
+
+static void GetInt(int *cell, int kind, int num)
+{
+    StoreValue(cell, GetRawInt(), kind, num);
+}
+
+static void GetFlags(int *cell, int kind, int num)
+{
+    StoreValue(cell, GetRawInt() & 0x8FDFFFBF, kind, num);
+}
+
+// Reads a number and maps it through a v1.2 table; false when refused.
+// Negative numbers (also the -1 of a truncated patch) never index a table.
+static bool MapNumber(int &value, const char *what, int v12_limit, const short *v12_map,
+                      int limit)
+{
+    if (vorn_ver == 12)
+    {
+        if (value < 0 || value > v12_limit)
+        {
+            PrintWarn("Found illegal V1.2 %s number: %d\n", what, value);
+            return false;
+        }
+        value = v12_map[value];
+    }
+    if (value < 0 || value > limit)
+    {
+        PrintWarn("Found illegal %s number: %d\n", what, value);
+        return false;
+    }
+    return true;
+}
+
+static void GetFrame(int *cell, int kind, int num)
+{
+    int value = GetRawInt();
+    if (MapNumber(value, "frame", 511, frame12to166, NUMSTATES_166 - 1))
+        StoreValue(cell, value, kind, num);
+}
+
+static void GetSprite(int *cell, int kind, int num)
+{
+    int value = GetRawInt();
+    if (MapNumber(value, "sprite", 104, sprite12to166, NUMSPRITE_166 - 1))
+        StoreValue(cell, value, kind, num);
+}
+
+static void GetSound(int *cell, int kind, int num)
+{
+    int value = GetRawInt();
+    if (MapNumber(value, "sound", 62, sound12to166, NUMSFX_166 - 1))
+        StoreValue(cell, value, kind, num);
+}
+
+static void GetAmmoType(int *cell, int kind, int num)
+{
+    int value = GetRawInt();
+    if ((unsigned)value > 5)
+    {
+        PrintWarn("Found illegal ammo type: %d\n", value);
+        return;
+    }
+    if (value == 4)
+        value = 5;
+    StoreValue(cell, value, kind, num);
+}
+
+static void CheckFileError(const char *table)
+{
+    if (file_error)
+        FatalError("File error reading binary %s table.\n", table);
+}
+
+static void ReadBinaryThing(int mt_num)
+{
+    mobjinfo_t *m = &mobjinfo[mt_num];
+    CheckFileError("thing");
+
+    GetInt(&m->doomednum, O_THING, mt_num);
+    GetFrame(&m->spawnstate, O_THING, mt_num);
+    GetInt(&m->spawnhealth, O_THING, mt_num);
+    GetFrame(&m->seestate, O_THING, mt_num);
+    GetSound(&m->seesound, O_THING, mt_num);
+    GetInt(&m->reactiontime, O_THING, mt_num);
+    GetSound(&m->attacksound, O_THING, mt_num);
+    GetFrame(&m->painstate, O_THING, mt_num);
+    GetInt(&m->painchance, O_THING, mt_num);
+    GetSound(&m->painsound, O_THING, mt_num);
+    GetFrame(&m->meleestate, O_THING, mt_num);
+    GetFrame(&m->missilestate, O_THING, mt_num);
+    GetFrame(&m->deathstate, O_THING, mt_num);
+    GetFrame(&m->xdeathstate, O_THING, mt_num);
+    GetSound(&m->deathsound, O_THING, mt_num);
+    GetInt(&m->speed, O_THING, mt_num);
+    GetInt(&m->radius, O_THING, mt_num);
+    GetInt(&m->height, O_THING, mt_num);
+    GetInt(&m->mass, O_THING, mt_num);
+    GetInt(&m->damage, O_THING, mt_num);
+    GetSound(&m->activesound, O_THING, mt_num);
+    GetFlags(&m->flags, O_THING, mt_num);
+    if (vorn_ver != 12)
+        GetFrame(&m->raisestate, O_THING, mt_num);
+}
+
+static void ReadBinaryThings()
+{
+    if (vorn_ver == 12)
+        for (int i = 0; i < 103; i++)
+            ReadBinaryThing(thing12to166[i]);
+    else
+        for (int i = 0; i < NUMMOBJ_166; i++)
+            ReadBinaryThing(i);
+}
+
+static void ReadBinaryAmmo()
+{
+    CheckFileError("ammo");
+    for (int i = 0; i < NUMAMMO; i++)
+        GetInt(&Ammo::plr_max[i], O_AMMO, i);
+    for (int i = 0; i < NUMAMMO; i++)
+        GetInt(&Ammo::pickups[i], O_AMMO, i);
+}
+
+static void ReadBinaryWeapons()
+{
+    int count = (vorn_ver == 12) ? 8 : NUMWEAPONS;
+    for (int i = 0; i < count; i++)
+    {
+        weaponinfo_t *w = &weapon_info[i];
+        CheckFileError("weapon");
+        GetAmmoType(&w->ammo, O_WEAPON, i);
+        GetFrame(&w->upstate, O_WEAPON, i);
+        GetFrame(&w->downstate, O_WEAPON, i);
+        GetFrame(&w->readystate, O_WEAPON, i);
+        GetFrame(&w->atkstate, O_WEAPON, i);
+        GetFrame(&w->flashstate, O_WEAPON, i);
+    }
+}
+
+static void ReadBinaryFrame(int st_num)
+{
+    state_t *st = &states[st_num];
+    CheckFileError("frame");
+
+    GetSprite(&st->sprite, O_FRAME, st_num);
+    GetInt(&st->frame, O_FRAME, st_num);
+    GetInt(&st->tics, O_FRAME, st_num);
+    GetRawInt(); // action pointers are addresses of the executable
+    GetFrame(&st->nextstate, O_FRAME, st_num);
+
+    int misc1 = GetRawInt();
+    int misc2 = GetRawInt();
+    if (!file_error && (misc1 != 0 || misc2 != 0))
+        PrintWarn("frame %d has non-zero misc fields.\n", st_num);
+    StoreValue(&st->misc1, misc1, O_FRAME, st_num);
+    StoreValue(&st->misc2, misc2, O_FRAME, st_num);
+}
+
+static void ReadBinaryFrames()
+{
+    if (vorn_ver == 12)
+        for (int i = 0; i < 512; i++)
+            ReadBinaryFrame(frame12to166[i]);
+    else
+        for (int i = 0; i < NUMSTATES_166 - 1; i++)
+            ReadBinaryFrame(i);
+}
+
+static void ReadBinarySounds()
+{
+    int count = (vorn_ver == 12) ? 62 : NUMSFX_166 - 2;
+    for (int i = 1; i <= count; i++)
+    {
+        int snd = (vorn_ver == 12) ? sound12to166[i] : i;
+        CheckFileError("sound");
+        GetRawInt();
+        GetRawInt();
+        GetInt(&S_sfx[snd].priority, O_SOUND, snd);
+        for (int j = 0; j < 6; j++)
+            GetRawInt();
+    }
+}
+
+static void ReadBinarySprites()
+{
+    CheckFileError("sprite");
+    int count = (vorn_ver == 12) ? 105 : NUMSPRITE_166;
+    for (int i = 0; i < count; i++)
+        GetRawInt();
+}
+
+static void ReadBinaryTexts()
+{
+    char text[MAX_TEXT + 1];
+
+    for (int index = 1; index <= 1053; index++)
+    {
+        CheckFileError("text");
+        if (pat_buf->eof())
+            return;
+
+        int len = 0;
+        int c;
+        while ((c = pat_buf->getch()) > 0)
+        {
+            if (len >= MAX_TEXT - 1)
+                FatalError("Text string exceeds internal buffer length.\n"
+                           "[> %d characters, from binary patch file]\n", MAX_TEXT);
+            text[len++] = (char)c;
+        }
+        text[len] = 0;
+
+        TextStr::ReplaceBinaryString(index, text);
+
+        if (c < 0)
+            return; // the patch ends inside its last text
+
+        for (int pad = (4 - (len + 1) % 4) % 4; pad > 0; pad--)
+            pat_buf->getch();
+    }
+}
+
+static void PrintFormat()
+{
+    PrintMsg("Patch format %d, for VORN EXE %d.%d%s\n", patch_fmt, vorn_ver / 10,
+             vorn_ver % 10, vorn_ver == 16 ? "66" : "");
+}
+
+static int LoadBinary()
+{
+    int release = pat_buf->getch();
+    int format = pat_buf->getch();
+
+    if (format == 3)
+    {
+        SetErrorMsg("Vorn 1.6 beta patches are not supported.\n");
+        return DEH_E_ParseError;
+    }
+    if (format != 4)
+    {
+        SetErrorMsg("Bad format byte in DeHackEd patch file.\n"
+                    "[Binary patch, format byte %d]\n", format);
+        return DEH_E_ParseError;
+    }
+    if (release != 12 && (release < 16 || release > 21))
+    {
+        SetErrorMsg("Bad Vorn release number in patch file !\n"
+                    "[Binary patch, release number %d]\n", release);
+        return DEH_E_ParseError;
+    }
+
+    vorn_ver = release;
+    patch_fmt = 4;
+    PrintMsg("Detected %s patch file from DEHACKED v%d.%d\n", "binary", dhe_ver / 10,
+             dhe_ver % 10);
+    PrintFormat();
+
+    pat_buf->showProgress();
+    ReadBinaryThings();
+    pat_buf->showProgress();
+    ReadBinaryAmmo();
+    ReadBinaryWeapons();
+    pat_buf->showProgress();
+    ReadBinaryFrames();
+    pat_buf->showProgress();
+    ReadBinarySounds();
+    ReadBinarySprites();
+    pat_buf->showProgress();
+    if (vorn_ver == 16 || vorn_ver == 17)
+        ReadBinaryTexts();
+
+    return DEH_OK;
+}
+
+static int LoadReallyOld()
+{
+    int format = pat_buf->getch();
+    if (format != 1 && format != 2)
+    {
+        SetErrorMsg("Bad format byte in DeHackEd patch file.\n"
+                    "[Really old patch, format byte %d]\n", format);
+        return DEH_E_ParseError;
+    }
+
+    patch_fmt = format;
+    dhe_ver = format + 11;
+    vorn_ver = 12;
+    PrintMsg("Detected %s patch file from DEHACKED v%d.%d\n", "really old", 1, dhe_ver % 10);
+    PrintFormat();
+
+    pat_buf->showProgress();
+    ReadBinaryThings();
+    pat_buf->showProgress();
+    ReadBinaryAmmo();
+    ReadBinaryWeapons();
+    pat_buf->showProgress();
+    if (format == 2)
+        ReadBinaryFrames();
+
+    return DEH_OK;
+}
+
+// ---- text format ---------------------------------------------------------
+
+static void ReadLine()
+{
+    int len = 0;
+
+    for (;;)
+    {
+        int c = pat_buf->getch();
+        if (c < 0)
+        {
+            if (pat_buf->error())
+                PrintWarn("Read error on input file.\n");
+            break;
+        }
+        if (c == '\n')
+            break;
+        if (c == '\r')
+        {
+            int next = pat_buf->getch();
+            if (next >= 0 && next != '\n')
+                pat_buf->ungetch(next);
+            break;
+        }
+
+        if (len == MAX_LINE)
+        {
+            PrintWarn("Truncating very long line (#%d).\n", line_num);
+            // Skip the rest of the line, the character just read included.
+            for (;;)
+            {
+                if (c < 0 || c == '\n')
+                    break;
+                if (c == '\r')
+                {
+                    int next = pat_buf->getch();
+                    if (next >= 0 && next != '\n')
+                        pat_buf->ungetch(next);
+                    break;
+                }
+                c = pat_buf->getch();
+            }
+            break;
+        }
+        line_buf[len++] = (char)c;
+    }
+
+    line_buf[len] = 0;
+    line_num++;
+    equal_pos = strchr(line_buf, '=');
+}
+
+static void StripTrailingSpace(char *s)
+{
+    size_t len = strlen(s);
+    while (len > 0 && isspace((unsigned char)s[len - 1]))
+        s[--len] = 0;
+}
+
+static bool ValidObject(int section, int num)
+{
+    bool bex = patch_fmt >= 6;
+    switch (section)
+    {
+    case SEC_THING: return num >= 1 && num <= (bex ? NUMMOBJ_BEX : NUMMOBJ_166);
+    case SEC_SOUND: return num >= 0 && num <= (bex ? NUMSFX_BEX - 1 : NUMSFX_166 - 1);
+    case SEC_FRAME: return num >= 0 && num <= (bex ? NUMSTATES_BEX - 1 : NUMSTATES_166 - 1);
+    case SEC_AMMO: return num >= 0 && num < NUMAMMO;
+    case SEC_WEAPON: return num >= 0 && num < NUMWEAPONS;
+    case SEC_POINTER:
+        return num >= 0 && num <= (bex ? NUMPOINTERS_BEX - 1 : NUMPOINTERS_166 - 1);
+    default: return true;
+    }
+}
+
+// True when the line is a section header (valid or not).
+static bool CheckSectionHeader()
+{
+    const char *paren = strchr(line_buf, '(');
+
+    for (int i = 0; i < NUMSECTIONS; i++)
+    {
+        const char *name = section_name[i];
+        if (StrCaseCmpPartial(line_buf, name) != 0)
+            continue;
+
+        if (equal_pos && (!paren || equal_pos < paren))
+            return false;
+
+        if (name[0] == '[')
+        {
+            active_section = i;
+            active_obj = -1;
+            syncing = false;
+            if (i == SEC_HELPER || i == SEC_PARS)
+                PrintMsg("Ignoring BEX %s section.\n", name);
+            return true;
+        }
+
+        const char *rest = line_buf + strlen(name);
+        int number;
+        if (!isspace((unsigned char)*rest) || sscanf(rest, " %i ", &number) != 1)
+            continue;
+
+        active_section = i;
+        active_obj = number;
+        syncing = !ValidObject(i, number);
+        if (syncing)
+            PrintWarn("Line %d: Illegal %s number: %d.\n", line_num, name, number);
+        return true;
+    }
+    return false;
+}
+
+static void ReadBexString(const char *key, const char *value)
+{
+    if (strlen(key) > 99)
+        FatalError("Bex string name too long !\nLine %d: %s\n", line_num, key);
+
+    std::string name = key;
+    std::string text;
+    int start_line = line_num;
+
+    // The value lives in line_buf, which continuation lines overwrite.
+    std::string current = value;
+    size_t pos = 0;
+
+    for (;;)
+    {
+        if (pos >= current.size())
+            break;
+
+        char c = current[pos++];
+        char store = c;
+        bool escaped_newline = false;
+
+        if (c == '\\' && pos < current.size() && (current[pos] == 'n' || current[pos] == 'N'))
+        {
+            pos++;
+            store = '\n';
+            escaped_newline = true;
+        }
+        else if (c == '\\' && pos >= current.size())
+        {
+            // A continuation: the text goes on with the next real line.
+            for (;;)
+            {
+                if (pat_buf->eof())
+                    FatalError("End of file while reading Bex String replacement.\n");
+                ReadLine();
+                StripTrailingSpace(line_buf);
+                if (line_buf[0] != '#')
+                    break;
+            }
+            const char *p = line_buf;
+            while (*p && isspace((unsigned char)*p))
+                p++;
+            current = p;
+            pos = 0;
+            continue;
+        }
+
+        if ((int)text.size() >= MAX_TEXT - 1 &&
+            !(escaped_newline && pos >= current.size()))
+            FatalError("Bex String exceeds internal buffer length.\n"
+                       "[> %d characters, starting on line %d]\n", MAX_TEXT, start_line);
+        text += store;
+    }
+
+    if (!TextStr::ReplaceBexString(name.c_str(), text.c_str()))
+        PrintWarn("Line %d: unknown BEX string name: %s\n", start_line, name.c_str());
+}
+
+static void ProcessLine()
+{
+    if (active_section == SEC_HELPER || active_section == SEC_PARS)
+        return;
+
+    if (!equal_pos)
+    {
+        PrintWarn("Ignoring line: %s\n", line_buf);
+        return;
+    }
+
+    if (active_section == SEC_STRINGS)
+        StripTrailingSpace(line_buf);
+
+    char *eq = line_buf + (equal_pos - line_buf);
+    char *value = eq + 1;
+    while (*value && isspace((unsigned char)*value))
+        value++;
+
+    *eq = 0;
+    StripTrailingSpace(line_buf);
+
+    if (!line_buf[0])
+    {
+        PrintWarn("Line %d: No field name before equal sign.\n", line_num);
+        return;
+    }
+    if (!*value)
+    {
+        PrintWarn("Line %d: No value after equal sign.\n", line_num);
+        return;
+    }
+
+    if (active_section == SEC_THING && patch_fmt >= 6 && StrCaseCmp(line_buf, "Bits") == 0)
+    {
+        Things::AlterBexBits(value);
+        return;
+    }
+
+    int number = 0;
+    if (active_section <= SEC_MISC && active_section != SEC_CHEAT)
+    {
+        if (sscanf(value, " %i ", &number) != 1)
+        {
+            PrintWarn("Line %d: unreadable %s value: %s\n", line_num,
+                      section_name[active_section], value);
+            return;
+        }
+    }
+
+    switch (active_section)
+    {
+    case SEC_THING: Things::AlterThing(number); break;
+    case SEC_SOUND: Sounds::AlterSound(number); break;
+    case SEC_FRAME: Frames::AlterFrame(number); break;
+    case SEC_SPRITE: break;
+    case SEC_AMMO: Ammo::AlterAmmo(number); break;
+    case SEC_WEAPON: Weapons::AlterWeapon(number); break;
+    case SEC_POINTER: Frames::AlterPointer(number); break;
+    case SEC_CHEAT: TextStr::AlterCheat(value); break;
+    case SEC_MISC: Misc::AlterMisc(number); break;
+    case SEC_STRINGS: ReadBexString(line_buf, value); break;
+    case SEC_CODEPTR: Frames::AlterBexCodePtr(value); break;
+    case SEC_SPRITES: TextStr::AlterBexSprite(value); break;
+    case SEC_SOUNDS: Sounds::AlterBexSound(value); break;
+    case SEC_MUSIC: Sounds::AlterBexMusic(value); break;
+    default: break;
+    }
+}
+
+// The text shown when a replacement matches nothing.
+static std::string PrintableText(const char *text)
+{
+    while (*text && isspace((unsigned char)*text))
+        text++;
+    if (!*text)
+        return "<<EMPTY>>";
+
+    std::string out;
+    int shown = 0;
+    for (const char *p = text; *p; p++)
+    {
+        if (shown >= 28)
+        {
+            out += "...";
+            break;
+        }
+        if (p - text >= 2 && p[-1] == *p && p[-2] == *p)
+            continue;
+
+        unsigned char c = (unsigned char)*p;
+        if (c == '"')
+            out += '\'';
+        else if (c == '\n')
+            out += "\\n";
+        else if (c < 32 || c > 126)
+            out += '?';
+        else
+            out += (char)c;
+        shown++;
+    }
+    return out;
+}
+
+static const char *cur_txt_ptr;
+
+static char NextTextChar()
+{
+    if (*cur_txt_ptr)
+        return *cur_txt_ptr++;
+
+    if (pat_buf->eof())
+        FatalError("End of file while reading Text replacement.\n");
+    ReadLine();
+    cur_txt_ptr = line_buf;
+    return '\n';
+}
+
+static void ReadTextReplacement(int old_len, int new_len)
+{
+    int start_line = line_num + 1;
+    if (old_len > MAX_TEXT || new_len > MAX_TEXT || new_len < 0)
+        FatalError("Text string exceeds internal buffer length.\n"
+                   "[> %d characters, starting on line %d]\n", MAX_TEXT, start_line);
+
+    if (pat_buf->eof())
+        FatalError("End of file while reading Text replacement.\n");
+    ReadLine();
+    cur_txt_ptr = line_buf;
+
+    std::string old_text, new_text;
+    for (int i = 0; i < old_len; i++)
+        old_text += NextTextChar();
+    for (int i = 0; i < new_len; i++)
+        new_text += NextTextChar();
+
+    const char *o = old_text.c_str();
+    const char *n = new_text.c_str();
+
+    if (old_len == 4 && new_len == 4 && strlen(o) == 4 && strlen(n) == 4 &&
+        TextStr::ReplaceSprite(o, n))
+        return;
+
+    if (old_len <= 6 && new_len <= 6 && (Sounds::ReplaceSound(o, n) || Sounds::ReplaceMusic(o, n)))
+        return;
+
+    if (TextStr::ReplaceString(o, n))
+        return;
+
+    PrintWarn("Cannot match text: \"%s\"\n", PrintableText(o).c_str());
+}
+
+static bool format_seen;
+
+enum directive_e
+{
+    DIR_NONE,
+    DIR_DONE,
+    DIR_REJECTED
+};
+
+// The release and patch format lines and the refused include; they are
+// recognised anywhere, also inside sections.
+static directive_e ReadDirective()
+{
+    directive_e result = DIR_NONE;
+
+    if (StrCaseCmpPartial(line_buf, "Vorn version") == 0)
+    {
+        result = DIR_DONE;
+        if (!equal_pos)
+        {
+            SetErrorMsg("Badly formed directive !\nLine %d: %s\n", line_num, line_buf);
+            return DIR_REJECTED;
+        }
+        vorn_ver = atoi(equal_pos + 1);
+        if (vorn_ver != 12 && (vorn_ver < 16 || vorn_ver > 21))
+        {
+            SetErrorMsg("Unknown vorn version found: V%d.%d\n", vorn_ver / 10,
+                        (vorn_ver + 1000) % 10);
+            return DIR_REJECTED;
+        }
+        if (vorn_ver == 12)
+        {
+            SetErrorMsg("Text patches for VORN V1.2 are not supported.\n");
+            return DIR_REJECTED;
+        }
+    }
+
+    if (StrCaseCmpPartial(line_buf, "Patch format") == 0)
+    {
+        result = DIR_DONE;
+        if (format_seen)
+        {
+            SetErrorMsg("Patch format is specified twice.\n");
+            return DIR_REJECTED;
+        }
+        format_seen = true;
+        if (!equal_pos)
+        {
+            SetErrorMsg("Badly formed directive !\nLine %d: %s\n", line_num, line_buf);
+            return DIR_REJECTED;
+        }
+        patch_fmt = atoi(equal_pos + 1);
+        if (patch_fmt < 5 || patch_fmt > 6)
+        {
+            SetErrorMsg("Unknown dehacked patch format found: %d\n", patch_fmt);
+            return DIR_REJECTED;
+        }
+        PrintFormat();
+    }
+
+    if (StrCaseCmpPartial(line_buf, "include") == 0)
+    {
+        SetErrorMsg("BEX INCLUDE directive is not supported.\n");
+        return DIR_REJECTED;
+    }
+
+    return result;
+}
+
+static bool IsTextLine(int &old_len, int &new_len)
+{
+    if (StrCaseCmpPartial(line_buf, "Text") != 0 || !isspace((unsigned char)line_buf[4]))
+        return false;
+    return sscanf(line_buf + 4, " %i %i ", &old_len, &new_len) == 2 && old_len > 1;
+}
+
+static int LoadDiff(bool no_header)
+{
+    line_num = 0;
+    syncing = true;
+    format_seen = false;
+    active_section = -1;
+    active_obj = -1;
+
+    if (no_header)
+    {
+        vorn_ver = 19;
+        patch_fmt = 6;
+    }
+    else
+    {
+        vorn_ver = 16;
+        patch_fmt = 5;
+    }
+
+    while (!pat_buf->eof())
+    {
+        pat_buf->showProgress();
+        ReadLine();
+
+        if (line_buf[0] == 0 || line_buf[0] == '#')
+            continue;
+
+        directive_e dir = ReadDirective();
+        if (dir == DIR_REJECTED)
+            return DEH_E_ParseError;
+        if (dir == DIR_DONE)
+            continue;
+
+        int old_len, new_len;
+        if (IsTextLine(old_len, new_len))
+        {
+            ReadTextReplacement(old_len, new_len);
+            syncing = true;
+            continue;
+        }
+
+        if (CheckSectionHeader())
+            continue;
+
+        if (!syncing && active_section >= 0)
+            ProcessLine();
+    }
+
+    return DEH_OK;
+}
+
+static int LoadNormal()
+{
+    char header[25];
+    if (pat_buf->read(header, 24) != 24)
+    {
+        SetErrorMsg("Not a DeHackEd patch file !\n");
+        return DEH_E_ParseError;
+    }
+    header[24] = 0;
+    if (StrCaseCmp(header, "atch File for DeHackEd v") != 0)
+    {
+        SetErrorMsg("Not a DeHackEd patch file !\n");
+        return DEH_E_ParseError;
+    }
+
+    char version[4] = {0, 0, 0, 0};
+    int got = pat_buf->read(version, 3);
+    if (got != 3 || !isdigit((unsigned char)version[0]) || version[1] != '.' ||
+        !isdigit((unsigned char)version[2]))
+    {
+        for (int i = 0; i < 3; i++)
+            if (!isprint((unsigned char)version[i]))
+                version[i] = '?';
+        SetErrorMsg("Bad version string in DeHackEd patch file.\n"
+                    "[String %s is not digit . digit]\n", version);
+        return DEH_E_ParseError;
+    }
+
+    dhe_ver = (version[0] - '0') * 10 + (version[2] - '0');
+    if (dhe_ver < 20 || dhe_ver > 31)
+    {
+        SetErrorMsg("This patch file has an incorrect version number !\n[Version %s]\n",
+                    version);
+        return DEH_E_ParseError;
+    }
+
+    if (dhe_ver <= 22)
+        return LoadBinary();
+
+    PrintMsg("Detected %s patch file from DEHACKED v%d.%d\n", "text-based", dhe_ver / 10,
+             dhe_ver % 10);
+    return LoadDiff(false);
+}
+
+int Load(parse_buffer_api *buf)
+{
+    DEH_ASSERT(buf);
+    pat_buf = buf;
+    file_error = false;
+
+    int result;
+    int c = pat_buf->getch();
+
+    if (c == 12)
+        result = LoadReallyOld();
+    else if (c == 'P')
+        result = LoadNormal();
+    else if (pat_buf->isBinary())
+    {
+        SetErrorMsg("Not a DeHackEd patch file !\n");
+        result = DEH_E_ParseError;
+    }
+    else
+    {
+        if (c >= 0)
+            pat_buf->ungetch(c);
+        PrintMsg("Missing header -- assuming text-based BEX patch !\n");
+        dhe_ver = 31;
+        result = LoadDiff(true);
+    }
+
+    PrintMsg("\n");
+    pat_buf = nullptr;
+    return result;
+}
+}
+}

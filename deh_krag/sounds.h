@@ -1,0 +1,29 @@
+// Sounds and music: renames from patches, the names the writers use, and
+// the sound and playlist lumps.
+#ifndef DEH_KRAG_SOUNDS_H
+#define DEH_KRAG_SOUNDS_H
+
+namespace Deh_Krag
+{
+namespace Sounds
+{
+void Startup();
+bool ReplaceSound(const char *old_name, const char *new_name);
+bool ReplaceMusic(const char *old_name, const char *new_name);
+void AlterBexSound(const char *new_name);
+void AlterBexMusic(const char *new_name);
+
+// The sound as a quoted QSL value; the definition name of a sound.
+const char *GetSound(int n);
+const char *GetKragSfxName(int n);
+
+void ConvertSFX();
+void ConvertMUS();
+
+// A renamed lump name must not carry characters the definition reader
+// treats specially; warns and returns false for such a name.
+bool NameIsSafe(const char *name, const char *what);
+}
+}
+
+#endif

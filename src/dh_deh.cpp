@@ -1,0 +1,95 @@
+// The engine's side of the converter: its callback table (messages to the
+// log, fatal errors through I_Error) and one conversion run per patch,
+// always at the engine's definition version.
+#include "src/dh_deh.h"
+
+#include "deh_krag/deh_krag.h"
+#include "src/i_system.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+static constexpr int KRAG_DEH_VERSION = 204;
+
+static void DH_FatalError(const char *fmt, ...)
+{
+    char message[1024];
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(message, sizeof(message), fmt, args);
+    va_end(args);
+
+    I_Error("Converting DEH patch failed: %s\n", message);
+}
+
+static void DH_PrintMsg(const char *fmt, ...)
+{
+    char message[1024];
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(message, sizeof(message), fmt, args);
+    va_end(args);
+
+    I_Printf("../deh_krag: %s", message);
+}
+
+static void DH_ProgressBar(int)
+{
+}
+
+static void DH_ProgressText(const char *)
+{
+}
+
+static const dehconvfuncs_s krag_dehconv_funcs = {
+    DH_FatalError,
+    DH_PrintMsg,
+    DH_ProgressBar,
+    DH_ProgressText,
+};
+
+// Runs the conversion of the inputs already added; `add_status` is the
+// result of adding them.
+static bool DH_FinishConversion(int add_status, const char *add_failure, const char *outname)
+{
+    int status = add_status;
+
+    if (status != DEH_OK)
+    {
+        I_Printf("%s", add_failure);
+        I_Printf("- %s\n", DehKragGetError());
+    }
+    else
+    {
+        status = DehKragRunConversion(outname);
+        if (status != DEH_OK)
+        {
+            I_Printf("CONVERSION FAILED:\n");
+            I_Printf("- %s\n", DehKragGetError());
+        }
+    }
+
+    DehKragShutdown();
+    return status == DEH_OK;
+}
+
+bool DH_ConvertFile(const char *deh_path, const char *outname)
+{
+    DehKragStartup(&krag_dehconv_funcs);
+    DehKragSetVersion(KRAG_DEH_VERSION);
+
+    int status = DehKragAddFile(deh_path);
+    return DH_FinishConversion(status, "FAILED to add file:\n", outname);
+}
+
+bool DH_ConvertLump(const unsigned char *data, int length, const char *lumpname,
+                    const char *outname)
+{
+    DehKragStartup(&krag_dehconv_funcs);
+    DehKragSetVersion(KRAG_DEH_VERSION);
+
+    std::string info_name = std::string(lumpname) + ".LMP";
+    int status = DehKragAddLump((const char *)data, length, info_name.c_str());
+    return DH_FinishConversion(status, "FAILED to add lump:\n", outname);
+}

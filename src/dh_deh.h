@@ -1,0 +1,11 @@
+// The engine's glue to the DeHackEd/BEX converter: converts a patch file or
+// a DEHACKED lump into a PWAD of definition lumps.
+#ifndef KRAG_DH_DEH_H
+#define KRAG_DH_DEH_H
+
+// Both return false (after printing why) when the conversion failed.
+bool DH_ConvertFile(const char *deh_path, const char *outname);
+bool DH_ConvertLump(const unsigned char *data, int length, const char *lumpname,
+                    const char *outname);
+
+#endif
