@@ -392,6 +392,24 @@ static int LoadReallyOld()
 
 // ---- text format ---------------------------------------------------------
 
+// Skips to the end of the current line (a CR LF pair counts as one end).
+static void SkipRestOfLine()
+{
+    for (;;)
+    {
+        int c = pat_buf->getch();
+        if (c < 0 || c == '\n')
+            return;
+        if (c == '\r')
+        {
+            int next = pat_buf->getch();
+            if (next >= 0 && next != '\n')
+                pat_buf->ungetch(next);
+            return;
+        }
+    }
+}
+
 static void ReadLine()
 {
     int len = 0;
@@ -415,26 +433,14 @@ static void ReadLine()
             break;
         }
 
+        line_buf[len++] = (char)c;
+
         if (len == MAX_LINE)
         {
             PrintWarn("Truncating very long line (#%d).\n", line_num);
-            // Skip the rest of the line, the character just read included.
-            for (;;)
-            {
-                if (c < 0 || c == '\n')
-                    break;
-                if (c == '\r')
-                {
-                    int next = pat_buf->getch();
-                    if (next >= 0 && next != '\n')
-                        pat_buf->ungetch(next);
-                    break;
-                }
-                c = pat_buf->getch();
-            }
+            SkipRestOfLine();
             break;
         }
-        line_buf[len++] = (char)c;
     }
 
     line_buf[len] = 0;
