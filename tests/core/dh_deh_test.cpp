@@ -1,0 +1,68 @@
+// The engine's converter glue: patch files and DEHACKED lumps become PWADs
+// at the engine's definition version; failures are reported, fatal errors of
+// the converter end the program through I_Error.
+#include "src/dh_deh.h"
+
+#include "tests/support/fatal.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+std::string FreedoomPatch()
+{
+    std::ifstream in("/usr/share/games/doom/freedoom2.wad", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string wad = ss.str();
+    auto le32 = [&wad](size_t pos) {
+        return (int)((unsigned char)wad[pos] | ((unsigned char)wad[pos + 1] << 8) |
+                     ((unsigned char)wad[pos + 2] << 16) | ((unsigned)(unsigned char)wad[pos + 3] << 24));
+    };
+    int count = le32(4), dir = le32(8);
+    for (int i = 0; i < count; i++)
+        if (wad.compare(dir + 16 * i + 8, 8, std::string("DEHACKED", 8)) == 0)
+            return wad.substr(le32(dir + 16 * i), le32(dir + 16 * i + 4));
+    return std::string();
+}
+
+TEST(DhDeh, ConvertsLumpsAndFiles)
+{
+    krag_test::temp_dir_c dir;
+    std::string patch = FreedoomPatch();
+    ASSERT_FALSE(patch.empty());
+
+    std::string out = dir.File("DEH_0000.zwa");
+    ASSERT_TRUE(DH_ConvertLump((const unsigned char *)patch.data(), (int)patch.size(),
+                               "DEHACKED", out.c_str()));
+    std::string wad = krag_test::ReadFile(out);
+    EXPECT_EQ(wad.compare(0, 4, "PWAD"), 0);
+    EXPECT_NE(wad.find("<THINGS>"), std::string::npos);
+    // The engine's version: no radius scripts.
+    EXPECT_EQ(wad.find("RSCRIPT"), std::string::npos);
+
+    std::string path = dir.Write("mod.deh", "Thing 12\nHit points = 61\n");
+    std::string out2 = dir.File("DEH_0001.zwa");
+    ASSERT_TRUE(DH_ConvertFile(path.c_str(), out2.c_str()));
+    EXPECT_NE(krag_test::ReadFile(out2).find("SPAWNHEALTH = 61;"), std::string::npos);
+
+    // Refused inputs and patches come back as false.
+    EXPECT_FALSE(DH_ConvertFile(dir.File("missing.deh").c_str(), out2.c_str()));
+    EXPECT_FALSE(DH_ConvertFile(dir.File("x.wad").c_str(), out2.c_str()));
+    const unsigned char junk[] = {1, 2, 0, 0, 5};
+    EXPECT_FALSE(DH_ConvertLump(junk, 5, "DEHACKED", out2.c_str()));
+}
+
+TEST(DhDeh, ConverterFatalErrorsGoThroughTheEngine)
+{
+    krag_test::temp_dir_c dir;
+    std::string patch = "Text 5 3\nabc";
+    KRAG_EXPECT_FATAL(DH_ConvertLump((const unsigned char *)patch.data(), (int)patch.size(),
+                                     "DEHACKED", dir.File("o.zwa").c_str()),
+                      "Converting DEH patch failed: Error: End of file while reading Text replacement.");
+}
+}
