@@ -168,7 +168,9 @@ TEST(DehConvert, InputAndOutputNames)
         EXPECT_EQ(err.compare(0, strlen(c.error), c.error), 0) << err;
         EXPECT_STREQ(DehKragGetError(), "");
         if (c.status == 0)
+        {
             EXPECT_EQ(DehKragRunConversion(dir.File("o").c_str()), 0) << c.input;
+        }
         DehKragShutdown();
     }
 
@@ -192,9 +194,13 @@ TEST(DehConvert, InputAndOutputNames)
         DehKragAddLump(patch.data(), (int)patch.size(), "P");
         EXPECT_EQ(DehKragRunConversion(dir.File(o.out).c_str()), o.status) << o.out;
         if (o.written)
+        {
             EXPECT_TRUE(Deh_Krag::FileExists(dir.File(o.written).c_str())) << o.written;
+        }
         else
+        {
             EXPECT_STREQ(DehKragGetError(), "Output filename cannot be a DEH file.\n");
+        }
         DehKragShutdown();
     }
 
