@@ -2,6 +2,7 @@
 #include "src/e_main.h"
 
 #include "src/con_var.h"
+#include "src/e_input.h"
 #include "src/i_system.h"
 
 bool strict_errors = false;
@@ -11,6 +12,8 @@ bool no_warnings = false;
 // not built yet: the start-up sequence sets these from the command line.
 bool singletics = false;
 bool splitscreen_mode = false;
+
+int app_state = APP_ACTIVE;
 
 // Read at start-up into strict_errors, lax_errors and no_warnings.
 cvar_c qsl_strict;
@@ -28,4 +31,10 @@ void E_NodeMessage(const char *text)
 // not built yet: the start-up progress screen draws the second bar
 void E_NodeProgress(int)
 {
+}
+
+void E_Idle()
+{
+    // not built yet: the main loop; releasing the held keys is all it does here.
+    E_ReleaseAllKeys();
 }

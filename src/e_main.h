@@ -19,4 +19,16 @@ extern bool splitscreen_mode;
 void E_NodeMessage(const char *text);
 void E_NodeProgress(int percent);
 
+// The window state: bit 0 active, bit 1 quit pending. Set by the input
+// layer, read by the main loop.
+enum
+{
+    APP_ACTIVE = 1,
+    APP_QUIT = 2
+};
+extern int app_state;
+
+// Releases every held key; called when the window loses focus.
+void E_Idle();
+
 #endif

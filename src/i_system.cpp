@@ -1,28 +1,130 @@
-// Process-level services of the platform layer: start-up and shut-down of
-// the platform layers, message boxes, ending the process, time and sleep.
+// Process-level services of the platform layer: the single-instance lock,
+// start-up and shut-down of the platform layers in their fixed order,
+// message boxes, ending the process, clocks and sleep.
 #include "src/i_system.h"
 
-#include <cstdlib>
-#include <ctime>
+#include <SDL/SDL.h>
 
-void I_SystemStartup()
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include <strings.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "src/i_ctrl.h"
+#include "src/i_net.h"
+#include "src/i_sound.h"
+#include "src/i_video.h"
+#include "src/m_argv.h"
+#include "src/s_music.h"
+
+// Milliseconds of the monotonic clock, cut to 32 bits: every difference of
+// two readings is taken in unsigned arithmetic, so the wrap is harmless.
+static uint32_t MonotonicMillies()
 {
-    // not built yet: SDL and the platform layers are started by the platform layer.
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u +
+                                 static_cast<uint64_t>(now.tv_nsec) / 1000000u);
 }
 
-void I_SystemShutdown()
+// The reading taken when SDL started (or at the first clock read before that).
+static uint32_t clock_base = MonotonicMillies();
+
+int I_GetMillies()
 {
-    // not built yet: shutting down the platform layers; the log files close here.
-    if (logfile)
+    return static_cast<int>(MonotonicMillies() - clock_base);
+}
+
+int I_GetTime()
+{
+    uint32_t t = MonotonicMillies() - clock_base;
+    return static_cast<int>((t / 1000u) * 35u + ((t % 1000u) * 35u) / 1000u);
+}
+
+int I_ReadMicroSeconds()
+{
+    return static_cast<int>(MonotonicMillies() * 1000u);
+}
+
+int I_PureRandom()
+{
+    uint32_t seconds = static_cast<uint32_t>(time(nullptr));
+    return static_cast<int>((seconds ^ static_cast<uint32_t>(I_ReadMicroSeconds())) & 0x7FFFFFFFu);
+}
+
+void I_Sleep(int milliseconds)
+{
+    if (milliseconds <= 0)
+        return;
+    timespec wait = { milliseconds / 1000, (milliseconds % 1000) * 1000000L };
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR)
     {
-        fclose(logfile);
-        logfile = nullptr;
     }
-    if (debugfile)
+}
+
+// The lock lives as long as the process: its descriptor is never closed,
+// and the kernel drops the lock when the process ends, however it ends.
+void I_CheckAlreadyRunning()
+{
+    const char *tmp = getenv("TMPDIR");
+    std::string path = (tmp && tmp[0]) ? tmp : "/tmp";
+    path += "/KRAG2 Engine.lock";
+
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
     {
-        fclose(debugfile);
-        debugfile = nullptr;
+        I_MessageBox("KRAG2 is already running!", "KRAG2 Error");
+        I_CloseProgram(9);
     }
+}
+
+// Driver names of the Windows build; here SDL chooses its own default.
+static const char *const windows_drivers[] = { "directx", "gdi", "waveout", "dsound" };
+
+void I_SelectSDLDriver(const char *env, const char *option, const char *forced,
+                       const char *label)
+{
+    const char *name = M_GetParm(option);
+    if (!name)
+        name = getenv(env);
+    if (!name)
+        name = forced ? forced : "default";
+
+    I_Printf("%s: %s\n", label, name);
+
+    bool use_default = strcasecmp(name, "default") == 0;
+    for (const char *windows_name : windows_drivers)
+        use_default = use_default || strcasecmp(name, windows_name) == 0;
+
+    if (use_default)
+    {
+        unsetenv(env);
+        return;
+    }
+    // The whole entry "NAME=value" is kept within 199 characters.
+    std::string value(name);
+    size_t room = 199 - strlen(env) - 1;
+    if (value.size() > room)
+        value.resize(room);
+    setenv(env, value.c_str(), 1);
+}
+
+void I_SetupSignalHandlers(bool)
+{
+}
+
+void I_DisplayExitScreen()
+{
 }
 
 // Message boxes never block here: the text goes to standard error.
@@ -42,34 +144,71 @@ void I_TraceBack()
     I_CloseProgram(-1);
 }
 
-// not built yet: the platform's clocks; a monotonic reading stands in for SDL's.
-static long long MonotonicMillies()
+void FlushMessageQueue()
 {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+    {
+        if (event.type == SDL_QUIT)
+            break;
+    }
 }
 
-static const long long clock_base = MonotonicMillies();
-
-int I_GetMillies()
+// Every layer's shut-down may run more than once (the quit path reaches
+// some of them twice, and the exit hook runs after them): each one
+// does its work only while its layer is up.
+static void ShutdownPlatformLayers()
 {
-    return static_cast<int>(MonotonicMillies() - clock_base);
+    // A shut-down that starts while the main thread holds the audio lock
+    // must not leave the audio thread blocked on it.
+    I_UnlockAudio();
+
+    I_ShutdownNetwork();
+    I_ShutdownMusic();
+    I_ShutdownSound();
+    I_ShutdownControl();
+    I_ShutdownGraphics();
 }
 
-int I_GetTime()
+void I_SystemStartup()
 {
-    unsigned t = static_cast<unsigned>(I_GetMillies());
-    return static_cast<int>((t / 1000) * 35 + ((t % 1000) * 35) / 1000);
+    // However the process ends (the window closed, the quit path, a fatal
+    // error), the audio device and SDL are closed before the exit, so no
+    // audio thread runs while the process tears itself down.
+    static bool exit_hook_installed = false;
+    if (!exit_hook_installed)
+    {
+        atexit(ShutdownPlatformLayers);
+        exit_hook_installed = true;
+    }
+
+    if (SDL_Init(0) < 0)
+        I_Error("Couldn't init SDL!!\n%s\n", SDL_GetError());
+    clock_base = MonotonicMillies();
+
+    I_StartupGraphics();
+    I_StartupControl();
+    I_StartupSound();
+    I_StartupMusic();
+    I_StartupNetwork();
 }
 
-void I_Sleep(int milliseconds)
+void I_SystemShutdown()
 {
-    timespec wait = { milliseconds / 1000, (milliseconds % 1000) * 1000000L };
-    nanosleep(&wait, nullptr);
-}
+    ShutdownPlatformLayers();
 
-int I_PureRandom()
-{
-    return static_cast<int>((time(nullptr) ^ MonotonicMillies()) & 0x7FFFFFFF);
+    if (logfile)
+    {
+        fclose(logfile);
+        logfile = nullptr;
+    }
+    if (debugfile)
+    {
+        fclose(debugfile);
+        debugfile = nullptr;
+    }
+
+    FlushMessageQueue();
 }

@@ -45,6 +45,13 @@ int I_PureRandom();
 int I_ReadMicroSeconds();
 void FlushMessageQueue();
 
+// Chooses an SDL driver for the environment variable `env` (such as
+// SDL_VIDEODRIVER): the value after `option`, else the environment's,
+// else `forced` when it is not null, else "default"; prints the choice
+// after `label`. Names that only exist on Windows select SDL's default.
+void I_SelectSDLDriver(const char *env, const char *option, const char *forced,
+                       const char *label);
+
 // Clocks: milliseconds since SDL started, and tics of 1/35 s since then.
 int I_GetMillies();
 int I_GetTime();

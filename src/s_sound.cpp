@@ -5,3 +5,8 @@
 void S_StartFX(sfx_s *, int, position_c *, int)
 {
 }
+
+void S_Shutdown()
+{
+    // not built yet: the sound effects and their channels.
+}

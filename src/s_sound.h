@@ -8,4 +8,8 @@ class position_c;
 // Starts one of the sound definitions of `sound` in a mixing channel.
 void S_StartFX(sfx_s *sound, int category, position_c *origin, int flags);
 
+// Pauses the audio device, waits for a running callback and frees the
+// channels; called by the platform's sound shut-down.
+void S_Shutdown();
+
 #endif

@@ -1,0 +1,210 @@
+// The virtual X display of the tests: Xvfb chooses a free display number
+// itself (-displayfd) and reports it once it accepts connections; the
+// fixture then checks that the display's socket answers.
+#include "tests/support/xvfb.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// The X, GL and SDL libraries keep a few allocations for the life of the
+// process (input methods, GL dispatch tables); they are not the engine's.
+// Mesa unloads its driver before the leak check, so the stacks are taken
+// in full: the quick unwinder stops at the unloaded driver and leaves
+// nothing to match.
+extern "C" const char *__asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libX11.so\n"
+           "leak:libSDL-1.2.so\n"
+           "leak:libGLX_mesa.so\n"
+           "leak:swrast_dri.so\n"
+           "leak:libLLVM\n";
+}
+
+namespace krag_test
+{
+// The environment entry that tells a death-test child, which re-runs the
+// test in a new process, that its parent's server is already up.
+static const char *const XVFB_ENV = "KRAG_TEST_XVFB_DISPLAY";
+
+static pid_t server_pid = -1;
+// Forked death-test children inherit the exit hook: only the process that
+// started the server stops it.
+static pid_t owner_pid = -1;
+
+static std::string FindProgram(const char *name)
+{
+    const char *path = getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size())
+    {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return "";
+}
+
+// Connects to the display's local socket, as a client would.
+static bool DisplayAnswers(const std::string &display)
+{
+    std::string socket_path = "/tmp/.X11-unix/X" + display.substr(1);
+    for (int attempt = 0; attempt < 100; attempt++)
+    {
+        int sock = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address;
+        memset(&address, 0, sizeof(address));
+        address.sun_family = AF_UNIX;
+        strncpy(address.sun_path, socket_path.c_str(), sizeof(address.sun_path) - 1);
+        bool ok = connect(sock, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+        close(sock);
+        if (ok)
+            return true;
+        usleep(50 * 1000);
+    }
+    return false;
+}
+
+static void StopServer()
+{
+    if (server_pid <= 0 || getpid() != owner_pid)
+        return;
+    kill(server_pid, SIGTERM);
+    waitpid(server_pid, nullptr, 0);
+    server_pid = -1;
+}
+
+static void PointSDLAt(const std::string &display)
+{
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv(XVFB_ENV, display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+// Reads the display number Xvfb writes once it is ready.
+static std::string ReadDisplayNumber(int fd)
+{
+    std::string number;
+    for (;;)
+    {
+        pollfd wait_for = { fd, POLLIN, 0 };
+        if (poll(&wait_for, 1, 10000) <= 0)
+            return "";
+        char c;
+        ssize_t got = read(fd, &c, 1);
+        if (got <= 0 || c == '\n')
+            return number;
+        number += c;
+    }
+}
+
+xvfb_state_e StartXvfb(std::string *why)
+{
+    static xvfb_state_e state = XVFB_FAILED;
+    static bool tried = false;
+    static std::string reason;
+    static std::string display;
+    if (tried)
+    {
+        // An earlier test may have changed the drivers; each starts afresh.
+        if (state == XVFB_READY)
+            PointSDLAt(display);
+        *why = reason;
+        return state;
+    }
+    tried = true;
+
+    const char *inherited = getenv(XVFB_ENV);
+    if (inherited && inherited[0] == ':' && DisplayAnswers(inherited))
+    {
+        display = inherited;
+        PointSDLAt(display);
+        state = XVFB_READY;
+        return state;
+    }
+
+    std::string program = FindProgram("Xvfb");
+    if (program.empty())
+    {
+        reason = "Xvfb is not installed";
+        state = XVFB_MISSING;
+        *why = reason;
+        return state;
+    }
+
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0)
+    {
+        reason = "pipe failed";
+        *why = reason;
+        return state;
+    }
+
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        close(pipe_fds[0]);
+        int null_fd = open("/dev/null", O_RDWR);
+        dup2(null_fd, 0);
+        dup2(null_fd, 1);
+        dup2(null_fd, 2);
+        std::string fd_text = std::to_string(pipe_fds[1]);
+        execl(program.c_str(), "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0",
+              "1280x1024x24", "-nolisten", "tcp", "-noreset", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(pipe_fds[1]);
+    if (pid < 0)
+    {
+        close(pipe_fds[0]);
+        reason = "fork failed";
+        *why = reason;
+        return state;
+    }
+    server_pid = pid;
+    owner_pid = getpid();
+    atexit(StopServer);
+
+    std::string number = ReadDisplayNumber(pipe_fds[0]);
+    close(pipe_fds[0]);
+    if (number.empty())
+    {
+        StopServer();
+        reason = "Xvfb did not report a display";
+        *why = reason;
+        return state;
+    }
+
+    display = ":" + number;
+    if (!DisplayAnswers(display))
+    {
+        StopServer();
+        reason = "Xvfb on " + display + " does not answer";
+        *why = reason;
+        return state;
+    }
+
+    PointSDLAt(display);
+    state = XVFB_READY;
+    return state;
+}
+}
