@@ -215,9 +215,6 @@ static void ActiveEventProcess(const SDL_Event *event)
     case SDL_JOYBUTTONUP:
         HandleJoystickButtonEvent(event);
         break;
-    case SDL_QUIT:
-        app_state = APP_QUIT;
-        break;
     default:
         break;
     }
@@ -225,20 +222,10 @@ static void ActiveEventProcess(const SDL_Event *event)
 
 static void InactiveEventProcess(const SDL_Event *event)
 {
-    switch (event->type)
-    {
-    case SDL_ACTIVEEVENT:
-        // Once a quit is pending the window never becomes active again.
-        if (event->active.gain && (event->active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE)) &&
-            !(app_state & APP_QUIT))
-            HandleFocusGain();
-        break;
-    case SDL_QUIT:
-        app_state = APP_QUIT;
-        break;
-    default:
-        break;
-    }
+    // Once a quit is pending the window never becomes active again.
+    if (event->type == SDL_ACTIVEEVENT && event->active.gain &&
+        (event->active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE)) && !(app_state & APP_QUIT))
+        HandleFocusGain();
 }
 
 static void CloseJoystick()
@@ -394,7 +381,10 @@ void I_ControlGetEvents()
     SDL_Event event;
     while (SDL_PollEvent(&event))
     {
-        if (app_state & APP_ACTIVE)
+        // Closing the window asks to quit whatever the focus: quit pending, inactive.
+        if (event.type == SDL_QUIT)
+            app_state = APP_QUIT;
+        else if (app_state & APP_ACTIVE)
             ActiveEventProcess(&event);
         else
             InactiveEventProcess(&event);

@@ -2,6 +2,7 @@
 // events (the key table, the keypad, Caps Lock pairs, characters without a
 // key code, Alt+Tab, mouse buttons and motion), focus changes and the close
 // request change the window state, and a joystick's hats read as virtual axes.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <SDL/SDL.h>
@@ -23,6 +24,7 @@
 #include "src/i_system.h"
 #include "src/i_video.h"
 #include "tests/support/args.h"
+#include "tests/support/console.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
 
@@ -299,9 +301,9 @@ TEST_F(ControlTest, NojoyDisablesTheJoystickSystem)
     Start({ "krag2", "-nojoy" });
     EXPECT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK), 0u);
     EXPECT_EQ(I_JoyGetAxis(0), 0);
-    testing::internal::CaptureStdout();
+    krag_test::ClearConsole();
     I_ShowJoysticks();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Joystick system is disabled.\n");
+    EXPECT_THAT(krag_test::Printed(), testing::Contains("Joystick system is disabled."));
 }
 
 // A joystick device of the Linux joystick interface, played by a FIFO: SDL
@@ -400,9 +402,11 @@ TEST_F(JoystickTest, TheWantedJoystickIsOpenedAndClosedByThePump)
     Start();
     EXPECT_EQ(I_JoyGetAxis(0), 0);
 
-    testing::internal::CaptureStdout();
+    krag_test::ClearConsole();
     I_ShowJoysticks();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Joysticks:\n   1 : " + device + "\n");
+    std::vector<std::string> lines = krag_test::Printed();
+    EXPECT_THAT(lines, testing::Contains("Joysticks:"));
+    EXPECT_THAT(lines, testing::Contains("   1 : " + device));
 
     Send(JS_EVENT_AXIS, 0, 500);
     joystick_device = 1;

@@ -16,7 +16,7 @@
 #include "src/i_system.h"
 #include "tests/support/args.h"
 #include "tests/support/fatal.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/log_capture.h"
 
 namespace
 {
@@ -85,16 +85,12 @@ TEST(NetAddress, SocketAddressRoundTrip)
 class NetTest : public testing::Test
 {
 protected:
-    void SetUp() override { logfile = fopen(dir.File("KRAG2.log").c_str(), "w"); }
     void TearDown() override
     {
         N_ShutdownReliableLink();
         N_ShutdownBroadcastLink();
         I_ShutdownNetwork();
         N_ClearNodes();
-        if (logfile)
-            fclose(logfile);
-        logfile = nullptr;
     }
 
     void Start(std::initializer_list<const char *> args)
@@ -102,7 +98,7 @@ protected:
         krag_test::SetArguments(args);
         I_StartupNetwork();
     }
-    std::string Log() const { return krag_test::ReadFile(dir.File("KRAG2.log")); }
+    std::string Log() const { return log.Text(); }
 
     // A port whose TCP port and the UDP port after it are both free.
     static int FreePorts()
@@ -154,7 +150,7 @@ protected:
         return poll(&wait_for, 1, 2000) == 1;
     }
 
-    krag_test::temp_dir_c dir;
+    krag_test::log_capture_c log;
 };
 
 TEST_F(NetTest, LocalOptionOpensBothSockets)

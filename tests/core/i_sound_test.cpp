@@ -14,7 +14,7 @@
 #include "src/s_music.h"
 #include "tests/support/args.h"
 #include "tests/support/fatal.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/log_capture.h"
 
 namespace
 {
@@ -55,7 +55,6 @@ protected:
     void SetUp() override
     {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        logfile = fopen(dir.File("KRAG2.log").c_str(), "w");
         nosound = false;
         force_waveout = false;
         var_sample_rate = 4;
@@ -68,9 +67,6 @@ protected:
         I_UnlockAudio();
         I_ShutdownSound();
         SDL_Quit();
-        if (logfile)
-            fclose(logfile);
-        logfile = nullptr;
     }
 
     void Start(std::initializer_list<const char *> args)
@@ -78,7 +74,7 @@ protected:
         krag_test::SetArguments(args);
         I_StartupSound();
     }
-    std::string Log() const { return krag_test::ReadFile(dir.File("KRAG2.log")); }
+    std::string Log() const { return log.Text(); }
 
     static bool WaitForCallbacks()
     {
@@ -87,7 +83,7 @@ protected:
         return I_SoundFillCount() > 0;
     }
 
-    krag_test::temp_dir_c dir;
+    krag_test::log_capture_c log;
 };
 
 TEST_F(SoundTest, OpensPausedAndCallsTheMixerOnlyAfterUnpausing)

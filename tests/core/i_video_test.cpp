@@ -14,7 +14,7 @@
 #include "src/i_video.h"
 #include "src/r_modes.h"
 #include "tests/support/args.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/xvfb.h"
 
 extern cvar_c in_grab;
@@ -28,7 +28,6 @@ protected:
     void SetUp() override
     {
         KRAG_REQUIRE_DISPLAY();
-        logfile = fopen(dir.File("KRAG2.log").c_str(), "w");
         CON_ResetAllVars(true);
         force_directx = false;
         screen_modes.clear();
@@ -36,9 +35,6 @@ protected:
     void TearDown() override
     {
         I_ShutdownGraphics();
-        if (logfile)
-            fclose(logfile);
-        logfile = nullptr;
     }
 
     void Start(std::initializer_list<const char *> args)
@@ -47,9 +43,9 @@ protected:
         ASSERT_EQ(SDL_Init(0), 0);
         I_StartupGraphics();
     }
-    std::string Log() const { return krag_test::ReadFile(dir.File("KRAG2.log")); }
+    std::string Log() const { return log.Text(); }
 
-    krag_test::temp_dir_c dir;
+    krag_test::log_capture_c log;
 };
 
 TEST_F(VideoTest, ModeListIsSaneAndHoldsTheDesktop)
