@@ -153,7 +153,7 @@ static void ConvertAttack(const mobjinfo_t *info, int mt_num, bool player_missil
     else if (info->damage > 0)
     {
         WAD::Printf("DAMAGE.VAL = %d;\n", info->damage);
-        WAD::Printf("DAMAGE.MAX = %d;\n", info->damage * 8);
+        WAD::Printf("DAMAGE.MAX = %d;\n", SatMul(info->damage, 8));
     }
     if (NameIs(info, "*PLAYER_BFG9000"))
         WAD::Printf("SPARE_ATTACK = BFG9000_SPRAY;\n");

@@ -4,6 +4,7 @@
 #include "deh_krag/system.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -130,7 +131,7 @@ void ProgressMinor(int count, int limit)
 {
     if (limit <= 0)
         return;
-    int value = progress_low + count * (progress_high - progress_low) / limit;
+    int value = progress_low + (int)((long long)count * (progress_high - progress_low) / limit);
     if (value <= progress_cur)
         return;
     progress_cur = value;
@@ -263,6 +264,16 @@ const char *ReplaceExtension(const char *filename, const char *ext)
         snprintf(buffer + len, sizeof(buffer) - len, ".%s", ext);
     }
     return buffer;
+}
+
+int SatMul(int a, int b)
+{
+    long long product = (long long)a * b;
+    if (product > INT_MAX)
+        return INT_MAX;
+    if (product < INT_MIN)
+        return INT_MIN;
+    return (int)product;
 }
 
 const char *FileBaseName(const char *path)

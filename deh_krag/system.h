@@ -39,6 +39,9 @@ bool FileExists(const char *path);
 bool CheckExtension(const char *filename, const char *ext);
 const char *ReplaceExtension(const char *filename, const char *ext);
 const char *FileBaseName(const char *path);
+
+// a * b limited to the int range: patch values are not trusted.
+int SatMul(int a, int b);
 }
 
 // Internal invariants: the runtime's own assertion report.

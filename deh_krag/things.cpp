@@ -331,10 +331,10 @@ static void HandleItem(const mobjinfo_t *info)
     if (spr_num == SPR_BPAK)
     {
         WAD::Printf("PICKUP_BENEFIT = \n");
-        WAD::Printf("    BULLETS.LIMIT(%d), ", Ammo::plr_max[0] * 2);
-        WAD::Printf("    SHELLS.LIMIT(%d),\n", Ammo::plr_max[1] * 2);
-        WAD::Printf("    ROCKETS.LIMIT(%d), ", Ammo::plr_max[3] * 2);
-        WAD::Printf("    CELLS.LIMIT(%d),\n", Ammo::plr_max[2] * 2);
+        WAD::Printf("    BULLETS.LIMIT(%d), ", SatMul(Ammo::plr_max[0], 2));
+        WAD::Printf("    SHELLS.LIMIT(%d),\n", SatMul(Ammo::plr_max[1], 2));
+        WAD::Printf("    ROCKETS.LIMIT(%d), ", SatMul(Ammo::plr_max[3], 2));
+        WAD::Printf("    CELLS.LIMIT(%d),\n", SatMul(Ammo::plr_max[2], 2));
         WAD::Printf("    BULLETS(10), SHELLS(4), ROCKETS(1), CELLS(20);\n");
         WAD::Printf("PICKUP_MESSAGE = GotBackpack;\n");
         WAD::Printf("PICKUP_SOUND = %s;\n", Sounds::GetSound(sfx_itemup));
@@ -359,8 +359,8 @@ static void HandleItem(const mobjinfo_t *info)
     switch (spr_num)
     {
     case SPR_BON1: limit = Misc::max_health; break;
-    case SPR_ARM1: amount = Misc::green_armour_class * 100; limit = Misc::max_armour; break;
-    case SPR_ARM2: amount = Misc::blue_armour_class * 100; limit = Misc::max_armour; break;
+    case SPR_ARM1: amount = SatMul(Misc::green_armour_class, 100); limit = Misc::max_armour; break;
+    case SPR_ARM2: amount = SatMul(Misc::blue_armour_class, 100); limit = Misc::max_armour; break;
     case SPR_BON2: limit = Misc::max_armour; break;
     case SPR_SOUL: amount = Misc::soul_health; limit = Misc::soul_limit; break;
     case SPR_CLIP: case SPR_AMMO: amount = Ammo::pickups[0]; break;
@@ -371,7 +371,7 @@ static void HandleItem(const mobjinfo_t *info)
     }
 
     if (spr_num == SPR_AMMO || spr_num == SPR_BROK || spr_num == SPR_CELP || spr_num == SPR_SBOX)
-        amount *= 5;
+        amount = SatMul(amount, 5);
 
     if (pu->kind == 2 && amount > limit)
         amount = limit;
