@@ -99,47 +99,55 @@ static void GetFlags(int *cell, int kind, int num)
     StoreValue(cell, GetRawInt() & 0x8FDFFFBF, kind, num);
 }
 
-// Reads a number and maps it through a v1.2 table; false when refused.
-// Negative numbers (also the -1 of a truncated patch) never index a table.
-static bool MapNumber(int &value, const char *what, int v12_limit, const short *v12_map,
-                      int limit)
+// How a table number of the binary formats is checked: its name, the v1.2
+// limit and renumbering, and the v1.666 limit.
+struct number_kind_t
 {
+    const char *what;
+    int v12_limit;
+    const short *v12_map;
+    int limit;
+};
+
+static const number_kind_t FRAME_NUMBER = {"frame", 511, frame12to166, NUMSTATES_166 - 1};
+static const number_kind_t SPRITE_NUMBER = {"sprite", 104, sprite12to166, NUMSPRITE_166 - 1};
+static const number_kind_t SOUND_NUMBER = {"sound", 62, sound12to166, NUMSFX_166 - 1};
+
+// Reads a number, maps it for v1.2 patches and stores it unless refused.
+// Negative numbers (also the -1 of a truncated patch) never index a table.
+static void GetNumber(const number_kind_t &type, int *cell, int kind, int num)
+{
+    int value = GetRawInt();
     if (vorn_ver == 12)
     {
-        if (value < 0 || value > v12_limit)
+        if (value < 0 || value > type.v12_limit)
         {
-            PrintWarn("Found illegal V1.2 %s number: %d\n", what, value);
-            return false;
+            PrintWarn("Found illegal V1.2 %s number: %d\n", type.what, value);
+            return;
         }
-        value = v12_map[value];
+        value = type.v12_map[value];
     }
-    if (value < 0 || value > limit)
+    if (value < 0 || value > type.limit)
     {
-        PrintWarn("Found illegal %s number: %d\n", what, value);
-        return false;
+        PrintWarn("Found illegal %s number: %d\n", type.what, value);
+        return;
     }
-    return true;
+    StoreValue(cell, value, kind, num);
 }
 
 static void GetFrame(int *cell, int kind, int num)
 {
-    int value = GetRawInt();
-    if (MapNumber(value, "frame", 511, frame12to166, NUMSTATES_166 - 1))
-        StoreValue(cell, value, kind, num);
+    GetNumber(FRAME_NUMBER, cell, kind, num);
 }
 
 static void GetSprite(int *cell, int kind, int num)
 {
-    int value = GetRawInt();
-    if (MapNumber(value, "sprite", 104, sprite12to166, NUMSPRITE_166 - 1))
-        StoreValue(cell, value, kind, num);
+    GetNumber(SPRITE_NUMBER, cell, kind, num);
 }
 
 static void GetSound(int *cell, int kind, int num)
 {
-    int value = GetRawInt();
-    if (MapNumber(value, "sound", 62, sound12to166, NUMSFX_166 - 1))
-        StoreValue(cell, value, kind, num);
+    GetNumber(SOUND_NUMBER, cell, kind, num);
 }
 
 static void GetAmmoType(int *cell, int kind, int num)

@@ -12,26 +12,37 @@
 
 static constexpr int KRAG_DEH_VERSION = 204;
 
+// The converter's messages are formatted into a buffer of this size.
+struct dh_message_s
+{
+    char text[1024];
+};
+
+static dh_message_s DH_Format(const char *fmt, va_list args)
+{
+    dh_message_s message;
+    vsnprintf(message.text, sizeof(message.text), fmt, args);
+    return message;
+}
+
 static void DH_FatalError(const char *fmt, ...)
 {
-    char message[1024];
     va_list args;
     va_start(args, fmt);
-    vsnprintf(message, sizeof(message), fmt, args);
+    dh_message_s message = DH_Format(fmt, args);
     va_end(args);
 
-    I_Error("Converting DEH patch failed: %s\n", message);
+    I_Error("Converting DEH patch failed: %s\n", message.text);
 }
 
 static void DH_PrintMsg(const char *fmt, ...)
 {
-    char message[1024];
     va_list args;
     va_start(args, fmt);
-    vsnprintf(message, sizeof(message), fmt, args);
+    dh_message_s message = DH_Format(fmt, args);
     va_end(args);
 
-    I_Printf("../deh_krag: %s", message);
+    I_Printf("../deh_krag: %s", message.text);
 }
 
 static void DH_ProgressBar(int)
