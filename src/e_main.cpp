@@ -38,3 +38,10 @@ void E_Idle()
     // not built yet: the main loop; releasing the held keys is all it does here.
     E_ReleaseAllKeys();
 }
+
+// not built yet: the start-up progress bar.
+void E_LocalProgress(int done, int total)
+{
+    (void)done;
+    (void)total;
+}

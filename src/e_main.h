@@ -31,4 +31,7 @@ extern int app_state;
 // Releases every held key; called when the window loses focus.
 void E_Idle();
 
+// Progress inside the current start-up step: `done` of `total`.
+void E_LocalProgress(int done, int total);
+
 #endif

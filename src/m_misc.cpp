@@ -1,14 +1,17 @@
-// Miscellaneous engine helpers: content-error reporting and the
-// configuration settings.
+// Miscellaneous engine helpers: content-error reporting, the configuration
+// settings, file names relative to a directory, and the disk-activity flag.
 #include "src/m_misc.h"
 
 #include <cstdarg>
 
+#include "plib/path.h"
 #include "src/con_var.h"
 #include "src/e_main.h"
 
 // Shows the disk icon while lumps are read.
 cvar_c m_diskicon;
+
+bool display_disk = false;
 
 void M_WarnError(const char *fmt, ...)
 {
@@ -29,4 +32,11 @@ void M_WarnError(const char *fmt, ...)
 // not built yet: the configuration settings; resetting them does nothing.
 void M_ResetDefaults(int)
 {
+}
+
+std::string M_ComposeFileName(const char *directory, const char *name)
+{
+    if (plib::PATH_IsAbsolute(name))
+        return name;
+    return plib::PATH_Join(directory, name);
 }

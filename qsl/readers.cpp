@@ -1,0 +1,151 @@
+// The readers of the definition kinds and of the Boom lumps.
+#include "qsl/readers.h"
+
+// not built yet: the Langs definitions.
+bool QSL_ReadLangs(const void *data, int size)
+{
+    (void)data;
+    (void)size;
+    return true;
+}
+
+// not built yet: the SFX definitions.
+bool QSL_ReadSFX(const void *data, int size)
+{
+    (void)data;
+    (void)size;
+    return true;
+}
+
+// not built yet: the ColourMaps definitions.
+bool QSL_ReadColourMaps(const void *data, int size)
+{
+    (void)data;
+    (void)size;
+    return true;
+}
+
+// not built yet: the Images definitions.
+bool QSL_ReadImages(const void *data, int size)
+{
+    (void)data;
+    (void)size;
+    return true;
+}
+
+// not built yet: the Fonts definitions.
+bool QSL_ReadFonts(const void *data, int size)
+{
+    (void)data;
+    (void)size;
+    return true;
+}
+
+// not built yet: the Styles definitions.
+bool QSL_ReadStyles(const void *data, int size)
+{
+    (void)data;
+    (void)size;
+    return true;
+}
+
+// not built yet: the Atks definitions.
+bool QSL_ReadAtks(const void *data, int size)
+{
+    (void)data;
+    (void)size;
+    return true;
+}
+
+// not built yet: the Weapons definitions.
+bool QSL_ReadWeapons(const void *data, int size)
+{
+    (void)data;
+    (void)size;
+    return true;
+}
+
+// not built yet: the Things definitions.
+bool QSL_ReadThings(const void *data, int size)
+{
+    (void)data;
+    (void)size;
+    return true;
+}
+
+// not built yet: the MusicPlaylist definitions.
+bool QSL_ReadMusicPlaylist(const void *data, int size)
+{
+    (void)data;
+    (void)size;
+    return true;
+}
+
+// not built yet: the Lines definitions.
+bool QSL_ReadLines(const void *data, int size)
+{
+    (void)data;
+    (void)size;
+    return true;
+}
+
+// not built yet: the Sectors definitions.
+bool QSL_ReadSectors(const void *data, int size)
+{
+    (void)data;
+    (void)size;
+    return true;
+}
+
+// not built yet: the Switch definitions.
+bool QSL_ReadSwitch(const void *data, int size)
+{
+    (void)data;
+    (void)size;
+    return true;
+}
+
+// not built yet: the Anims definitions.
+bool QSL_ReadAnims(const void *data, int size)
+{
+    (void)data;
+    (void)size;
+    return true;
+}
+
+// not built yet: the Games definitions.
+bool QSL_ReadGames(const void *data, int size)
+{
+    (void)data;
+    (void)size;
+    return true;
+}
+
+// not built yet: the Levels definitions.
+bool QSL_ReadLevels(const void *data, int size)
+{
+    (void)data;
+    (void)size;
+    return true;
+}
+
+// not built yet: the Boom switch lump.
+void QSL_ParseSWITCHES(const unsigned char *data, int size)
+{
+    (void)data;
+    (void)size;
+}
+
+// not built yet: the Boom animation lump.
+void QSL_ParseANIMATED(const unsigned char *data, int size)
+{
+    (void)data;
+    (void)size;
+}
+
+// not built yet: raw colourmap lumps.
+void QSL_ColourmapAddRaw(const char *name, int size)
+{
+    (void)name;
+    (void)size;
+}

@@ -1,0 +1,316 @@
+// Directories, IWAD identification and the data files of the command line:
+// everything is queued here for mounting, nothing is opened but to test
+// that it exists.
+#include "src/e_dirs.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "plib/file.h"
+#include "plib/filesys.h"
+#include "plib/path.h"
+#include "qsl/main.h"
+#include "src/i_system.h"
+#include "src/m_argv.h"
+#include "src/m_misc.h"
+#include "src/sv_main.h"
+#include "src/w_wad.h"
+
+std::string home_dir;
+std::string game_dir;
+std::string qsl_dir;
+std::string cfgfile;
+std::string cache_dir;
+std::string save_dir;
+std::string shot_dir;
+std::string iwad_base;
+
+// The IWADs looked for when none is named, in order of preference.
+static const char *const iwad_names[11] = {
+    "vorn2", "vornplus", "vornext", "vorn", "vorn1", "freedoom2",
+    "freedoom1", "freedoom", "freedm", "vorn2bfg", "vornbfg",
+};
+
+static const char *const RESOURCE_WAD = "KRAG2";
+static const char *const RESOURCE_EXT = "wad";
+
+// The version of the resource WAD this engine was made for, times 100.
+static const int RESOURCE_VERSION = 700;
+
+static bool Accessible(const std::string &path)
+{
+    return plib::FS_Access(path.c_str(), plib::FS_OPEN_READ);
+}
+
+// Creates the directory and any missing parents; the result is whether it
+// is a directory afterwards.
+static bool MakeDirectories(const std::string &path)
+{
+    if (plib::FS_IsDir(path.c_str()))
+        return true;
+    for (size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1))
+    {
+        std::string parent = path.substr(0, slash);
+        if (!plib::FS_IsDir(parent.c_str()))
+            plib::FS_MakeDir(parent.c_str());
+    }
+    plib::FS_MakeDir(path.c_str());
+    return plib::FS_IsDir(path.c_str());
+}
+
+static std::string FindHomeDirectory()
+{
+    const char *parm = M_GetParm("-home");
+    if (parm)
+        return parm;
+
+    const char *home = getenv("HOME");
+    if (home && *home)
+    {
+        std::string dir = plib::PATH_Join(home, ".krag2");
+        if (MakeDirectories(dir))
+            return dir;
+    }
+    return std::string();
+}
+
+void InitDirectories()
+{
+    home_dir = FindHomeDirectory();
+    if (home_dir.empty())
+        home_dir = ".";
+
+    char *resource_path = plib::GetResourcePath();
+    game_dir = resource_path ? resource_path : ".";
+    free(resource_path);
+    const char *game_parm = M_GetParm("-game");
+    if (game_parm)
+        game_dir = game_parm;
+
+    // The options of the game directory's "parms" file come right after
+    // -game and its value, or right after the program name, so they never
+    // separate an option from its value.
+    std::string parms = plib::PATH_Join(game_dir.c_str(), "parms");
+    if (Accessible(parms))
+    {
+        int game_pos = M_CheckParm("-game");
+        M_ApplyResponseFile(parms.c_str(), game_pos > 0 ? game_pos + 2 : 1);
+    }
+
+    const char *qsl_parm = M_GetParm("-qsl");
+    qsl_dir = qsl_parm ? qsl_parm : plib::PATH_Join(game_dir.c_str(), "vorn_qsl");
+    QSL_SetWhere(qsl_dir);
+
+    const char *config_parm = M_GetParm("-config");
+    cfgfile = config_parm ? M_ComposeFileName(home_dir.c_str(), config_parm)
+                          : plib::PATH_Join(home_dir.c_str(), "KRAG2.cfg");
+
+    // Failures to create these are reported by whatever writes there later.
+    cache_dir = plib::PATH_Join(home_dir.c_str(), "cache");
+    MakeDirectories(cache_dir);
+
+    save_dir = plib::PATH_Join(home_dir.c_str(), "savegame");
+    MakeDirectories(save_dir);
+    SV_ClearSlot("current");
+
+    shot_dir = plib::PATH_Join(home_dir.c_str(), "screenshots");
+    MakeDirectories(shot_dir);
+}
+
+static std::string FindIwadDirectory()
+{
+    static const char *const variables[2] = {"VORNWADDIR", "VORNWADPATH"};
+    for (const char *name : variables)
+    {
+        const char *value = getenv(name);
+        if (value && plib::FS_IsDir(value))
+            return value;
+    }
+    return ".";
+}
+
+static std::string SearchIwad(const std::string &iwad_dir)
+{
+    std::string locations[2] = {iwad_dir, game_dir};
+    int count = strcasecmp(iwad_dir.c_str(), game_dir.c_str()) == 0 ? 1 : 2;
+    for (int i = 0; i < count; i++)
+    {
+        for (const char *name : iwad_names)
+        {
+            std::string candidate =
+                plib::PATH_Join(locations[i].c_str(), (std::string(name) + ".wad").c_str());
+            if (Accessible(candidate))
+                return candidate;
+        }
+    }
+    return std::string();
+}
+
+void IdentifyVersion()
+{
+    I_Debugf("- Identify Version\n");
+
+    const char *iwad_parm = M_GetParm("-iwad");
+    std::string parm = iwad_parm ? iwad_parm : "";
+    std::string iwad_dir;
+    std::string iwad_file;
+
+    if (!parm.empty() && plib::FS_IsDir(parm.c_str()))
+    {
+        iwad_dir = parm;
+        parm.clear();
+    }
+    if (iwad_dir.empty())
+        iwad_dir = FindIwadDirectory();
+
+    if (!parm.empty())
+    {
+        if (plib::PATH_GetExtension(parm.c_str()).empty())
+            parm += ".wad";
+        if (parm.find('/') != std::string::npos)
+            iwad_file = parm;
+        else
+            iwad_file = plib::PATH_Join(iwad_dir.c_str(), parm.c_str());
+        if (!Accessible(iwad_file))
+            I_Error("IdentifyVersion: Unable to add specified '%s'", parm.c_str());
+    }
+    else
+    {
+        iwad_file = SearchIwad(iwad_dir);
+    }
+
+    if (iwad_file.empty())
+        I_Error("IdentifyVersion: No IWADS found!\n");
+
+    W_AddRawFilename(iwad_file.c_str(), FILEKIND_IWAD);
+    iwad_base = plib::PATH_GetBasename(iwad_file.c_str());
+    I_Debugf("IWAD BASE = [%s]\n", iwad_base.c_str());
+
+    std::string resource_name = std::string(RESOURCE_WAD) + "." + RESOURCE_EXT;
+    std::string resource = plib::PATH_Join(iwad_dir.c_str(), resource_name.c_str());
+    if (!Accessible(resource))
+    {
+        resource = plib::PATH_Join(game_dir.c_str(), resource_name.c_str());
+        if (!Accessible(resource))
+            I_Error("IdentifyVersion: Could not find required %s.%s!\n", RESOURCE_WAD,
+                    RESOURCE_EXT);
+    }
+    W_AddRawFilename(resource.c_str(), FILEKIND_KRAG);
+}
+
+static bool IsOption(const char *arg)
+{
+    return arg[0] == '-';
+}
+
+static bool ExtensionIn(const char *name, const char *const *list)
+{
+    std::string ext = plib::PATH_GetExtension(name);
+    for (; *list; list++)
+        if (strcasecmp(ext.c_str(), *list) == 0)
+            return true;
+    return false;
+}
+
+// The files after each occurrence of `option`, up to the next option. Each
+// search for the option starts after the files already taken.
+template <class F>
+static void ForEachFileAfter(const char *option, F take)
+{
+    int p = M_CheckParm(option);
+    while (p > 0)
+    {
+        int last = p;
+        for (int i = p + 1; i < M_GetArgCount() && !IsOption(M_GetArgument(i)); i++)
+        {
+            take(M_GetArgument(i));
+            last = i;
+        }
+        p = M_CheckNextParm(option, last);
+    }
+}
+
+// Files given with -script or -deh that carry the extension of another
+// kind are refused rather than read as the wrong thing.
+static void AddScriptOrPatch(const char *option, const char *const *refused, int kind)
+{
+    ForEachFileAfter(option, [&](const char *arg) {
+        if (ExtensionIn(arg, refused))
+            I_Error("Illegal filename for %s: %s\n", option, arg);
+        W_AddRawFilename(M_ComposeFileName(game_dir.c_str(), arg).c_str(), kind);
+    });
+}
+
+void AddCommandLineFiles()
+{
+    for (int i = 1; i < M_GetArgCount() && !IsOption(M_GetArgument(i)); i++)
+        AddSingleCmdLineFile(M_GetArgument(i));
+
+    ForEachFileAfter("-file", [](const char *arg) { AddSingleCmdLineFile(arg); });
+
+    static const char *const not_scripts[] = {"wad", "gwa", "zwa", "qsl", "deh", "bex", nullptr};
+    AddScriptOrPatch("-script", not_scripts, FILEKIND_RTS);
+
+    static const char *const not_patches[] = {"wad", "gwa", "zwa", "qsl", "rts", nullptr};
+    AddScriptOrPatch("-deh", not_patches, FILEKIND_DEH);
+}
+
+namespace
+{
+struct extension_kind_s
+{
+    const char *ext;
+    int kind;
+};
+
+const extension_kind_s extension_kinds[] = {
+    {"wad", FILEKIND_PWAD}, {"zwa", FILEKIND_ZWA}, {"rts", FILEKIND_RTS},
+    {"qsl", FILEKIND_QSL},  {"ldf", FILEKIND_QSL}, {"deh", FILEKIND_DEH},
+    {"bex", FILEKIND_DEH},
+};
+}
+
+void AddSingleCmdLineFile(const char *name)
+{
+    std::string ext = plib::PATH_GetExtension(name);
+    if (strcasecmp(ext.c_str(), "kdm") == 0)
+        I_Error("Demos are no longer supported\n");
+
+    // A lone GWA is taken as a loose lump: GL nodes are only used with the
+    // WAD they were built for.
+    int kind = FILEKIND_LUMP;
+    for (const extension_kind_s &row : extension_kinds)
+        if (strcasecmp(ext.c_str(), row.ext) == 0)
+            kind = row.kind;
+
+    W_AddRawFilename(M_ComposeFileName(game_dir.c_str(), name).c_str(), kind);
+}
+
+void SpecialWadVerify()
+{
+    int lump = W_CheckNumForName2("KRAGVER");
+    if (lump < 0)
+        I_Error("KRAGVER lump not found. Get KRAG2.wad from the same KRAG2 release "
+                "as the program and put it in the game directory.\n");
+
+    // The lump is not terminated: parse a bounded copy.
+    const char *data = static_cast<const char *>(W_CacheLumpNum2(lump));
+    std::string text(data, (size_t)W_LumpLength(lump));
+    W_DoneWithLump(data);
+
+    int major = atoi(text.c_str());
+    size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+        digits++;
+    int minor = digits + 1 <= text.size() ? atoi(text.c_str() + digits + 1) : 0;
+
+    int version = major * 100 + minor;
+    I_Printf("KRAG2.WAD version %1.2f found.\n", version * 0.01);
+
+    if (version < RESOURCE_VERSION)
+        I_Warning("KRAG2.WAD is an older version (expected %1.2f)\n", RESOURCE_VERSION * 0.01);
+    else if (version > RESOURCE_VERSION)
+        I_Warning("KRAG2.WAD is a newer version (expected %1.2f)\n", RESOURCE_VERSION * 0.01);
+}

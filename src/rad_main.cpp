@@ -1,0 +1,16 @@
+// Radius trigger scripts: reading script files and RSCRIPT lumps.
+#include "src/rad_main.h"
+
+// not built yet: parsing a script file.
+void RAD_LoadFile(const char *path)
+{
+    (void)path;
+}
+
+// not built yet: parsing an RSCRIPT lump or the default script file.
+bool RAD_ReadScript(const void *data, int size)
+{
+    (void)data;
+    (void)size;
+    return true;
+}

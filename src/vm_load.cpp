@@ -1,0 +1,8 @@
+// Loading the ONYX scripts into the engine's virtual machine.
+#include "src/vm_load.h"
+
+// not built yet: compiling an ONYXHUDS lump.
+void VM_LoadLumpOfOnyx(int lump)
+{
+    (void)lump;
+}

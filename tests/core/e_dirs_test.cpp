@@ -1,0 +1,269 @@
+// Directories, IWAD identification, command-line data files and the
+// resource WAD's version check.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "plib/filesys.h"
+#include "src/e_dirs.h"
+#include "src/m_argv.h"
+#include "tests/core/w_mount.h"
+#include "tests/support/args.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wad_writer.h"
+
+using krag_test::Printed;
+using krag_test::SetArguments;
+using krag_test::temp_dir_c;
+using krag_test::wad_writer_c;
+
+// The environment variable for the test's duration.
+class scoped_env_c
+{
+public:
+    scoped_env_c(const char *name, const char *value) : name(name)
+    {
+        const char *old = getenv(name);
+        had = old != nullptr;
+        if (had)
+            saved = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~scoped_env_c()
+    {
+        if (had)
+            setenv(name, saved.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
+private:
+    const char *name;
+    bool had;
+    std::string saved;
+};
+
+// The files queued so far, as mounting them shows: (name, kind).
+static std::vector<std::pair<std::string, int>> MountQueued()
+{
+    W_InitMultipleFiles();
+    std::vector<std::pair<std::string, int>> files;
+    for (const data_file_c *df : data_files)
+        files.push_back({df->file_name, df->kind});
+    return files;
+}
+
+TEST(DirectoriesTest, HomeOptionAndItsSubdirectories)
+{
+    temp_dir_c dir;
+    std::string home = dir.File("home");
+    ASSERT_TRUE(plib::FS_MakeDir(home.c_str()));
+    SetArguments({"krag2", "-home", home.c_str(), "-game", dir.Path().c_str(), "-config", "my.cfg"});
+    InitDirectories();
+
+    EXPECT_EQ(home_dir, home);
+    EXPECT_EQ(game_dir, dir.Path());
+    EXPECT_EQ(qsl_dir, dir.Path() + "/vorn_qsl");
+    EXPECT_EQ(cfgfile, home + "/my.cfg");
+    EXPECT_EQ(cache_dir, home + "/cache");
+    EXPECT_EQ(save_dir, home + "/savegame");
+    EXPECT_EQ(shot_dir, home + "/screenshots");
+    for (const std::string &sub : {cache_dir, save_dir, shot_dir})
+        EXPECT_TRUE(plib::FS_IsDir(sub.c_str())) << sub;
+
+    SetArguments({"krag2", "-home", home.c_str(), "-config", "/etc/krag.cfg", "-qsl", "defs"});
+    InitDirectories();
+    EXPECT_EQ(cfgfile, "/etc/krag.cfg");
+    EXPECT_EQ(qsl_dir, "defs");
+}
+
+TEST(DirectoriesTest, HomeVariableGetsItsOwnDirectoryOrTheCurrentOne)
+{
+    temp_dir_c dir;
+    {
+        scoped_env_c home("HOME", dir.File("user/deep").c_str());
+        SetArguments({"krag2"});
+        InitDirectories();
+        EXPECT_EQ(home_dir, dir.File("user/deep/.krag2"));
+        EXPECT_TRUE(plib::FS_IsDir(home_dir.c_str()));
+        EXPECT_EQ(cfgfile, dir.File("user/deep/.krag2/KRAG2.cfg"));
+    }
+    {
+        scoped_env_c home("HOME", nullptr);
+        SetArguments({"krag2"});
+        InitDirectories();
+        EXPECT_EQ(home_dir, ".");
+        EXPECT_EQ(cfgfile, "./KRAG2.cfg");
+    }
+}
+
+TEST(DirectoriesTest, ParmsFileGoesRightAfterTheGameOption)
+{
+    temp_dir_c dir;
+    dir.Write("parms", "-fast -skill 3");
+    SetArguments({"krag2", "-home", dir.Path().c_str(), "-game", dir.Path().c_str(), "-warp", "2"});
+    InitDirectories();
+    std::vector<std::string> args;
+    for (int i = 0; i < M_GetArgCount(); i++)
+        args.push_back(M_GetArgument(i));
+    EXPECT_EQ(args, (std::vector<std::string>{"krag2", "-home", dir.Path(), "-game", dir.Path(),
+                                              "-fast", "-skill", "3", "-warp", "2"}));
+}
+
+class IdentifyTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        wad_writer_c(true).Add("PLAYPAL", "p").WriteTo(iwads.File("freedoom1.wad"));
+        wad_writer_c(true).Add("PLAYPAL", "p").WriteTo(iwads.File("vorn2.wad"));
+        wad_writer_c().Add("KRAGVER", "7.0").WriteTo(game.File("KRAG2.wad"));
+        game_dir = game.Path();
+        cache_dir = game.Path();
+    }
+
+    temp_dir_c iwads;
+    temp_dir_c game;
+};
+
+TEST_F(IdentifyTest, SearchesTheBuiltInNamesAndFindsTheResourceWad)
+{
+    scoped_env_c wad_dir("VORNWADDIR", nullptr);
+    scoped_env_c wad_path("VORNWADPATH", nullptr);
+    SetArguments({"krag2", "-iwad", iwads.Path().c_str()});
+    IdentifyVersion();
+    EXPECT_EQ(iwad_base, "vorn2");
+    EXPECT_EQ(MountQueued(), (std::vector<std::pair<std::string, int>>{
+                                 {iwads.File("vorn2.wad"), FILEKIND_IWAD},
+                                 {game.File("KRAG2.wad"), FILEKIND_KRAG}}));
+
+    // A bare name gets ".wad" and is looked for in VORNWADDIR; the resource
+    // WAD beside the IWAD comes first.
+    wad_writer_c().Add("KRAGVER", "7.0").WriteTo(iwads.File("KRAG2.wad"));
+    scoped_env_c env_dir("VORNWADDIR", iwads.Path().c_str());
+    SetArguments({"krag2", "-iwad", "freedoom1"});
+    IdentifyVersion();
+    EXPECT_EQ(iwad_base, "freedoom1");
+    EXPECT_EQ(MountQueued(), (std::vector<std::pair<std::string, int>>{
+                                 {iwads.File("freedoom1.wad"), FILEKIND_IWAD},
+                                 {iwads.File("KRAG2.wad"), FILEKIND_KRAG}}));
+
+    // A name with a directory part is taken as it is.
+    std::string given = iwads.File("freedoom1.wad");
+    SetArguments({"krag2", "-iwad", given.c_str()});
+    IdentifyVersion();
+    EXPECT_EQ(MountQueued()[0].first, given);
+}
+
+TEST_F(IdentifyTest, MissingIwadsAndResourceWadAreFatal)
+{
+    scoped_env_c wad_dir("VORNWADDIR", iwads.Path().c_str());
+    SetArguments({"krag2", "-iwad", "nosuch"});
+    KRAG_EXPECT_FATAL(IdentifyVersion(), "IdentifyVersion: Unable to add specified 'nosuch.wad'");
+
+    temp_dir_c empty;
+    SetArguments({"krag2", "-iwad", empty.Path().c_str()});
+    KRAG_EXPECT_FATAL({
+        game_dir = empty.Path();
+        IdentifyVersion();
+    }, "IdentifyVersion: No IWADS found!");
+
+    SetArguments({"krag2"});
+    KRAG_EXPECT_FATAL({
+        game_dir = empty.Path();
+        IdentifyVersion();
+    }, "IdentifyVersion: Could not find required KRAG2.wad!");
+}
+
+TEST(CommandLineFilesTest, KindsComeFromTheExtensionsAndOptions)
+{
+    temp_dir_c game;
+    game_dir = game.Path();
+    cache_dir = game.Path();
+    wad_writer_c().Add("THING", "x").WriteTo(game.File("addon.wad"));
+    game.Write("nodes.gwa", "loose");
+    game.Write("defs.QSL", "<THINGS>\n");
+    game.Write("map.rts", "script");
+    game.Write("notes.txt", "script too");
+    game.Write("extra.lmp", "lump");
+    std::string patch = game.Write("fix.bex", "Patch File for DeHackEd v3.0\n");
+
+    SetArguments({"krag2", "addon.wad", "nodes.gwa", "-file", "defs.QSL", "extra.lmp", "-warp", "1",
+                  "-script", "map.rts", "notes.txt", "-deh", patch.c_str()});
+    AddCommandLineFiles();
+    EXPECT_EQ(MountQueued(), (std::vector<std::pair<std::string, int>>{
+                                 {game.File("addon.wad"), FILEKIND_PWAD},
+                                 {game.File("nodes.gwa"), FILEKIND_LUMP},
+                                 {game.File("defs.QSL"), FILEKIND_QSL},
+                                 {game.File("extra.lmp"), FILEKIND_LUMP},
+                                 {game.File("map.rts"), FILEKIND_RTS},
+                                 {game.File("notes.txt"), FILEKIND_RTS},
+                                 {patch, FILEKIND_DEH},
+                                 {game.File("DEH_0006.zwa"), FILEKIND_ZWA}}));
+}
+
+TEST(CommandLineFilesDeathTest, RefusedNamesAreFatal)
+{
+    struct case_s
+    {
+        std::vector<const char *> args;
+        const char *message;
+    };
+    const case_s cases[] = {
+        {{"krag2", "old.KDM"}, "Demos are no longer supported"},
+        {{"krag2", "-script", "map.rts", "maps.wad"}, "Illegal filename for -script: maps.wad"},
+        {{"krag2", "-deh", "fix.deh", "fix.RTS"}, "Illegal filename for -deh: fix.RTS"},
+    };
+    for (const case_s &c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        KRAG_EXPECT_FATAL(
+            {
+                std::vector<const char *> argv = c.args;
+                M_InitArguments((int)argv.size(), argv.data());
+                AddCommandLineFiles();
+            },
+            c.message);
+    }
+}
+
+TEST(ResourceVersionTest, VersionLumpIsComparedWithTheExpectedOne)
+{
+    struct case_s
+    {
+        const char *text;
+        const char *found;
+        const char *warning;
+    };
+    const case_s cases[] = {
+        {"7.0", "KRAG2.WAD version 7.00 found.\n", ""},
+        {"6.99", "KRAG2.WAD version 6.99 found.\n",
+         "WARNING: KRAG2.WAD is an older version (expected 7.00)\n"},
+        {"7.1\n", "KRAG2.WAD version 7.01 found.\n",
+         "WARNING: KRAG2.WAD is a newer version (expected 7.00)\n"},
+        {"7", "KRAG2.WAD version 7.00 found.\n", ""},
+    };
+    for (const case_s &c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        temp_dir_c dir;
+        std::string wad = dir.File("KRAG2.wad");
+        wad_writer_c().Add("KRAGVER", c.text).WriteTo(wad);
+        krag_test::Mount({{wad, FILEKIND_KRAG}}, dir.Path());
+        EXPECT_EQ(Printed(SpecialWadVerify), std::string(c.found) + c.warning);
+    }
+}
+
+TEST(ResourceVersionDeathTest, MissingVersionLumpIsFatal)
+{
+    temp_dir_c dir;
+    std::string wad = dir.File("KRAG2.wad");
+    wad_writer_c().Add("OTHER", "x").WriteTo(wad);
+    krag_test::Mount({{wad, FILEKIND_KRAG}}, dir.Path());
+    KRAG_EXPECT_FATAL(SpecialWadVerify(), "KRAGVER lump not found.");
+}

@@ -1,0 +1,64 @@
+// Mounting test archives the way start-up does, and catching what the
+// resource-file manager prints while it works.
+#ifndef KRAG_TESTS_W_MOUNT_H
+#define KRAG_TESTS_W_MOUNT_H
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plib/file.h"
+#include "src/e_dirs.h"
+#include "src/w_wad.h"
+#include "tests/support/fatal.h"
+
+// Death tests run again in a child process, whose temporary directory has
+// another name: a fatal message naming a test file is matched with any
+// directory in front of the file's name.
+#define KRAG_EXPECT_FATAL_NAMING(statement, before, file, after)                     \
+    EXPECT_EXIT(statement, ::testing::ExitedWithCode(255),                            \
+                ::krag_test::LiteralRegex(std::string("KRAG2 Error: ") + (before)) +  \
+                    ".*" + ::krag_test::LiteralRegex(std::string("/") + (file) + (after)))
+
+namespace krag_test
+{
+constexpr const char *FREEDOOM1 = "/usr/share/games/doom/freedoom1.wad";
+constexpr const char *FREEDOOM2 = "/usr/share/games/doom/freedoom2.wad";
+
+inline bool HaveFile(const char *path)
+{
+    return plib::FS_Access(path, plib::FS_OPEN_READ);
+}
+
+// Queues the files with their kinds and mounts them; companion files go to
+// `cache`.
+inline void Mount(const std::vector<std::pair<std::string, int>> &files,
+                  const std::string &cache)
+{
+    cache_dir = cache;
+    for (const auto &file : files)
+        W_AddRawFilename(file.first.c_str(), file.second);
+    W_InitMultipleFiles();
+}
+
+// What the call printed on standard output (warnings and messages).
+inline std::string Printed(const std::function<void()> &call)
+{
+    testing::internal::CaptureStdout();
+    call();
+    return testing::internal::GetCapturedStdout();
+}
+
+inline std::vector<std::string> LumpNames(const plib::u32array_c &list)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < list.GetSize(); i++)
+        names.push_back(W_GetLumpName((int)list[i]));
+    return names;
+}
+}
+
+#endif
