@@ -28,7 +28,7 @@ void W_CheckLumpNum(int lump, const char *func)
 static void CheckLumpExtent(int lump)
 {
     const lumpinfo_t &info = lumpinfo[lump];
-    data_file_c *df = data_files[info.file];
+    data_file_c *df = data_files[info.file].get();
     bool inside = info.position >= 0 && info.size >= 0 &&
                   (info.size == 0 ||
                    (int64_t)info.position + info.size <= (int64_t)df->file->GetLength());
@@ -74,7 +74,7 @@ plib::sub_file_c *W_OpenLump(int lump)
     SYS_ASSERT(0 <= lump && lump < numlumps);
     CheckLumpExtent(lump);
 
-    data_file_c *df = data_files[lumpinfo[lump].file];
+    data_file_c *df = data_files[lumpinfo[lump].file].get();
     SYS_ASSERT(df->file);
     return new plib::sub_file_c(df->file, lumpinfo[lump].position, lumpinfo[lump].size);
 }

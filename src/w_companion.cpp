@@ -67,7 +67,7 @@ static void BuildGwa(const char *wad, const std::string &gwa)
 
 static void CheckGLNodes(int index, int dyn_index)
 {
-    data_file_c *df = data_files[index];
+    data_file_c *df = data_files[index].get();
     if (df->level_markers.GetSize() == 0)
         return;
 
@@ -110,7 +110,7 @@ static void CheckGLNodes(int index, int dyn_index)
 
 static void ConvertPatch(int index)
 {
-    data_file_c *df = data_files[index];
+    data_file_c *df = data_files[index].get();
     std::string zwa_name =
         plib::PATH_Join(cache_dir.c_str(), plib::STR_Format("DEH_%04d.%s", index, "zwa").c_str());
     I_Debugf("Actual_ZWA_filename: %s\n", zwa_name.c_str());

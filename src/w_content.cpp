@@ -84,7 +84,7 @@ void W_ReadQSL()
         I_Printf("Loading external %s\n", QSL_Readers[row].print_name);
         QSL_Readers[row].reader(nullptr, 0);
 
-        for (const data_file_c *df : data_files)
+        for (const auto &df : data_files)
         {
             if (row == ROW_RADTRIG && df->kind == FILEKIND_RTS)
             {
@@ -99,7 +99,7 @@ void W_ReadQSL()
                 df->kind == FILEKIND_DEH || df->kind == FILEKIND_KRAG)
                 continue;
 
-            ReadKindFromFile(row, df);
+            ReadKindFromFile(row, df.get());
         }
 
         E_LocalProgress(row, QSL_READER_COUNT);
@@ -108,7 +108,7 @@ void W_ReadQSL()
 
 void W_ReadOnyxLumps()
 {
-    for (const data_file_c *df : data_files)
+    for (const auto &df : data_files)
         if (df->kind <= FILEKIND_LUMP && df->onyxhuds_lump >= 0)
             VM_LoadLumpOfOnyx(df->onyxhuds_lump);
 }
@@ -116,11 +116,11 @@ void W_ReadOnyxLumps()
 void W_ProcessTX_HI()
 {
     // Every TX_ image exists before any HI_ lump replaces one.
-    for (const data_file_c *df : data_files)
+    for (const auto &df : data_files)
         for (int i = 0; i < df->tx_lumps.GetSize(); i++)
             W_ImageAddTX(df->tx_lumps[i], lumpinfo[df->tx_lumps[i]].name, false);
 
-    for (const data_file_c *df : data_files)
+    for (const auto &df : data_files)
         for (int i = 0; i < df->hires_lumps.GetSize(); i++)
             W_ImageAddTX(df->hires_lumps[i], lumpinfo[df->hires_lumps[i]].name, true);
 }

@@ -124,7 +124,7 @@ const char *W_GetLumpName(int lump)
 plib::u32array_c &W_GetListLumps(int file, lumplist_e which)
 {
     SYS_ASSERT(0 <= file && file < (int)data_files.size());
-    data_file_c *df = data_files[file];
+    data_file_c *df = data_files[file].get();
     switch (which)
     {
     case LMPLST_Sprites: return df->sprite_lumps;
@@ -190,7 +190,7 @@ int W_GetPaletteForLump(int lump)
     int file = lumpinfo[lump].file;
     for (; file > palette_datafile; file--)
     {
-        data_file_c *df = data_files[file];
+        data_file_c *df = data_files[file].get();
         if (df->kind <= FILEKIND_ZWA && df->wadtex.palette >= 0)
             return df->wadtex.palette;
     }

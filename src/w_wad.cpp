@@ -35,7 +35,7 @@ struct pending_file_c
 
 static std::vector<pending_file_c> wadfiles;
 
-std::vector<data_file_c *> data_files;
+std::vector<std::unique_ptr<data_file_c>> data_files;
 lumpinfo_t *lumpinfo = nullptr;
 int numlumps = 0;
 int *lumpmap = nullptr;
@@ -508,7 +508,7 @@ void W_AddFile(const char *filename, int kind, int dyn_index)
         I_Error("Too many data files: %s\n", filename);
 
     data_file_c *df = new data_file_c(filename, kind, file);
-    data_files.push_back(df);
+    data_files.emplace_back(df);
 
     if (kind == FILEKIND_RTS)
         return;
@@ -538,11 +538,6 @@ void W_InitMultipleFiles()
     // A second mount (tests mount one set of files after another) starts
     // from nothing, so file and lump numbers always count from 0.
     W_ClearCache();
-    for (data_file_c *df : data_files)
-    {
-        delete df->file;
-        delete df;
-    }
     data_files.clear();
     Z_Free(lumpinfo);
     lumpinfo = nullptr;
@@ -574,7 +569,7 @@ int W_GetFileForLump(int lump)
 const char *W_GetFileName(int lump)
 {
     SYS_ASSERT(0 <= lump && lump < numlumps);
-    data_file_c *df = data_files[lumpinfo[lump].file];
+    const data_file_c *df = data_files[lumpinfo[lump].file].get();
     return IsWadKind(df->kind) ? df->file_name.c_str() : nullptr;
 }
 
@@ -583,7 +578,7 @@ void W_ShowFiles()
     I_Printf("File list:\n");
     for (int i = 0; i < (int)data_files.size(); i++)
     {
-        data_file_c *df = data_files[i];
+        const data_file_c *df = data_files[i].get();
         I_Printf(" %2d %-4s \"%s\"\n", i + 1, FileKind_Strings[df->kind], df->file_name.c_str());
     }
 }

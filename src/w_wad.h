@@ -4,6 +4,7 @@
 #ifndef KRAG_W_WAD_H
 #define KRAG_W_WAD_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,12 @@ constexpr int QSL_READER_COUNT = 17;
 class data_file_c
 {
 public:
+    // Takes the open file over.
     data_file_c(const char *file_name, int kind, plib::file_c *file);
+    ~data_file_c() { delete file; }
+
+    data_file_c(const data_file_c &) = delete;
+    data_file_c &operator=(const data_file_c &) = delete;
 
     std::string file_name;
     int kind;
@@ -124,7 +130,7 @@ struct qsl_readerrow_s
 // of nulls follows the last kind.
 extern qsl_readerrow_s QSL_Readers[QSL_READER_COUNT + 1];
 
-extern std::vector<data_file_c *> data_files;
+extern std::vector<std::unique_ptr<data_file_c>> data_files;
 extern lumpinfo_t *lumpinfo;
 extern int numlumps;
 // The lump numbers sorted by name, latest file first within one name.

@@ -53,7 +53,7 @@ static std::vector<std::pair<std::string, int>> MountQueued()
 {
     W_InitMultipleFiles();
     std::vector<std::pair<std::string, int>> files;
-    for (const data_file_c *df : data_files)
+    for (const auto &df : data_files)
         files.push_back({df->file_name, df->kind});
     return files;
 }

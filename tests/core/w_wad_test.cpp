@@ -49,7 +49,7 @@ TEST(WadMountTest, FreedoomIwadsMountWithTheirLevels)
         temp_dir_c cache;
         Mount({{c.path, FILEKIND_IWAD}}, cache.Path());
 
-        data_file_c *iwad = data_files[0];
+        data_file_c *iwad = data_files[0].get();
         EXPECT_EQ(iwad->kind, FILEKIND_IWAD);
         EXPECT_EQ(LumpsOfFile(0), c.lumps);
         ASSERT_EQ(iwad->level_markers.GetSize(), c.levels);
@@ -147,7 +147,7 @@ TEST(WadMountTest, MarkersAreRenamedAndRangesFillTheirLists)
         .Add("OUTSIDE", "o")
         .WriteTo(pwad);
     Mount({{pwad, FILEKIND_PWAD}}, dir.Path());
-    data_file_c *df = data_files[0];
+    data_file_c *df = data_files[0].get();
 
     EXPECT_STREQ(W_GetLumpName(0), "S_START");
     EXPECT_STREQ(W_GetLumpName(2), "S_END");
