@@ -121,10 +121,18 @@ TEST_F(CompanionTest, FreshCacheGetsAGwaAndTheConvertedPatch)
               std::string::npos);
 
     // The GWA's lumps sort with the IWAD's.
+    // The GWA holds every level's GL nodes, and its lumps sort with the
+    // IWAD's.
+    EXPECT_EQ(data_files[1]->level_markers.GetSize(), 32);
+    int gl_map = W_CheckNumForName2("GL_MAP01");
+    ASSERT_GE(gl_map, 0);
+    EXPECT_EQ(W_GetFileForLump(gl_map), 1);
     for (int i = 0; i < numlumps; i++)
     {
         if (lumpinfo[i].file == 1)
+        {
             EXPECT_EQ(lumpinfo[i].sort_index, 0) << lumpinfo[i].name;
+        }
     }
 }
 
@@ -136,6 +144,8 @@ TEST_F(CompanionTest, GwaIsReusedUntilTheWadIsNewer)
     std::string gwa = CacheName(cache.Path(), "map01", DirectoryBytes(map_wad));
     ASSERT_EQ(W_GetNumFiles(), 2);
     EXPECT_EQ(data_files[1]->file_name, gwa);
+    EXPECT_EQ(krag_test::LumpNames(data_files[1]->level_markers),
+              (std::vector<std::string>{"GL_MAP01"}));
 
     // Not older than the WAD: reused as it is.
     SetTime(map_wad, 1000000000);

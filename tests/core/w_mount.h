@@ -14,6 +14,7 @@
 #include "src/e_dirs.h"
 #include "src/w_wad.h"
 #include "tests/support/fatal.h"
+#include "tests/support/log_capture.h"
 
 // Death tests run again in a child process, whose temporary directory has
 // another name: a fatal message naming a test file is matched with any
@@ -44,12 +45,12 @@ inline void Mount(const std::vector<std::pair<std::string, int>> &files,
     W_InitMultipleFiles();
 }
 
-// What the call printed on standard output (warnings and messages).
+// What the call printed (warnings and messages), as the log file got it.
 inline std::string Printed(const std::function<void()> &call)
 {
-    testing::internal::CaptureStdout();
+    log_capture_c log;
     call();
-    return testing::internal::GetCapturedStdout();
+    return log.Text();
 }
 
 inline std::vector<std::string> LumpNames(const plib::u32array_c &list)
