@@ -121,6 +121,12 @@ TEST_F(CompanionTest, FreshCacheGetsAGwaAndTheConvertedPatch)
               std::string::npos);
 
     // The GWA's lumps sort with the IWAD's.
+    // The converted patch is read like any add-on: its lumps are definitions.
+    int definitions = 0;
+    for (int lump : data_files[2]->qsl_lumps)
+        definitions += lump >= 0;
+    EXPECT_GT(definitions, 0);
+
     // The GWA holds every level's GL nodes, and its lumps sort with the
     // IWAD's.
     EXPECT_EQ(data_files[1]->level_markers.GetSize(), 32);
