@@ -150,7 +150,7 @@ int DehKragAddFile(const char *filename)
         return DEH_E_BadArgs;
     }
 
-    if (!filename || ReplaceExtension(filename, nullptr)[0] == 0)
+    if (!filename || !filename[0] || ReplaceExtension(filename, nullptr)[0] == 0)
     {
         SetErrorMsg("Illegal input filename: %s\n", filename ? filename : "");
         return DEH_E_BadArgs;

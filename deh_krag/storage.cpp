@@ -30,9 +30,17 @@ struct block_s
 static block_s *head = nullptr;
 static block_s *tail = nullptr;
 
+// A conversion that stopped early leaves its changes unapplied; they are
+// dropped here without touching the tables.
 void Startup()
 {
-    head = tail = nullptr;
+    while (head)
+    {
+        block_s *older = head->prev;
+        free(head);
+        head = older;
+    }
+    tail = nullptr;
 }
 
 void RememberMod(int *cell, int value)

@@ -266,6 +266,12 @@ const char *ReplaceExtension(const char *filename, const char *ext)
     return buffer;
 }
 
+void AssertFailed(const char *expr, const char *func, const char *file, int line)
+{
+    fprintf(stderr, "Assertion '%s' failed in %s (%s:%d).\n", expr, func, file, line);
+    abort();
+}
+
 int SatMul(int a, int b)
 {
     long long product = (long long)a * b;

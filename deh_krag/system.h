@@ -44,8 +44,14 @@ const char *FileBaseName(const char *path);
 int SatMul(int a, int b);
 }
 
-// Internal invariants: the runtime's own assertion report.
-#define DEH_ASSERT(cond) assert(cond)
-#include <cassert>
+namespace Deh_Krag
+{
+// An internal invariant failed: the assertion report (expression, function,
+// source, line) on standard error, then abort. Kept in every build type.
+[[noreturn]] void AssertFailed(const char *expr, const char *func, const char *file, int line);
+}
+
+#define DEH_ASSERT(cond) \
+    ((cond) ? (void)0 : ::Deh_Krag::AssertFailed(#cond, __func__, __FILE__, __LINE__))
 
 #endif
