@@ -241,6 +241,35 @@ TEST(DehOutput, FrameGroups)
     EXPECT_TRUE(Has(forever, "    TROO:M:-1:NORMAL:NOTHING;\n"));
 }
 
+TEST(DehOutput, ActionsFollowTheTargetVersion)
+{
+    const std::string jump = "Thing 12\nInjury frame = 455\n[CODEPTR]\nFRAME 455 = ";
+    struct
+    {
+        const char *action;
+        int version;
+        const char *text;
+    } cases[] = {
+        {"Die", 204, "TROO:H:2:NORMAL:DIE"},
+        {"Die", 128, "Action A_DIE only supported in KRAG 1.29 and higher.\n"},
+        {"Die", 128, "TROO:H:2:NORMAL:EXPLODE"},
+        {"Spawn", 130, "Action A_SPAWN only supported in KRAG 1.31 and higher.\n"},
+        {"WunkDie", 204, "    TROO:H:0:NORMAL:MAKEDEAD,  // A_WunkDie\n    TROO:H:2:NORMAL:WUNK_DIE"},
+        {"WunkDie", 128, "TROO:H:2:NORMAL:NOTHING,"},
+        {"Look", 100, "// A_Look with missing seestate workaround\n"
+                      "STATES(CHASE) = TROO:A:1:NORMAL:NOTHING,#REMOVE;\n"},
+    };
+    for (const auto &c : cases)
+    {
+        std::string patch = jump + c.action + "\n";
+        if (std::string(c.action) == "Look")
+            patch += "Thing 12\nFirst moving frame = 0\n";
+        result_s r = Convert(patch, c.version);
+        std::string text = Entry(r.wad.Text("QSLTHING"), "IMP:3001") + r.messages;
+        EXPECT_TRUE(Has(text, c.text)) << c.action << " " << c.version << "\n" << text;
+    }
+}
+
 TEST(DehOutput, AttacksAndWeapons)
 {
     std::string atk = Convert("Thing 34\nMissile damage = 20\n").wad.Text("QSLATK");
