@@ -10,6 +10,7 @@
 #include "deh_krag/text.h"
 
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -169,35 +170,51 @@ static void CheckFileError(const char *table)
         FatalError("File error reading binary %s table.\n", table);
 }
 
+// The words of a binary thing record, in file order; releases other than
+// v1.2 add the raise frame at the end.
+enum value_kind_e
+{
+    V_INT, V_FLAGS, V_FRAME, V_SOUND
+};
+
+#define TF(field, kind) {(int)offsetof(mobjinfo_t, field), kind}
+
+static const struct
+{
+    int offset;
+    int kind;
+} thing_record[] = {
+    TF(doomednum, V_INT), TF(spawnstate, V_FRAME), TF(spawnhealth, V_INT),
+    TF(seestate, V_FRAME), TF(seesound, V_SOUND), TF(reactiontime, V_INT),
+    TF(attacksound, V_SOUND), TF(painstate, V_FRAME), TF(painchance, V_INT),
+    TF(painsound, V_SOUND), TF(meleestate, V_FRAME), TF(missilestate, V_FRAME),
+    TF(deathstate, V_FRAME), TF(xdeathstate, V_FRAME), TF(deathsound, V_SOUND),
+    TF(speed, V_INT), TF(radius, V_INT), TF(height, V_INT), TF(mass, V_INT),
+    TF(damage, V_INT), TF(activesound, V_SOUND), TF(flags, V_FLAGS),
+    TF(raisestate, V_FRAME),
+};
+
+#undef TF
+
 static void ReadBinaryThing(int mt_num)
 {
-    mobjinfo_t *m = &mobjinfo[mt_num];
     CheckFileError("thing");
 
-    GetInt(&m->doomednum, O_THING, mt_num);
-    GetFrame(&m->spawnstate, O_THING, mt_num);
-    GetInt(&m->spawnhealth, O_THING, mt_num);
-    GetFrame(&m->seestate, O_THING, mt_num);
-    GetSound(&m->seesound, O_THING, mt_num);
-    GetInt(&m->reactiontime, O_THING, mt_num);
-    GetSound(&m->attacksound, O_THING, mt_num);
-    GetFrame(&m->painstate, O_THING, mt_num);
-    GetInt(&m->painchance, O_THING, mt_num);
-    GetSound(&m->painsound, O_THING, mt_num);
-    GetFrame(&m->meleestate, O_THING, mt_num);
-    GetFrame(&m->missilestate, O_THING, mt_num);
-    GetFrame(&m->deathstate, O_THING, mt_num);
-    GetFrame(&m->xdeathstate, O_THING, mt_num);
-    GetSound(&m->deathsound, O_THING, mt_num);
-    GetInt(&m->speed, O_THING, mt_num);
-    GetInt(&m->radius, O_THING, mt_num);
-    GetInt(&m->height, O_THING, mt_num);
-    GetInt(&m->mass, O_THING, mt_num);
-    GetInt(&m->damage, O_THING, mt_num);
-    GetSound(&m->activesound, O_THING, mt_num);
-    GetFlags(&m->flags, O_THING, mt_num);
-    if (vorn_ver != 12)
-        GetFrame(&m->raisestate, O_THING, mt_num);
+    int words = (int)(sizeof(thing_record) / sizeof(thing_record[0]));
+    if (vorn_ver == 12)
+        words--;
+
+    for (int i = 0; i < words; i++)
+    {
+        int *cell = (int *)((char *)&mobjinfo[mt_num] + thing_record[i].offset);
+        switch (thing_record[i].kind)
+        {
+        case V_INT: GetInt(cell, O_THING, mt_num); break;
+        case V_FLAGS: GetFlags(cell, O_THING, mt_num); break;
+        case V_FRAME: GetFrame(cell, O_THING, mt_num); break;
+        default: GetSound(cell, O_THING, mt_num); break;
+        }
+    }
 }
 
 static void ReadBinaryThings()
