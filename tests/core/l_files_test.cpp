@@ -1,20 +1,11 @@
 // Modification-time comparison of two files.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <string>
 
 #include "src/l_files.h"
 #include "tests/core/w_mount.h"
 #include "tests/support/temp_dir.h"
-
-static void SetTime(const std::string &path, time_t seconds)
-{
-    struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
 
 TEST(FileTimesTest, SignFollowsTheModificationTimes)
 {
@@ -35,8 +26,8 @@ TEST(FileTimesTest, SignFollowsTheModificationTimes)
     };
     for (const case_s &c : cases)
     {
-        SetTime(a, c.a_time);
-        SetTime(b, c.b_time);
+        krag_test::SetFileTime(a, c.a_time);
+        krag_test::SetFileTime(b, c.b_time);
         int result = L_CompareFileTimes(a.c_str(), b.c_str());
         EXPECT_EQ((result > 0) - (result < 0), c.sign) << c.a_time << " vs " << c.b_time;
     }

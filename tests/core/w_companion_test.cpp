@@ -4,7 +4,6 @@
 // converted from each patch, numbered by the patch's data file.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -21,12 +20,6 @@ using krag_test::Mount;
 using krag_test::Printed;
 using krag_test::temp_dir_c;
 using krag_test::wad_writer_c;
-
-static void SetTime(const std::string &path, time_t seconds)
-{
-    struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
 
 static time_t TimeOf(const std::string &path)
 {
@@ -154,15 +147,15 @@ TEST_F(CompanionTest, GwaIsReusedUntilTheWadIsNewer)
               (std::vector<std::string>{"GL_MAP01"}));
 
     // Not older than the WAD: reused as it is.
-    SetTime(map_wad, 1000000000);
-    SetTime(gwa, 1000000000);
+    krag_test::SetFileTime(map_wad, 1000000000);
+    krag_test::SetFileTime(gwa, 1000000000);
     EXPECT_EQ(Printed([&] { Mount({{map_wad, FILEKIND_PWAD}}, cache.Path()); }).find(building),
               std::string::npos);
     EXPECT_EQ(data_files[1]->file_name, gwa);
     EXPECT_EQ(TimeOf(gwa), 1000000000);
 
     // The WAD was touched: built again.
-    SetTime(map_wad, 1000000001);
+    krag_test::SetFileTime(map_wad, 1000000001);
     EXPECT_NE(Printed([&] { Mount({{map_wad, FILEKIND_PWAD}}, cache.Path()); }).find(building),
               std::string::npos);
     EXPECT_GT(TimeOf(gwa), 1000000001);
@@ -177,15 +170,15 @@ TEST_F(CompanionTest, ACurrentLocalGwaWins)
     std::string local = dir.File("map01.gwa");
     ASSERT_TRUE(plib::FS_Copy(cached.c_str(), local.c_str()));
 
-    SetTime(map_wad, 1000000000);
-    SetTime(local, 1000000000);
+    krag_test::SetFileTime(map_wad, 1000000000);
+    krag_test::SetFileTime(local, 1000000000);
     const std::string building = "Building GL Nodes for: ";
     EXPECT_EQ(Printed([&] { Mount({{map_wad, FILEKIND_PWAD}}, cache.Path()); }).find(building),
               std::string::npos);
     EXPECT_EQ(data_files[1]->file_name, local);
 
     // An outdated local file gives way to the current cache file.
-    SetTime(local, 999999999);
+    krag_test::SetFileTime(local, 999999999);
     EXPECT_EQ(Printed([&] { Mount({{map_wad, FILEKIND_PWAD}}, cache.Path()); }).find(building),
               std::string::npos);
     EXPECT_EQ(data_files[1]->file_name, cached);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 #include <utility>
@@ -32,6 +35,13 @@ constexpr const char *FREEDOOM2 = "/usr/share/games/doom/freedoom2.wad";
 inline bool HaveFile(const char *path)
 {
     return plib::FS_Access(path, plib::FS_OPEN_READ);
+}
+
+// Sets the file's access and modification times, in whole seconds.
+inline void SetFileTime(const std::string &path, time_t seconds)
+{
+    struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
 // Queues the files with their kinds and mounts them; companion files go to
