@@ -6,12 +6,17 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 #include "src/con_cmd.h"
 #include "src/con_main.h"
 #include "src/con_var.h"
+#include "src/w_wad.h"
+#include "src/z_zone.h"
+#include "tests/core/w_mount.h"
 #include "tests/support/console.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wad_writer.h"
 
 using krag_test::Printed;
 using lines_t = std::vector<std::string>;
@@ -192,6 +197,59 @@ TEST_F(ConsoleCommandTest, MissingLumpsAndSounds)
     CON_TryCommand("crc NOSUCHLU");
     CON_TryCommand("playsound NOSUCHSOUND");
     EXPECT_EQ(Printed(), (lines_t{"No such lump: NOSUCHLU", "No such sound: NOSUCHSOUND"}));
+}
+
+TEST_F(ConsoleCommandTest, CrcOfFreedoomLumps)
+{
+    if (!krag_test::HaveFile(krag_test::FREEDOOM2))
+        GTEST_SKIP() << "freedoom2.wad is not installed";
+    krag_test::temp_dir_c cache;
+    krag_test::Mount({{krag_test::FREEDOOM2, FILEKIND_IWAD}}, cache.Path());
+
+    std::vector<std::string> expected;
+    for (const char *name : {"PLAYPAL", "COLORMAP"})
+    {
+        int lump = W_CheckNumForName2(name);
+        ASSERT_GE(lump, 0) << name;
+        int length = W_LumpLength(lump);
+        unsigned char *data = static_cast<unsigned char *>(W_LoadLumpNum(lump));
+        char line[100];
+        snprintf(line, sizeof(line), "  %s  %d bytes  crc = %08lx", name, length,
+                 adler32(1, data, length));
+        Z_Free(data);
+        expected.push_back(line);
+    }
+    EXPECT_EQ(expected[0].substr(0, 25), "  PLAYPAL  10752 bytes  c");
+
+    krag_test::ClearConsole();
+    CON_TryCommand("crc PLAYPAL NOSUCHLU COLORMAP");
+    EXPECT_EQ(Printed(), (lines_t{expected[0], "No such lump: NOSUCHLU", expected[1]}));
+}
+
+TEST_F(ConsoleCommandTest, ShowLumpsTakesAFileNumberAndAPattern)
+{
+    krag_test::temp_dir_c dir;
+    std::string iwad = dir.File("base.wad");
+    std::string pwad = dir.File("addon.wad");
+    krag_test::wad_writer_c(true).Add("PLAYPAL", "12").Add("OTHER", "1").WriteTo(iwad);
+    krag_test::wad_writer_c().Add("PLAYA1", "123").Add("SPLAYX", "1").WriteTo(pwad);
+    krag_test::Mount({{iwad, FILEKIND_IWAD}, {pwad, FILEKIND_PWAD}}, dir.Path());
+
+    auto names = [](const std::string &line) {
+        krag_test::ClearConsole();
+        CON_TryCommand(line.c_str());
+        lines_t found;
+        for (const std::string &printed : Printed())
+            if (printed.size() > 15 && printed[0] == ' ')
+                found.push_back(printed.substr(6, printed.find(' ', 6) - 6));
+        return found;
+    };
+    EXPECT_EQ(names("showlumps 2 play"), (lines_t{"PLAYA1", "SPLAYX"}));
+    EXPECT_EQ(names("showlumps 1 play"), (lines_t{"PLAYPAL"}));
+    EXPECT_EQ(names("showlumps x play"), (lines_t{"PLAYPAL", "PLAYA1", "SPLAYX"}));
+    EXPECT_EQ(names("showlumps play").size(), 4u);
+    EXPECT_EQ(names("showlumps 2").size(), 2u);
+    EXPECT_EQ(Printed().back(), "Total: 2");
 }
 
 TEST_F(ConsoleCommandTest, ResetVarsGivesDefaults)
