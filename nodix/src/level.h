@@ -94,6 +94,8 @@ struct seg_t
     int index;
     int degenerate;
     superblock_t *block;
+    // set when a split moved the seg after it was filed in its superblock
+    int moved;
     double pdx, pdy;
     double p_length;
     double p_angle;

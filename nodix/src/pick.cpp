@@ -33,6 +33,19 @@ static inline double PerpDist(const seg_t *part, double x, double y)
     return (x * part->pdy - y * part->pdx + part->p_perp) / part->p_length;
 }
 
+// Whether numerator / length lies within DIST_EPSILON of zero. The scaled
+// bounds are exact (powers of two) and a correctly rounded quotient keeps
+// the comparison, so only the narrow band between them needs the division.
+static inline bool NearLine(double num, double length)
+{
+    double mag = fabs(num);
+    if (mag <= DIST_EPSILON * length)
+        return true;
+    if (mag >= 2 * DIST_EPSILON * length)
+        return false;
+    return fabs(num / length) <= DIST_EPSILON;
+}
+
 // The box test runs on the extent of the box's segs rather than its
 // nominal area: a subset of it, so every box the nominal test settles is
 // settled too, and the counts are those the segs would give one by one.
@@ -66,21 +79,22 @@ static int BoxOnLineSide(const superblock_t *block, const seg_t *part)
     }
     else
     {
-        double d1, d2;
+        double n1, n2;
         if (part->pdx * part->pdy <= 0)
         {
-            d1 = PerpDist(part, x1, y1);
-            d2 = PerpDist(part, x2, y2);
+            n1 = x1 * part->pdy - y1 * part->pdx + part->p_perp;
+            n2 = x2 * part->pdy - y2 * part->pdx + part->p_perp;
         }
         else
         {
-            d1 = PerpDist(part, x1, y2);
-            d2 = PerpDist(part, x2, y1);
+            n1 = x1 * part->pdy - y2 * part->pdx + part->p_perp;
+            n2 = x2 * part->pdy - y1 * part->pdx + part->p_perp;
         }
-        if (fabs(d1) <= DIST_EPSILON || fabs(d2) <= DIST_EPSILON)
+        if (NearLine(n1, part->p_length) || NearLine(n2, part->p_length))
             return 0;
-        p1 = (d1 >= 0) ? +1 : -1;
-        p2 = (d2 >= 0) ? +1 : -1;
+        // the quotient keeps the numerator's sign
+        p1 = (n1 >= 0) ? +1 : -1;
+        p2 = (n2 >= 0) ? +1 : -1;
     }
     return (p1 == p2) ? p1 : 0;
 }
@@ -159,6 +173,14 @@ static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int
                 info->real_left++;
             else
                 info->mini_left++;
+            continue;
+        }
+        if ((na <= -far && nb >= far) || (na >= far && nb <= -far))
+        {
+            // cut well away from both ends: neither iffy nor touching
+            info->splits++;
+            info->cost += (int64_t)factor * ((check->linedef && check->linedef->is_precious)
+                                                 ? 10000 : 100);
             continue;
         }
         double a = na / part->p_length;

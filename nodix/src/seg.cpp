@@ -62,8 +62,35 @@ void FreeSuper(superblock_t *block)
     quick_alloc_supers = block;
 }
 
+superblock_t *SuperChild(superblock_t *block, int child)
+{
+    if (block->subs[child])
+        return block->subs[child];
+    superblock_t *sub = NewSuperBlock();
+    block->subs[child] = sub;
+    sub->parent = block;
+    if (block->x2 - block->x1 >= block->y2 - block->y1)
+    {
+        int x_mid = (block->x1 + block->x2) / 2;
+        sub->x1 = child ? x_mid : block->x1;
+        sub->x2 = child ? block->x2 : x_mid;
+        sub->y1 = block->y1;
+        sub->y2 = block->y2;
+    }
+    else
+    {
+        int y_mid = (block->y1 + block->y2) / 2;
+        sub->x1 = block->x1;
+        sub->x2 = block->x2;
+        sub->y1 = child ? y_mid : block->y1;
+        sub->y2 = child ? block->y2 : y_mid;
+    }
+    return sub;
+}
+
 void AddSegToSuper(superblock_t *block, seg_t *seg)
 {
+    seg->moved = 0;
     for (;;)
     {
         if (seg->linedef)
@@ -92,35 +119,39 @@ void AddSegToSuper(superblock_t *block, seg_t *seg)
         }
         if (p1 != p2)
             break;
-        int child = p1;
-
-        if (!block->subs[child])
-        {
-            superblock_t *sub = NewSuperBlock();
-            block->subs[child] = sub;
-            sub->parent = block;
-            if (width >= height)
-            {
-                int x_mid = (block->x1 + block->x2) / 2;
-                sub->x1 = child ? x_mid : block->x1;
-                sub->x2 = child ? block->x2 : x_mid;
-                sub->y1 = block->y1;
-                sub->y2 = block->y2;
-            }
-            else
-            {
-                int y_mid = (block->y1 + block->y2) / 2;
-                sub->x1 = block->x1;
-                sub->x2 = block->x2;
-                sub->y1 = child ? y_mid : block->y1;
-                sub->y2 = child ? block->y2 : y_mid;
-            }
-        }
-        block = block->subs[child];
+        block = SuperChild(block, p1);
     }
     seg->next = block->segs;
     seg->block = block;
     block->segs = seg;
+}
+
+void RecountSuper(superblock_t *block)
+{
+    block->real_num = block->mini_num = 0;
+    block->seg_x1 = block->seg_y1 = HUGE_VAL;
+    block->seg_x2 = block->seg_y2 = -HUGE_VAL;
+    for (seg_t *seg = block->segs; seg; seg = seg->next)
+    {
+        if (seg->linedef)
+            block->real_num++;
+        else
+            block->mini_num++;
+        ExtendSegBounds(block, seg);
+    }
+    for (int num = 0; num < 2; num++)
+    {
+        superblock_t *sub = block->subs[num];
+        if (!sub)
+            continue;
+        RecountSuper(sub);
+        block->real_num += sub->real_num;
+        block->mini_num += sub->mini_num;
+        block->seg_x1 = std::min(block->seg_x1, sub->seg_x1);
+        block->seg_y1 = std::min(block->seg_y1, sub->seg_y1);
+        block->seg_x2 = std::max(block->seg_x2, sub->seg_x2);
+        block->seg_y2 = std::max(block->seg_y2, sub->seg_y2);
+    }
 }
 
 void SplitSegInSuper(superblock_t *block, seg_t *seg)

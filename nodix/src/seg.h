@@ -31,6 +31,10 @@ struct intersection_t
 superblock_t *NewSuperBlock();
 superblock_t *CreateSegs();
 void AddSegToSuper(superblock_t *block, seg_t *seg);
+// The half `child` of a box, made when missing.
+superblock_t *SuperChild(superblock_t *block, int child);
+// Sets the counts and seg extents of a whole tree from the segs it holds.
+void RecountSuper(superblock_t *block);
 void SplitSegInSuper(superblock_t *block, seg_t *seg);
 void FreeSuper(superblock_t *block);
 void FreeQuickAllocSupers();

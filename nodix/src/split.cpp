@@ -110,6 +110,8 @@ static seg_t *SplitSeg(seg_t *old_seg, double x, double y)
             SplitSegInSuper(partner->block, partner);
 
         seg_t *partner_copy = CopySeg(partner);
+        partner->moved = 1;
+        partner_copy->moved = 1;
         // the copy joins the partner's list right after it
         partner->next = partner_copy;
 
@@ -144,7 +146,44 @@ static void ComputeIntersection(const seg_t *cur, const seg_t *part, double perp
     *y = (cur->pdy == 0) ? cur->psy : cur->psy + cur->pdy * ds;
 }
 
-static void DivideOneSeg(seg_t *cur, seg_t *part, superblock_t *lefts, superblock_t *rights,
+// Where a seg goes in the new trees while the old tree is emptied: both
+// share the old tree's geometry, so a seg that did not move is filed in the
+// box at the same place as its old one, without the walk from the root.
+struct mirror_path_t
+{
+    mirror_path_t *up;
+    int child;
+    superblock_t *box[2];  // left tree, right tree
+};
+
+static superblock_t *PathRoot(mirror_path_t *path, int which)
+{
+    while (path->up)
+        path = path->up;
+    return path->box[which];
+}
+
+static superblock_t *MirrorBox(mirror_path_t *path, int which)
+{
+    if (!path->box[which])
+        path->box[which] = SuperChild(MirrorBox(path->up, which), path->child);
+    return path->box[which];
+}
+
+static void PlaceSeg(seg_t *seg, int go_right, mirror_path_t *path)
+{
+    if (seg->moved)
+    {
+        AddSegToSuper(PathRoot(path, go_right), seg);
+        return;
+    }
+    superblock_t *box = MirrorBox(path, go_right);
+    seg->next = box->segs;
+    seg->block = box;
+    box->segs = seg;
+}
+
+static void DivideOneSeg(seg_t *cur, seg_t *part, mirror_path_t *path,
                          intersection_t **cut_list)
 {
     double a = PerpDist(part, cur->psx, cur->psy);
@@ -156,10 +195,7 @@ static void DivideOneSeg(seg_t *cur, seg_t *part, superblock_t *lefts, superbloc
     {
         AddIntersection(cut_list, cur->start, part, self_ref);
         AddIntersection(cut_list, cur->end, part, self_ref);
-        if (cur->pdx * part->pdx + cur->pdy * part->pdy < 0)
-            AddSegToSuper(lefts, cur);
-        else
-            AddSegToSuper(rights, cur);
+        PlaceSeg(cur, cur->pdx * part->pdx + cur->pdy * part->pdy >= 0, path);
         return;
     }
     if (a > -DIST_EPSILON && b > -DIST_EPSILON)
@@ -168,7 +204,7 @@ static void DivideOneSeg(seg_t *cur, seg_t *part, superblock_t *lefts, superbloc
             AddIntersection(cut_list, cur->start, part, self_ref);
         else if (b < DIST_EPSILON)
             AddIntersection(cut_list, cur->end, part, self_ref);
-        AddSegToSuper(rights, cur);
+        PlaceSeg(cur, 1, path);
         return;
     }
     if (a < DIST_EPSILON && b < DIST_EPSILON)
@@ -177,7 +213,7 @@ static void DivideOneSeg(seg_t *cur, seg_t *part, superblock_t *lefts, superbloc
             AddIntersection(cut_list, cur->start, part, self_ref);
         else if (b > -DIST_EPSILON)
             AddIntersection(cut_list, cur->end, part, self_ref);
-        AddSegToSuper(lefts, cur);
+        PlaceSeg(cur, 0, path);
         return;
     }
 
@@ -185,6 +221,7 @@ static void DivideOneSeg(seg_t *cur, seg_t *part, superblock_t *lefts, superbloc
     ComputeIntersection(cur, part, a, b, &x, &y);
     seg_t *new_seg = SplitSeg(cur, x, y);
     AddIntersection(cut_list, cur->end, part, self_ref);
+    superblock_t *lefts = PathRoot(path, 0), *rights = PathRoot(path, 1);
     if (a < 0)
     {
         AddSegToSuper(lefts, cur);
@@ -197,28 +234,39 @@ static void DivideOneSeg(seg_t *cur, seg_t *part, superblock_t *lefts, superbloc
     }
 }
 
-void SeparateSegs(superblock_t *seg_list, seg_t *part, superblock_t *lefts,
-                  superblock_t *rights, intersection_t **cut_list)
+static void SeparateWorker(superblock_t *seg_list, seg_t *part, mirror_path_t *path,
+                           intersection_t **cut_list)
 {
     while (seg_list->segs)
     {
         seg_t *cur = seg_list->segs;
         seg_list->segs = cur->next;
         cur->block = nullptr;
-        DivideOneSeg(cur, part, lefts, rights, cut_list);
+        DivideOneSeg(cur, part, path, cut_list);
     }
     for (int num = 0; num < 2; num++)
     {
         superblock_t *A = seg_list->subs[num];
         if (!A)
             continue;
-        SeparateSegs(A, part, lefts, rights, cut_list);
+        mirror_path_t sub_path = {path, num, {nullptr, nullptr}};
+        SeparateWorker(A, part, &sub_path, cut_list);
         if (A->real_num + A->mini_num > 0)
             InternalError("SeparateSegs: child %d not empty !", num);
         FreeSuper(A);
         seg_list->subs[num] = nullptr;
     }
     seg_list->real_num = seg_list->mini_num = 0;
+}
+
+void SeparateSegs(superblock_t *seg_list, seg_t *part, superblock_t *lefts,
+                  superblock_t *rights, intersection_t **cut_list)
+{
+    mirror_path_t root = {nullptr, 0, {lefts, rights}};
+    SeparateWorker(seg_list, part, &root, cut_list);
+    // segs filed in place were not counted on the way
+    RecountSuper(lefts);
+    RecountSuper(rights);
 }
 
 static void MergeIntersections(intersection_t *cut_list)
