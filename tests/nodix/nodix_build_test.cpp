@@ -279,6 +279,38 @@ TEST(NodixBuild, VersionFiveWithNormalNodesUsesZnod)
     ExpectValid(lev, krag_test::NODES_GL, res.log);
 }
 
+// A room with a three-cornered pillar: diagonal partitions, split vertices
+// off the grid, rounding for the normal nodes.
+map_builder_c PillarRoom()
+{
+    map_builder_c map({"aaaaaaa", "aaaaaaa", "aaaaaaa", "aaaaaaa", "aabbbaa"});
+    int a = map.Sector('a');
+    map.Line(100, 130, 203, 151, a, -1);
+    map.Line(203, 151, 157, 237, a, -1);
+    map.Line(157, 237, 100, 130, a, -1);
+    map.Line(300, 40, 390, 230, a, a);
+    return map;
+}
+
+TEST(NodixBuild, NormalNodesInEveryVersion)
+{
+    temp_dir_c dir;
+    std::string in = OneMapWad(dir, PillarRoom());
+    for (int version : {1, 2, 3, 5})
+    {
+        std::string out = dir.File("v" + std::to_string(version) + ".wad");
+        result_s res = Build(in, out, [&](buildinfo_t &i) { i.spec_version = version; });
+        ASSERT_EQ(res.build, 0) << res.message;
+        level_lumps_t lev = OnlyLevel(out, "");
+        ExpectValid(lev, krag_test::NODES_GL, res.log);
+        ExpectValid(lev, version == 5 ? krag_test::NODES_ZNOD : krag_test::NODES_NORMAL, res.log);
+        for (const std::string &p : krag_test::ValidateBlockmap(lev, false))
+            ADD_FAILURE() << p;
+        for (const std::string &p : krag_test::ValidateReject(lev, false))
+            ADD_FAILURE() << p;
+    }
+}
+
 TEST(NodixBuild, OverlappingZeroLengthAndSelfReferencingLines)
 {
     temp_dir_c dir;

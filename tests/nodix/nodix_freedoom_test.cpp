@@ -67,9 +67,14 @@ void BuildAndValidate(const char *name, bool fast)
         nodix_test::Build(input, gwa, [fast](buildinfo_t &info) { info.fast = fast; });
     ASSERT_EQ(res.check, 0) << res.message;
     ASSERT_EQ(res.build, 0) << res.message;
-    // MAP12 of freedoom2 needs more GL segs than older engines take: a
-    // potential failure, never an error
+    // MAP12 of freedoom2 built the fast way needs more GL segs than older
+    // engines take: a potential failure, never an error
     EXPECT_EQ(res.log.find("ERRORS."), std::string::npos) << res.log;
+    if (LEVEL_STRIDE == 1 && fast && std::string(name) == "freedoom2")
+    {
+        EXPECT_NE(res.log.find("MAP12   : Number of GL segs overflowed the original limit.\n"),
+                  std::string::npos);
+    }
 
     std::map<std::string, krag_test::level_lumps_t> levels = krag_test::CollectLevels(
         krag_test::ReadWadLumps(input), krag_test::ReadWadLumps(gwa));
@@ -88,8 +93,45 @@ void BuildAndValidate(const char *name, bool fast)
     EXPECT_GT(checked, 0);
 }
 
+// Normal nodes (or ZNOD with version 5), blockmap and reject rebuilt for a
+// whole WAD, each checked on every level.
+void BuildNormalAndValidate(const char *name, int version)
+{
+    struct stat st;
+    if (stat(IwadPath(name).c_str(), &st) != 0)
+        GTEST_SKIP() << name << " is not installed";
+
+    krag_test::temp_dir_c dir;
+    std::string input = InputFor(dir, name);
+    std::string wad = dir.File("rebuilt.wad");
+    nodix_test::result_s res = nodix_test::Build(input, wad, [version](buildinfo_t &info) {
+        info.fast = 1;
+        info.force_normal = 1;
+        info.spec_version = version;
+    });
+    ASSERT_EQ(res.check, 0) << res.message;
+    ASSERT_EQ(res.build, 0) << res.message;
+
+    auto levels = krag_test::CollectLevels(krag_test::ReadWadLumps(wad), {});
+    for (const auto &level : levels)
+    {
+        krag_test::validate_options_s opts;
+        opts.random_points = 100;
+        krag_test::ExemptFromLog(LevelLog(res.log, level.first), &opts);
+        auto kind = version == 5 ? krag_test::NODES_ZNOD : krag_test::NODES_NORMAL;
+        for (const std::string &p : krag_test::ValidateLevel(level.second, kind, opts))
+            ADD_FAILURE() << level.first << ": " << p;
+        for (const std::string &p : krag_test::ValidateBlockmap(level.second, false))
+            ADD_FAILURE() << level.first << ": " << p;
+        for (const std::string &p : krag_test::ValidateReject(level.second, false))
+            ADD_FAILURE() << level.first << ": " << p;
+    }
+}
+
 TEST(NodixFreedoom, Freedoom1FastChoice) { BuildAndValidate("freedoom1", true); }
 TEST(NodixFreedoom, Freedoom1FullChoice) { BuildAndValidate("freedoom1", false); }
 TEST(NodixFreedoom, Freedoom2FastChoice) { BuildAndValidate("freedoom2", true); }
 TEST(NodixFreedoom, Freedoom2FullChoice) { BuildAndValidate("freedoom2", false); }
+TEST(NodixFreedoom, Freedoom1NormalNodes) { BuildNormalAndValidate("freedoom1", 2); }
+TEST(NodixFreedoom, Freedoom2ZnodNodes) { BuildNormalAndValidate("freedoom2", 5); }
 }

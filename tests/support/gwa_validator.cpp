@@ -82,6 +82,8 @@ struct map_s
     std::vector<seg_s> segs;
     std::vector<sub_s> subs;
     std::vector<node_s> nodes;
+    // vertices made by the build are stored rounded (normal nodes, V1)
+    bool rounded = false;
 };
 
 class checker_c
@@ -229,6 +231,7 @@ bool ReadGLNodes(const level_lumps_t &lev, map_s *map, checker_c *chk)
     }
     else
     {
+        map->rounded = true;
         if (gv.size() % 4)
             chk->Fail("GL_VERT size %zu is not 4n", gv.size());
         for (reader_c r(gv); r.Has(4);)
@@ -437,6 +440,7 @@ private:
     std::vector<bool> exempt_sub;
 
     const vert_s &V(int i) const { return map.verts[i]; }
+    double Tolerance() const { return map.rounded ? 1.5 : 0.02; }
 
     bool Exempt(int sector) const
     {
@@ -561,8 +565,8 @@ private:
 
     void CheckSubsectorInTree(int idx, const std::vector<constraint_s> &path)
     {
-        // normal nodes have rounded vertices and truncated partitions
-        double tol = (kind == NODES_GL) ? 0.02 : 1.5;
+        // rounded vertices and truncated partitions
+        double tol = Tolerance();
         const sub_s &sub = map.subs[idx];
         for (int k = sub.first; k < sub.first + sub.count; k++)
             for (int end = 0; end < 2; end++)
@@ -624,7 +628,7 @@ private:
 
     void CheckCoverage()
     {
-        double tol = (kind == NODES_GL) ? 0.01 : 1.5;
+        double tol = map.rounded ? 1.5 : 0.01;
         std::map<std::pair<int, int>, std::vector<std::pair<double, double>>> pieces;
         for (const seg_s &s : map.segs)
         {
@@ -703,7 +707,7 @@ private:
                 double ex = q.x - p.x, ey = q.y - p.y;
                 double len = std::sqrt(ex * ex + ey * ey);
                 double turn = Cross(ex, ey, r.x - q.x, r.y - q.y) / len;
-                if (turn > 0.02)
+                if (turn > Tolerance())
                 {
                     chk->Fail("subsector %zu turns left (%.3f) at seg %d: not clockwise and "
                               "convex",
@@ -755,7 +759,8 @@ private:
             if (skip[s] || Exempt(s))
                 continue;
             double diff = std::fabs(sector_area[s] - sub_area[s]);
-            if (diff > 1.0 + 1e-4 * std::fabs(sector_area[s]))
+            double area = std::fabs(sector_area[s]);
+            if (diff > (map.rounded ? 2.0 + 0.02 * area : 1.0 + 1e-4 * area))
                 chk->Fail("sector %d: area %.2f but its subsectors cover %.2f", s,
                           sector_area[s], sub_area[s]);
         }
@@ -814,7 +819,7 @@ private:
             const vert_s &a = V(map.segs[k].v1), &b = V(map.segs[k].v2);
             double dx = b.x - a.x, dy = b.y - a.y;
             double len = std::sqrt(dx * dx + dy * dy);
-            if (Cross(dx, dy, px - a.x, py - a.y) / len > 0.1)
+            if (Cross(dx, dy, px - a.x, py - a.y) / len > std::max(0.1, Tolerance()))
                 return false;
         }
         return true;
@@ -918,6 +923,8 @@ std::vector<std::string> ValidateLevel(const level_lumps_t &lev, node_kind_e kin
     bool ok = kind == NODES_GL       ? ReadGLNodes(lev, &map, &chk)
               : kind == NODES_NORMAL ? ReadNormalNodes(lev, &map, &chk)
                                      : ReadZnodNodes(lev, &map, &chk);
+    if (kind != NODES_GL)
+        map.rounded = true;
     if (ok)
         level_check_c(map, kind, opts, &chk).Run();
     return chk.problems;
@@ -992,26 +999,31 @@ std::vector<std::string> ValidateBlockmap(const level_lumps_t &lev, bool ulvar)
                 chk.Fail("block %d: bad or repeated linedef %d", b, v);
         }
     }
+    // a line grazing a block's edge may go either way: the builder clips in
+    // whole units
+    auto touches = [&](size_t li, int bx, int by, double grow) {
+        const vert_s &a = map.verts[map.lines[li].v1], &c = map.verts[map.lines[li].v2];
+        double x0 = ox + 128.0 * bx, y0 = oy + 128.0 * by;
+        return SegmentTouchesBox(a.x, a.y, c.x, c.y, x0 - grow, y0 - grow, x0 + 127 + grow,
+                                 y0 + 127 + grow);
+    };
+    for (int b = 0; b < w * h; b++)
+        for (int li : blocks[b])
+            if (!touches(li, b % w, b / w, 1))
+                chk.Fail("linedef %d wrongly listed in block (%d,%d)", li, b % w, b / w);
     for (size_t li = 0; li < map.lines.size(); li++)
     {
         const vert_s &a = map.verts[map.lines[li].v1], &c = map.verts[map.lines[li].v2];
         if (a.x == c.x && a.y == c.y)
             continue;
-        for (int by = 0; by < h; by++)
-            for (int bx = 0; bx < w; bx++)
-            {
-                double x0 = ox + 128.0 * bx, y0 = oy + 128.0 * by;
-                // a line grazing a block's edge may go either way: the
-                // builder clips in whole units
-                bool must = SegmentTouchesBox(a.x, a.y, c.x, c.y, x0 + 1, y0 + 1, x0 + 126,
-                                              y0 + 126);
-                bool may = SegmentTouchesBox(a.x, a.y, c.x, c.y, x0 - 1, y0 - 1, x0 + 128,
-                                             y0 + 128);
-                bool has = blocks[by * w + bx].count((int)li) > 0;
-                if ((must && !has) || (has && !may))
-                    chk.Fail("linedef %zu %s block (%d,%d)", li,
-                             has ? "wrongly listed in" : "missing from", bx, by);
-            }
+        int bx1 = std::max(0, (int)std::floor((std::min(a.x, c.x) - ox) / 128) - 1);
+        int bx2 = std::min(w - 1, (int)std::floor((std::max(a.x, c.x) - ox) / 128) + 1);
+        int by1 = std::max(0, (int)std::floor((std::min(a.y, c.y) - oy) / 128) - 1);
+        int by2 = std::min(h - 1, (int)std::floor((std::max(a.y, c.y) - oy) / 128) + 1);
+        for (int by = by1; by <= by2; by++)
+            for (int bx = bx1; bx <= bx2; bx++)
+                if (touches(li, bx, by, -1) && !blocks[by * w + bx].count((int)li))
+                    chk.Fail("linedef %zu missing from block (%d,%d)", li, bx, by);
     }
     return chk.problems;
 }
