@@ -305,28 +305,26 @@ static uint32_t ChildRef(const child_t *child, uint32_t subsec_flag, const char 
     InternalError(fmt, node->index);
 }
 
-static void PutOneNode(byte_buf_t &buf, node_t *node)
+// Writes a subtree in post-order (right, left, then the node itself), each
+// node taking the next number; V5 records have 32-bit children.
+static void PutOneNode(byte_buf_t &buf, node_t *node, int do_v5)
 {
     if (node->r.node)
-        PutOneNode(buf, node->r.node);
+        PutOneNode(buf, node->r.node, do_v5);
     if (node->l.node)
-        PutOneNode(buf, node->l.node);
+        PutOneNode(buf, node->l.node, do_v5);
     node->index = node_cur_index++;
     PutNodeLine(buf, node);
-    buf.U16((int)ChildRef(&node->r, 0x8000, "Bad right child in node %d", node));
-    buf.U16((int)ChildRef(&node->l, 0x8000, "Bad left child in node %d", node));
-}
-
-static void PutOneV5Node(byte_buf_t &buf, node_t *node)
-{
-    if (node->r.node)
-        PutOneV5Node(buf, node->r.node);
-    if (node->l.node)
-        PutOneV5Node(buf, node->l.node);
-    node->index = node_cur_index++;
-    PutNodeLine(buf, node);
-    buf.U32(ChildRef(&node->r, 0x80000000u, "Bad right child in V5 node %d", node));
-    buf.U32(ChildRef(&node->l, 0x80000000u, "Bad left child in V5 node %d", node));
+    if (do_v5)
+    {
+        buf.U32(ChildRef(&node->r, 0x80000000u, "Bad right child in V5 node %d", node));
+        buf.U32(ChildRef(&node->l, 0x80000000u, "Bad left child in V5 node %d", node));
+    }
+    else
+    {
+        buf.U16((int)ChildRef(&node->r, 0x8000, "Bad right child in node %d", node));
+        buf.U16((int)ChildRef(&node->l, 0x8000, "Bad left child in node %d", node));
+    }
 }
 
 static void PutNodes(const char *name, int do_gl, int do_v5, node_t *root)
@@ -335,12 +333,7 @@ static void PutNodes(const char *name, int do_gl, int do_v5, node_t *root)
     byte_buf_t buf;
     node_cur_index = 0;
     if (root)
-    {
-        if (do_v5)
-            PutOneV5Node(buf, root);
-        else
-            PutOneNode(buf, root);
-    }
+        PutOneNode(buf, root, do_v5);
     if (node_cur_index != num_nodes)
         InternalError("PutNodes miscounted (%d != %d)", node_cur_index, num_nodes);
     PutLump(lump, buf);
@@ -418,25 +411,13 @@ static void PutZSegs()
     ZAppend(buf);
 }
 
-static void PutOneZNode(byte_buf_t &buf, node_t *node)
-{
-    if (node->r.node)
-        PutOneZNode(buf, node->r.node);
-    if (node->l.node)
-        PutOneZNode(buf, node->l.node);
-    node->index = node_cur_index++;
-    PutNodeLine(buf, node);
-    buf.U32(ChildRef(&node->r, 0x80000000u, "Bad right child in V5 node %d", node));
-    buf.U32(ChildRef(&node->l, 0x80000000u, "Bad left child in V5 node %d", node));
-}
-
 static void PutZNodes(node_t *root)
 {
     byte_buf_t buf;
     buf.U32(num_nodes);
     node_cur_index = 0;
     if (root)
-        PutOneZNode(buf, root);
+        PutOneNode(buf, root, 1);
     if (node_cur_index != num_nodes)
         InternalError("PutZNodes miscounted (%d != %d)", node_cur_index, num_nodes);
     ZAppend(buf);

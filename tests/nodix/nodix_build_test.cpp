@@ -385,6 +385,68 @@ TEST(NodixBuild, UlvarPolyobjectLinesAreNeverSplit)
     }
 }
 
+// A hall of 8281 small pillars: more than 32767 map vertices.
+map_builder_c PillarHall()
+{
+    map_builder_c map({"."});
+    int a = map.AddSector('a');
+    const int n = 91, step = 24, size = 8;
+    map.Line(0, 0, 0, n * step, a, -1);
+    map.Line(0, n * step, n * step, n * step, a, -1);
+    map.Line(n * step, n * step, n * step, 0, a, -1);
+    map.Line(n * step, 0, 0, 0, a, -1);
+    map.Thing(4, 4, 1);
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++)
+        {
+            int x = 8 + i * step, y = 8 + j * step;
+            map.Line(x, y, x + size, y, a, -1);
+            map.Line(x + size, y, x + size, y + size, a, -1);
+            map.Line(x + size, y + size, x, y + size, a, -1);
+            map.Line(x, y + size, x, y, a, -1);
+        }
+    return map;
+}
+
+TEST(NodixBuild, TooManyVerticesUpgradesToVersionFive)
+{
+    temp_dir_c dir;
+    std::string in = OneMapWad(dir, PillarHall());
+    struct row_s
+    {
+        int version;
+        const char *vert_magic;
+        size_t seg_size, sub_size, node_size;
+        bool upgraded;
+    };
+    const row_s rows[] = {{2, "gNd5", 16, 8, 32, true}, {3, "gNd2", 16, 8, 28, false}};
+    for (const row_s &row : rows)
+    {
+        std::string out = dir.File("hall" + std::to_string(row.version) + ".gwa");
+        result_s res = Build(in, out, [&](buildinfo_t &i) {
+            i.spec_version = row.version;
+            i.fast = 1;
+        });
+        ASSERT_EQ(res.build, 0) << res.message;
+        level_lumps_t lev = OnlyLevel(in, out);
+        EXPECT_EQ(lev["GL_VERT"].substr(0, 4), row.vert_magic);
+        size_t magic = row.upgraded ? 0 : 4;
+        EXPECT_EQ(lev["GL_SEGS"].compare(0, 4, "gNd3") == 0, !row.upgraded);
+        EXPECT_EQ((lev["GL_SEGS"].size() - magic) % row.seg_size, 0u);
+        EXPECT_EQ((lev["GL_SSECT"].size() - magic) % row.sub_size, 0u);
+        EXPECT_EQ(lev["GL_NODES"].size() % row.node_size, 0u);
+        EXPECT_EQ(res.log.find("V5 FORMAT UPGRADES.") != std::string::npos, row.upgraded);
+        EXPECT_EQ(res.log.find("MAP01   : Number of Vertices overflowed the limit.\n") !=
+                      std::string::npos,
+                  row.upgraded);
+        krag_test::validate_options_s opts;
+        opts.random_points = 100;
+        for (const std::string &p : krag_test::ValidateLevel(lev, krag_test::NODES_GL, opts))
+            ADD_FAILURE() << row.version << ": " << p;
+        EXPECT_EQ(res.log.find("Warning"), std::string::npos) << res.log.substr(0, 3000);
+    }
+}
+
 TEST(NodixBuild, BlockLimitTruncatesAndIsReported)
 {
     temp_dir_c dir;

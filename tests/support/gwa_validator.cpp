@@ -613,17 +613,21 @@ private:
         }
     }
 
-    bool LineOverlapsEarlier(size_t li) const
+    // Lines whose two end points an earlier line already joins (either way
+    // round): the builder gives them no segs.
+    std::vector<bool> OverlappingLines() const
     {
-        const line_s &L = map.lines[li];
-        for (size_t j = 0; j < li; j++)
+        std::vector<bool> out(map.lines.size(), false);
+        std::set<std::pair<std::pair<double, double>, std::pair<double, double>>> seen;
+        for (size_t li = 0; li < map.lines.size(); li++)
         {
-            const line_s &M = map.lines[j];
-            if ((SamePoint(L.v1, M.v1) && SamePoint(L.v2, M.v2)) ||
-                (SamePoint(L.v1, M.v2) && SamePoint(L.v2, M.v1)))
-                return true;
+            std::pair<double, double> a(V(map.lines[li].v1).x, V(map.lines[li].v1).y);
+            std::pair<double, double> b(V(map.lines[li].v2).x, V(map.lines[li].v2).y);
+            if (b < a)
+                std::swap(a, b);
+            out[li] = !seen.insert({a, b}).second;
         }
-        return false;
+        return out;
     }
 
     void CheckCoverage()
@@ -646,12 +650,13 @@ private:
                 chk->Fail("seg on linedef %d lies %.3f off its line", s.line, off);
             pieces[{s.line, s.side}].push_back({t1, t2});
         }
+        std::vector<bool> overlapping = OverlappingLines();
         for (size_t li = 0; li < map.lines.size(); li++)
         {
             const line_s &L = map.lines[li];
             double dx = V(L.v2).x - V(L.v1).x, dy = V(L.v2).y - V(L.v1).y;
             double len = std::sqrt(dx * dx + dy * dy);
-            bool skipped = len < 1.0 / 128 || LineOverlapsEarlier(li);
+            bool skipped = len < 1.0 / 128 || overlapping[li];
             for (int side = 0; side < 2; side++)
             {
                 auto it = pieces.find({(int)li, side});

@@ -50,16 +50,24 @@ map_builder_c::map_builder_c(const std::vector<std::string> &rows)
 
 int map_builder_c::Vertex(int x, int y)
 {
-    for (size_t i = 0; i < verts.size(); i++)
-        if (verts[i].first == x && verts[i].second == y)
-            return (int)i;
+    auto found = vert_index.find({x, y});
+    if (found != vert_index.end())
+        return found->second;
     verts.push_back({x, y});
+    vert_index[{x, y}] = (int)verts.size() - 1;
     return (int)verts.size() - 1;
 }
 
 int map_builder_c::Sector(char letter) const
 {
     return (int)sector_letters.find(letter);
+}
+
+int map_builder_c::AddSector(char letter)
+{
+    if (sector_letters.find(letter) == std::string::npos)
+        sector_letters += letter;
+    return Sector(letter);
 }
 
 int map_builder_c::Line(int x1, int y1, int x2, int y2, int right_sector, int left_sector,

@@ -4,6 +4,7 @@
 #ifndef KRAG_TESTS_MAP_FIXTURE_H
 #define KRAG_TESTS_MAP_FIXTURE_H
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ public:
 
     int Vertex(int x, int y);
     int Sector(char letter) const;
+    // A sector without cells, for maps drawn with Line alone.
+    int AddSector(char letter);
     // A line from (x1, y1) to (x2, y2); a sector of -1 means no sidedef.
     int Line(int x1, int y1, int x2, int y2, int right_sector, int left_sector, int type = 0,
              int tag = 0);
@@ -44,6 +47,7 @@ private:
     };
 
     std::vector<std::pair<int, int>> verts;
+    std::map<std::pair<int, int>, int> vert_index;
     std::vector<int> sides;  // sector of each sidedef
     std::vector<line_s> lines;
     std::vector<thing_s> things;
