@@ -13,4 +13,8 @@ public:
 
 extern sfxdef_container_c sfxdefs;
 
+// The value parser of every sound field: the set of sounds the name stands
+// for into an sfx_s pointer.
+void QSL_MainLookupSound(const char *value, void *destination);
+
 #endif

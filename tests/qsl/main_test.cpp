@@ -285,7 +285,7 @@ TEST(QslReader, InitStartsTheStateTable)
     EXPECT_EQ(engine_version, 204);
     EXPECT_EQ(num_states, 1);
     EXPECT_EQ(states[0].tics, -1);
-    QSL_CleanUp();
+    QSL_StateCleanUp();
 }
 
 TEST(QslLumpName, TopTagNamesTheLump)

@@ -1,0 +1,204 @@
+// Style definitions: the STYLES kind with its background, text and sound
+// sub-tables, and the DEFAULT style found at clean-up.
+#include "qsl/styles.h"
+
+#include "qsl/colmaps.h"
+#include "qsl/fields.h"
+#include "qsl/fonts.h"
+#include "qsl/sfx.h"
+
+styledef_container_c styledefs;
+styledef_c *default_style;
+
+static styledef_c *dynamic_style;
+
+static const commandlist_s background_commands[] = {
+    { "COLOUR", QSL_MainGetRGB, QSL_FIELD(backgroundstyle_c, colour), nullptr },
+    { "TRANSLUCENCY", QSL_MainGetPercent, QSL_FIELD(backgroundstyle_c, translucency), nullptr },
+    { "IMAGE", QSL_MainGetString, QSL_FIELD(backgroundstyle_c, image_name), nullptr },
+    { "SCALE", QSL_MainGetFloat, QSL_FIELD(backgroundstyle_c, scale), nullptr },
+    { "ASPECT", QSL_MainGetFloat, QSL_FIELD(backgroundstyle_c, aspect), nullptr },
+    { nullptr, nullptr, nullptr, nullptr },
+};
+
+static const commandlist_s text_commands[] = {
+    { "COLOURMAP", QSL_MainGetColourmap, QSL_FIELD(textstyle_c, colmap), nullptr },
+    { "TRANSLUCENCY", QSL_MainGetPercent, QSL_FIELD(textstyle_c, translucency), nullptr },
+    { "FONT", QSL_MainLookupFont, QSL_FIELD(textstyle_c, font), nullptr },
+    { "SCALE", QSL_MainGetFloat, QSL_FIELD(textstyle_c, scale), nullptr },
+    { "ASPECT", QSL_MainGetFloat, QSL_FIELD(textstyle_c, aspect), nullptr },
+    { nullptr, nullptr, nullptr, nullptr },
+};
+
+static const commandlist_s sound_commands[] = {
+    { "BEGIN", QSL_MainLookupSound, QSL_FIELD(soundstyle_c, begin), nullptr },
+    { "END", QSL_MainLookupSound, QSL_FIELD(soundstyle_c, end), nullptr },
+    { "SELECT", QSL_MainLookupSound, QSL_FIELD(soundstyle_c, select), nullptr },
+    { "BACK", QSL_MainLookupSound, QSL_FIELD(soundstyle_c, back), nullptr },
+    { "ERROR", QSL_MainLookupSound, QSL_FIELD(soundstyle_c, error), nullptr },
+    { "MOVE", QSL_MainLookupSound, QSL_FIELD(soundstyle_c, move), nullptr },
+    { "SLIDER", QSL_MainLookupSound, QSL_FIELD(soundstyle_c, slider), nullptr },
+    { nullptr, nullptr, nullptr, nullptr },
+};
+
+template <int N>
+static void *TextStyle(void *record)
+{
+    return &static_cast<styledef_c *>(record)->text[N];
+}
+
+static const commandlist_s style_commands[] = {
+    { "*BACKGROUND", nullptr, QSL_FIELD(styledef_c, bg), background_commands },
+    { "*TEXT", nullptr, TextStyle<TEXT_STYLE_Normal>, text_commands },
+    { "*ALT", nullptr, TextStyle<TEXT_STYLE_Alt>, text_commands },
+    { "*TITLE", nullptr, TextStyle<TEXT_STYLE_Title>, text_commands },
+    { "*HELP", nullptr, TextStyle<TEXT_STYLE_Help>, text_commands },
+    { "*SOUND", nullptr, QSL_FIELD(styledef_c, sounds), sound_commands },
+    { "SPECIAL", QSL_StyleGetSpecials, QSL_FIELD(styledef_c, special), nullptr },
+    { nullptr, nullptr, nullptr, nullptr },
+};
+
+static const specflags_t style_specials[] = {
+    { "TILED", SYLSP_Tiled, false },
+    { "TILED_NOSCALE", SYLSP_TiledNoScale, false },
+    { nullptr, 0, false },
+};
+
+void backgroundstyle_c::Default()
+{
+    colour = RGB_NO_VALUE;
+    translucency = 1.0f;
+    image_name.Clear();
+    scale = 1.0f;
+    aspect = 1.0f;
+}
+
+void textstyle_c::Default()
+{
+    colmap = nullptr;
+    translucency = 1.0f;
+    font = nullptr;
+    scale = 1.0f;
+    aspect = 1.0f;
+}
+
+void soundstyle_c::Default()
+{
+    begin = end = select = back = error = move = slider = nullptr;
+}
+
+void styledef_c::Default()
+{
+    bg.Default();
+    for (textstyle_c &t : text)
+        t.Default();
+    sounds.Default();
+    special = 0;
+}
+
+void styledef_c::CopyDetail(const styledef_c &other)
+{
+    bg = other.bg;
+    for (int i = 0; i < NUM_TEXT_STYLES; i++)
+        text[i] = other.text[i];
+    sounds = other.sounds;
+    special = other.special;
+}
+
+styledef_c *styledef_container_c::Lookup(const char *name) const
+{
+    if (!name || !name[0])
+        return nullptr;
+    int index = FindLast(name);
+    return index < 0 ? nullptr : (*this)[index];
+}
+
+static void StyleStartEntry(const char *name, bool extend)
+{
+    if (!name || !name[0])
+    {
+        QSL_WarnError("New style entry is missing a name!");
+        name = "STYLE_WITH_NO_NAME";
+    }
+
+    int index = styledefs.FindLast(name);
+    if (index >= 0)
+    {
+        dynamic_style = styledefs[index];
+        if (!extend)
+            dynamic_style->Default();
+        return;
+    }
+
+    if (extend)
+        QSL_Error("Unknown style to extend: %s\n", name);
+
+    dynamic_style = styledefs.Append(new styledef_c);
+    dynamic_style->name.Set(name);
+}
+
+static void StyleParseField(const char *field, const char *contents, int, bool)
+{
+    if (!QSL_MainParseField(style_commands, field, contents, dynamic_style))
+        QSL_WarnError("Unknown styles.qsl command: %s\n", field);
+}
+
+static void StyleFinishEntry()
+{
+}
+
+static void StyleClearAll()
+{
+    I_Warning("Ignoring #CLEARALL in styles.qsl\n");
+}
+
+static const readinfo_s style_readinfo = {
+    "Styles",        "styles.qsl",    "QSLSTYLE",       "STYLES",      nullptr, 0,
+    StyleStartEntry, StyleParseField, StyleFinishEntry, StyleClearAll,
+};
+
+bool QSL_ReadStyles(const void *data, int size)
+{
+    return QSL_ReadKind(style_readinfo, data, size);
+}
+
+void QSL_StyleInit()
+{
+    styledefs.Clear();
+    default_style = nullptr;
+}
+
+void QSL_StyleCleanUp()
+{
+    if (styledefs.GetSize() == 0)
+        I_Error("There are no styles defined in QSL !\n");
+
+    default_style = styledefs.Lookup("DEFAULT");
+    if (!default_style)
+        I_Error("Styles.qsl is missing the [DEFAULT] style.\n");
+
+    if (!default_style->text[TEXT_STYLE_Normal].font)
+        I_Warning("The [DEFAULT] style is missing TEXT.FONT\n");
+
+    styledefs.Trim();
+}
+
+void QSL_StyleGetSpecials(const char *value, void *destination)
+{
+    SYS_ASSERT(value && destination);
+
+    int *special = static_cast<int *>(destination);
+    int flag;
+    switch (QSL_MainCheckSpecialFlag(value, style_specials, &flag, true, false))
+    {
+    case CHKF_POSITIVE:
+        *special |= flag;
+        break;
+    case CHKF_NEGATIVE:
+        *special &= ~flag;
+        break;
+    default:
+        QSL_WarnError("Unknown style special: %s", value);
+        break;
+    }
+}
