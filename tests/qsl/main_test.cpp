@@ -3,8 +3,17 @@
 // switches, files, and the lump names of loose files.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "qsl/colmaps.h"
+#include "qsl/fonts.h"
+#include "qsl/games.h"
+#include "qsl/images.h"
+#include "qsl/language.h"
+#include "qsl/levels.h"
 #include "qsl/main.h"
 #include "qsl/states.h"
+#include "qsl/styles.h"
 #include "tests/qsl/qsl_harness.h"
 #include "tests/support/fatal.h"
 
@@ -286,6 +295,37 @@ TEST(QslReader, InitStartsTheStateTable)
     EXPECT_EQ(num_states, 1);
     EXPECT_EQ(states[0].tics, -1);
     QSL_StateCleanUp();
+}
+
+// Every kind starts empty, is read, and is finished in the order that lets
+// later kinds resolve the names of earlier ones.
+TEST(QslReader, InitAndCleanUpRunEveryKind)
+{
+    QSL_Init(204);
+    const struct
+    {
+        bool (*read)(const void *, int);
+        const char *text;
+    } sources[] = {
+        { QSL_ReadLangs, "<LANGUAGES>[ENGLISH] Title = \"The Title\";" },
+        { QSL_ReadColourMaps, "<COLOURMAPS>[TEXTRED] GL_COLOUR = #FF0000;" },
+        { QSL_ReadFonts, "<FONTS>[NORMAL] PATCHES = STCFN033(!:_);" },
+        { QSL_ReadStyles, "<STYLES>[DEFAULT] TEXT.FONT = NORMAL; TEXT.COLOURMAP = TEXTRED;" },
+        { QSL_ReadGames, "<GAMES>[VORN1] FIRSTMAP = MAP01;" },
+        { QSL_ReadLevels, "<LEVELS>[MAP01] EPISODE = VORN1; DESCRIPTION = Title;" },
+    };
+    for (const auto &s : sources)
+        EXPECT_TRUE(s.read(s.text, (int)strlen(s.text)));
+    QSL_CleanUp();
+
+    ASSERT_TRUE(default_style);
+    EXPECT_EQ(default_style->text[0].font, fontdefs.Lookup("NORMAL"));
+    EXPECT_EQ(imagedefs.GetSize(), 3);
+    const mapdef_c *map = mapdefs.Lookup("MAP01");
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->episode, gamedefs.Lookup("VORN1"));
+    ASSERT_TRUE(language.Select("ENGLISH"));
+    EXPECT_STREQ(language[map->description], "The Title");
 }
 
 TEST(QslLumpName, TopTagNamesTheLump)
