@@ -61,10 +61,7 @@ void colourmap_c::CopyDetail(const colourmap_c &other)
 
 colourmap_c *colourmap_container_c::Lookup(const char *name) const
 {
-    if (!name || !name[0])
-        return nullptr;
-    int index = FindFirst(name);
-    return index < 0 ? nullptr : (*this)[index];
+    return LookupFirst(name);
 }
 
 static colourmap_c *LookupColourmap(const char *name)
@@ -80,30 +77,11 @@ static int DefaultSpecial(const char *name)
 
 static void ColmapStartEntry(const char *name, bool extend)
 {
-    if (!name || !name[0])
-    {
-        QSL_WarnError("New colormap entry is missing a name!");
-        name = "COLORMAP_WITH_NO_NAME";
-    }
-
-    int index = colourmaps.FindFirst(name);
-    if (index >= 0)
-    {
-        dynamic_colmap = colourmaps[index];
-        if (!extend)
-        {
-            dynamic_colmap->Default();
-            dynamic_colmap->special = DefaultSpecial(name);
-        }
-        return;
-    }
-
-    if (extend)
-        QSL_Error("Unknown colormap to extend: %s\n", name);
-
-    dynamic_colmap = colourmaps.Append(new colourmap_c);
-    dynamic_colmap->name.Set(name);
-    dynamic_colmap->special = DefaultSpecial(name);
+    name = QSL_EntryName(name, "colormap", "COLORMAP_WITH_NO_NAME");
+    dynamic_colmap =
+        QSL_BeginEntry(colourmaps, colourmaps.LookupFirst(name), name, extend, "colormap");
+    if (!extend)
+        dynamic_colmap->special = DefaultSpecial(name);
 }
 
 static void ColmapParseField(const char *field, const char *contents, int, bool)

@@ -68,6 +68,20 @@ public:
         return -1;
     }
 
+    // The definitions FindFirst and FindLast find; null for a null or empty
+    // name or when none matches.
+    T *LookupFirst(const char *name) const
+    {
+        int index = (name && name[0]) ? FindFirst(name) : -1;
+        return index < 0 ? nullptr : (*this)[index];
+    }
+
+    T *LookupLast(const char *name) const
+    {
+        int index = (name && name[0]) ? FindLast(name) : -1;
+        return index < 0 ? nullptr : (*this)[index];
+    }
+
     // Moves the entry to the end, the later ones down by one; the
     // definition itself stays where it is.
     bool MoveToEnd(int index)
@@ -85,5 +99,35 @@ public:
 protected:
     void CleanupObject(void *record) override { delete *static_cast<T **>(record); }
 };
+
+// The name an entry starts with; a missing one is reported and replaced.
+inline const char *QSL_EntryName(const char *name, const char *kind, const char *fallback)
+{
+    if (name && name[0])
+        return name;
+    QSL_WarnError("New %s entry is missing a name!", kind);
+    return fallback;
+}
+
+// The start of an entry of a kind whose redefinitions are reset in place:
+// the existing definition (back to its defaults unless extending), or a
+// new one of that name appended; extending an unknown name is fatal.
+template <class T>
+T *QSL_BeginEntry(qsl_container_c<T> &defs, T *existing, const char *name, bool extend,
+                  const char *kind)
+{
+    if (existing)
+    {
+        if (!extend)
+            existing->Default();
+        return existing;
+    }
+    if (extend)
+        QSL_Error("Unknown %s to extend: %s\n", kind, name);
+
+    T *def = defs.Append(new T);
+    def->name.Set(name);
+    return def;
+}
 
 #endif

@@ -78,34 +78,13 @@ void fontdef_c::CopyDetail(const fontdef_c &other)
 
 fontdef_c *fontdef_container_c::Lookup(const char *name) const
 {
-    if (!name || !name[0])
-        return nullptr;
-    int index = FindFirst(name);
-    return index < 0 ? nullptr : (*this)[index];
+    return LookupFirst(name);
 }
 
 static void FontStartEntry(const char *name, bool extend)
 {
-    if (!name || !name[0])
-    {
-        QSL_WarnError("New font entry is missing a name!");
-        name = "FONT_WITH_NO_NAME";
-    }
-
-    int index = fontdefs.FindFirst(name);
-    if (index >= 0)
-    {
-        dynamic_font = fontdefs[index];
-        if (!extend)
-            dynamic_font->Default();
-        return;
-    }
-
-    if (extend)
-        QSL_Error("Unknown font to extend: %s\n", name);
-
-    dynamic_font = fontdefs.Append(new fontdef_c);
-    dynamic_font->name.Set(name);
+    name = QSL_EntryName(name, "font", "FONT_WITH_NO_NAME");
+    dynamic_font = QSL_BeginEntry(fontdefs, fontdefs.LookupFirst(name), name, extend, "font");
 }
 
 static void FontParseField(const char *field, const char *contents, int, bool)

@@ -206,37 +206,17 @@ void gamedef_c::CopyDetail(const gamedef_c &other)
 
 gamedef_c *gamedef_container_c::Lookup(const char *name) const
 {
-    if (!name || !name[0])
-        return nullptr;
-    int index = FindFirst(name);
-    return index < 0 ? nullptr : (*this)[index];
+    return LookupFirst(name);
 }
 
 static void GameStartEntry(const char *name, bool extend)
 {
-    if (!name || !name[0])
-    {
-        QSL_WarnError("New game entry is missing a name!");
-        name = "GAME_WITH_NO_NAME";
-    }
+    name = QSL_EntryName(name, "game", "GAME_WITH_NO_NAME");
 
     buffer_animdef.Default();
     buffer_framedef.Default();
 
-    int index = gamedefs.FindFirst(name);
-    if (index >= 0)
-    {
-        dynamic_gamedef = gamedefs[index];
-        if (!extend)
-            dynamic_gamedef->Default();
-        return;
-    }
-
-    if (extend)
-        QSL_Error("Unknown game to extend: %s\n", name);
-
-    dynamic_gamedef = gamedefs.Append(new gamedef_c);
-    dynamic_gamedef->name.Set(name);
+    dynamic_gamedef = QSL_BeginEntry(gamedefs, gamedefs.LookupFirst(name), name, extend, "game");
 }
 
 // NAME:X:Y
@@ -300,10 +280,10 @@ static void GameParseField(const char *field, const char *contents, int, bool)
 {
     if (QSL_CompareName(field, "TEMPLATE") == 0)
     {
-        int index = contents[0] ? gamedefs.FindFirst(contents) : -1;
-        if (index < 0 || gamedefs[index] == dynamic_gamedef)
+        gamedef_c *other = gamedefs.LookupFirst(contents);
+        if (!other || other == dynamic_gamedef)
             QSL_Error("Unknown game template: '%s'\n", contents);
-        dynamic_gamedef->CopyDetail(*gamedefs[index]);
+        dynamic_gamedef->CopyDetail(*other);
         return;
     }
     if (QSL_CompareName(field, "TITLE_GRAPHIC") == 0)

@@ -135,21 +135,17 @@ void imagedef_c::CopyDetail(const imagedef_c &other)
     aspect = other.aspect;
 }
 
-static int FindImage(const char *name, int belong)
-{
-    for (int i = 0; i < imagedefs.GetSize(); i++)
-        if (imagedefs[i]->belong == belong &&
-            QSL_CompareName(QSL_NameText(imagedefs[i]->name), name) == 0)
-            return i;
-    return -1;
-}
-
 imagedef_c *imagedef_container_c::Lookup(const char *name, int belong) const
 {
     if (!name || !name[0])
         return nullptr;
-    int index = FindImage(name, belong);
-    return index < 0 ? nullptr : (*this)[index];
+    for (int i = 0; i < GetSize(); i++)
+    {
+        imagedef_c *def = (*this)[i];
+        if (def->belong == belong && QSL_CompareName(QSL_NameText(def->name), name) == 0)
+            return def;
+    }
+    return nullptr;
 }
 
 static void ImageStartEntry(const char *name, bool extend)
@@ -172,19 +168,9 @@ static void ImageStartEntry(const char *name, bool extend)
     if (strlen(image_name) > IMAGE_NAME_LIMIT)
         QSL_Error("Image name [%s] too long.\n", image_name);
 
-    int index = FindImage(image_name, space->value);
-    if (index >= 0)
-    {
-        dynamic_image = imagedefs[index];
-        if (!extend)
-            dynamic_image->Default();
-        return;
-    }
-
-    if (extend)
-        QSL_Error("Unknown image to extend: %s\n", name);
-
-    dynamic_image = imagedefs.Append(new imagedef_c);
+    dynamic_image = QSL_BeginEntry(imagedefs, imagedefs.Lookup(image_name, space->value), name,
+                                   extend, "image");
+    // A new definition is named without its prefix.
     dynamic_image->name.Set(image_name);
     dynamic_image->belong = space->value;
 }
@@ -238,7 +224,7 @@ void QSL_ImageCleanUp()
 {
     for (const builtin_imagedef_s &b : builtin_imagedefs)
     {
-        if (FindImage(b.name, b.belong) >= 0)
+        if (imagedefs.Lookup(b.name, b.belong))
             continue;
 
         imagedef_c *def = imagedefs.Append(new imagedef_c);

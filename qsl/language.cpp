@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "qsl/main.h"
+#include "qsl/containers.h"
 
 language_c language;
 
@@ -226,12 +226,7 @@ const char *language_c::operator[](const char *ref) const
 
 static void LanguageStartEntry(const char *name, bool)
 {
-    if (!name || !name[0])
-    {
-        QSL_WarnError("New language entry is missing a name!");
-        name = "DEAD_LANGUAGE";
-    }
-    lang_buildinfo->SetLanguage(name);
+    lang_buildinfo->SetLanguage(QSL_EntryName(name, "language", "DEAD_LANGUAGE"));
 }
 
 static void LanguageParseField(const char *field, const char *contents, int, bool is_last)

@@ -194,17 +194,12 @@ mapdef_c *mapdef_container_c::Lookup(const char *name) const
 // templates find the latest entry read so far, whatever its episode.
 static mapdef_c *FindReadLevel(const char *name)
 {
-    int index = name[0] ? mapdefs.FindLast(name) : -1;
-    return index < 0 ? nullptr : mapdefs[index];
+    return mapdefs.LookupLast(name);
 }
 
 static void LevelStartEntry(const char *name, bool extend)
 {
-    if (!name || !name[0])
-    {
-        QSL_WarnError("New level entry is missing a name!");
-        name = "LEVEL_WITH_NO_NAME";
-    }
+    name = QSL_EntryName(name, "level", "LEVEL_WITH_NO_NAME");
 
     // A plain redefinition is a new entry that Lookup prefers to the older
     // one; only an extension changes an entry already read.

@@ -107,34 +107,13 @@ void styledef_c::CopyDetail(const styledef_c &other)
 
 styledef_c *styledef_container_c::Lookup(const char *name) const
 {
-    if (!name || !name[0])
-        return nullptr;
-    int index = FindLast(name);
-    return index < 0 ? nullptr : (*this)[index];
+    return LookupLast(name);
 }
 
 static void StyleStartEntry(const char *name, bool extend)
 {
-    if (!name || !name[0])
-    {
-        QSL_WarnError("New style entry is missing a name!");
-        name = "STYLE_WITH_NO_NAME";
-    }
-
-    int index = styledefs.FindLast(name);
-    if (index >= 0)
-    {
-        dynamic_style = styledefs[index];
-        if (!extend)
-            dynamic_style->Default();
-        return;
-    }
-
-    if (extend)
-        QSL_Error("Unknown style to extend: %s\n", name);
-
-    dynamic_style = styledefs.Append(new styledef_c);
-    dynamic_style->name.Set(name);
+    name = QSL_EntryName(name, "style", "STYLE_WITH_NO_NAME");
+    dynamic_style = QSL_BeginEntry(styledefs, styledefs.LookupLast(name), name, extend, "style");
 }
 
 static void StyleParseField(const char *field, const char *contents, int, bool)

@@ -22,8 +22,7 @@ protected:
 
     static void ReadText(const std::string &body)
     {
-        std::string text = "<COLOURMAPS>\n" + body;
-        EXPECT_TRUE(QSL_ReadColourMaps(text.data(), (int)text.size()));
+        qsl_test::ReadSource(QSL_ReadColourMaps, "COLOURMAPS", body);
     }
 };
 

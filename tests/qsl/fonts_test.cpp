@@ -22,8 +22,7 @@ protected:
 
     static void ReadText(const std::string &body)
     {
-        std::string text = "<FONTS>\n" + body;
-        EXPECT_TRUE(QSL_ReadFonts(text.data(), (int)text.size()));
+        qsl_test::ReadSource(QSL_ReadFonts, "FONTS", body);
     }
 
     // The ranges as "FIRST-LAST:PATCH", head first.

@@ -22,8 +22,7 @@ protected:
 
     static void ReadText(const std::string &body)
     {
-        std::string text = "<GAMES>\n" + body;
-        EXPECT_TRUE(QSL_ReadGames(text.data(), (int)text.size()));
+        qsl_test::ReadSource(QSL_ReadGames, "GAMES", body);
     }
 
     // Each animation as "type:level:pic/tics/x/y,..." on its own line.

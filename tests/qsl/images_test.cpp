@@ -21,8 +21,7 @@ protected:
 
     static void ReadText(const std::string &body)
     {
-        std::string text = "<IMAGES>\n" + body;
-        EXPECT_TRUE(QSL_ReadImages(text.data(), (int)text.size()));
+        qsl_test::ReadSource(QSL_ReadImages, "IMAGES", body);
     }
 };
 

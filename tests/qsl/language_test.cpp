@@ -22,8 +22,7 @@ protected:
 
     static void ReadText(const std::string &body)
     {
-        std::string text = "<LANGUAGES>\n" + body;
-        EXPECT_TRUE(QSL_ReadLangs(text.data(), (int)text.size()));
+        qsl_test::ReadSource(QSL_ReadLangs, "LANGUAGES", body);
     }
 
     // Three languages: only ENGLISH has EveryoneElse, FRENCH lacks Hello.

@@ -22,16 +22,13 @@ protected:
         QSL_ColmapInit();
         QSL_GameInit();
         QSL_LevelInit();
-        std::string games = "<GAMES>[VORN1][VORN2]";
-        QSL_ReadGames(games.data(), (int)games.size());
-        std::string colmaps = "<COLOURMAPS>[TEXT_GREEN] GL_COLOUR = #00FF00;";
-        QSL_ReadColourMaps(colmaps.data(), (int)colmaps.size());
+        qsl_test::ReadSource(QSL_ReadGames, "GAMES", "[VORN1][VORN2]");
+        qsl_test::ReadSource(QSL_ReadColourMaps, "COLOURMAPS", "[TEXT_GREEN] GL_COLOUR = #00FF00;");
     }
 
     static void ReadText(const std::string &body)
     {
-        std::string text = "<LEVELS>\n" + body;
-        EXPECT_TRUE(QSL_ReadLevels(text.data(), (int)text.size()));
+        qsl_test::ReadSource(QSL_ReadLevels, "LEVELS", body);
     }
 };
 

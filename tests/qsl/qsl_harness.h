@@ -79,6 +79,13 @@ inline std::string Read(const std::string &text, const char *tag = "THINGS")
     return ReadWith(RecordingKind(tag), text);
 }
 
+// Reads `body`, opened with the top tag, through a kind's reader.
+inline void ReadSource(bool (*read)(const void *, int), const char *tag, const std::string &body)
+{
+    std::string text = std::string("<") + tag + ">\n" + body;
+    EXPECT_TRUE(read(text.data(), (int)text.size()));
+}
+
 // Sends the log to a fresh file and resets the reporting switches; Log()
 // is what was printed since.
 class LoggedTest : public testing::Test

@@ -23,16 +23,13 @@ protected:
         QSL_FontInit();
         QSL_StyleInit();
 
-        std::string colmaps = "<COLOURMAPS>[TEXT_RED] GL_COLOUR = #FF0000;";
-        QSL_ReadColourMaps(colmaps.data(), (int)colmaps.size());
-        std::string fonts = "<FONTS>[NORMAL] PATCHES = STCFN033(!:_);";
-        QSL_ReadFonts(fonts.data(), (int)fonts.size());
+        qsl_test::ReadSource(QSL_ReadColourMaps, "COLOURMAPS", "[TEXT_RED] GL_COLOUR = #FF0000;");
+        qsl_test::ReadSource(QSL_ReadFonts, "FONTS", "[NORMAL] PATCHES = STCFN033(!:_);");
     }
 
     static void ReadText(const std::string &body)
     {
-        std::string text = "<STYLES>\n" + body;
-        EXPECT_TRUE(QSL_ReadStyles(text.data(), (int)text.size()));
+        qsl_test::ReadSource(QSL_ReadStyles, "STYLES", body);
     }
 };
 
