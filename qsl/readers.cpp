@@ -1,48 +1,8 @@
 // The readers of the definition kinds and of the Boom lumps.
 #include "qsl/readers.h"
 
-// not built yet: the Langs definitions.
-bool QSL_ReadLangs(const void *data, int size)
-{
-    (void)data;
-    (void)size;
-    return true;
-}
-
 // not built yet: the SFX definitions.
 bool QSL_ReadSFX(const void *data, int size)
-{
-    (void)data;
-    (void)size;
-    return true;
-}
-
-// not built yet: the ColourMaps definitions.
-bool QSL_ReadColourMaps(const void *data, int size)
-{
-    (void)data;
-    (void)size;
-    return true;
-}
-
-// not built yet: the Images definitions.
-bool QSL_ReadImages(const void *data, int size)
-{
-    (void)data;
-    (void)size;
-    return true;
-}
-
-// not built yet: the Fonts definitions.
-bool QSL_ReadFonts(const void *data, int size)
-{
-    (void)data;
-    (void)size;
-    return true;
-}
-
-// not built yet: the Styles definitions.
-bool QSL_ReadStyles(const void *data, int size)
 {
     (void)data;
     (void)size;
@@ -113,22 +73,6 @@ bool QSL_ReadAnims(const void *data, int size)
     return true;
 }
 
-// not built yet: the Games definitions.
-bool QSL_ReadGames(const void *data, int size)
-{
-    (void)data;
-    (void)size;
-    return true;
-}
-
-// not built yet: the Levels definitions.
-bool QSL_ReadLevels(const void *data, int size)
-{
-    (void)data;
-    (void)size;
-    return true;
-}
-
 // not built yet: the Boom switch lump.
 void QSL_ParseSWITCHES(const unsigned char *data, int size)
 {
@@ -140,12 +84,5 @@ void QSL_ParseSWITCHES(const unsigned char *data, int size)
 void QSL_ParseANIMATED(const unsigned char *data, int size)
 {
     (void)data;
-    (void)size;
-}
-
-// not built yet: raw colourmap lumps.
-void QSL_ColourmapAddRaw(const char *name, int size)
-{
-    (void)name;
     (void)size;
 }
