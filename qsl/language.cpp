@@ -165,7 +165,7 @@ void language_c::LoadLanguageReferences(const plib::strlist_c &list)
 {
     delete[] values;
     refs.Set(list);
-    values = new plib::strbox_c[choices.GetSize() > 0 ? choices.GetSize() : 1];
+    values = new plib::strbox_c[choices.GetSize()];
 }
 
 void language_c::LoadLanguageValues(int index, const plib::strlist_c &list)

@@ -8,6 +8,7 @@
 #include "qsl/fields.h"
 #include "tests/qsl/qsl_harness.h"
 #include "tests/support/fatal.h"
+#include "tests/support/wad_reader.h"
 
 namespace
 {
@@ -125,6 +126,23 @@ TEST_F(QslColmaps, RawLumpSizes)
     QSL_ColourmapAddRaw("TINY", 255);
     EXPECT_EQ(colourmaps.GetSize(), 1);
     EXPECT_EQ(Log(), "WARNING: WAD Colourmap 'TINY' too small (255 < 256)\n");
+}
+
+// The base game's own colourmap lump holds 34 tables, of which the light
+// levels are the first 32.
+TEST_F(QslColmaps, BaseGameColourmapLump)
+{
+    for (const std::string &wad : krag_test::FreedoomWads())
+    {
+        QSL_ColmapInit();
+        for (const krag_test::wad_lump_s &lump : krag_test::ReadWadLumps(wad))
+            if (lump.name == "COLORMAP")
+                QSL_ColourmapAddRaw(lump.name.c_str(), (int)lump.data.size());
+        const colourmap_c *def = colourmaps.Lookup("COLORMAP");
+        ASSERT_TRUE(def) << wad;
+        EXPECT_EQ(def->length, 32) << wad;
+        EXPECT_STREQ(def->lump_name, "COLORMAP");
+    }
 }
 
 TEST_F(QslColmaps, RawLumpOverwritesTextAndLaterTextOverwritesRaw)
