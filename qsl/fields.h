@@ -3,6 +3,9 @@
 #ifndef KRAG_QSL_FIELDS_H
 #define KRAG_QSL_FIELDS_H
 
+#include <cstddef>
+#include <type_traits>
+
 #include "plib/strings.h"
 #include "src/m_math.h"
 
@@ -25,6 +28,19 @@ void *QSL_Place(void *record)
 
 // The place of a member of a record type, for table rows.
 #define QSL_FIELD(type, member) (&QSL_Place<type, decltype(type::member), &type::member>)
+
+template <class T, class E, size_t N, E (T::*member)[N], size_t index>
+void *QSL_PlaceElement(void *record)
+{
+    static_assert(index < N, "element beyond the array");
+    return &(static_cast<T *>(record)->*member)[index];
+}
+
+// The place of one element of an array member, for tables whose rows fill
+// pairs such as a primary and a secondary attack.
+#define QSL_ELEMENT(type, member, index)                                          \
+    (&QSL_PlaceElement<type, std::remove_extent_t<decltype(type::member)>,         \
+                       std::extent_v<decltype(type::member)>, &type::member, index>)
 
 // One row of a command table; a table ends with a row whose name is null.
 // A sub-table row is named "*" + PREFIX: fields written PREFIX.NAME are

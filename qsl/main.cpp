@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plib/path.h"
+#include "qsl/attacks.h"
 #include "qsl/colmaps.h"
 #include "qsl/fonts.h"
 #include "qsl/games.h"
@@ -17,6 +18,8 @@
 #include "qsl/levels.h"
 #include "qsl/states.h"
 #include "qsl/styles.h"
+#include "qsl/things.h"
+#include "qsl/weapons.h"
 #include "src/e_main.h"
 
 std::string cur_qsl_filename;
@@ -74,13 +77,15 @@ static const tag_lump_s tag_conversion_table[] = {
 // colourmaps, weapons, sectors, switches, animations, games, levels,
 // playlists. Each kind joins both tables at its place in those orders.
 static void (*const kind_inits[])() = {
-    QSL_StateInit, QSL_LanguageInit, QSL_ColmapInit, QSL_ImageInit,
-    QSL_FontInit,  QSL_StyleInit,    QSL_GameInit,   QSL_LevelInit,
+    QSL_StateInit,  QSL_LanguageInit, QSL_ColmapInit, QSL_ImageInit, QSL_FontInit,
+    QSL_StyleInit,  QSL_AttackInit,   QSL_WeaponInit, QSL_MobjInit,  QSL_GameInit,
+    QSL_LevelInit,
 };
 
 static void (*const kind_cleanups[])() = {
-    QSL_LanguageCleanUp, QSL_ImageCleanUp, QSL_FontCleanUp, QSL_StyleCleanUp,
-    QSL_StateCleanUp,    QSL_ColmapCleanUp, QSL_GameCleanUp, QSL_LevelCleanUp,
+    QSL_LanguageCleanUp, QSL_ImageCleanUp,  QSL_FontCleanUp,   QSL_StyleCleanUp,
+    QSL_MobjCleanUp,     QSL_AttackCleanUp, QSL_StateCleanUp,  QSL_ColmapCleanUp,
+    QSL_WeaponCleanUp,   QSL_GameCleanUp,   QSL_LevelCleanUp,
 };
 
 //
