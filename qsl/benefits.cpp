@@ -141,21 +141,32 @@ enum try_result_e
 // a warning does not end the search, so the next kind still tries.
 typedef try_result_e (*benefit_kind_t)(const split_value_s &v, benefit_s &b);
 
+// The amount every kind but weapons, keys and powers must be given.
+static bool HasAmount(const split_value_s &v, const char *what)
+{
+    if (v.count >= 1)
+        return true;
+    QSL_WarnError("%s benefit used, but amount is missing.\n", what);
+    return false;
+}
+
+// An ammunition type that can be given, or a warning.
+static bool GivenAmmo(const split_value_s &v, const char *what, int type)
+{
+    if (type != AM_DontCare)
+        return true;
+    QSL_WarnError("Illegal %s benefit: %s\n", what, v.name.c_str());
+    return false;
+}
+
 static try_result_e TryAmmo(const split_value_s &v, benefit_s &b)
 {
     int type;
     if (!Matches(v.name, ammo_types, &type))
         return TRY_NOT_MINE;
-    if (type == AM_DontCare)
-    {
-        QSL_WarnError("Illegal ammo benefit: %s\n", v.name.c_str());
+    if (!GivenAmmo(v, "ammo", type) || !HasAmount(v, "Ammo"))
         return TRY_WARNED;
-    }
-    if (v.count < 1)
-    {
-        QSL_WarnError("Ammo benefit used, but amount is missing.\n");
-        return TRY_WARNED;
-    }
+
     b.type = BENEFIT_AMMO;
     b.sub.type = type;
     b.amount = v.num[0];
@@ -172,21 +183,14 @@ static try_result_e TryAmmoLimit(const split_value_s &v, benefit_s &b)
     int type;
     if (!Matches(v.name.substr(0, length - 6), ammo_types, &type))
         return TRY_NOT_MINE;
-    if (type == AM_DontCare)
-    {
-        QSL_WarnError("Illegal ammolimit benefit: %s\n", v.name.c_str());
+    if (!GivenAmmo(v, "ammolimit", type) || !HasAmount(v, "AmmoLimit"))
         return TRY_WARNED;
-    }
-    if (v.count < 1)
-    {
-        QSL_WarnError("AmmoLimit benefit used, but amount is missing.\n");
-        return TRY_WARNED;
-    }
     if (v.count == 2)
     {
         QSL_WarnError("AmmoLimit benefit cannot have a limit value.\n");
         return TRY_WARNED;
     }
+
     b.type = BENEFIT_AMMOLIMIT;
     b.sub.type = type;
     b.amount = v.num[0];
@@ -236,11 +240,9 @@ static try_result_e TryHealth(const split_value_s &v, benefit_s &b)
 {
     if (QSL_CompareName(v.name.c_str(), "HEALTH") != 0)
         return TRY_NOT_MINE;
-    if (v.count < 1)
-    {
-        QSL_WarnError("Health benefit used, but amount is missing.\n");
+    if (!HasAmount(v, "Health"))
         return TRY_WARNED;
-    }
+
     b.type = BENEFIT_HEALTH;
     b.sub.type = 0;
     b.amount = v.num[0];
@@ -253,11 +255,9 @@ static try_result_e TryArmour(const split_value_s &v, benefit_s &b)
     int type;
     if (!Matches(v.name, armourtype_names, &type))
         return TRY_NOT_MINE;
-    if (v.count < 1)
-    {
-        QSL_WarnError("Armour benefit used, but amount is missing.\n");
+    if (!HasAmount(v, "Armour"))
         return TRY_WARNED;
-    }
+
     b.type = BENEFIT_ARMOUR;
     b.sub.type = type;
     b.amount = v.num[0];

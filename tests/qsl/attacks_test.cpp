@@ -6,6 +6,7 @@
 #include "tests/qsl/defs_harness.h"
 #include "tests/support/fatal.h"
 
+using qsl_test::Attack;
 using qsl_test::ReadAttacks;
 using qsl_test::ReadThings;
 using qsl_test::Thing;
@@ -15,13 +16,6 @@ namespace
 class QslAttacks : public qsl_test::DefsTest
 {
 };
-
-atkdef_c *Attack(const char *name)
-{
-    atkdef_c *a = atkdefs.Lookup(name);
-    EXPECT_TRUE(a) << name;
-    return a;
-}
 
 const char fireball_text[] = "[IMP_FIREBALL]\n"
                              "ATTACKTYPE = PROJECTILE; DAMAGE.VAL = 3; SPEED = 10;\n"

@@ -30,12 +30,26 @@ inline void ReadWeapons(const std::string &entries)
     EXPECT_TRUE(QSL_ReadWeapons(text.data(), (int)text.size()));
 }
 
-// The thing of that name, which must exist.
+// The definition of that name, which must exist.
 inline mobjtype_c *Thing(const char *name)
 {
     int index = mobjtypes.FindLast(name, -1);
     EXPECT_GE(index, 0) << name;
     return index >= 0 ? mobjtypes[index] : nullptr;
+}
+
+inline atkdef_c *Attack(const char *name)
+{
+    atkdef_c *a = atkdefs.Lookup(name);
+    EXPECT_TRUE(a) << name;
+    return a;
+}
+
+inline weapondef_c *Weapon(const char *name)
+{
+    weapondef_c *w = weapondefs.Lookup(name);
+    EXPECT_TRUE(w) << name;
+    return w;
 }
 
 // Every kind emptied before each test.

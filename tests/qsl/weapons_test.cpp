@@ -8,6 +8,7 @@
 #include "tests/qsl/defs_harness.h"
 #include "tests/support/fatal.h"
 
+using qsl_test::Weapon;
 using qsl_test::ReadAttacks;
 using qsl_test::ReadWeapons;
 
@@ -16,13 +17,6 @@ namespace
 class QslWeapons : public qsl_test::DefsTest
 {
 };
-
-weapondef_c *Weapon(const char *name)
-{
-    weapondef_c *w = weapondefs.Lookup(name);
-    EXPECT_TRUE(w) << name;
-    return w;
-}
 
 const char ready[] = "STATES(READY) = PISG:A:1:NORMAL:READY;\n";
 
@@ -113,7 +107,9 @@ TEST_F(QslWeapons, AmmoAndClipRules)
         EXPECT_EQ(w->ammopershot[0], c.pershot) << c.fields;
         EXPECT_EQ(w->clip_size[0], c.clip) << c.fields;
         if (c.warning)
+        {
             EXPECT_NE(Log().find(c.warning), std::string::npos) << c.fields;
+        }
     }
 
     ReadWeapons(Entry("S", "SEC_AMMOTYPE = CELLS; SEC_AMMOPERSHOT = 4; SEC_CLIPSIZE = 6;"));
