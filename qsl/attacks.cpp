@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qsl/main.h"
+#include "qsl/readers.h"
 #include "qsl/sfx.h"
 #include "qsl/things.h"
 

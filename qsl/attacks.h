@@ -106,7 +106,6 @@ public:
 
 extern atkdef_container_c atkdefs;
 
-bool QSL_ReadAtks(const void *text, int length);
 void QSL_AttackInit();
 void QSL_AttackCleanUp();
 

@@ -9,30 +9,6 @@ bool QSL_ReadSFX(const void *data, int size)
     return true;
 }
 
-// not built yet: the Atks definitions.
-bool QSL_ReadAtks(const void *data, int size)
-{
-    (void)data;
-    (void)size;
-    return true;
-}
-
-// not built yet: the Weapons definitions.
-bool QSL_ReadWeapons(const void *data, int size)
-{
-    (void)data;
-    (void)size;
-    return true;
-}
-
-// not built yet: the Things definitions.
-bool QSL_ReadThings(const void *data, int size)
-{
-    (void)data;
-    (void)size;
-    return true;
-}
-
 // not built yet: the MusicPlaylist definitions.
 bool QSL_ReadMusicPlaylist(const void *data, int size)
 {

@@ -278,7 +278,6 @@ extern mobjtype_c *default_mobjtype;
 // outside the reading of a thing.
 extern mobjtype_c *dynamic_mobj;
 
-bool QSL_ReadThings(const void *text, int length);
 void QSL_MobjInit();
 void QSL_MobjCleanUp();
 

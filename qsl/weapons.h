@@ -127,7 +127,6 @@ extern weapondef_container_c weapondefs;
 extern const specflags_t ammo_types[];
 extern const actioncode_t weapon_actions[];
 
-bool QSL_ReadWeapons(const void *text, int length);
 void QSL_WeaponInit();
 void QSL_WeaponCleanUp();
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "qsl/attacks.h"
+#include "qsl/readers.h"
 #include "qsl/things.h"
 #include "qsl/weapons.h"
 #include "tests/qsl/qsl_harness.h"
