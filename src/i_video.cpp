@@ -91,10 +91,14 @@ static void FindSwapControl()
     Display *display = glXGetCurrentDisplay();
     if (!display)
         return;
-    const char *list = glXQueryExtensionsString(display, DefaultScreen(display));
+    // Swap control is a client-side extension of direct rendering: the
+    // client's list names it even where the screen's list does not.
+    const char *screen_list = glXQueryExtensionsString(display, DefaultScreen(display));
+    const char *client_list = glXGetClientString(display, GLX_EXTENSIONS);
     for (const auto &control : swap_controls)
     {
-        if (!HasExtension(list, control.extension))
+        if (!HasExtension(screen_list, control.extension) &&
+            !HasExtension(client_list, control.extension))
             continue;
         swap_function = glXGetProcAddressARB(reinterpret_cast<const GLubyte *>(control.function));
         if (swap_function)

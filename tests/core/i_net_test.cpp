@@ -14,6 +14,7 @@
 
 #include "src/i_net.h"
 #include "src/i_system.h"
+#include "src/n_network.h"
 #include "tests/support/args.h"
 #include "tests/support/fatal.h"
 #include "tests/support/log_capture.h"
@@ -203,6 +204,18 @@ TEST_F(NetTest, LocalOptionOpensBothSockets)
     N_ShutdownBroadcastLink();
     EXPECT_FALSE(TcpConnects(port));
     EXPECT_FALSE(BindUdp(port + 1, nullptr));
+}
+
+TEST_F(NetTest, TicLayerOpensBothLinksOnThePortGiven)
+{
+    int port = FreePorts();
+    ASSERT_GT(port, 0);
+    std::string port_text = std::to_string(port);
+    Start({ "krag2", "-local", "127.0.0.1", "-port", port_text.c_str() });
+    N_InitNetwork();
+    EXPECT_NE(Log().find("Network: base port is " + port_text + "\n"), std::string::npos);
+    EXPECT_TRUE(TcpConnects(port));
+    EXPECT_TRUE(BindUdp(port + 1, nullptr));
 }
 
 TEST_F(NetTest, PortInUseIsNotFatal)

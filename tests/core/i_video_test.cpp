@@ -119,9 +119,12 @@ TEST_F(VideoTest, WindowedModeOpensWithItsBuffersAndClearsToBlack)
         I_FinishFrame();
     }
 
+    // Mesa's direct rendering offers swap control, and the mode set says so.
     std::string log = Log();
     EXPECT_NE(log.find("I_SetScreenSize: trying 640x480 32bpp (windowed)\n"), std::string::npos);
-    EXPECT_NE(log.find("I_SetScreenSize: mode now 640x480 "), std::string::npos);
+    size_t mode_now = log.find("I_SetScreenSize: mode now 640x480 ");
+    ASSERT_NE(mode_now, std::string::npos);
+    EXPECT_NE(log.find("\n1\n", mode_now), std::string::npos);
 }
 
 TEST_F(VideoTest, GrabFollowsFocusAndTheConsoleSettingAtTheNextFrame)
