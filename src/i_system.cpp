@@ -35,7 +35,7 @@ static uint32_t MonotonicMillies()
                                  static_cast<uint64_t>(now.tv_nsec) / 1000000u);
 }
 
-// The reading taken when SDL started (or at the first clock read before that).
+// The reading at program start, taken again when SDL starts.
 static uint32_t clock_base = MonotonicMillies();
 
 int I_GetMillies()
