@@ -126,6 +126,10 @@ static inline int64_t NearCost(double q, int factor, int weight)
 static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int64_t best_cost,
                                eval_info_t *info)
 {
+    // A box holding no segs itself and one half has that half's counts and
+    // extent: the half answers for it.
+    while (!block->segs && (block->subs[0] == nullptr) != (block->subs[1] == nullptr))
+        block = block->subs[0] ? block->subs[0] : block->subs[1];
     if (block->real_num + block->mini_num == 0)
         return 0;
     int side = BoxOnLineSide(block, part);
