@@ -328,6 +328,45 @@ TEST(NodixBuild, OverlappingZeroLengthAndSelfReferencingLines)
     ExpectValid(lev, krag_test::NODES_NORMAL, res.log);
 }
 
+// Clean-up before normal nodes: duplicate vertices and sidedefs merged,
+// unused vertices and sectors pruned, each only with its setting.
+TEST(NodixBuild, CleanUpSettings)
+{
+    temp_dir_c dir;
+    map_builder_c map({"aaaa", "aaaa"});
+    int a = map.Sector('a');
+    map.AddSector('z');                       // no sidedef faces it
+    map.NewVertex(500, 500);                  // no line uses it
+    int twin = map.NewVertex(64, 128);        // where a wall vertex already stands
+    map.LineByVertex(map.Vertex(128, 64), twin, a, a);
+    std::string in = OneMapWad(dir, map);
+    struct row_s
+    {
+        void (*set)(buildinfo_t &);
+        const char *expect;
+    };
+    const row_s rows[] = {
+        {[](buildinfo_t &) {}, "Pruned 1 unused vertices"},
+        {[](buildinfo_t &i) { i.merge_vert = 1; }, "Pruned 1 duplicate vertices\n"},
+        {[](buildinfo_t &i) { i.pack_sides = 1; }, "duplicate sidedefs\n"},
+        {[](buildinfo_t &i) { i.prune_sect = 1; }, "Pruned 1 unused sectors\n"},
+    };
+    for (const row_s &row : rows)
+    {
+        std::string out = dir.File("clean.wad");
+        result_s res = Build(in, out, [&](buildinfo_t &i) {
+            i.quiet = 0;
+            row.set(i);
+        });
+        ASSERT_EQ(res.build, 0) << res.message;
+        EXPECT_NE(res.log.find(row.expect), std::string::npos) << row.expect;
+        level_lumps_t lev = OnlyLevel(out, "");
+        ExpectValid(lev, krag_test::NODES_NORMAL, res.log);
+        for (const std::string &p : krag_test::ValidateBlockmap(lev, false))
+            ADD_FAILURE() << p;
+    }
+}
+
 TEST(NodixBuild, OneSidedWindowGetsABackSeg)
 {
     temp_dir_c dir;

@@ -58,6 +58,12 @@ int map_builder_c::Vertex(int x, int y)
     return (int)verts.size() - 1;
 }
 
+int map_builder_c::NewVertex(int x, int y)
+{
+    verts.push_back({x, y});
+    return (int)verts.size() - 1;
+}
+
 int map_builder_c::Sector(char letter) const
 {
     return (int)sector_letters.find(letter);
@@ -73,9 +79,17 @@ int map_builder_c::AddSector(char letter)
 int map_builder_c::Line(int x1, int y1, int x2, int y2, int right_sector, int left_sector,
                         int type, int tag)
 {
+    int index = LineByVertex(Vertex(x1, y1), Vertex(x2, y2), right_sector, left_sector);
+    lines[index].type = type;
+    lines[index].tag = tag;
+    return index;
+}
+
+int map_builder_c::LineByVertex(int v1, int v2, int right_sector, int left_sector)
+{
     line_s line;
-    line.v1 = Vertex(x1, y1);
-    line.v2 = Vertex(x2, y2);
+    line.v1 = v1;
+    line.v2 = v2;
     line.right = -1;
     line.left = -1;
     if (right_sector >= 0)
@@ -89,8 +103,8 @@ int map_builder_c::Line(int x1, int y1, int x2, int y2, int right_sector, int le
         line.left = (int)sides.size() - 1;
     }
     line.flags = (line.right >= 0 && line.left >= 0) ? 4 : 1;
-    line.type = type;
-    line.tag = tag;
+    line.type = 0;
+    line.tag = 0;
     lines.push_back(line);
     return (int)lines.size() - 1;
 }

@@ -21,6 +21,10 @@ public:
     explicit map_builder_c(const std::vector<std::string> &rows);
 
     int Vertex(int x, int y);
+    // A vertex of its own even where one already stands.
+    int NewVertex(int x, int y);
+    // A line between two vertices by number.
+    int LineByVertex(int v1, int v2, int right_sector, int left_sector);
     int Sector(char letter) const;
     // A sector without cells, for maps drawn with Line alone.
     int AddSector(char letter);
