@@ -4,7 +4,6 @@
 #include "qsl/attacks.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -226,6 +225,13 @@ static void AttackStartEntry(const char *buffer, bool extend)
     dynamic_atk = atkdefs.Append(new atkdef_c(name.c_str()));
 }
 
+// A number that is not finite counts as none given.
+static float DecimalValue(const char *text)
+{
+    float value;
+    return QSL_ReadFloat(text, &value) ? value : 0;
+}
+
 static void AttackParseField(const char *field, const char *contents, int index, bool is_last)
 {
     if (QSL_CompareName(field, "TEMPLATE") == 0)
@@ -252,12 +258,12 @@ static void AttackParseField(const char *field, const char *contents, int index,
 
     if (QSL_CompareName(field, "DAMAGE_RANGE") == 0)
     {
-        a_damage_range = (float)atof(contents);
+        a_damage_range = DecimalValue(contents);
         return;
     }
     if (QSL_CompareName(field, "DAMAGE_MULTI") == 0)
     {
-        a_damage_multi = (float)atof(contents);
+        a_damage_multi = DecimalValue(contents);
         return;
     }
 

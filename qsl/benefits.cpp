@@ -3,6 +3,8 @@
 // thing definitions and scripts own.
 #include "qsl/benefits.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -112,8 +114,13 @@ static bool SplitValue(const char *value, split_value_s &out, size_t limit, cons
 
     if (out.has_args)
     {
+        // Numbers that are not finite count as not given.
         int got = sscanf(out.args.c_str(), " %f : %f ", &out.num[0], &out.num[1]);
-        out.count = got < 0 ? 0 : got;
+        out.count = 0;
+        while (out.count < got && std::isfinite(out.num[out.count]))
+            out.count++;
+        for (int i = out.count; i < 2; i++)
+            out.num[i] = 0;
     }
     return true;
 }
@@ -370,9 +377,13 @@ struct effect_args_s
 
 typedef pickup_effect_c *(*effect_parser_t)(const effect_args_s &a);
 
+// Held to the int range first, so that a huge number still reads as a bad
+// slot.
 static int FxSlot(float number, const char *message)
 {
-    int slot = (int)number;
+    int slot = number >= 2147483648.0f ? INT_MAX
+               : number <= -2147483648.0f ? INT_MIN
+                                          : (int)number;
     if (slot < 0 || slot >= NUMFXSLOTS)
         QSL_Error(message, slot);
     return slot;

@@ -3,6 +3,7 @@
 // that resolves names between things, and the container's lookups.
 #include "qsl/things.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -407,9 +408,9 @@ static void ThingStartEntry(const char *buffer, bool extend)
     size_t colon = name.find(':');
     if (colon != std::string::npos)
     {
-        number = atoi(name.c_str() + colon + 1);
-        if (number < 0)
-            number = 0;
+        // Held to the int range, since the text may be anything.
+        long value = strtol(name.c_str() + colon + 1, nullptr, 10);
+        number = value < 0 ? 0 : value > INT_MAX ? INT_MAX : (int)value;
         name.resize(colon);
     }
     if (name.empty())

@@ -94,6 +94,7 @@ TEST_F(QslBenefits, BadBenefitsWarnAndAddNothing)
         { "BULLETS(10", "Malformed benefit string: BULLETS(10" },
         { "A()", "Malformed benefit string: A()" },
         { "HEALTH()", "Bad value in benefit string: HEALTH()" },
+        { "HEALTH(INF)", "Health benefit used, but amount is missing." },
         { "MONEY(5)", "Unknown/Malformed benefit type: MONEY" },
     };
     for (const bad_case_s &c : cases)
@@ -199,6 +200,7 @@ TEST_F(QslBenefits, BadPickupEffectsAreFatal)
         { "KEEP_POWERUP", "KEEP_POWERUP: missing powerup name !" },
         { "KEEP_POWERUP(SCUBA)", "KEEP_POWERUP: SCUBA is not supported" },
         { "POWERUP_SCUBA(-1)", "POWERUP_EFFECT: bad FX slot #-1" },
+        { "POWERUP_SCUBA(1e30)", "POWERUP_EFFECT: bad FX slot #2147483647" },
         { "FIREWORKS(1)", "Unknown/Malformed benefit effect: FIREWORKS" },
     };
     for (const fatal_case_s &c : cases)

@@ -3,6 +3,7 @@
 // the number cache, cast and player lookups, and the thing action table.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 #include "qsl/thing_actions.h"
@@ -308,7 +309,8 @@ TEST_F(QslThings, CleanUpOfUnknownNames)
 
 TEST_F(QslThings, NumberLookupAndItsCache)
 {
-    ReadThings(std::string(imp_text) + "[NEG:0]\n[OTHER:3212]\n");
+    ReadThings(std::string(imp_text) + "[OTHER:3212]\n[HUGE:99999999999]\n");
+    EXPECT_EQ(Thing("HUGE")->number, INT_MAX);
     mobjtype_c *imp = Thing("IMP");
 
     EXPECT_EQ(mobjtypes.Lookup(0), default_mobjtype);
