@@ -9,7 +9,7 @@
 
 #include "qsl/main.h"
 #include "qsl/readers.h"
-#include "qsl/sfx.h"
+#include "qsl/sounds.h"
 #include "qsl/things.h"
 
 atkdef_container_c atkdefs;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "qsl/fields.h"
-#include "qsl/sfx.h"
+#include "qsl/sounds.h"
 
 // Ticks each title picture stays when a game does not say.
 constexpr int DEFAULT_TITLE_TICS = 140;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plib/path.h"
+#include "qsl/anims.h"
 #include "qsl/attacks.h"
 #include "qsl/colmaps.h"
 #include "qsl/fonts.h"
@@ -16,8 +17,13 @@
 #include "qsl/images.h"
 #include "qsl/language.h"
 #include "qsl/levels.h"
+#include "qsl/lines.h"
+#include "qsl/playlist.h"
+#include "qsl/sectors.h"
+#include "qsl/sounds.h"
 #include "qsl/states.h"
 #include "qsl/styles.h"
+#include "qsl/switches.h"
 #include "qsl/things.h"
 #include "qsl/weapons.h"
 #include "src/e_main.h"
@@ -77,15 +83,43 @@ static const tag_lump_s tag_conversion_table[] = {
 // colourmaps, weapons, sectors, switches, animations, games, levels,
 // playlists. Each kind joins both tables at its place in those orders.
 static void (*const kind_inits[])() = {
-    QSL_StateInit,  QSL_LanguageInit, QSL_ColmapInit, QSL_ImageInit, QSL_FontInit,
-    QSL_StyleInit,  QSL_AttackInit,   QSL_WeaponInit, QSL_MobjInit,  QSL_GameInit,
+    QSL_StateInit,
+    QSL_LanguageInit,
+    QSL_SFXInit,
+    QSL_ColmapInit,
+    QSL_ImageInit,
+    QSL_FontInit,
+    QSL_StyleInit,
+    QSL_AttackInit,
+    QSL_WeaponInit,
+    QSL_MobjInit,
+    QSL_LinedefInit,
+    QSL_SectorInit,
+    QSL_SwitchInit,
+    QSL_AnimInit,
+    QSL_GameInit,
     QSL_LevelInit,
+    QSL_MusicPlaylistInit,
 };
 
 static void (*const kind_cleanups[])() = {
-    QSL_LanguageCleanUp, QSL_ImageCleanUp,  QSL_FontCleanUp,   QSL_StyleCleanUp,
-    QSL_MobjCleanUp,     QSL_AttackCleanUp, QSL_StateCleanUp,  QSL_ColmapCleanUp,
-    QSL_WeaponCleanUp,   QSL_GameCleanUp,   QSL_LevelCleanUp,
+    QSL_LanguageCleanUp,
+    QSL_ImageCleanUp,
+    QSL_FontCleanUp,
+    QSL_StyleCleanUp,
+    QSL_MobjCleanUp,
+    QSL_AttackCleanUp,
+    QSL_StateCleanUp,
+    QSL_LinedefCleanUp,
+    QSL_SFXCleanUp,
+    QSL_ColmapCleanUp,
+    QSL_WeaponCleanUp,
+    QSL_SectorCleanUp,
+    QSL_SwitchCleanUp,
+    QSL_AnimCleanUp,
+    QSL_GameCleanUp,
+    QSL_LevelCleanUp,
+    QSL_MusicPlaylistCleanUp,
 };
 
 //

@@ -5,7 +5,7 @@
 #include "qsl/colmaps.h"
 #include "qsl/fields.h"
 #include "qsl/fonts.h"
-#include "qsl/sfx.h"
+#include "qsl/sounds.h"
 
 styledef_container_c styledefs;
 styledef_c *default_style;

@@ -11,7 +11,7 @@
 #include "qsl/attacks.h"
 #include "qsl/main.h"
 #include "qsl/readers.h"
-#include "qsl/sfx.h"
+#include "qsl/sounds.h"
 #include "qsl/thing_actions.h"
 #include "src/e_main.h"
 

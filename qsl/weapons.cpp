@@ -6,7 +6,7 @@
 #include "qsl/attacks.h"
 #include "qsl/main.h"
 #include "qsl/readers.h"
-#include "qsl/sfx.h"
+#include "qsl/sounds.h"
 #include "src/p_action.h"
 #include "src/p_weapon.h"
 

@@ -12,7 +12,7 @@
 
 #include "plib/checksum.h"
 #include "plib/filesys.h"
-#include "qsl/sfx.h"
+#include "qsl/sounds.h"
 #include "src/con_main.h"
 #include "src/con_var.h"
 #include "src/g_game.h"
