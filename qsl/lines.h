@@ -4,10 +4,9 @@
 #ifndef KRAG_QSL_LINES_H
 #define KRAG_QSL_LINES_H
 
-#include "plib/array.h"
 #include "plib/strings.h"
+#include "qsl/containers.h"
 #include "qsl/planes.h"
-#include "src/i_system.h"
 
 class colourmap_c;
 class mobjtype_c;
@@ -230,30 +229,13 @@ int QSL_NumberCacheSlot(int number, int slots);
 // Definitions by number (T has an int `number`); a cache of 211 slots
 // stands before the search, which runs from the latest definition back.
 template <class T>
-class qsl_numbered_container_c : public plib::array_c
+class qsl_numbered_container_c : public qsl_container_c<T>
 {
 public:
     // Number 0 stands for `*default_def`.
-    explicit qsl_numbered_container_c(T *const *default_def)
-        : plib::array_c(sizeof(T *)), default_def(default_def)
+    explicit qsl_numbered_container_c(T *const *default_def) : default_def(default_def)
     {
         ClearCache();
-    }
-    ~qsl_numbered_container_c() override { Clear(); }
-
-    T *operator[](int index) const
-    {
-        void *record = FetchObject(index);
-        SYS_ASSERT(record);
-        return *static_cast<T **>(record);
-    }
-
-    // The container owns `def` from now on.
-    T *Append(T *def)
-    {
-        if (InsertObject(&def, -1) < 0)
-            I_Error("Definition container cannot grow beyond %d entries\n", GetSize());
-        return def;
     }
 
     // Null when the number is unknown.
@@ -271,7 +253,7 @@ public:
         if (cache[slot] && cache[slot]->number == number)
             return cache[slot];
 
-        for (int i = GetSize() - 1; i >= 0; i--)
+        for (int i = this->GetSize() - 1; i >= 0; i--)
         {
             T *def = (*this)[i];
             if (def->number == number)
@@ -286,12 +268,9 @@ public:
     // Deletes every definition and forgets the cached ones.
     void Reset()
     {
-        Clear();
+        this->Clear();
         ClearCache();
     }
-
-protected:
-    void CleanupObject(void *record) override { delete *static_cast<T **>(record); }
 
 private:
     static constexpr int CACHE_SLOTS = 211;

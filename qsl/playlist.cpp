@@ -38,38 +38,12 @@ void pl_entry_c::CopyDetail(const pl_entry_c &other)
     info = other.info;
 }
 
-pl_entry_container_c::pl_entry_container_c() : plib::array_c(sizeof(pl_entry_c *)) {}
-
-pl_entry_container_c::~pl_entry_container_c()
-{
-    Clear();
-}
-
-pl_entry_c *pl_entry_container_c::operator[](int index) const
-{
-    void *record = FetchObject(index);
-    SYS_ASSERT(record);
-    return *static_cast<pl_entry_c **>(record);
-}
-
-pl_entry_c *pl_entry_container_c::Append(pl_entry_c *entry)
-{
-    if (InsertObject(&entry, -1) < 0)
-        I_Error("Definition container cannot grow beyond %d entries\n", GetSize());
-    return entry;
-}
-
 pl_entry_c *pl_entry_container_c::Find(int number) const
 {
     for (int i = 0; i < GetSize(); i++)
         if ((*this)[i]->number == number)
             return (*this)[i];
     return nullptr;
-}
-
-void pl_entry_container_c::CleanupObject(void *record)
-{
-    delete *static_cast<pl_entry_c **>(record);
 }
 
 // The word that starts at `*text` and ends at the next colon; `*text` is

@@ -3,8 +3,8 @@
 #ifndef KRAG_QSL_PLAYLIST_H
 #define KRAG_QSL_PLAYLIST_H
 
-#include "plib/array.h"
 #include "plib/strings.h"
+#include "qsl/containers.h"
 
 enum musictype_e
 {
@@ -38,20 +38,11 @@ public:
     plib::strent_c info;
 };
 
-class pl_entry_container_c : public plib::array_c
+class pl_entry_container_c : public qsl_container_c<pl_entry_c>
 {
 public:
-    pl_entry_container_c();
-    ~pl_entry_container_c() override;
-
-    pl_entry_c *operator[](int index) const;
-    pl_entry_c *Append(pl_entry_c *entry);
-
     // The first entry with the number, or null.
     pl_entry_c *Find(int number) const;
-
-protected:
-    void CleanupObject(void *record) override;
 };
 
 extern pl_entry_container_c playlist;
