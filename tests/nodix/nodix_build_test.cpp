@@ -424,12 +424,14 @@ TEST(NodixBuild, UlvarPolyobjectLinesAreNeverSplit)
     }
 }
 
-// A hall of 8281 small pillars: more than 32767 map vertices.
-map_builder_c PillarHall()
+// A hall of n x n small squares: solid pillars, or outlines of lines with
+// the hall on both sides.
+map_builder_c PillarHall(int n = 91, bool outlines = false)
 {
     map_builder_c map({"."});
     int a = map.AddSector('a');
-    const int n = 91, step = 24, size = 8;
+    const int step = 24, size = 8;
+    int inside = outlines ? a : -1;
     map.Line(0, 0, 0, n * step, a, -1);
     map.Line(0, n * step, n * step, n * step, a, -1);
     map.Line(n * step, n * step, n * step, 0, a, -1);
@@ -439,10 +441,10 @@ map_builder_c PillarHall()
         for (int j = 0; j < n; j++)
         {
             int x = 8 + i * step, y = 8 + j * step;
-            map.Line(x, y, x + size, y, a, -1);
-            map.Line(x + size, y, x + size, y + size, a, -1);
-            map.Line(x + size, y + size, x, y + size, a, -1);
-            map.Line(x, y + size, x, y, a, -1);
+            map.Line(x, y, x + size, y, a, inside);
+            map.Line(x + size, y, x + size, y + size, a, inside);
+            map.Line(x + size, y + size, x, y + size, a, inside);
+            map.Line(x, y + size, x, y, a, inside);
         }
     return map;
 }
@@ -484,6 +486,23 @@ TEST(NodixBuild, TooManyVerticesUpgradesToVersionFive)
             ADD_FAILURE() << row.version << ": " << p;
         EXPECT_EQ(res.log.find("Warning"), std::string::npos) << res.log.substr(0, 3000);
     }
+}
+
+// More sidedefs than the 16-bit linedef fields can number: rebuilt normal
+// nodes cannot be written correctly, so the level fails and nothing is
+// written.
+TEST(NodixBuild, LevelOverHardLimitFailsAndWritesNothing)
+{
+    temp_dir_c dir;
+    std::string in = OneMapWad(dir, PillarHall(127, true)), out = dir.File("hall.wad");
+    result_s res = Build(in, out, [](buildinfo_t &i) { i.fast = 1; });
+    EXPECT_EQ(res.build, 1);
+    EXPECT_EQ(res.message, "1 level failed to build (see the problem report); nothing was written");
+    EXPECT_NE(res.log.find("ERRORS.  The following levels failed to be built, and won't\n"),
+              std::string::npos);
+    EXPECT_NE(res.log.find("MAP01   : Number of Sidedefs overflowed the absolute limit\n"),
+              std::string::npos);
+    EXPECT_FALSE(Exists(out));
 }
 
 TEST(NodixBuild, BlockLimitTruncatesAndIsReported)
