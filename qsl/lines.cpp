@@ -719,7 +719,9 @@ static void LinedefParseField(const char *field, const char *contents, int, bool
 
     if (QSL_CompareName(field, "SCROLLING_SPEED") == 0)
     {
-        QSL_MainGetFloat(contents, &scrolling_speed);
+        // A plain decimal number; anything else reads as no speed.
+        if (!QSL_ReadFloat(contents, &scrolling_speed))
+            scrolling_speed = 0;
         return;
     }
 

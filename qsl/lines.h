@@ -265,12 +265,14 @@ public:
         return nullptr;
     }
 
-    // Deletes every definition and forgets the cached ones.
+    // Deletes every definition and forgets the cached ones; the cache
+    // never outlives what it points at.
     void Reset()
     {
-        this->Clear();
+        qsl_container_c<T>::Clear();
         ClearCache();
     }
+    void Clear() { Reset(); }
 
 private:
     static constexpr int CACHE_SLOTS = 211;

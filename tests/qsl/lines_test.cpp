@@ -149,6 +149,8 @@ TEST_F(QslLines, ScrollWordsGiveSpeeds)
         { "SCROLL=LEFT; SCROLLING_SPEED=2;", 2, 0 },
         { "SCROLL=RIGHT; SCROLLING_SPEED=2;", -2, 0 },
         { "SCROLL=LEFT,UP;", 1, 1 },
+        { "SCROLL=DOWN; SCROLLING_SPEED=50%;", 0, -50 },
+        { "SCROLL=DOWN; SCROLLING_SPEED=FAST;", 0, 0 },
         { "SCROLL=UP; SCROLL_YSPEED=9; SCROLL_XSPEED=3;", 3, 1 },  // the word wins
     };
     for (const case_s &c : cases)
@@ -256,6 +258,12 @@ TEST_F(QslLines, NumberCache)
     EXPECT_EQ(linetypes.Lookup(-2147483647 - 1), nullptr);
 
     linetypes.Reset();
+    EXPECT_EQ(linetypes.Lookup(5), nullptr);
+
+    // Emptying the container any way forgets the cached pointers too.
+    Read("[5] COUNT=3;\n");
+    EXPECT_EQ(linetypes.Lookup(5)->count, 3);
+    linetypes.Clear();
     EXPECT_EQ(linetypes.Lookup(5), nullptr);
 
     EXPECT_EQ(QSL_NumberCacheSlot(-1, 211), 210);
