@@ -633,7 +633,7 @@ void linetype_c::Default()
     singlesided = false;
     ef.Default();
     translucency = 1.0f;
-    appear = WNAP_SKILL_MASK | WNAP_MODE_MASK;
+    appear = APPEAR_ALWAYS;
     special_flags = 0;
     trigger_effect = 0;
     line_effect = 0;

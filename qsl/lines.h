@@ -15,6 +15,9 @@ struct sfx_s;
 // A physics float of a definition that was not given holds this marker.
 constexpr float FLO_UNUSED = 3.1808197f;
 
+// The appearance set of a type that never said where it appears: every bit.
+constexpr int APPEAR_ALWAYS = 0xFFFF;
+
 enum trigger_e
 {
     line_none = 0,

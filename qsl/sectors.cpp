@@ -85,7 +85,7 @@ void sectortype_c::Default()
     use_colourmap = nullptr;
     ambient_sfx = nullptr;
     splash_sfx = nullptr;
-    appear = WNAP_SKILL_MASK | WNAP_MODE_MASK;
+    appear = APPEAR_ALWAYS;
     push_speed = 0;
     push_zspeed = 0;
     push_angle = 0;

@@ -57,8 +57,10 @@ TEST_F(QslLines, EmptyEntryHoldsTheDefaults)
     EXPECT_EQ(line->viscosity, FLO_UNUSED);
     EXPECT_EQ(line->drag, FLO_UNUSED);
     EXPECT_EQ(line->translucency, 1.0f);
-    EXPECT_EQ(line->appear, 0x71F);
+    EXPECT_EQ(line->appear, 0xFFFF);
     EXPECT_EQ(line->failedmessage.GetString(), nullptr);
+
+    EXPECT_EQ(Line("WHEN_APPEAR=1-2;")->appear, 0x703);
 }
 
 TEST_F(QslLines, FieldsAndSubTables)

@@ -45,7 +45,7 @@ TEST_F(QslSectors, EmptyEntryHoldsTheDefaults)
     EXPECT_EQ(sec->drag, 0.99f);
     EXPECT_EQ(sec->l.level, 64);
     EXPECT_EQ(sec->damage.delay, 31);
-    EXPECT_EQ(sec->appear, 0xFFFF & 0x71F);
+    EXPECT_EQ(sec->appear, 0xFFFF);
     EXPECT_FALSE(sec->f.is_ceiling);
     EXPECT_TRUE(sec->c.is_ceiling);
     EXPECT_EQ(sec->f.speed_up, 0.0f);
