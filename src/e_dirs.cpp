@@ -3,6 +3,7 @@
 // that it exists.
 #include "src/e_dirs.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -91,12 +92,14 @@ void InitDirectories()
 
     // The options of the game directory's "parms" file come right after
     // -game and its value, or right after the program name, so they never
-    // separate an option from its value.
+    // separate an option from its value. A -game without a value is the
+    // last argument, and they follow it.
     std::string parms = plib::PATH_Join(game_dir.c_str(), "parms");
     if (Accessible(parms))
     {
         int game_pos = M_CheckParm("-game");
-        M_ApplyResponseFile(parms.c_str(), game_pos > 0 ? game_pos + 2 : 1);
+        int position = game_pos > 0 ? std::min(game_pos + 2, M_GetArgCount()) : 1;
+        M_ApplyResponseFile(parms.c_str(), position);
     }
 
     const char *qsl_parm = M_GetParm("-qsl");

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "plib/filesys.h"
 #include "src/e_dirs.h"
 #include "src/m_argv.h"
@@ -113,6 +115,43 @@ TEST(DirectoriesTest, ParmsFileGoesRightAfterTheGameOption)
         args.push_back(M_GetArgument(i));
     EXPECT_EQ(args, (std::vector<std::string>{"krag2", "-home", dir.Path(), "-game", dir.Path(),
                                               "-fast", "-skill", "3", "-warp", "2"}));
+}
+
+// Without a -game value the game directory is the program's own (the
+// current directory), and the "parms" options go where they cannot come
+// between an option and its value: after the program name, or after a
+// -game that is the last argument.
+TEST(DirectoriesTest, ParmsFileWithoutAGameDirectory)
+{
+    temp_dir_c dir;
+    dir.Write("parms", "-fast -skill 3");
+    scoped_env_c home("HOME", dir.Path().c_str());
+    char *old_dir = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+
+    using args_t = std::vector<std::string>;
+    struct case_s
+    {
+        std::initializer_list<const char *> given;
+        args_t expected;
+    };
+    const case_s cases[] = {
+        {{"krag2", "-warp", "2"}, {"krag2", "-fast", "-skill", "3", "-warp", "2"}},
+        {{"krag2", "-warp", "2", "-game"}, {"krag2", "-warp", "2", "-game", "-fast", "-skill", "3"}},
+    };
+    for (const case_s &c : cases)
+    {
+        SetArguments(c.given);
+        InitDirectories();
+        args_t args;
+        for (int i = 0; i < M_GetArgCount(); i++)
+            args.push_back(M_GetArgument(i));
+        EXPECT_EQ(args, c.expected);
+        EXPECT_EQ(game_dir, ".");
+    }
+
+    EXPECT_EQ(chdir(old_dir), 0);
+    free(old_dir);
 }
 
 class IdentifyTest : public testing::Test
