@@ -97,18 +97,31 @@ static int CMD_Dir(const char *const *argv, int argc)
     return 0;
 }
 
-// One whole line of the file, newline included; false at the end.
-static bool ReadLine(FILE *file, std::string &line)
+// A script line longer than this is refused whole: no command needs that
+// much, and the words of a longer one would not fit what the commands
+// print about them.
+static constexpr size_t MAX_SCRIPT_LINE = 1023;
+
+// One whole line of the file, newline included; false at the end. Of a
+// line longer than MAX_SCRIPT_LINE only the start is kept, and `too_long`
+// is set.
+static bool ReadLine(FILE *file, std::string &line, bool &too_long)
 {
     line.clear();
+    too_long = false;
+    bool any = false;
     int c;
     while ((c = fgetc(file)) != EOF)
     {
-        line += static_cast<char>(c);
+        any = true;
         if (c == '\n')
             break;
+        if (line.size() < MAX_SCRIPT_LINE)
+            line += static_cast<char>(c);
+        else if (c != '\r')
+            too_long = true;
     }
-    return !line.empty();
+    return any;
 }
 
 static int CMD_Exec(const char *const *argv, int argc)
@@ -136,8 +149,14 @@ static int CMD_Exec(const char *const *argv, int argc)
 
     depth++;
     std::string line;
-    while (ReadLine(script, line))
-        CON_TryCommand(line.c_str());
+    bool too_long;
+    for (int number = 1; ReadLine(script, line, too_long); number++)
+    {
+        if (too_long)
+            CON_Printf("Line %d of %s is too long and was skipped.\n", number, argv[1]);
+        else
+            CON_TryCommand(line.c_str());
+    }
     depth--;
 
     fclose(script);

@@ -276,6 +276,21 @@ TEST_F(ConsoleCommandTest, ExecRunsEveryLineWhole)
     EXPECT_EQ(Printed(), (lines_t{"Unable to open file: " + dir.File("missing.cfg")}));
 }
 
+// Words are printed by the commands, and a printed line has a limit: a
+// script line far beyond anything typed is refused, the next one runs.
+TEST_F(ConsoleCommandTest, ExecSkipsLinesTooLongForACommand)
+{
+    krag_test::temp_dir_c dir;
+    std::string longest(1023 - 5, 'k');
+    std::string script = dir.Write("long.cfg", "args " + longest + "\r\ncrc " +
+                                                   std::string(5000, 'c') + "\nr_fov 99\n");
+    CON_TryCommand(("exec " + script).c_str());
+    EXPECT_EQ(r_fov.d, 99);
+    EXPECT_EQ(Printed(), (lines_t{"Arguments:", "  0 len:4 text:\"args\"",
+                                  "  1 len:1018 text:\"" + longest + "\"",
+                                  "Line 2 of " + script + " is too long and was skipped."}));
+}
+
 TEST_F(ConsoleCommandTest, ExecOfAScriptThatExecsItself)
 {
     krag_test::temp_dir_c dir;
