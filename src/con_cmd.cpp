@@ -440,19 +440,19 @@ void CON_TryCommand(const char *line)
     cvar_entry_t *entry = CON_FindVar(argv[0]);
     if (!entry)
     {
-        CON_Printf("Unknown console command: %s\n", argv[0]);
+        I_Printf("Unknown console command: %s\n", argv[0]);
         return;
     }
 
     if (argc == 1)
-        CON_Printf("%s \"%s\"\n", argv[0], entry->var->str);
+        I_Printf("%s \"%s\"\n", argv[0], entry->var->str);
     else if (argc == 2)
     {
         if (strchr(entry->flags, 'r'))
-            CON_Printf("That cvar is read only.\n");
+            I_Printf("That cvar is read only.\n");
         else
             *entry->var = argv[1];
     }
     else
-        CON_Printf("Can only assign one value (%d given).\n", argc - 1);
+        I_Printf("Can only assign one value (%d given).\n", argc - 1);
 }

@@ -15,6 +15,7 @@
 #include "src/z_zone.h"
 #include "tests/core/w_mount.h"
 #include "tests/support/console.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wad_writer.h"
 
@@ -107,6 +108,7 @@ TEST_F(ConsoleCommandTest, CommandsIgnoreCase)
 
 TEST_F(ConsoleCommandTest, VariablesShowAndAssign)
 {
+    krag_test::log_capture_c log;
     CON_TryCommand("r_fov");
     CON_TryCommand("R_FOV");
     r_fov = 90.0f;
@@ -123,6 +125,12 @@ TEST_F(ConsoleCommandTest, VariablesShowAndAssign)
                                   "Can only assign one value (2 given).",
                                   "Can only assign one value (3 given).",
                                   "Unknown console command: no_such_thing"}));
+    // What the interpreter says about variables and unknown words is
+    // printed, so the log has it too.
+    EXPECT_EQ(log.Text(), "r_fov \"90\"\nR_FOV \"90\"\nr_fov \"90.00000\"\n"
+                          "Can only assign one value (2 given).\n"
+                          "Can only assign one value (3 given).\n"
+                          "Unknown console command: no_such_thing\n");
 }
 
 TEST_F(ConsoleCommandTest, ListingsOfCommandsAndVariables)
