@@ -204,7 +204,8 @@ static void FormatLanguage(char *buffer, size_t size, const char *name, const ch
         vsnprintf(buffer, size, text, args);
     else
     {
-        I_Warning("Language entry %s does not fit its arguments: %s\n", name, text);
+        // Entries may be long (finale texts): the warning shows the start.
+        I_Warning("Language entry %s does not fit its arguments: %.100s\n", name, text);
         snprintf(buffer, size, "%s", text);
     }
 }

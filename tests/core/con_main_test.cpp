@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "qsl/language.h"
 #include "src/con_main.h"
 #include "src/con_var.h"
 #include "src/e_input.h"
@@ -191,6 +192,26 @@ TEST_F(ConsoleTest, LanguageMessagesUseOnlyFittingFormats)
                                   "WARNING: Language entry Crash %s does not fit its arguments: "
                                   "Crash %s",
                                   "Crash %s"}));
+
+}
+
+// Entries of a data file can be long (finale texts): however long one is,
+// the warning about it stays within what a printed line may hold.
+TEST_F(ConsoleTest, ALongLanguageEntryThatDoesNotFitIsShownAsItStands)
+{
+    std::string entry = "%n" + std::string(5000, 'e');
+    std::string source = "<LANGUAGES>\n[ENGLISH] LongNote = \"" + entry + "\";\n";
+    QSL_LanguageInit();
+    ASSERT_TRUE(QSL_ReadLangs(source.data(), (int)source.size()));
+    QSL_LanguageCleanUp();
+    ASSERT_TRUE(language.Select("ENGLISH"));
+    ASSERT_EQ(std::string(language["LongNote"]), entry);
+
+    CON_MessageLDF("LongNote", "%d", 1);
+    QSL_LanguageInit();
+    EXPECT_EQ(Printed(), (lines_t{"WARNING: Language entry LongNote does not fit its arguments: " +
+                                      entry.substr(0, 100),
+                                  entry.substr(0, 1023)}));
 }
 
 TEST_F(ConsoleTest, MetricsFollowTheScreenWidth)
