@@ -355,6 +355,56 @@ bool MakeCursors()
     return true;
 }
 
+// ---- colour translation tables ----
+
+// Palette translations for the colourmap definitions, 256 bytes each, over
+// the base game's palette: its green range (112-127) recoloured for the
+// player colours, its red range (176-191) for the text colours, and two
+// flat fills for the power-up views. The order is the one colmap.qsl's
+// START values count.
+bool MakeTranslations()
+{
+    struct ramp_s
+    {
+        int from;    // first index of the 16 recoloured
+        int to;      // first index they become
+        int length;  // entries of the target range, stretched over 16
+    };
+    const ramp_s ramps[] = {
+        {112, 112, 16},  // 0 identity
+        {112, 96, 16},   // 1 player dark grey
+        {112, 64, 16},   // 2 player brown
+        {112, 32, 16},   // 3 player dull red
+        {112, 80, 16},   // 4 player light grey
+        {112, 176, 16},  // 5 player light red
+        {112, 208, 16},  // 6 player orange
+        {112, 16, 16},   // 7 player pink
+        {176, 80, 16},   // 8 text white
+        {176, 96, 16},   // 9 text grey
+        {176, 112, 16},  // 10 text green
+        {176, 64, 16},   // 11 text brown
+        {176, 192, 16},  // 12 text blue
+        {176, 160, 8},   // 13 text yellow
+        {176, 208, 16},  // 14 text orange
+        {176, 250, 4},   // 15 text purple
+    };
+    std::vector<uint8_t> out;
+    for (const ramp_s &r : ramps)
+        for (int i = 0; i < 256; i++)
+        {
+            int k = i - r.from;
+            out.push_back((uint8_t)(k >= 0 && k < 16 ? r.to + k * r.length / 16 : i));
+        }
+    out.insert(out.end(), 256, 4);    // 16 all white
+    out.insert(out.end(), 256, 112);  // 17 all green
+    std::string path = out_dir + "/KRAGCOLM.lmp";
+    FILE *fp = fopen(path.c_str(), "wb");
+    if (!fp)
+        return false;
+    bool ok = fwrite(out.data(), 1, out.size(), fp) == out.size();
+    return fclose(fp) == 0 && ok;
+}
+
 // ---- sounds ----
 
 const int RATE = 11025;
@@ -522,7 +572,7 @@ int main(int argc, char **argv)
     out_dir = argv[1];
     const rgba_s red_top = {1.0f, 0.35f, 0.2f, 1}, red_bottom = {0.45f, 0.0f, 0.0f, 1};
     bool ok = MakeConsoleFont() && MakeCrosshairs() && MakeLightMap() && MakeFuzzMap() &&
-              MakeShadow() && MakeCursors() &&
+              MakeShadow() && MakeCursors() && MakeTranslations() &&
               MakeTitle("M_VORN.png", "KRAG2", 8, 3, red_top, red_bottom) &&
               MakeTitle("M_MSETTL.png", "MOUSE", 3, 1, red_top, red_bottom) &&
               MakeTitle("M_SFXOPT.png", "SOUND", 3, 1, red_top, red_bottom) &&

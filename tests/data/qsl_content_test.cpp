@@ -1,0 +1,97 @@
+// The shipped definition directory loads with strict errors and no warning
+// against each Freedoom IWAD, and what it names exists there.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "qsl/main.h"
+#include "qsl/states.h"
+#include "src/e_main.h"
+#include "src/w_wad.h"
+#include "tests/core/w_mount.h"
+#include "tests/support/temp_dir.h"
+
+namespace
+{
+const std::string game_dir = KRAG_GAME_DIR;
+
+// Sprites the base-game tables name that Freedoom does not ship: the hanging
+// hero figure, and the helper dog that only PWADs draw.
+const std::set<std::string> missing_sprites = {"WUNK", "DOGS"};
+
+// The episodic IWAD has only what its own game uses: these monsters,
+// weapons, items and decorations belong to the sequel alone.
+const std::set<std::string> sequel_sprites = {
+    "BBRN", "BOS2", "BRS1", "BSPI", "CPOS", "FATB", "FATT", "FBXP", "FIRE",
+    "HDB1", "HDB2", "HDB3", "HDB4", "HDB5", "HDB6", "MEGA", "PAIN", "POB1",
+    "POB2", "SGN2", "SHT2", "SKEL", "SSWV", "TLMP", "TLP2", "VILE"};
+
+class QslContent : public ::testing::TestWithParam<const char *>
+{
+protected:
+    void SetUp() override
+    {
+        if (!krag_test::HaveFile(GetParam()))
+            GTEST_SKIP() << GetParam() << " is not installed";
+        krag_test::Mount({{GetParam(), FILEKIND_IWAD}, {game_dir + "/KRAG2.wad", FILEKIND_KRAG}},
+                         cache.Path());
+        strict_errors = true;
+        lax_errors = false;
+        no_warnings = false;
+    }
+    void TearDown() override
+    {
+        strict_errors = false;
+    }
+
+    // Reads every definition kind the way start-up does; what it printed.
+    std::string LoadAll()
+    {
+        return krag_test::Printed([] {
+            QSL_Init(204);
+            QSL_SetWhere(game_dir + "/vorn_qsl");
+            W_ReadQSL();
+            QSL_CleanUp();
+        });
+    }
+
+    krag_test::temp_dir_c cache;
+};
+
+TEST_P(QslContent, LoadsStrictlyWithoutWarnings)
+{
+    std::string log = LoadAll();
+    EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+}
+
+// Every sprite a state shows is a sprite of the IWAD.
+TEST_P(QslContent, StatesShowSpritesOfTheIwad)
+{
+    LoadAll();
+    std::set<std::string> sprites;
+    for (const auto &df : data_files)
+        for (int i = 0; i < df->sprite_lumps.GetSize(); i++)
+            sprites.insert(std::string(W_GetLumpName((int)df->sprite_lumps[i])).substr(0, 4));
+    ASSERT_FALSE(sprites.empty());
+    std::set<std::string> absent;
+    for (int st = 1; st < num_states; st++)
+    {
+        const state_s &s = states[st];
+        if (s.sprite <= 0 || (s.flags & STATEF_MODEL))
+            continue;
+        const std::string &name = qsl_sprite_names[s.sprite];
+        bool episodic = std::string(GetParam()) == krag_test::FREEDOOM1;
+        if (name != "NULL" && !sprites.count(name) && !missing_sprites.count(name) &&
+            !(episodic && sequel_sprites.count(name)))
+            absent.insert(name);
+    }
+    std::string list;
+    for (const std::string &a : absent)
+        list += a + " ";
+    EXPECT_TRUE(absent.empty()) << list;
+}
+
+INSTANTIATE_TEST_SUITE_P(Freedoom, QslContent,
+                         ::testing::Values(krag_test::FREEDOOM2, krag_test::FREEDOOM1));
+}
