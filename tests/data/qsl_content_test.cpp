@@ -5,7 +5,12 @@
 #include <set>
 #include <string>
 
+#include "qsl/colmaps.h"
+#include "qsl/images.h"
+#include "qsl/levels.h"
 #include "qsl/main.h"
+#include "qsl/playlist.h"
+#include "qsl/sounds.h"
 #include "qsl/states.h"
 #include "src/e_main.h"
 #include "src/w_wad.h"
@@ -90,6 +95,55 @@ TEST_P(QslContent, StatesShowSpritesOfTheIwad)
     for (const std::string &a : absent)
         list += a + " ";
     EXPECT_TRUE(absent.empty()) << list;
+}
+
+// The lumps the definitions name exist among the IWAD's and the resource
+// WAD's, for what the IWAD's own game uses: the episodic IWAD has no sequel
+// maps, tunes or sounds, the sequel's IWAD no episode maps or tunes.
+TEST_P(QslContent, NamedLumpsExist)
+{
+    LoadAll();
+    bool episodic = std::string(GetParam()) == krag_test::FREEDOOM1;
+    std::vector<std::string> absent;
+    auto need = [&absent](const char *what, const char *lump) {
+        if (lump && *lump && W_CheckNumForName2(lump) < 0)
+            absent.push_back(std::string(what) + " " + lump);
+    };
+
+    for (int i = 0; i < mapdefs.GetSize(); i++)
+    {
+        const mapdef_c *m = mapdefs[i];
+        if ((m->lump[0] == 'E') != episodic)
+            continue;
+        need("level", m->lump);
+        need("level name picture", m->namegraphic);
+    }
+    int checked_tunes = 0;
+    for (int i = 0; i < playlist.GetSize(); i++)
+    {
+        const pl_entry_c *e = playlist[i];
+        bool sequel_tune = e->number <= 32 || e->number == 60 || e->number == 64 || e->number == 65;
+        if (sequel_tune == episodic)
+            continue;
+        need("tune", e->info.GetString());
+        checked_tunes++;
+    }
+    EXPECT_GT(checked_tunes, 30);
+    // The sequel's monsters bring sounds the episodic IWAD lacks.
+    if (!episodic)
+        for (int i = 0; i < sfxdefs.GetSize(); i++)
+            need("sound", sfxdefs[i]->lump_name);
+    for (int i = 0; i < colourmaps.GetSize(); i++)
+        need("colourmap", colourmaps[i]->lump_name);
+    for (int i = 0; i < imagedefs.GetSize(); i++)
+        if (imagedefs[i]->type == 3)
+            need("image", imagedefs[i]->info.GetString());
+
+    std::string list;
+    for (const std::string &a : absent)
+        list += a + "\n";
+    EXPECT_TRUE(absent.empty()) << list;
+    EXPECT_EQ(mapdefs.GetSize(), 36 + 32);
 }
 
 INSTANTIATE_TEST_SUITE_P(Freedoom, QslContent,
