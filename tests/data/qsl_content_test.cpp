@@ -6,6 +6,7 @@
 #include <string>
 
 #include "qsl/colmaps.h"
+#include "qsl/games.h"
 #include "qsl/images.h"
 #include "qsl/levels.h"
 #include "qsl/main.h"
@@ -117,6 +118,22 @@ TEST_P(QslContent, NamedLumpsExist)
             continue;
         need("level", m->lump);
         need("level name picture", m->namegraphic);
+    }
+    for (int i = 0; i < gamedefs.GetSize(); i++)
+    {
+        const gamedef_c *g = gamedefs[i];
+        if ((g->firstmap[0] == 'E') != episodic)
+            continue;
+        need("intermission picture", g->background);
+        need("splat", g->splatpic);
+        need("you-are-here picture", g->yah[0]);
+        need("you-are-here picture", g->yah[1]);
+        need("episode name picture", g->namegraphic);
+        for (int t = 0; t < g->titlepics.GetSize(); t++)
+            need("title picture", g->titlepics[t]);
+        for (int a = 0; a < g->anims.GetSize(); a++)
+            for (int f = 0; f < g->anims[a]->frames.GetSize(); f++)
+                need("intermission animation", g->anims[a]->frames[f]->pic);
     }
     int checked_tunes = 0;
     for (int i = 0; i < playlist.GetSize(); i++)
