@@ -3,6 +3,7 @@
 #include "plib/image_data.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -314,6 +315,10 @@ image_data_c *IMG_NewLoadBlock(int pic_w, int pic_h, int bpp, int flags)
         if (w > limit || h > limit)
             return nullptr;
     }
+    // Pixel offsets are int arithmetic everywhere a block is used, so the
+    // whole block must be addressable by an int.
+    if ((long long)w * h * bpp > INT_MAX)
+        return nullptr;
 
     image_data_c *img = new image_data_c(w, h, bpp);
     img->used_w = pic_w;

@@ -58,7 +58,8 @@ constexpr int IMG_LOAD_POW2 = 1;
 
 // The block a loader decodes a pic_w x pic_h picture into, sized by the
 // load flags and cleared when rounded up; null when the block's size would
-// not fit its 16-bit fields (or the picture has no pixels).
+// not fit its 16-bit fields, its bytes would not fit an int, or the picture
+// has no pixels.
 image_data_c *IMG_NewLoadBlock(int pic_w, int pic_h, int bpp, int flags);
 }
 

@@ -274,4 +274,10 @@ TEST(ImageData, LoadBlockRoundsAndRefusesOversizedPictures)
     EXPECT_EQ(plib::IMG_NewLoadBlock(20000, 4, 3, plib::IMG_LOAD_POW2), nullptr);
     EXPECT_EQ(plib::IMG_NewLoadBlock(32768, 1, 3, 0), nullptr);
     EXPECT_EQ(plib::IMG_NewLoadBlock(0, 1, 3, 0), nullptr);
+
+    // Sizes that fit 16 bits but whose bytes an int cannot address: the
+    // pixel offsets of such a block would wrap round.
+    EXPECT_EQ(plib::IMG_NewLoadBlock(32767, 32767, 4, 0), nullptr);
+    EXPECT_EQ(plib::IMG_NewLoadBlock(32767, 21847, 3, 0), nullptr);
+    EXPECT_EQ(plib::IMG_NewLoadBlock(16385, 32767, 4, 0), nullptr);
 }

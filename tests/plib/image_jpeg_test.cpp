@@ -145,6 +145,25 @@ TEST(ImageJpeg, UndecodableDataFailsWithoutEndingTheProcess)
     testing::internal::GetCapturedStderr();
 }
 
+// A frame header claiming a picture that fits 16 bits but whose block an
+// int cannot address is refused before any scanline is decoded.
+TEST(ImageJpeg, PicturesTooBigToAddressAreRefused)
+{
+    std::string data = Save(*Gradient(16, 16), 90);
+    size_t sof = data.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    for (int i = 0; i < 4; i++)
+        data[sof + 5 + i] = "\x7F\xFF\x7F\xFF"[i];
+
+    int w = 0, h = 0;
+    bool solid = false;
+    plib::mem_file_c f(reinterpret_cast<const unsigned char *>(data.data()), data.size(), false);
+    ASSERT_TRUE(plib::JPEG_GetInfo(&f, &w, &h, &solid));
+    EXPECT_EQ(w, 32767);
+    EXPECT_EQ(h, 32767);
+    EXPECT_FALSE(Load(data));
+}
+
 TEST(ImageJpeg, FreedoomFlatsRoundTripWithinTolerance)
 {
     std::vector<krag_test::rgb_picture_s> pictures = krag_test::FreedoomPictures();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <memory>
@@ -323,4 +324,51 @@ TEST(ImagePng, FreedoomPaletteAndFlatsRoundTripExactly)
         ASSERT_EQ(back->width, pic.width);
         ASSERT_EQ(0, memcmp(back->pixels, img.pixels, pic.width * pic.height * 3)) << pic.name;
     }
+}
+
+namespace
+{
+void AppendChunk(std::string &out, const char *type, const std::string &data)
+{
+    unsigned char len[4] = {(unsigned char)(data.size() >> 24), (unsigned char)(data.size() >> 16),
+                            (unsigned char)(data.size() >> 8), (unsigned char)data.size()};
+    out.append((const char *)len, 4);
+    std::string body = std::string(type, 4) + data;
+    out += body;
+    uLong crc = crc32(0, (const Bytef *)body.data(), body.size());
+    unsigned char c[4] = {(unsigned char)(crc >> 24), (unsigned char)(crc >> 16),
+                          (unsigned char)(crc >> 8), (unsigned char)crc};
+    out.append((const char *)c, 4);
+}
+
+// The signature, a header for a w x h RGBA picture and the compressed
+// data of its first two rows only.
+std::string HugeRgbaStart(int w, int h)
+{
+    std::string out("\x89PNG\r\n\x1A\n", 8);
+    unsigned char ihdr[13] = {(unsigned char)(w >> 24), (unsigned char)(w >> 16),
+                              (unsigned char)(w >> 8), (unsigned char)w,
+                              (unsigned char)(h >> 24), (unsigned char)(h >> 16),
+                              (unsigned char)(h >> 8), (unsigned char)h, 8, 6, 0, 0, 0};
+    AppendChunk(out, "IHDR", std::string((const char *)ihdr, 13));
+    std::string rows(2 * (1 + (size_t)w * 4), '\x40');
+    rows[0] = rows[1 + (size_t)w * 4] = 0;
+    uLongf size = compressBound(rows.size());
+    std::string packed(size, '\0');
+    compress((Bytef *)&packed[0], &size, (const Bytef *)rows.data(), rows.size());
+    packed.resize(size);
+    AppendChunk(out, "IDAT", packed);
+    return out;
+}
+}
+
+// Sizes that fit 16 bits but make a block of more bytes than an int can
+// address: a small file must not make the loader write outside the block.
+TEST(ImagePng, PicturesTooBigToAddressAreRefused)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Load(HugeRgbaStart(32767, 32767)));
+    EXPECT_FALSE(Load(HugeRgbaStart(16385, 32767)));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("PNG_Load - Error loading PNG image !"), std::string::npos);
 }
