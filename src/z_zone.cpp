@@ -10,12 +10,14 @@ void Z_Init()
 {
 }
 
+// A negative size is a size computation that wrapped round; it fails as
+// the heap would fail it, never passing for the null of size 0.
 void *Z_Malloc2(int size)
 {
-    if (size <= 0)
+    if (size == 0)
         return nullptr;
 
-    void *memory = malloc(size);
+    void *memory = (size > 0) ? malloc(size) : nullptr;
     if (!memory)
         I_Error("Z_Malloc: failed on allocation of %i bytes", size);
     return memory;
@@ -23,13 +25,13 @@ void *Z_Malloc2(int size)
 
 void *Z_ReMalloc2(void *memory, int size)
 {
-    if (size <= 0)
+    if (size == 0)
     {
         free(memory);
         return nullptr;
     }
 
-    void *resized = realloc(memory, size);
+    void *resized = (size > 0) ? realloc(memory, size) : nullptr;
     if (!resized)
         I_Error("Z_ReMalloc: failed on allocation of %i bytes", size);
     return resized;

@@ -1,9 +1,10 @@
-// Heap wrappers: zero sizes, copies, resizing.
+// Heap wrappers: zero and negative sizes, copies, resizing.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "src/z_zone.h"
+#include "tests/support/fatal.h"
 
 TEST(ZoneTest, ZeroSizesGiveNull)
 {
@@ -27,4 +28,14 @@ TEST(ZoneTest, ReMallocKeepsContentsAndStrDupCopies)
     char *copy = Z_StrDup("door");
     EXPECT_STREQ(copy, "door");
     Z_Free(copy);
+}
+
+// A size that wrapped round below zero fails like an allocation the heap
+// refuses; it must not pass for the null of size 0, nor free the block.
+TEST(ZoneDeathTest, NegativeSizesAreFatal)
+{
+    KRAG_EXPECT_FATAL(Z_Malloc2(-1), "Z_Malloc: failed on allocation of -1 bytes");
+    void *p = Z_Malloc2(8);
+    KRAG_EXPECT_FATAL(Z_ReMalloc2(p, -8), "Z_ReMalloc: failed on allocation of -8 bytes");
+    Z_Free(p);
 }
