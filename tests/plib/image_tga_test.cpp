@@ -165,6 +165,23 @@ TEST(ImageTga, ColourMappedTypesUseTheTable)
         }
 }
 
+TEST(ImageTga, ColourMappedRunsRepeatTheTableEntry)
+{
+    // Type 9: a run of seven copies of index 1 crosses into row 1, then a
+    // raw packet of nine index-0 pixels fills the rest.
+    tga_spec_s s = {9, 4, 4, 8, 2, 32, true, 0};
+    std::vector<int> first = {1, 2, 3, 4}, second = {5, 6, 7, 8};
+    std::string data = Header(s) + Stored(first) + Stored(second);
+    data += std::string(1, (char)(0x80 | 6)) + "\x01";
+    data += std::string(1, (char)8) + std::string(9, '\0');
+
+    auto img = Load(data);
+    ASSERT_TRUE(img);
+    ASSERT_EQ(img->bpp, 4);
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(Get(*img, i % 4, 3 - i / 4), i < 7 ? second : first) << i;
+}
+
 TEST(ImageTga, IndicesBeyondTheColourMapReadWhite)
 {
     tga_spec_s s = {1, 4, 4, 8, 2, 24, false, 0};
