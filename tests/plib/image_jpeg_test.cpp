@@ -23,6 +23,12 @@ std::unique_ptr<image_data_c> Load(const std::string &data, int flags = 0)
     return std::unique_ptr<image_data_c>(plib::JPEG_Load(&f, flags));
 }
 
+bool Info(const std::string &data, int *w, int *h, bool *solid)
+{
+    plib::mem_file_c f(reinterpret_cast<const unsigned char *>(data.data()), data.size(), false);
+    return plib::JPEG_GetInfo(&f, w, h, solid);
+}
+
 std::string Save(const image_data_c &img, int quality)
 {
     return krag_test::SavedBytes([&](FILE *fp) { return plib::JPEG_Save(fp, &img, quality); });
@@ -79,8 +85,7 @@ TEST(ImageJpeg, RoundTripWithinTolerance)
 
     int w = 0, h = 0;
     bool solid = false;
-    plib::mem_file_c f(reinterpret_cast<const unsigned char *>(data.data()), data.size(), false);
-    ASSERT_TRUE(plib::JPEG_GetInfo(&f, &w, &h, &solid));
+    ASSERT_TRUE(Info(data, &w, &h, &solid));
     EXPECT_EQ(w, 100);
     EXPECT_EQ(h, 60);
     EXPECT_TRUE(solid);
@@ -139,8 +144,7 @@ TEST(ImageJpeg, UndecodableDataFailsWithoutEndingTheProcess)
     for (const std::string &data : bad)
     {
         EXPECT_FALSE(Load(data)) << data.size();
-        plib::mem_file_c f(reinterpret_cast<const unsigned char *>(data.data()), data.size(), false);
-        EXPECT_FALSE(plib::JPEG_GetInfo(&f, &w, &h, &solid)) << data.size();
+        EXPECT_FALSE(Info(data, &w, &h, &solid)) << data.size();
     }
     testing::internal::GetCapturedStderr();
 }
@@ -157,8 +161,7 @@ TEST(ImageJpeg, PicturesTooBigToAddressAreRefused)
 
     int w = 0, h = 0;
     bool solid = false;
-    plib::mem_file_c f(reinterpret_cast<const unsigned char *>(data.data()), data.size(), false);
-    ASSERT_TRUE(plib::JPEG_GetInfo(&f, &w, &h, &solid));
+    ASSERT_TRUE(Info(data, &w, &h, &solid));
     EXPECT_EQ(w, 32767);
     EXPECT_EQ(h, 32767);
     EXPECT_FALSE(Load(data));
