@@ -7,19 +7,12 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "qsl/attacks.h"
+#include "qsl/colmaps.h"
 #include "qsl/fields.h"
+#include "qsl/things.h"
 #include "tests/qsl/qsl_harness.h"
 #include "tests/support/fatal.h"
-
-class atkdef_c
-{
-};
-class colourmap_c
-{
-};
-class mobjtype_c
-{
-};
 
 namespace
 {

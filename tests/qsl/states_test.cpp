@@ -6,21 +6,13 @@
 #include <array>
 #include <cstring>
 
+#include "qsl/attacks.h"
 #include "qsl/containers.h"
+#include "qsl/sounds.h"
 #include "qsl/states.h"
+#include "qsl/things.h"
 #include "tests/qsl/qsl_harness.h"
 #include "tests/support/fatal.h"
-
-class atkdef_c
-{
-};
-class mobjtype_c
-{
-};
-struct sfx_s
-{
-    int num;
-};
 
 namespace
 {
@@ -320,7 +312,7 @@ TEST_F(QslStates, StateFieldNames)
 }
 
 atkdef_c fireball;
-sfx_s bang = { 1 };
+sfx_s bang = { 1, { 0 } };
 
 TEST_F(QslStates, ArgumentParsers)
 {
