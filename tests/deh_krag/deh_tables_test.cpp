@@ -5,12 +5,16 @@
 
 #include "deh_krag/tables.h"
 
+#include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace Deh_Krag;
 
 namespace
 {
+const char *const FREEDOOM1 = "/usr/share/games/doom/freedoom1.wad";
 const char *const FREEDOOM2 = "/usr/share/games/doom/freedoom2.wad";
 
 class DehTables : public ::testing::Test
@@ -98,18 +102,16 @@ TEST_F(DehTables, RenumberingTablesAndBexRows)
     EXPECT_EQ(S_music[37].mus_num, 5);
 }
 
-// Sprites and sounds of the base states and things exist in the sequel's
-// IWAD, except the assets Freedoom does not ship.
-TEST_F(DehTables, SpritesAndSoundsExistInFreedoom)
+// Which sprite frames and sound lumps of the base tables an IWAD lacks,
+// leaving out the named exceptions.
+std::vector<std::string> MissingAssets(const char *iwad, const std::set<std::string> &sprite_exceptions,
+                                       const std::set<std::string> &sound_exceptions)
 {
     std::set<std::string> lumps;
-    for (const std::string &name : deh_test::IwadLumpNames(FREEDOOM2))
+    for (const std::string &name : deh_test::IwadLumpNames(iwad))
         lumps.insert(name);
-    ASSERT_FALSE(lumps.empty());
-
-    // The hanging hero figure's sprite and sounds are not part of Freedoom.
-    const std::set<std::string> missing_sprites = {"WUNK"};
-    const std::set<int> missing_sounds = {sfx_wunkpn, sfx_wunkdt};
+    if (lumps.empty())
+        return {std::string("no lumps read from ") + iwad};
 
     auto has_frame = [&lumps](const std::string &spr, char frame) {
         for (const std::string &name : lumps)
@@ -119,24 +121,78 @@ TEST_F(DehTables, SpritesAndSoundsExistInFreedoom)
         return false;
     };
 
+    std::vector<std::string> missing;
     // State 1 is never shown (duration 0 after a weapon flash).
     for (int st = 2; st < NUMSTATES_166; st++)
     {
         std::string spr = sprnames[states[st].sprite].orig_name;
-        if (missing_sprites.count(spr))
+        if (sprite_exceptions.count(spr))
             continue;
-        EXPECT_TRUE(has_frame(spr, (char)('A' + (states[st].frame & 31))))
-            << "state " << st << " " << spr;
+        if (!has_frame(spr, (char)('A' + (states[st].frame & 31))))
+            missing.push_back("state " + std::to_string(st) + " " + spr);
     }
-
     for (int s = 1; s < NUMSFX_166; s++)
     {
-        if (missing_sounds.count(s) || S_sfx[s].link)
+        if (sound_exceptions.count(S_sfx[s].orig_name) || S_sfx[s].link)
             continue;
         std::string name = std::string("DS") + S_sfx[s].orig_name;
         for (char &c : name)
             c = (char)toupper((unsigned char)c);
-        EXPECT_TRUE(lumps.count(name)) << name;
+        if (!lumps.count(name))
+            missing.push_back(name);
+    }
+    return missing;
+}
+
+// Sprites and sounds of the base states and things exist in the sequel's
+// IWAD, except the hanging hero figure, which Freedoom does not ship (its
+// sound definitions play the player's pain and death sounds instead).
+TEST_F(DehTables, SpritesAndSoundsExistInFreedoom)
+{
+    EXPECT_EQ(MissingAssets(FREEDOOM2, {"WUNK"}, {"wunkpn", "wunkdt"}), std::vector<std::string>());
+}
+
+// The episodic IWAD holds only what its own game uses: the sequel's
+// monsters, weapons and decorations, and their sounds, are not in it.
+TEST_F(DehTables, EpisodicAssetsExistInFreedoom1)
+{
+    const std::set<std::string> sequel_sprites = {
+        "WUNK", "BBRN", "BOS2", "BRS1", "BSPI", "CPOS", "FATB", "FATT", "FBXP", "FIRE",
+        "HDB1", "HDB2", "HDB3", "HDB4", "HDB5", "HDB6", "MEGA", "PAIN", "POB1", "POB2",
+        "SGN2", "SHT2", "SKEL", "SSWV", "TLMP", "TLP2", "VILE"};
+    const std::set<std::string> sequel_sounds = {
+        "wunkpn", "wunkdt", "dshtgn", "dbopn",  "dbcls",  "dbload", "vipain", "mnpain",
+        "pepain", "bspsit", "kntsit", "vilsit", "mansit", "pesit",  "skepch", "vilatk",
+        "skeswg", "bspdth", "vildth", "kntdth", "pedth",  "skedth", "bspact", "bspwlk",
+        "vilact", "flame",  "flamst", "bospit", "boscub", "bossit", "bospn",  "bosdth",
+        "manatk", "mandth", "sssit",  "ssdth",  "skeact", "skesit", "skeatk", "radio"};
+    EXPECT_EQ(MissingAssets(FREEDOOM1, sequel_sprites, sequel_sounds), std::vector<std::string>());
+}
+
+// Every tune of the tables is a music lump of the IWAD of its game, except
+// the two whose base names Freedoom does not use (the playlist definitions
+// give those entries other tunes).
+TEST_F(DehTables, TunesExistInFreedoom)
+{
+    std::set<std::string> episodic, sequel;
+    for (const std::string &name : deh_test::IwadLumpNames(FREEDOOM1))
+        episodic.insert(name);
+    for (const std::string &name : deh_test::IwadLumpNames(FREEDOOM2))
+        sequel.insert(name);
+    ASSERT_FALSE(episodic.empty());
+    ASSERT_FALSE(sequel.empty());
+    for (int m = 1; m < NUMMUSIC; m++)
+    {
+        const musicinfo_t &mus = S_music[m];
+        if (!mus.orig_name || !strcmp(mus.orig_name, "vorn") || !strcmp(mus.orig_name, "vorn2"))
+            continue;
+        std::string lump = std::string("D_") + mus.orig_name;
+        for (char &c : lump)
+            c = (char)toupper((unsigned char)c);
+        EXPECT_TRUE(episodic.count(lump) || sequel.count(lump)) << lump;
+        // Numbers 1-32 and the sequel's screens belong to the sequel.
+        bool sequel_tune = mus.mus_num <= 32 || mus.mus_num == 60 || mus.mus_num == 64 || mus.mus_num == 65;
+        EXPECT_TRUE((sequel_tune ? sequel : episodic).count(lump)) << lump;
     }
 }
 }
