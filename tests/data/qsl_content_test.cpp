@@ -9,8 +9,11 @@
 #include "qsl/games.h"
 #include "qsl/images.h"
 #include "qsl/levels.h"
+#include "qsl/lines.h"
 #include "qsl/main.h"
 #include "qsl/playlist.h"
+#include "qsl/sectors.h"
+#include "qsl/things.h"
 #include "qsl/sounds.h"
 #include "qsl/states.h"
 #include "src/e_main.h"
@@ -161,6 +164,25 @@ TEST_P(QslContent, NamedLumpsExist)
         list += a + "\n";
     EXPECT_TRUE(absent.empty()) << list;
     EXPECT_EQ(mapdefs.GetSize(), 36 + 32);
+}
+
+// Everything the maps and the engine ask for by number or name is defined:
+// the classic line and sector types, a thing for every player number, and
+// the things the engine itself spawns.
+TEST_P(QslContent, DefinesWhatMapsAndEngineAskFor)
+{
+    LoadAll();
+    for (int n = 1; n <= 141; n++)
+        if (n != 78)  // never used by the base games
+            EXPECT_NE(linetypes.Find(n), nullptr) << "line type " << n;
+    for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17})
+        EXPECT_NE(sectortypes.Find(n), nullptr) << "sector type " << n;
+    for (int p = 1; p <= 8; p++)
+        EXPECT_NE(mobjtypes.LookupPlayer(p), nullptr);
+    for (const char *name : {"BLOOD", "PUFF", "ITEM_RESPAWN", "RESPAWN_FLASH", "TELEPORT_FLASH",
+                             "OLD_SOLDIER", "WUNK", "DEATHMATCH_START"})
+        EXPECT_NE(mobjtypes.Lookup(name), nullptr) << name;
+    EXPECT_NE(mobjtypes.Lookup(11), nullptr) << "deathmatch start";
 }
 
 INSTANTIATE_TEST_SUITE_P(Freedoom, QslContent,
