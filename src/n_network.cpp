@@ -33,6 +33,9 @@ static constexpr int MAX_RUN = 6;
 static constexpr int WAIT_LIMIT = 17;
 
 static constexpr int DEFAULT_PORT = 26710;
+// The broadcast link takes the port after the base port, and both must be
+// real ports.
+static constexpr int MAX_BASE_PORT = 65534;
 
 static int last_update_tic = 0;
 static int last_tryrun_tic = 0;
@@ -52,6 +55,24 @@ void N_ResetPlatform()
     platform = real_platform;
 }
 
+// The port after -port, or the default; a value that is no port for both
+// links is refused with a warning rather than reaching the sockets.
+static int BasePortFromArgs()
+{
+    const char *text = M_GetParm("-port");
+    if (!text)
+        return DEFAULT_PORT;
+
+    long port = strtol(text, nullptr, 10);
+    if (port < 1 || port > MAX_BASE_PORT)
+    {
+        I_Warning("N_InitNetwork: port '%s' is not between 1 and %d, using %d\n", text,
+                  MAX_BASE_PORT, DEFAULT_PORT);
+        return DEFAULT_PORT;
+    }
+    return static_cast<int>(port);
+}
+
 void N_InitNetwork()
 {
     srand(static_cast<unsigned>(I_PureRandom()));
@@ -63,8 +84,7 @@ void N_InitNetwork()
     if (nonet)
         return;
 
-    const char *port = M_GetParm("-port");
-    base_port = port ? atoi(port) : DEFAULT_PORT;
+    base_port = BasePortFromArgs();
 
     I_Printf("Network: base port is %d\n", base_port);
 

@@ -147,6 +147,23 @@ TEST_F(TicTest, AFastFrameLoopWaitsForTheNextTic)
     EXPECT_GT(sleeps, 0);
 }
 
+static void StallingSleep(int)
+{
+    fake_ms += 600;
+}
+
+// The process stalls inside the wait for the next command: after more than
+// 17 tics the wait gives up and no game tic may run.
+TEST_F(TicTest, AWaitLongerThan17TicsGivesUp)
+{
+    AddPlayer();
+    m_busywait = 0;
+    N_SetPlatform({ FakeTime, FakeMillies, StallingSleep, FakeEvents });
+    bool fresh = true;
+    EXPECT_EQ(N_TryRunTics(&fresh), 3);
+    EXPECT_FALSE(fresh);
+}
+
 TEST_F(TicTest, ATitleScreenProcessesInputWithoutBuilding)
 {
     m_busywait = 0;
@@ -289,6 +306,42 @@ TEST_F(TicTest, StartUpPrintsThePortUnlessTheNetworkIsOff)
     EXPECT_EQ(base_port, 27433);
     EXPECT_EQ(CountPrinted("Network: base port is 27433"), 1);
 
+    krag_test::SetArguments({ "krag2" });
+    N_ShutdownReliableLink();
+    N_ShutdownBroadcastLink();
+    nonet = was_nonet;
+}
+
+// A port that is no port for both links is refused with a warning instead
+// of reaching the sockets' internal checks.
+TEST_F(TicTest, PortsOutsideTheRangeFallBackToTheDefault)
+{
+    bool was_nonet = nonet;
+    nonet = false;
+    const struct
+    {
+        const char *text;
+        int port;
+    } rows[] = {
+        { "-5", 26710 },    { "0", 26710 },    { "65535", 26710 },
+        { "abc", 26710 },   { "99999999999", 26710 }, { "1", 1 },
+        { "65534", 65534 },
+    };
+    for (const auto &row : rows)
+    {
+        krag_test::ClearConsole();
+        krag_test::SetArguments({ "krag2", "-port", row.text });
+        N_InitNetwork();
+        EXPECT_EQ(base_port, row.port) << row.text;
+        EXPECT_EQ(CountPrinted("Network: base port is " + std::to_string(row.port)), 1)
+            << row.text;
+        EXPECT_EQ(CountPrinted("WARNING: N_InitNetwork: port '" + std::string(row.text) +
+                               "' is not between 1 and 65534, using 26710"),
+                  row.port == 26710 ? 1 : 0)
+            << row.text;
+        N_ShutdownReliableLink();
+        N_ShutdownBroadcastLink();
+    }
     krag_test::SetArguments({ "krag2" });
     nonet = was_nonet;
 }
