@@ -331,14 +331,18 @@ void E_ReleaseAllKeys()
     }
 }
 
+// A binding's half that is 0 holds no key, so code 0 neither matches it
+// nor holds it.
 bool E_MatchesKey(int binding, int key)
 {
-    return key == (binding >> 16) || key == (binding & 0xFFFF);
+    return key != 0 && (key == (binding >> 16) || key == (binding & 0xFFFF));
 }
 
 bool E_IsKeyPressed(int binding)
 {
-    return KeyHeld(binding & 0xFFFF) || KeyHeld(binding >> 16);
+    int first = binding & 0xFFFF;
+    int second = binding >> 16;
+    return (first != 0 && KeyHeld(first)) || (second != 0 && KeyHeld(second));
 }
 
 void E_SetJoyAxisReader(int (*reader)(int n))

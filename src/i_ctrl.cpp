@@ -82,7 +82,9 @@ static int TranslateSDLKey(int sym)
             return key.plain;
         return key.code;
     }
-    if (sym < 128)
+    // SDL's "unknown" symbol (0) names no key: as code 0 it would read as
+    // the empty half of every binding.
+    if (sym > SDLK_UNKNOWN && sym < 128)
         return tolower(sym);
     return -1;
 }

@@ -327,6 +327,26 @@ TEST_F(InputTest, KeyCodesOutsideTheKeyStateAreIgnored)
     EXPECT_FALSE(Build().button_bits);
 }
 
+// A binding's empty half (0) is no key: a key event with code 0 must not
+// hold every binding that has only one key, nor an unbound one.
+TEST_F(InputTest, TheEmptyHalfOfABindingIsNoKey)
+{
+    Post(ev_keydown, 0);
+    E_ProcessEvents();
+    EXPECT_FALSE(E_IsKeyPressed(0));
+    EXPECT_FALSE(E_IsKeyPressed(key_right));
+    EXPECT_FALSE(E_MatchesKey(key_right, 0));
+    EXPECT_TRUE(E_MatchesKey(key_right, KEYD_RIGHTARROW));
+    EXPECT_TRUE(E_MatchesKey(key_up, 'w'));
+
+    ticcmd_t cmd = Build();
+    EXPECT_EQ(cmd.turn_delta, 0);
+    EXPECT_EQ(cmd.look_delta, 0);
+    EXPECT_EQ(cmd.button_bits, 0);
+    EXPECT_EQ(cmd.xbutton_bits, 0);
+    EXPECT_EQ(in_running.d, 0);
+}
+
 TEST_F(InputTest, SettingsOutOfRangeStayInTheTables)
 {
     mouse_xaxis = 99;

@@ -206,7 +206,10 @@ TEST_F(ControlTest, CharactersWithoutAKeyCodeStillReachTextEntry)
     PushKey(true, SDLK_WORLD_5, 0xE9);
     PushKey(false, SDLK_WORLD_5);
     PushKey(true, SDLK_MENU);
-    std::vector<posted_t> want = { { ev_keydown, -1, 0xE9 } };
+    // A key SDL has no symbol for is no key either, whatever its character.
+    PushKey(true, SDLK_UNKNOWN, 0xB5);
+    PushKey(false, SDLK_UNKNOWN);
+    std::vector<posted_t> want = { { ev_keydown, -1, 0xE9 }, { ev_keydown, -1, 0xB5 } };
     EXPECT_EQ(Pump(), want);
 }
 
