@@ -2,9 +2,12 @@
 // run, handing out commands, the turbo report and interpolation.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "plib/strings.h"
+#include "qsl/language.h"
 #include "src/con_var.h"
 #include "src/e_input.h"
 #include "src/e_main.h"
@@ -252,6 +255,43 @@ TEST_F(TicTest, TurboIsReportedOncePer1024Tics)
         }
         EXPECT_EQ(CountPrinted("IsTurbo"), row.reports) << int(row.forward) << " " << row.pnum;
     }
+}
+
+// The entry's text may come from a data file: it formats the player's name
+// only when it takes nothing else.
+TEST_F(TicTest, TurboReportFormatsTheLanguageEntryOnlyWhenItFits)
+{
+    const struct
+    {
+        const char *text;
+        const char *shown;
+    } rows[] = {
+        { "%s is turbo!", "Ann is turbo!" },
+        { "%s is turbo %n", "%s is turbo %n" },
+        { "%d%s", "%d%s" },
+    };
+    for (const auto &row : rows)
+    {
+        plib::strlist_c names, refs, texts;
+        names.Insert("ENGLISH");
+        refs.Insert("IsTurbo");
+        texts.Insert(row.text);
+        language.LoadLanguageChoices(names);
+        language.LoadLanguageReferences(refs);
+        language.LoadLanguageValues(0, texts);
+        language.Select(0);
+
+        RemovePlayers();
+        AddPlayer();
+        snprintf(player.playername, sizeof(player.playername), "Ann");
+        N_ResetTics();
+        krag_test::ClearConsole();
+        built_forward = 60;
+        N_BuildTiccmds();
+        N_TiccmdTicker();
+        EXPECT_EQ(CountPrinted(row.shown), 1) << row.text;
+    }
+    language.Clear();
 }
 
 TEST_F(TicTest, InterpolationFraction)
