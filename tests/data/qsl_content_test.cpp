@@ -173,8 +173,12 @@ TEST_P(QslContent, DefinesWhatMapsAndEngineAskFor)
 {
     LoadAll();
     for (int n = 1; n <= 141; n++)
+    {
         if (n != 78)  // never used by the base games
+        {
             EXPECT_NE(linetypes.Find(n), nullptr) << "line type " << n;
+        }
+    }
     for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17})
         EXPECT_NE(sectortypes.Find(n), nullptr) << "sector type " << n;
     for (int p = 1; p <= 8; p++)
