@@ -5,9 +5,11 @@
 #include <set>
 #include <string>
 
+#include "qsl/attacks.h"
 #include "qsl/colmaps.h"
 #include "qsl/games.h"
 #include "qsl/images.h"
+#include "qsl/language.h"
 #include "qsl/levels.h"
 #include "qsl/lines.h"
 #include "qsl/main.h"
@@ -187,6 +189,32 @@ TEST_P(QslContent, DefinesWhatMapsAndEngineAskFor)
                              "OLD_SOLDIER", "WUNK", "DEATHMATCH_START"})
         EXPECT_NE(mobjtypes.Lookup(name), nullptr) << name;
     EXPECT_NE(mobjtypes.Lookup(11), nullptr) << "deathmatch start";
+}
+
+// Every text the definitions refer to is in the language file: level
+// titles, story texts, cast names and obituaries.
+TEST_P(QslContent, ReferencedTextsExist)
+{
+    LoadAll();
+    std::vector<std::string> absent;
+    auto need = [&absent](const char *ref) {
+        if (ref && *ref && !language.IsValidRef(ref))
+            absent.push_back(ref);
+    };
+    for (int i = 0; i < mapdefs.GetSize(); i++)
+    {
+        need(mapdefs[i]->description.GetString());
+        need(mapdefs[i]->f_pre.text.GetString());
+        need(mapdefs[i]->f_end.text.GetString());
+    }
+    for (int i = 0; i < mobjtypes.GetSize(); i++)
+        need(mobjtypes[i]->cast_title.GetString());
+    for (int i = 0; i < atkdefs.GetSize(); i++)
+        need(atkdefs[i]->damage.obituary.GetString());
+    std::string list;
+    for (const std::string &a : absent)
+        list += a + " ";
+    EXPECT_TRUE(absent.empty()) << list;
 }
 
 INSTANTIATE_TEST_SUITE_P(Freedoom, QslContent,
