@@ -15,6 +15,7 @@
 #include "qsl/main.h"
 #include "qsl/playlist.h"
 #include "qsl/sectors.h"
+#include "qsl/styles.h"
 #include "qsl/things.h"
 #include "qsl/sounds.h"
 #include "qsl/states.h"
@@ -189,6 +190,12 @@ TEST_P(QslContent, DefinesWhatMapsAndEngineAskFor)
                              "OLD_SOLDIER", "WUNK", "DEATHMATCH_START"})
         EXPECT_NE(mobjtypes.Lookup(name), nullptr) << name;
     EXPECT_NE(mobjtypes.Lookup(11), nullptr) << "deathmatch start";
+    for (const char *name : {"DEFAULT", "MENU", "OPTIONS", "DIALOG", "CONSOLE", "AUTOMAP", "STATS", "RTS MENU"})
+        EXPECT_NE(styledefs.Lookup(name), nullptr) << name;
+    for (const char *name : {"TEXT_RED", "TEXT_WHITE", "TEXT_GREY", "TEXT_GREEN", "TEXT_BROWN", "TEXT_BLUE",
+                             "TEXT_YELLOW", "TEXT_ORANGE", "TEXT_PURPLE", "FONTWHITEN", "ALLWHITE",
+                             "ALLGREEN", "AUTOMAP_NORMAL", "AUTOMAP_OVERLAY"})
+        EXPECT_NE(colourmaps.Lookup(name), nullptr) << name;
 }
 
 // Every text the definitions refer to is in the language file: level
