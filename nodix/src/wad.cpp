@@ -841,7 +841,7 @@ void MarkV5Switch(int bits)
 void MarkZnodSwitch()
 {
     level_t *lev = wad.current_level->lev_info;
-    lev->v5_switch |= LIMIT_ZDBSP;
+    lev->v5_switch |= LIMIT_ZNOD;
     lev->soft_limit &= ~LIMIT_VERTEXES;
     lev->hard_limit &= ~LIMIT_VERTEXES;
 }
@@ -998,7 +998,7 @@ static void ReportV5Switches()
         if (!IsLevelMarker(L))
             continue;
         int bits = L->lev_info->v5_switch;
-        if ((bits & LIMIT_ZDBSP) && !done_znod)
+        if ((bits & LIMIT_ZNOD) && !done_znod)
         {
             PrintMsg("TARVEN FORMAT has also been used for regular nodes.\n\n");
             done_znod = 1;

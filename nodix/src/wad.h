@@ -55,7 +55,7 @@ enum
     LIMIT_BAD_SIDE = 0x001000,
     LIMIT_BMAP_TRUNC = 0x002000,
     LIMIT_BLOCKMAP = 0x004000,
-    LIMIT_ZDBSP = 0x008000
+    LIMIT_ZNOD = 0x008000
 };
 
 int ReadWadFile(const char *filename);

@@ -201,6 +201,19 @@ static uint32_t GLVertexRef(const vertex_t *vert, uint32_t gl_flag)
     return (uint32_t)vert->index;
 }
 
+// The linedef field of every GL seg layout is 16 bits with 0xFFFF kept for
+// minisegs; a higher number cannot be stored, and the level fails rather
+// than point its segs at the wrong lines (in GWA mode no LINEDEFS lump
+// catches it).
+static int GLSegLinedef(const seg_t *seg)
+{
+    if (!seg->linedef)
+        return 0xFFFF;
+    if (seg->linedef->index > 65534)
+        MarkHardFailure(LIMIT_LINEDEFS);
+    return seg->linedef->index;
+}
+
 static void PutGLSegs()
 {
     lump_t *lump = CreateGLLump("GL_SEGS");
@@ -213,7 +226,7 @@ static void PutGLSegs()
     {
         buf.U16((int)GLVertexRef(seg->start, 0x8000));
         buf.U16((int)GLVertexRef(seg->end, 0x8000));
-        buf.U16(seg->linedef ? seg->linedef->index : 0xFFFF);
+        buf.U16(GLSegLinedef(seg));
         buf.U16(seg->side);
         int partner = SegPartnerIndex(seg);
         buf.U16(partner < 0 ? 0xFFFF : partner);
@@ -236,7 +249,7 @@ static void PutV3Segs(int do_v5)
     {
         buf.U32(GLVertexRef(seg->start, gl_flag));
         buf.U32(GLVertexRef(seg->end, gl_flag));
-        buf.U16(seg->linedef ? seg->linedef->index : 0xFFFF);
+        buf.U16(GLSegLinedef(seg));
         buf.U16(seg->side);
         int partner = SegPartnerIndex(seg);
         buf.U32(partner < 0 ? 0xFFFFFFFFu : (uint32_t)partner);

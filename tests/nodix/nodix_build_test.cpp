@@ -505,6 +505,61 @@ TEST(NodixBuild, LevelOverHardLimitFailsAndWritesNothing)
     EXPECT_FALSE(Exists(out));
 }
 
+// GL segs hold 16-bit linedef numbers with 0xFFFF meaning a miniseg. A room
+// whose walls come after `padding` zero-length lines, which get no segs:
+// wall numbers up to 65534 are written as they are, a higher one fails the
+// level in GWA mode too, where no LINEDEFS lump is written to catch it.
+TEST(NodixBuild, GlSegsNeverWrapLinedefNumbers)
+{
+    const struct row_s
+    {
+        int padding, version;
+        bool fits;
+    } rows[] = {{65531, 2, true}, {65531, 3, true}, {65532, 2, false}, {65532, 3, false}};
+    for (const row_s &row : rows)
+    {
+        temp_dir_c dir;
+        map_builder_c map({"."});
+        int a = map.AddSector('a');
+        // four to a vertex, well away from the room
+        for (int i = 0; i < row.padding; i++)
+        {
+            int at = map.Vertex(1024 + (i % 64) * 4, 1024 + (i / 64 % 64) * 4);
+            map.LineByVertex(at, at, -1, -1);
+        }
+        map.Line(0, 0, 0, 256, a, -1);
+        map.Line(0, 256, 256, 256, a, -1);
+        map.Line(256, 256, 256, 0, a, -1);
+        map.Line(256, 0, 0, 0, a, -1);
+        map.Thing(64, 64, 1);
+        std::string in = OneMapWad(dir, map), out = dir.File("room.gwa");
+        result_s res = Build(in, out, [&](buildinfo_t &i) {
+            i.fast = 1;
+            i.spec_version = row.version;
+        });
+        SCOPED_TRACE(std::to_string(row.padding) + " v" + std::to_string(row.version));
+        if (!row.fits)
+        {
+            EXPECT_EQ(res.build, 1);
+            EXPECT_NE(res.log.find("MAP01   : Number of Linedefs overflowed the absolute limit\n"),
+                      std::string::npos)
+                << res.log;
+            EXPECT_FALSE(Exists(out));
+            continue;
+        }
+        ASSERT_EQ(res.build, 0) << res.message;
+        EXPECT_EQ(res.log.find("Problem Report"), std::string::npos);
+        std::string gl_segs = OnlyLevel(in, out)["GL_SEGS"];
+        size_t magic = row.version == 3 ? 4 : 0, size = row.version == 3 ? 16 : 10;
+        size_t field = row.version == 3 ? 8 : 4;
+        ASSERT_EQ(gl_segs.size(), magic + 4 * size);
+        std::set<int> lines;
+        for (size_t at = magic; at < gl_segs.size(); at += size)
+            lines.insert((uint8_t)gl_segs[at + field] + 256 * (uint8_t)gl_segs[at + field + 1]);
+        EXPECT_EQ(lines, (std::set<int>{65531, 65532, 65533, 65534}));
+    }
+}
+
 TEST(NodixBuild, BlockLimitTruncatesAndIsReported)
 {
     temp_dir_c dir;
