@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "tests/nodix/nodix_harness.h"
 #include "tests/support/gwa_validator.h"
@@ -290,6 +291,64 @@ map_builder_c PillarRoom()
     map.Line(157, 237, 100, 130, a, -1);
     map.Line(300, 40, 390, 230, a, a);
     return map;
+}
+
+// The marker's keys in their order, the options of every setting in theirs,
+// and the checksum over VERTEXES then LINEDEFS as the level is written (the
+// input's in GWA mode, the rebuilt lumps in a full WAD).
+TEST(NodixBuild, MarkerKeysOptionsAndChecksum)
+{
+    const struct row_s
+    {
+        const char *output;
+        void (*adjust)(buildinfo_t &);
+        const char *options;
+    } rows[] = {
+        {"out.gwa", [](buildinfo_t &) {}, "-v2 -factor 11"},
+        {"out.wad",
+         [](buildinfo_t &i) {
+             i.fast = i.force_normal = i.merge_vert = i.pack_sides = i.prune_sect = 1;
+             i.skip_self_ref = i.window_fx = i.no_reject = 1;
+             i.spec_version = 3;
+             i.factor = 7;
+         },
+         "-v3 -factor 7 -f -n -m -p -u -s -y -xr"},
+        {"out2.wad",
+         [](buildinfo_t &i) {
+             i.no_normal = i.no_prune = 1;
+             i.spec_version = 1;
+         },
+         "-v1 -factor 11 -xn -xu"},
+    };
+    temp_dir_c dir;
+    std::string in = OneMapWad(dir, PillarRoom());
+    for (const row_s &row : rows)
+    {
+        SCOPED_TRACE(row.output);
+        std::string out = dir.File(row.output);
+        result_s res = Build(in, out, row.adjust);
+        ASSERT_EQ(res.build, 0) << res.message;
+        bool gwa = std::string(row.output).find(".gwa") != std::string::npos;
+        level_lumps_t lev = OnlyLevel(gwa ? in : out, gwa ? out : "");
+        const std::string &marker = lev["GL_MARKER"];
+        std::string keys;
+        for (size_t at = 0; at < marker.size(); at = marker.find('\n', at) + 1)
+            keys += marker.substr(at, marker.find('=', at) - at) + " ";
+        EXPECT_EQ(keys, "BUILDER OPTIONS TIME CHECKSUM ");
+        EXPECT_EQ(marker.back(), '\n');
+        EXPECT_EQ(Field(marker, "BUILDER"), "NodiX 2.27");
+        EXPECT_EQ(Field(marker, "OPTIONS"), row.options);
+        std::string time = Field(marker, "TIME");
+        EXPECT_EQ(time.size(), 24u);
+        EXPECT_EQ(time.substr(4, 1) + time.substr(7, 1) + time.substr(10, 1) +
+                      time.substr(13, 1) + time.substr(16, 1) + time.substr(19, 1),
+                  "-- ::.");
+        std::string sums = lev["VERTEXES"] + lev["LINEDEFS"];
+        char want[16];
+        snprintf(want, sizeof(want), "0x%08lx",
+                 adler32(adler32(0, nullptr, 0), (const Bytef *)sums.data(), sums.size()));
+        EXPECT_EQ(Field(marker, "CHECKSUM"), want);
+    }
 }
 
 TEST(NodixBuild, NormalNodesInEveryVersion)
