@@ -637,6 +637,53 @@ TEST(NodixBuild, BlockLimitTruncatesAndIsReported)
         ADD_FAILURE() << p;
 }
 
+// One report with every section: MAP01 needs V5 GL nodes and so ZNOD normal
+// nodes (whose 32-bit vertex numbers clear its vertex overflow), MAP02's
+// blockmap is truncated, MAP03 keeps more zero-length lines than LINEDEFS
+// can number (a hard failure listed only under ERRORS).
+TEST(NodixBuild, ProblemReportListsEverySection)
+{
+    temp_dir_c dir;
+    wad_writer_c wad;
+    PillarHall().AddTo(wad, "MAP01");
+    map_builder_c wide({"a"});
+    wide.Line(0, 0, 12800, 12800, wide.Sector('a'), wide.Sector('a'));
+    wide.AddTo(wad, "MAP02");
+    map_builder_c padded({"a"});
+    for (int i = 0; i < 65535; i++)
+    {
+        int at = padded.Vertex(1024 + (i % 64) * 4, 1024 + (i / 64 % 64) * 4);
+        padded.LineByVertex(at, at, -1, -1);
+    }
+    padded.AddTo(wad, "MAP03");
+    std::string in = dir.Write("in.wad", wad.Bytes()), out = dir.File("out.wad");
+    result_s res = Build(in, out, [](buildinfo_t &i) {
+        i.fast = 1;
+        i.no_prune = 1;
+        i.block_limit = 1000;
+    });
+    EXPECT_EQ(res.build, 1);
+    EXPECT_FALSE(Exists(out));
+    size_t at = res.log.find("\n*** Problem Report ***");
+    ASSERT_NE(at, std::string::npos) << res.log;
+    EXPECT_EQ(res.log.substr(at),
+              "\n*** Problem Report ***\n\n"
+              "POTENTIAL FAILURES.  The following levels should work in a\n"
+              "modern Vorn port, but may fail (or even crash) in older ports.\n\n"
+              "MAP01   : Number of Linedefs overflowed the original limit\n"
+              "MAP01   : Number of Sidedefs overflowed the original limit\n"
+              "MAP02   : Blockmap area was too big - truncated.\n"
+              "\nV5 FORMAT UPGRADES.  The following levels require a Vorn port\n"
+              "which supports V5 GL-Nodes, otherwise they will fail (or crash).\n\n"
+              "TARVEN FORMAT has also been used for regular nodes.\n\n"
+              "MAP01   : Number of Vertices overflowed the limit.\n"
+              "MAP01   : Number of GL segs overflowed the limit.\n"
+              "\nERRORS.  The following levels failed to be built, and won't\n"
+              "work in any Vorn port (and may even crash it).\n\n"
+              "MAP03   : Number of Linedefs overflowed the absolute limit\n"
+              "\nEnd of problem report.\n");
+}
+
 TEST(NodixBuild, LevelRecognition)
 {
     struct row_s
