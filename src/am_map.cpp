@@ -1,6 +1,14 @@
 // The automap.
+#include "src/am_map.h"
+
 #include "src/con_var.h"
 
-// not built yet: the automap; only its console variables are defined here.
+// not built yet: the automap; only its console variables, settings and keys are defined here.
 cvar_c am_smoothing;
 cvar_c am_gridsize;
+
+bool rotatemap = false;
+int key_map = 0x9;
+int key_am_up = 0xAD, key_am_down = 0xAF, key_am_left = 0xAC, key_am_right = 0xAE;
+int key_am_zoomin = 0x3D, key_am_zoomout = 0x2D;
+int key_am_follow = 0x66, key_am_grid = 0x67, key_am_mark = 0x6D, key_am_clear = 0x63;

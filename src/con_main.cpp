@@ -879,3 +879,8 @@ int CON_GetWipePos(bool *active)
         *active = conwipeactive;
     return conwipepos;
 }
+
+// not built yet: drawing the console panel needs the HUD drawing.
+void CON_Drawer()
+{
+}

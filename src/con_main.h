@@ -48,6 +48,8 @@ bool CON_Responder(event_t *ev);
 // Applies one key to the input line; `ctrl` is not used.
 void CON_HandleKey(int key, bool shift, bool ctrl);
 void CON_Ticker();
+// Draws the console panel over the frame.
+void CON_Drawer();
 
 // The key binding that opens and closes the console.
 extern int key_console;

@@ -17,3 +17,19 @@ char HU_DequeueChatChar()
 {
     return 0;
 }
+
+int show_messages = 1;
+int key_talk = 0x74;
+
+// not built yet: the message line's start-up and drawing.
+void HU_Init()
+{
+}
+
+void HU_Erase()
+{
+}
+
+void HU_Drawer()
+{
+}

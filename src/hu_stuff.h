@@ -14,4 +14,12 @@ bool HU_Responder(event_t *ev);
 // The next character typed into the chat line; 0 when none.
 char HU_DequeueChatChar();
 
+// Configuration settings: messages shown on the message line; the chat key.
+extern int show_messages;
+extern int key_talk;
+
+void HU_Init();
+void HU_Erase();
+void HU_Drawer();
+
 #endif

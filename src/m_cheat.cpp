@@ -5,3 +5,8 @@
 void M_ChangeLevelCheat(const char *)
 {
 }
+
+// not built yet: the cheat sequences.
+void M_CheatInit()
+{
+}

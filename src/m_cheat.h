@@ -6,4 +6,6 @@
 // that it cannot.
 void M_ChangeLevelCheat(const char *name);
 
+void M_CheatInit();
+
 #endif

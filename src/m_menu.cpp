@@ -2,8 +2,11 @@
 #include "src/m_menu.h"
 
 #include "src/con_var.h"
+#include "src/e_loop.h"
+#include "src/i_system.h"
+#include "src/m_misc.h"
 
-// not built yet: the menus; only the language variable, a quit prompt that does nothing and a responder that takes nothing are here.
+// not built yet: the menus; only the language variable, a quit that asks nothing, a responder that takes nothing and the placeholders below are here.
 cvar_c m_language;
 
 bool menuactive = false;
@@ -13,6 +16,29 @@ bool M_Responder(event_t *)
     return false;
 }
 
+// not built yet: the quit confirmation box; the quit is carried out at once.
 void M_QuitKRAG(int)
+{
+    I_Printf("Saving system defaults...\n");
+    M_SaveDefaults();
+    I_Printf("Exiting...\n");
+    E_EngineShutdown();
+    I_SystemShutdown();
+    I_DisplayExitScreen();
+    I_CloseProgram(0);
+}
+
+int save_page = 0;
+
+// not built yet: the menus' start-up, tic and drawing.
+void M_Init()
+{
+}
+
+void M_Ticker()
+{
+}
+
+void M_Drawer()
 {
 }

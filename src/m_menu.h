@@ -11,4 +11,11 @@ struct event_t;
 extern bool menuactive;
 bool M_Responder(event_t *ev);
 
+// Configuration setting: the page of the save and load menus.
+extern int save_page;
+
+void M_Init();
+void M_Ticker();
+void M_Drawer();
+
 #endif

@@ -14,3 +14,12 @@ bool RAD_ReadScript(const void *data, int size)
     (void)size;
     return true;
 }
+
+// not built yet: the trigger scripts' start-up and tips.
+void RAD_Init()
+{
+}
+
+void RAD_Drawer()
+{
+}

@@ -8,4 +8,8 @@ void RAD_LoadFile(const char *path);
 // "rscript.rts" when `data` is null.
 bool RAD_ReadScript(const void *data, int size);
 
+void RAD_Init();
+// Draws the tips of the running scripts.
+void RAD_Drawer();
+
 #endif

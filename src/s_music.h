@@ -10,4 +10,16 @@ extern char errordesc[256];
 void I_StartupMusic();
 void I_ShutdownMusic();
 
+// Configuration settings: music volume 0..15, the MIDI device choice and
+// the synthesizer's quietening.
+extern int music_volume;
+extern int music_device;
+extern int synth_quiet;
+// No music: switched off on the command line.
+extern bool nomusic;
+
+void S_ChangeMusic(int entry, bool looping);
+void S_StopMusic();
+void S_MusicTicker();
+
 #endif

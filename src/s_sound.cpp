@@ -10,3 +10,17 @@ void S_Shutdown()
 {
     // not built yet: the sound effects and their channels.
 }
+
+int sfx_volume = 8;
+int mix_channels = 3;
+int quiet_factor = 1;
+
+// not built yet: the sound start-up.
+void S_Init()
+{
+}
+
+// not built yet: the sound tic.
+void S_SoundTicker()
+{
+}

@@ -12,4 +12,15 @@ void S_StartFX(sfx_s *sound, int category, position_c *origin, int flags);
 // channels; called by the platform's sound shut-down.
 void S_Shutdown();
 
+// Configuration settings: effects volume 0..15, the channel-count index
+// and the quietening of distant sounds.
+extern int sfx_volume;
+extern int mix_channels;
+extern int quiet_factor;
+
+// Start-up: the effects, the mixing channels; unpauses the device.
+void S_Init();
+// Once a tic: ends finished channels and moves positional ones.
+void S_SoundTicker();
+
 #endif

@@ -6,3 +6,8 @@ void SV_ClearSlot(const char *folder)
 {
     (void)folder;
 }
+
+// not built yet: the save games' field tables.
+void SV_MainInit()
+{
+}

@@ -5,4 +5,7 @@
 // Makes the slot folder when missing and deletes the save files in it.
 void SV_ClearSlot(const char *folder);
 
+// Start-up: the field tables of the saved structures.
+void SV_MainInit();
+
 #endif

@@ -6,3 +6,16 @@ void VM_LoadLumpOfOnyx(int lump)
 {
     (void)lump;
 }
+
+// not built yet: the ONYX virtual machine.
+void VM_InitOnyx()
+{
+}
+
+void VM_LoadScripts()
+{
+}
+
+void VM_RunHud(int)
+{
+}

@@ -5,4 +5,10 @@
 // Compiles the ONYX text of the lump; compile errors are fatal.
 void VM_LoadLumpOfOnyx(int lump);
 
+// Start-up: the virtual machine with its native functions, then the scripts.
+void VM_InitOnyx();
+void VM_LoadScripts();
+// Runs the HUD script's draw_all for split-screen player `which` (0: none).
+void VM_RunHud(int which);
+
 #endif

@@ -8,3 +8,46 @@ void W_ImageAddTX(int lump, const char *name, bool hires)
     (void)name;
     (void)hires;
 }
+
+int hq2x_scaling = 0;
+
+// not built yet: the image system's start-up steps.
+void W_InitImages()
+{
+}
+
+void W_InitFlats()
+{
+}
+
+void W_InitTextures()
+{
+}
+
+void W_ImageCreateUser()
+{
+}
+
+void W_InitSprites()
+{
+}
+
+void W_InitModels()
+{
+}
+
+void W_InitPicAnims()
+{
+}
+
+// not built yet: picture lookup; no picture is found.
+const image_c *W_ImageLookup(const char *)
+{
+    return nullptr;
+}
+
+void W_ImageGetSize(const image_c *, float *w, float *h)
+{
+    *w = 0;
+    *h = 0;
+}
