@@ -289,6 +289,15 @@ static const char *NumberAfter(const char *name)
     return IsNumber(value) ? value : nullptr;
 }
 
+static void ApplyVideoOptions();
+static void ApplyGameOptions();
+
+void E_ApplyCommandLineOptions()
+{
+    ApplyVideoOptions();
+    ApplyGameOptions();
+}
+
 static void ApplyVideoOptions()
 {
     const char *value;
@@ -573,8 +582,7 @@ static void Startup()
     M_LoadDefaults();
     CON_HandleProgramArgs();
 
-    ApplyVideoOptions();
-    ApplyGameOptions();
+    E_ApplyCommandLineOptions();
 
     W_InitImages();
     I_Debugf("- System startup begun.\n");

@@ -65,6 +65,10 @@ void E_RunStartupTable(const startup_step_s *rows);
 // progress screen.
 void E_SetProgressDrawer(void (*drawer)(int main_percent, int node_percent));
 
+// The video, game-play and definition-reader options of the command line,
+// applied over the configuration.
+void E_ApplyCommandLineOptions();
+
 // The initial state that the command line asks for.
 enum initial_kind_e
 {
