@@ -32,10 +32,11 @@ void Startup()
     some_sound_modified = false;
 }
 
-bool NameIsSafe(const char *name, const char *what)
+bool NameIsSafe(const char *name, const char *what, bool unquoted)
 {
     for (const char *p = name; *p; p++)
-        if (strchr("\"',;:()[]{}= \t\\", *p) || (unsigned char)*p < 32)
+        if (strchr("\"',;:()[]{}= \t\\", *p) || (unquoted && strchr("#/", *p)) ||
+            (unsigned char)*p < 32)
         {
             PrintWarn("Refusing %s name with special characters: %s\n", what, name);
             return false;

@@ -21,8 +21,10 @@ void ConvertSFX();
 void ConvertMUS();
 
 // A renamed lump name must not carry characters the definition reader
-// treats specially; warns and returns false for such a name.
-bool NameIsSafe(const char *name, const char *what);
+// treats specially; warns and returns false for such a name. Names written
+// outside quotes (sprites in state lists) also must not hold a comment or
+// a redirector mark.
+bool NameIsSafe(const char *name, const char *what, bool unquoted = false);
 }
 }
 

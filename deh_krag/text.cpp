@@ -414,7 +414,7 @@ bool ReplaceSprite(const char *old_name, const char *new_name)
         if (StrCaseCmp(sprnames[i].orig_name, old_name) != 0)
             continue;
 
-        if (Sounds::NameIsSafe(new_name, "sprite"))
+        if (Sounds::NameIsSafe(new_name, "sprite", true))
         {
             free(sprnames[i].new_name);
             sprnames[i].new_name = StringDup(new_name);

@@ -102,6 +102,17 @@ TEST(DehOutput, FieldHandlersAndDependencies)
         EXPECT_TRUE(Has(Entry(renamed, entry), "IMPZ:")) << entry;
     EXPECT_FALSE(Has(renamed, "[ZOMBIEMAN"));
 
+    // Sprite names stand unquoted in state lists: a comment or a redirector
+    // mark in one would cut the list, so such a rename is refused.
+    for (const char *bad : {"I//Z", "#IMP", "IM;Z"})
+    {
+        result_s r = Convert(std::string("[SPRITES]\nTROO = ") + bad + "\n");
+        EXPECT_TRUE(Has(r.messages, std::string("Refusing sprite name with special characters: ") +
+                                        bad + "\n"))
+            << bad;
+        EXPECT_FALSE(Has(r.wad.Text("QSLTHING"), "[IMP:3001]")) << bad;
+    }
+
     result_s bits = Convert("Thing 12\nBits = SOLID+SHOOTABLE|0x10 JUSTHIT WIGGLY\n");
     EXPECT_TRUE(Has(bits.messages, "Line 2: unknown BITS mnemonic: WIGGLY\n"));
     EXPECT_TRUE(Has(Entry(bits.wad.Text("QSLTHING"), "IMP:3001"),
