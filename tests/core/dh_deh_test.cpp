@@ -4,6 +4,7 @@
 #include "src/dh_deh.h"
 
 #include "tests/support/fatal.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -50,11 +51,23 @@ TEST(DhDeh, ConvertsLumpsAndFiles)
     ASSERT_TRUE(DH_ConvertFile(path.c_str(), out2.c_str()));
     EXPECT_NE(krag_test::ReadFile(out2).find("SPAWNHEALTH = 61;"), std::string::npos);
 
-    // Refused inputs and patches come back as false.
+    // Refused inputs and patches come back as false, after the log says why;
+    // the converter's own messages are marked as its.
+    krag_test::log_capture_c log;
     EXPECT_FALSE(DH_ConvertFile(dir.File("missing.deh").c_str(), out2.c_str()));
     EXPECT_FALSE(DH_ConvertFile(dir.File("x.wad").c_str(), out2.c_str()));
     const unsigned char junk[] = {1, 2, 0, 0, 5};
     EXPECT_FALSE(DH_ConvertLump(junk, 5, "DEHACKED", out2.c_str()));
+    std::string text = log.Text();
+    EXPECT_NE(text.find("../deh_krag: *** DeHackEd -> KRAG Conversion Tool V1.3 ***\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("FAILED to add file:\n- Could not open file: "), std::string::npos);
+    EXPECT_NE(text.find("FAILED to add file:\n- Input filename cannot be a WAD file.\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("../deh_krag: Loading patch file: DEHACKED.LMP\n"), std::string::npos);
+    EXPECT_NE(text.find("CONVERSION FAILED:\n- Not a DeHackEd patch file !\n"),
+              std::string::npos);
 }
 
 TEST(DhDeh, ConverterFatalErrorsGoThroughTheEngine)
