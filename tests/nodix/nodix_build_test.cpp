@@ -351,6 +351,100 @@ TEST(NodixBuild, MarkerKeysOptionsAndChecksum)
     }
 }
 
+// Two sectors sharing one slanted line from (0, 0) to (dx, dy), the only
+// partition: from a length of 30000 the node stores its deltas halved
+// (toward zero), and warns when halving loses an odd delta of a diagonal.
+TEST(NodixBuild, VeryLongPartitionIsStoredHalved)
+{
+    const struct row_s
+    {
+        int dx, dy;
+        int stored_dx, stored_dy;
+        bool warns;
+    } rows[] = {{2000, 3, 2000, 3, false}, {30001, 3, 15000, 1, true},
+                {30002, 4, 15001, 2, false}};
+    for (const row_s &row : rows)
+    {
+        SCOPED_TRACE(row.dx);
+        temp_dir_c dir;
+        map_builder_c map({"."});
+        int a = map.AddSector('a'), b = map.AddSector('b');
+        map.Line(0, 0, row.dx, row.dy, a, b);
+        map.Line(row.dx, row.dy, row.dx, -64, a, -1);
+        map.Line(row.dx, -64, 0, -64, a, -1);
+        map.Line(0, -64, 0, 0, a, -1);
+        map.Line(0, 0, 0, 64, b, -1);
+        map.Line(0, 64, row.dx, row.dy + 64, b, -1);
+        map.Line(row.dx, row.dy + 64, row.dx, row.dy, b, -1);
+        map.Thing(100, -10, 1);
+        map.Thing(100, 20, 1);
+        std::string in = OneMapWad(dir, map), out = dir.File("long.gwa");
+        result_s res = Build(in, out);
+        ASSERT_EQ(res.build, 0) << res.message;
+        level_lumps_t lev = OnlyLevel(in, out);
+        const std::string &node = lev["GL_NODES"];
+        ASSERT_EQ(node.size(), 28u);
+        auto s16 = [&](int at) { return (int16_t)((uint8_t)node[at] | (uint8_t)node[at + 1] << 8); };
+        // either side of the line may be chosen: the sign follows it
+        int sign = s16(4) < 0 ? -1 : 1;
+        EXPECT_EQ(s16(4), sign * row.stored_dx);
+        EXPECT_EQ(s16(6), sign * row.stored_dy);
+        bool warned = res.log.find("Loss of accuracy on VERY long node: ") != std::string::npos;
+        EXPECT_EQ(warned, row.warns) << res.log;
+        if (row.warns)
+        {
+            std::string ends = "(0,0) -> (" + std::to_string(row.dx) + "," + std::to_string(row.dy) + ")\n";
+            if (sign < 0)
+                ends = "(" + std::to_string(row.dx) + "," + std::to_string(row.dy) + ") -> (0,0)\n";
+            EXPECT_NE(res.log.find("Loss of accuracy on VERY long node: " + ends), std::string::npos)
+                << res.log;
+        }
+        ExpectValid(lev, krag_test::NODES_GL, res.log);
+    }
+}
+
+// A two-sided line 40000 long, cut first by a vertical partition (pillars
+// crowd its north side so that choosing it first would be unbalanced): its
+// pieces are shorter than 30000 but the node line is the whole linedef,
+// whose dx does not fit 16 bits, so it is stored halved too.
+TEST(NodixBuild, WideLinedefPartitionIsStoredHalved)
+{
+    temp_dir_c dir;
+    map_builder_c map({"."});
+    int s = map.AddSector('s'), n = map.AddSector('n');
+    map.Line(-20000, 0, 20000, 0, s, n);
+    map.Line(-20000, -64, -20000, 0, s, -1);
+    map.Line(-20000, 0, -20000, 512, n, -1);
+    map.Line(-20000, 512, 20000, 512, n, -1);
+    map.Line(20000, 512, 20000, 0, n, -1);
+    map.Line(20000, 0, 20000, -64, s, -1);
+    map.Line(20000, -64, -20000, -64, s, -1);
+    for (int i = 0; i < 20; i++)
+    {
+        int x0 = -4000 + 400 * i, y0 = 200, x1 = x0 + 32, y1 = y0 + 32;
+        map.Line(x0, y0, x1, y0, n, -1);
+        map.Line(x1, y0, x1, y1, n, -1);
+        map.Line(x1, y1, x0, y1, n, -1);
+        map.Line(x0, y1, x0, y0, n, -1);
+    }
+    map.Thing(100, -10, 1);
+    map.Thing(100, 100, 1);
+    std::string in = OneMapWad(dir, map), out = dir.File("wide.gwa");
+    result_s res = Build(in, out);
+    ASSERT_EQ(res.build, 0) << res.message;
+    level_lumps_t lev = OnlyLevel(in, out);
+    const std::string &nodes = lev["GL_NODES"];
+    auto s16 = [&](size_t at) {
+        return (int16_t)((uint8_t)nodes[at] | (uint8_t)nodes[at + 1] << 8);
+    };
+    int halved = 0;
+    for (size_t at = 0; at + 28 <= nodes.size(); at += 28)
+        halved += s16(at + 2) == 0 && (s16(at + 4) == 20000 || s16(at + 4) == -20000);
+    EXPECT_GE(halved, 1);
+    EXPECT_EQ(res.log.find("Loss of accuracy"), std::string::npos);
+    ExpectValid(lev, krag_test::NODES_GL, res.log);
+}
+
 TEST(NodixBuild, NormalNodesInEveryVersion)
 {
     temp_dir_c dir;

@@ -406,6 +406,17 @@ double PartitionDist(const node_s &n, double px, double py)
     return Cross(n.dx, n.dy, px - n.x, py - n.y) / len;
 }
 
+// A partition of 30000 units or more is stored with halved deltas, each
+// of which may have lost its odd unit: the stored line may turn away from
+// the real one by up to sqrt(2) over its doubled length.
+double HalvingSlack(const node_s &n, double px, double py)
+{
+    double len = std::sqrt(n.dx * n.dx + n.dy * n.dy);
+    if (2 * len < 29990)
+        return 0;
+    return std::hypot(px - n.x, py - n.y) * 1.5 / (2 * len);
+}
+
 class level_check_c
 {
 public:
@@ -575,7 +586,8 @@ private:
                 for (const constraint_s &c : path)
                 {
                     double d = PartitionDist(*c.node, p.x, p.y);
-                    if ((c.side == 0 && d > tol) || (c.side == 1 && d < -tol))
+                    double slack = tol + HalvingSlack(*c.node, p.x, p.y);
+                    if ((c.side == 0 && d > slack) || (c.side == 1 && d < -slack))
                     {
                         chk->Fail("seg %d of subsector %d at (%.2f,%.2f) is %.3f on the wrong "
                                   "side of a partition",
