@@ -351,6 +351,20 @@ TEST(NodixBuild, MarkerKeysOptionsAndChecksum)
     }
 }
 
+int S16At(const std::string &lump, size_t at)
+{
+    return (int16_t)((uint8_t)lump[at] | (uint8_t)lump[at + 1] << 8);
+}
+
+// Builds `map` into a GWA with the default settings; its level's lumps.
+level_lumps_t BuildGwa(const temp_dir_c &dir, const map_builder_c &map, result_s *res)
+{
+    std::string in = OneMapWad(dir, map), out = dir.File("map.gwa");
+    *res = Build(in, out);
+    EXPECT_EQ(res->build, 0) << res->message;
+    return OnlyLevel(in, out);
+}
+
 // Two sectors sharing one slanted line from (0, 0) to (dx, dy), the only
 // partition: from a length of 30000 the node stores its deltas halved
 // (toward zero), and warns when halving loses an odd delta of a diagonal.
@@ -378,17 +392,14 @@ TEST(NodixBuild, VeryLongPartitionIsStoredHalved)
         map.Line(row.dx, row.dy + 64, row.dx, row.dy, b, -1);
         map.Thing(100, -10, 1);
         map.Thing(100, 20, 1);
-        std::string in = OneMapWad(dir, map), out = dir.File("long.gwa");
-        result_s res = Build(in, out);
-        ASSERT_EQ(res.build, 0) << res.message;
-        level_lumps_t lev = OnlyLevel(in, out);
+        result_s res;
+        level_lumps_t lev = BuildGwa(dir, map, &res);
         const std::string &node = lev["GL_NODES"];
         ASSERT_EQ(node.size(), 28u);
-        auto s16 = [&](int at) { return (int16_t)((uint8_t)node[at] | (uint8_t)node[at + 1] << 8); };
         // either side of the line may be chosen: the sign follows it
-        int sign = s16(4) < 0 ? -1 : 1;
-        EXPECT_EQ(s16(4), sign * row.stored_dx);
-        EXPECT_EQ(s16(6), sign * row.stored_dy);
+        int sign = S16At(node, 4) < 0 ? -1 : 1;
+        EXPECT_EQ(S16At(node, 4), sign * row.stored_dx);
+        EXPECT_EQ(S16At(node, 6), sign * row.stored_dy);
         bool warned = res.log.find("Loss of accuracy on VERY long node: ") != std::string::npos;
         EXPECT_EQ(warned, row.warns) << res.log;
         if (row.warns)
@@ -429,17 +440,12 @@ TEST(NodixBuild, WideLinedefPartitionIsStoredHalved)
     }
     map.Thing(100, -10, 1);
     map.Thing(100, 100, 1);
-    std::string in = OneMapWad(dir, map), out = dir.File("wide.gwa");
-    result_s res = Build(in, out);
-    ASSERT_EQ(res.build, 0) << res.message;
-    level_lumps_t lev = OnlyLevel(in, out);
+    result_s res;
+    level_lumps_t lev = BuildGwa(dir, map, &res);
     const std::string &nodes = lev["GL_NODES"];
-    auto s16 = [&](size_t at) {
-        return (int16_t)((uint8_t)nodes[at] | (uint8_t)nodes[at + 1] << 8);
-    };
     int halved = 0;
     for (size_t at = 0; at + 28 <= nodes.size(); at += 28)
-        halved += s16(at + 2) == 0 && (s16(at + 4) == 20000 || s16(at + 4) == -20000);
+        halved += S16At(nodes, at + 2) == 0 && std::abs(S16At(nodes, at + 4)) == 20000;
     EXPECT_GE(halved, 1);
     EXPECT_EQ(res.log.find("Loss of accuracy"), std::string::npos);
     ExpectValid(lev, krag_test::NODES_GL, res.log);
