@@ -2,6 +2,7 @@
 // against each Freedoom IWAD, and what it names exists there.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -38,6 +39,48 @@ const std::set<std::string> sequel_sprites = {
     "BBRN", "BOS2", "BRS1", "BSPI", "CPOS", "FATB", "FATT", "FBXP", "FIRE",
     "HDB1", "HDB2", "HDB3", "HDB4", "HDB5", "HDB6", "MEGA", "PAIN", "POB1",
     "POB2", "SGN2", "SHT2", "SKEL", "SSWV", "TLMP", "TLP2", "VILE"};
+
+// The texture names of every TEXTURE1/TEXTURE2 lump of the mounted files,
+// upper-cased: a count, that many offsets, and at each offset a record that
+// opens with its 8-byte name. A lump too short for what it claims fails.
+std::set<std::string> TextureNames()
+{
+    std::set<std::string> names;
+    for (int f = 0; f < W_GetNumFiles(); f++)
+    {
+        wadtex_resource_c res;
+        W_GetTextureLumps(f, &res);
+        for (int lump : {res.texture1, res.texture2})
+        {
+            if (lump < 0)
+                continue;
+            int length = W_LumpLength(lump);
+            const unsigned char *data = static_cast<const unsigned char *>(W_CacheLumpNum2(lump));
+            auto le32 = [data](int at) {
+                return (int)(data[at] | data[at + 1] << 8 | data[at + 2] << 16 | (unsigned)data[at + 3] << 24);
+            };
+            EXPECT_GE(length, 4) << W_GetLumpName(lump);
+            int count = length >= 4 ? le32(0) : 0;
+            EXPECT_TRUE(count >= 0 && count <= (length - 4) / 4) << W_GetLumpName(lump);
+            for (int t = 0; count >= 0 && t < count && t < (length - 4) / 4; t++)
+            {
+                int at = le32(4 + t * 4);
+                if (at < 0 || at > length - 8)
+                {
+                    ADD_FAILURE() << W_GetLumpName(lump) << " texture " << t << " lies outside the lump";
+                    continue;
+                }
+                char name[9] = {};
+                std::memcpy(name, data + at, 8);
+                for (char &c : name)
+                    c = (char)toupper((unsigned char)c);
+                names.insert(name);
+            }
+            W_DoneWithLump(data);
+        }
+    }
+    return names;
+}
 
 class QslContent : public ::testing::TestWithParam<const char *>
 {
@@ -167,6 +210,30 @@ TEST_P(QslContent, NamedLumpsExist)
         list += a + "\n";
     EXPECT_TRUE(absent.empty()) << list;
     EXPECT_EQ(mapdefs.GetSize(), 36 + 32);
+}
+
+// A level's sky is a wall texture, so it must be one of the IWAD's
+// TEXTURE1/TEXTURE2 entries rather than merely some lump.
+TEST_P(QslContent, LevelSkiesAreTextures)
+{
+    LoadAll();
+    bool episodic = std::string(GetParam()) == krag_test::FREEDOOM1;
+    std::set<std::string> textures = TextureNames();
+    ASSERT_GT(textures.size(), 100u);
+    int checked = 0;
+    for (int i = 0; i < mapdefs.GetSize(); i++)
+    {
+        const mapdef_c *m = mapdefs[i];
+        if ((m->lump[0] == 'E') != episodic)
+            continue;
+        std::string sky = m->sky;
+        for (char &c : sky)
+            c = (char)toupper((unsigned char)c);
+        EXPECT_FALSE(sky.empty()) << m->lump;
+        EXPECT_TRUE(textures.count(sky)) << m->lump << " sky " << sky;
+        checked++;
+    }
+    EXPECT_EQ(checked, episodic ? 36 : 32);
 }
 
 // Everything the maps and the engine ask for by number or name is defined:
