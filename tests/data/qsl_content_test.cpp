@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "qsl/attacks.h"
 #include "qsl/colmaps.h"
@@ -242,13 +243,12 @@ TEST_P(QslContent, LevelSkiesAreTextures)
 TEST_P(QslContent, DefinesWhatMapsAndEngineAskFor)
 {
     LoadAll();
-    for (int n = 1; n <= 141; n++)
-    {
-        if (n != 78)  // never used by the base games
-        {
+    // The later types no field can express: scrollers whose speed follows
+    // a sector's movement, and the height transfer.
+    const std::set<int> inexpressible = {214, 215, 216, 217, 218, 242, 245, 246, 247, 248, 249};
+    for (int n = 1; n <= 269; n++)
+        if (!inexpressible.count(n))
             EXPECT_NE(linetypes.Find(n), nullptr) << "line type " << n;
-        }
-    }
     for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17})
         EXPECT_NE(sectortypes.Find(n), nullptr) << "sector type " << n;
     for (int p = 1; p <= 8; p++)
@@ -263,6 +263,44 @@ TEST_P(QslContent, DefinesWhatMapsAndEngineAskFor)
                              "TEXT_YELLOW", "TEXT_ORANGE", "TEXT_PURPLE", "FONTWHITEN", "ALLWHITE",
                              "ALLGREEN", "AUTOMAP_NORMAL", "AUTOMAP_OVERLAY"})
         EXPECT_NE(colourmaps.Lookup(name), nullptr) << name;
+}
+
+// The line types that change a floor's texture and type say where it comes
+// from, the lights that take a neighbour's level ask for it with level 0,
+// and the elevators move floor and ceiling together.
+TEST_P(QslContent, LineTypesUseTheRelativeForms)
+{
+    LoadAll();
+    struct
+    {
+        const char *texture;
+        std::vector<int> numbers;
+    } changers[] = {
+        {"+", {14, 15, 20, 22, 47, 59, 66, 67, 68, 93, 95, 143, 144, 148, 149, 153, 154, 160, 179, 189, 190}},
+        {"-", {37, 78, 84, 159, 177, 239, 240, 241}},
+    };
+    for (const auto &c : changers)
+        for (int n : c.numbers)
+        {
+            const linetype_c *t = linetypes.Find(n);
+            ASSERT_NE(t, nullptr) << n;
+            EXPECT_STREQ(t->f.tex, c.texture) << "line type " << n;
+            EXPECT_NE(t->f.type, 0) << "line type " << n;
+        }
+    for (int n : {12, 80, 169, 192})
+    {
+        const linetype_c *t = linetypes.Find(n);
+        ASSERT_NE(t, nullptr) << n;
+        EXPECT_EQ(t->l.type, 1) << "line type " << n;
+        EXPECT_EQ(t->l.level, 0) << "line type " << n;
+    }
+    for (int n = 227; n <= 238; n++)
+    {
+        const linetype_c *t = linetypes.Find(n);
+        ASSERT_NE(t, nullptr) << n;
+        EXPECT_EQ(t->f.type, 8) << "line type " << n;
+        EXPECT_EQ(t->c.type, 0) << "line type " << n;
+    }
 }
 
 // Every text the definitions refer to is in the language file: level
