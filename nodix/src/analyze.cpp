@@ -212,12 +212,12 @@ void DetectPolyobjSectors()
     if (i == num_linedefs)
         return;
 
-    int hexen_style = 0;
+    int high_spot_types = 0;
     for (i = 0; i < num_things; i++)
         if (lev_things[i]->type == 9301 || lev_things[i]->type == 9302)
-            hexen_style = 1;
-    int type_a = hexen_style ? 9301 : 3001;
-    int type_b = hexen_style ? 9302 : 3002;
+            high_spot_types = 1;
+    int type_a = high_spot_types ? 9301 : 3001;
+    int type_b = high_spot_types ? 9302 : 3002;
 
     for (i = 0; i < num_things; i++)
     {
