@@ -303,6 +303,40 @@ TEST_P(QslContent, LineTypesUseTheRelativeForms)
     }
 }
 
+// Doors and lifts start at once, pause between their legs (PAUSE_TIME,
+// kept in prewait) and come back; only the sectors that move by themselves
+// delay their start (WAIT_TIME, kept in postwait). No lift cycles for ever
+// unless it is one of the perpetual ones.
+TEST_P(QslContent, MoversPauseBetweenLegsAndStartAtOnce)
+{
+    LoadAll();
+    const std::set<int> perpetual = {53, 87, 162, 181};
+    int returning = 0;
+    for (int i = 0; i < linetypes.GetSize(); i++)
+    {
+        const linetype_c *t = linetypes[i];
+        for (const movplanedef_c *part : {&t->f, &t->c})
+        {
+            EXPECT_EQ(part->postwait, 0) << "line type " << t->number;
+            if (part->type == 2)
+            {
+                EXPECT_GT(part->prewait, 0) << "line type " << t->number;
+                returning++;
+            }
+            if (part->type == 3 || part->type == 4)
+                EXPECT_TRUE(perpetual.count(t->number) || part->crush_damage > 0) << "line type " << t->number;
+        }
+    }
+    EXPECT_GT(returning, 20);
+    for (int n : {10, 14})
+    {
+        const sectortype_c *t = sectortypes.Find(n);
+        ASSERT_NE(t, nullptr) << n;
+        EXPECT_GT(t->c.postwait, 0) << "sector type " << n;
+        EXPECT_EQ(t->c.prewait, 0) << "sector type " << n;
+    }
+}
+
 // Every text the definitions refer to is in the language file: level
 // titles, story texts, cast names and obituaries.
 TEST_P(QslContent, ReferencedTextsExist)
