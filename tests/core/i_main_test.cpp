@@ -1,0 +1,265 @@
+// The program itself under a virtual display: start-up to the main loop on
+// freedoom2, quitting through the console (configuration written, exit 0),
+// closing the window (nothing written, exit 0), a console screenshot, and
+// the fatal ends of a missing IWAD, resource WAD, version lump or level.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "plib/file.h"
+#include "plib/image_data.h"
+#include "plib/image_png.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wad_writer.h"
+#include "tests/support/x_keys.h"
+#include "tests/support/xvfb.h"
+
+using krag_test::temp_dir_c;
+using krag_test::wad_writer_c;
+
+namespace
+{
+const char *const FREEDOOM2 = "/usr/share/games/doom/freedoom2.wad";
+const char *const TITLE = "KRAG2 v2.0.4 ~Final~";
+
+// The program beside the test programs' build directory.
+std::string ProgramPath()
+{
+    return "../../src/krag2";
+}
+
+bool Exists(const std::string &path)
+{
+    return access(path.c_str(), F_OK) == 0;
+}
+
+std::string ReadAll(const std::string &path)
+{
+    FILE *fp = fopen(path.c_str(), "rb");
+    if (!fp)
+        return "";
+    std::string text;
+    char buf[4096];
+    size_t got;
+    while ((got = fread(buf, 1, sizeof(buf), fp)) > 0)
+        text.append(buf, got);
+    fclose(fp);
+    return text;
+}
+
+// One run of the program with its own TMPDIR (the single-instance lock)
+// and home directory; standard error goes to a file in the run directory.
+class run_c
+{
+public:
+    explicit run_c(std::vector<std::string> args, const std::string &program = ProgramPath())
+    {
+        home = dir.File("home");
+        tmp = dir.File("tmp");
+        mkdir(home.c_str(), 0755);
+        mkdir(tmp.c_str(), 0755);
+        errors = dir.File("stderr.txt");
+
+        args.insert(args.begin(), { program, "-home", home, "-windowed", "-width", "320",
+                                    "-height", "240" });
+        pid = fork();
+        if (pid == 0)
+        {
+            setenv("TMPDIR", tmp.c_str(), 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            unsetenv("VORNWADDIR");
+            unsetenv("VORNWADPATH");
+            if (!freopen(errors.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout))
+                _exit(120);
+            std::vector<char *> argv;
+            for (std::string &a : args)
+                argv.push_back(&a[0]);
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(121);
+        }
+    }
+
+    ~run_c()
+    {
+        if (pid > 0 && !reaped)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    // Waits until the debug file says the main loop runs, or the program ends.
+    bool WaitForLoop(int seconds)
+    {
+        for (int i = 0; i < seconds * 10; i++)
+        {
+            if (ReadAll(home + "/debug.txt").find("- Entering game loop...") != std::string::npos)
+                return true;
+            if (Ended(0))
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    // True once the program has ended within `seconds`; its exit status
+    // is kept.
+    bool Ended(int seconds)
+    {
+        for (int i = 0; i <= seconds * 10; i++)
+        {
+            if (reaped)
+                return true;
+            int st;
+            if (waitpid(pid, &st, WNOHANG) == pid)
+            {
+                reaped = true;
+                status = st;
+                return true;
+            }
+            if (seconds > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    int ExitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1000 - status; }
+    std::string Errors() const { return ReadAll(errors); }
+
+    temp_dir_c dir;
+    std::string home;
+    std::string tmp;
+    std::string errors;
+    pid_t pid = -1;
+    bool reaped = false;
+    int status = 0;
+};
+
+class ProgramTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!Exists(ProgramPath()))
+            FAIL() << "the program is not built: " << ProgramPath();
+        if (!Exists(FREEDOOM2))
+            GTEST_SKIP() << "freedoom2.wad is not installed";
+        KRAG_REQUIRE_DISPLAY();
+    }
+};
+}  // namespace
+
+TEST_F(ProgramTest, ConsoleScreenshotAndQuitWriteTheirFiles)
+{
+    run_c run({ "-iwad", FREEDOOM2 });
+    ASSERT_TRUE(run.WaitForLoop(120)) << run.Errors();
+
+    std::string why;
+    ASSERT_TRUE(krag_test::TypeIntoWindow(TITLE, "`screenshot\n", &why)) << why;
+    std::string shot = run.home + "/screenshots/shot01.png";
+    for (int i = 0; i < 100 && !Exists(shot); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(Exists(shot)) << run.Errors();
+
+    ASSERT_TRUE(krag_test::TypeIntoWindow(TITLE, "quit\n", &why)) << why;
+    ASSERT_TRUE(run.Ended(30));
+    EXPECT_EQ(run.ExitCode(), 0) << run.Errors();
+
+    std::string cfg = ReadAll(run.home + "/KRAG2.cfg");
+    EXPECT_NE(cfg.find("krag_version\t\t204\n"), std::string::npos);
+    EXPECT_NE(cfg.find("screenwidth\t\t320\n"), std::string::npos);
+    EXPECT_NE(cfg.find("/r_maxfps\t\"60\"\n"), std::string::npos);
+
+    plib::file_c *f = plib::FS_Open(shot.c_str(), plib::FS_OPEN_READ);
+    ASSERT_NE(f, nullptr);
+    plib::image_data_c *img = plib::PNG_Load(f, 0);
+    delete f;
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->used_w, 320);
+    EXPECT_EQ(img->used_h, 240);
+    delete img;
+}
+
+TEST_F(ProgramTest, ClosingTheWindowEndsWithoutWritingTheConfiguration)
+{
+    run_c run({ "-iwad", FREEDOOM2 });
+    ASSERT_TRUE(run.WaitForLoop(120)) << run.Errors();
+
+    // SDL turns the termination signal into the window's quit request.
+    kill(run.pid, SIGTERM);
+    ASSERT_TRUE(run.Ended(30));
+    EXPECT_EQ(run.ExitCode(), 0) << run.Errors();
+    EXPECT_FALSE(Exists(run.home + "/KRAG2.cfg"));
+}
+
+// A copy of the program in a directory of its own: the resource WAD is
+// looked for beside it.
+static std::string CopyProgram(const std::string &dir)
+{
+    std::string copy = dir + "/krag2";
+    std::string data = ReadAll(ProgramPath());
+    FILE *fp = fopen(copy.c_str(), "wb");
+    if (!fp)
+        return "";
+    fwrite(data.data(), 1, data.size(), fp);
+    fclose(fp);
+    chmod(copy.c_str(), 0755);
+    return copy;
+}
+
+TEST_F(ProgramTest, MissingDataEndsWithItsMessage)
+{
+    temp_dir_c data;
+    std::string iwad = data.File("tiny.wad");
+    wad_writer_c(true).Add("PLAYPAL", std::string(768, '\0')).WriteTo(iwad);
+
+    std::string bare = data.File("bare");
+    mkdir(bare.c_str(), 0755);
+    std::string bare_program = CopyProgram(bare);
+
+    std::string nover = data.File("nover");
+    mkdir(nover.c_str(), 0755);
+    std::string nover_program = CopyProgram(nover);
+    wad_writer_c().Add("OTHER", "x").WriteTo(nover + "/KRAG2.wad");
+    ASSERT_FALSE(bare_program.empty() || nover_program.empty());
+
+    // The definitions stay those beside the program.
+    char *defs = realpath("../../src/vorn_qsl", nullptr);
+    ASSERT_NE(defs, nullptr);
+    std::string qsl = defs;
+    free(defs);
+
+    struct case_s
+    {
+        std::vector<std::string> args;
+        std::string program;
+        const char *message;
+    };
+    const case_s cases[] = {
+        { { "-iwad", data.File("none.wad") }, ProgramPath(),
+          "IdentifyVersion: Unable to add specified '" },
+        { { "-iwad", iwad, "-qsl", qsl }, bare_program,
+          "IdentifyVersion: Could not find required KRAG2.wad!" },
+        { { "-iwad", iwad, "-qsl", qsl }, nover_program, "KRAGVER lump not found." },
+        { { "-iwad", FREEDOOM2, "-warp", "NOSUCH" }, ProgramPath(),
+          "-warp: no such level 'NOSUCH'" },
+    };
+    for (const case_s &c : cases)
+    {
+        run_c run(c.args, c.program);
+        ASSERT_TRUE(run.Ended(60)) << c.message;
+        EXPECT_EQ(run.ExitCode(), 255) << c.message;
+        EXPECT_NE(run.Errors().find(std::string("KRAG2 Error: ") + c.message), std::string::npos)
+            << run.Errors();
+    }
+}

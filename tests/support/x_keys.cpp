@@ -1,0 +1,100 @@
+// Typing into a program's window on the tests' X display through synthetic
+// key events, so that a test can drive a running engine's console.
+#include "tests/support/x_keys.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <cstring>
+
+#include <unistd.h>
+
+namespace krag_test
+{
+static Window FindTitled(Display *dpy, Window w, const char *title)
+{
+    char *name = nullptr;
+    if (XFetchName(dpy, w, &name) && name)
+    {
+        bool match = strcmp(name, title) == 0;
+        XFree(name);
+        if (match)
+            return w;
+    }
+
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(dpy, w, &root, &parent, &children, &count))
+    {
+        for (unsigned int i = 0; i < count && !found; i++)
+            found = FindTitled(dpy, children[i], title);
+        if (children)
+            XFree(children);
+    }
+    return found;
+}
+
+static KeySym SymFor(char c)
+{
+    switch (c)
+    {
+    case '\n':
+        return XK_Return;
+    case '`':
+        return XK_grave;
+    case ' ':
+        return XK_space;
+    default:
+        return (KeySym)(unsigned char)c;
+    }
+}
+
+bool TypeIntoWindow(const char *title, const std::string &text, std::string *why)
+{
+    Display *dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+    {
+        *why = "cannot open the X display";
+        return false;
+    }
+    Window win = FindTitled(dpy, DefaultRootWindow(dpy), title);
+    if (!win)
+    {
+        XCloseDisplay(dpy);
+        *why = std::string("no window titled '") + title + "'";
+        return false;
+    }
+
+    XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
+    Time time = 1000;
+    for (char c : text)
+    {
+        XKeyEvent ev;
+        memset(&ev, 0, sizeof(ev));
+        ev.display = dpy;
+        ev.window = win;
+        ev.root = DefaultRootWindow(dpy);
+        ev.subwindow = None;
+        ev.same_screen = True;
+        ev.keycode = XKeysymToKeycode(dpy, SymFor(c));
+        ev.state = 0;
+
+        // Distinct times, so that a release is never taken for key repeat.
+        ev.type = KeyPress;
+        ev.time = time += 40;
+        XSendEvent(dpy, win, True, KeyPressMask, (XEvent *)&ev);
+        XFlush(dpy);
+        usleep(30000);
+
+        ev.type = KeyRelease;
+        ev.time = time += 40;
+        XSendEvent(dpy, win, True, KeyReleaseMask, (XEvent *)&ev);
+        XFlush(dpy);
+        usleep(30000);
+    }
+    XCloseDisplay(dpy);
+    return true;
+}
+}  // namespace krag_test

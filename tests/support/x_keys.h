@@ -1,0 +1,15 @@
+// Typing into a program's window on the tests' X display: key presses and
+// releases sent straight to the top-level window of a given title.
+#ifndef KRAG_TESTS_X_KEYS_H
+#define KRAG_TESTS_X_KEYS_H
+
+#include <string>
+
+namespace krag_test
+{
+// Sends each character of `text` ('\n' is Return) as a press and a release
+// to the window titled `title`; false with the reason when there is none.
+bool TypeIntoWindow(const char *title, const std::string &text, std::string *why);
+}
+
+#endif
