@@ -26,6 +26,10 @@
 using krag_test::temp_dir_c;
 using krag_test::wad_writer_c;
 
+// The leak checker's suppressions of the tests' display libraries
+// (tests/support/xvfb.cpp); a sanitized program gets them too.
+extern "C" const char *__lsan_default_suppressions();
+
 namespace
 {
 const char *const FREEDOOM2 = "/usr/share/games/doom/freedoom2.wad";
@@ -68,6 +72,7 @@ public:
         mkdir(home.c_str(), 0755);
         mkdir(tmp.c_str(), 0755);
         errors = dir.File("stderr.txt");
+        std::string suppressions = dir.Write("lsan.supp", __lsan_default_suppressions());
 
         args.insert(args.begin(), { program, "-home", home, "-windowed", "-width", "320",
                                     "-height", "240" });
@@ -78,6 +83,8 @@ public:
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             unsetenv("VORNWADDIR");
             unsetenv("VORNWADPATH");
+            setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
+            setenv("ASAN_OPTIONS", "fast_unwind_on_malloc=0", 1);
             if (!freopen(errors.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout))
                 _exit(120);
             std::vector<char *> argv;
