@@ -12,7 +12,8 @@
 namespace
 {
 #if defined(__SANITIZE_ADDRESS__)
-// the sanitizer build checks every third level to stay quick
+// The sanitizer build splits each IWAD into three subsets of its levels,
+// run as separate tests so that CTest builds them in parallel.
 constexpr int LEVEL_STRIDE = 3;
 #else
 constexpr int LEVEL_STRIDE = 1;
@@ -23,8 +24,9 @@ std::string IwadPath(const char *name)
     return std::string("/usr/share/games/doom/") + name + ".wad";
 }
 
-// The IWAD itself, or a WAD of every LEVEL_STRIDE-th of its levels.
-std::string InputFor(const krag_test::temp_dir_c &dir, const char *name)
+// The IWAD itself, or a WAD of every LEVEL_STRIDE-th of its levels from
+// the `subset`-th on.
+std::string InputFor(const krag_test::temp_dir_c &dir, const char *name, int subset)
 {
     std::string path = IwadPath(name);
     if (LEVEL_STRIDE == 1)
@@ -36,7 +38,7 @@ std::string InputFor(const krag_test::temp_dir_c &dir, const char *name)
     {
         if (lumps[i + 1].name != "THINGS")
             continue;
-        if (level++ % LEVEL_STRIDE)
+        if (level++ % LEVEL_STRIDE != subset)
             continue;
         for (size_t k = i; k < i + 11 && k < lumps.size(); k++)
             out.Add(lumps[k].name, lumps[k].data);
@@ -54,14 +56,14 @@ std::string LevelLog(const std::string &log, const std::string &level)
     return log.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-void BuildAndValidate(const char *name, bool fast)
+void BuildAndValidate(const char *name, bool fast, int subset)
 {
     struct stat st;
     if (stat(IwadPath(name).c_str(), &st) != 0)
         GTEST_SKIP() << name << " is not installed";
 
     krag_test::temp_dir_c dir;
-    std::string input = InputFor(dir, name);
+    std::string input = InputFor(dir, name, subset);
     std::string gwa = dir.File(std::string(name) + ".gwa");
     nodix_test::result_s res =
         nodix_test::Build(input, gwa, [fast](buildinfo_t &info) { info.fast = fast; });
@@ -95,14 +97,14 @@ void BuildAndValidate(const char *name, bool fast)
 
 // Normal nodes (or ZNOD with version 5), blockmap and reject rebuilt for a
 // whole WAD, each checked on every level.
-void BuildNormalAndValidate(const char *name, int version)
+void BuildNormalAndValidate(const char *name, int version, int subset)
 {
     struct stat st;
     if (stat(IwadPath(name).c_str(), &st) != 0)
         GTEST_SKIP() << name << " is not installed";
 
     krag_test::temp_dir_c dir;
-    std::string input = InputFor(dir, name);
+    std::string input = InputFor(dir, name, subset);
     std::string wad = dir.File("rebuilt.wad");
     nodix_test::result_s res = nodix_test::Build(input, wad, [version](buildinfo_t &info) {
         info.fast = 1;
@@ -128,10 +130,16 @@ void BuildNormalAndValidate(const char *name, int version)
     }
 }
 
-TEST(NodixFreedoom, Freedoom1FastChoice) { BuildAndValidate("freedoom1", true); }
-TEST(NodixFreedoom, Freedoom1FullChoice) { BuildAndValidate("freedoom1", false); }
-TEST(NodixFreedoom, Freedoom2FastChoice) { BuildAndValidate("freedoom2", true); }
-TEST(NodixFreedoom, Freedoom2FullChoice) { BuildAndValidate("freedoom2", false); }
-TEST(NodixFreedoom, Freedoom1NormalNodes) { BuildNormalAndValidate("freedoom1", 2); }
-TEST(NodixFreedoom, Freedoom2ZnodNodes) { BuildNormalAndValidate("freedoom2", 5); }
+class NodixFreedoom : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(NodixFreedoom, Freedoom1FastChoice) { BuildAndValidate("freedoom1", true, GetParam()); }
+TEST_P(NodixFreedoom, Freedoom1FullChoice) { BuildAndValidate("freedoom1", false, GetParam()); }
+TEST_P(NodixFreedoom, Freedoom2FastChoice) { BuildAndValidate("freedoom2", true, GetParam()); }
+TEST_P(NodixFreedoom, Freedoom2FullChoice) { BuildAndValidate("freedoom2", false, GetParam()); }
+TEST_P(NodixFreedoom, Freedoom1NormalNodes) { BuildNormalAndValidate("freedoom1", 2, GetParam()); }
+TEST_P(NodixFreedoom, Freedoom2ZnodNodes) { BuildNormalAndValidate("freedoom2", 5, GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(LevelSubsets, NodixFreedoom, testing::Range(0, LEVEL_STRIDE));
 }
