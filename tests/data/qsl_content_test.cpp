@@ -337,6 +337,37 @@ TEST_P(QslContent, MoversPauseBetweenLegsAndStartAtOnce)
     }
 }
 
+// A light effect runs on its timers: one with a dark or bright time of 0
+// would stop after its first change. A set light from a line is immediate.
+TEST_P(QslContent, LightEffectsKeepRunning)
+{
+    LoadAll();
+    auto check = [](const lightdef_c &l, const std::string &what) {
+        if (l.type >= 3)  // FLICKER, GLOW, FLASH, STROBE
+        {
+            EXPECT_GT(l.darktime, 0) << what;
+            EXPECT_GT(l.brighttime, 0) << what;
+        }
+        else if (l.type == 2)  // FADE
+            EXPECT_GT(l.brighttime, 0) << what;
+    };
+    int effects = 0;
+    for (int i = 0; i < linetypes.GetSize(); i++)
+    {
+        check(linetypes[i]->l, "line type " + std::to_string(linetypes[i]->number));
+        effects += linetypes[i]->l.type >= 2;
+    }
+    for (int i = 0; i < sectortypes.GetSize(); i++)
+    {
+        const lightdef_c &l = sectortypes[i]->l;
+        check(l, "sector type " + std::to_string(sectortypes[i]->number));
+        if (l.type == 1)
+            EXPECT_GT(l.brighttime, 0) << "sector type " << sectortypes[i]->number;
+        effects += l.type != 0;
+    }
+    EXPECT_GT(effects, 10);
+}
+
 // Every text the definitions refer to is in the language file: level
 // titles, story texts, cast names and obituaries.
 TEST_P(QslContent, ReferencedTextsExist)
