@@ -90,32 +90,31 @@ void I_Printf(const char *fmt, ...)
     CON_Printf("%s", message_buf);
 }
 
-void I_Debugf(const char *fmt, ...)
+// Formats a message into `file` and flushes it at once, so that the last
+// lines before a crash are on disk; nothing when the file is not open.
+static void WriteToFile(FILE *file, const char *func, const char *fmt, va_list args)
 {
-    if (!debugfile)
+    if (!file)
         return;
 
     char message_buf[MESSAGE_LIMIT + 1];
+    FormatMessage(message_buf, func, fmt, args);
+    fputs(message_buf, file);
+    fflush(file);
+}
+
+void I_Debugf(const char *fmt, ...)
+{
     va_list args;
     va_start(args, fmt);
-    FormatMessage(message_buf, __func__, fmt, args);
+    WriteToFile(debugfile, __func__, fmt, args);
     va_end(args);
-
-    fputs(message_buf, debugfile);
-    fflush(debugfile);
 }
 
 void I_Logf(const char *fmt, ...)
 {
-    if (!logfile)
-        return;
-
-    char message_buf[MESSAGE_LIMIT + 1];
     va_list args;
     va_start(args, fmt);
-    FormatMessage(message_buf, __func__, fmt, args);
+    WriteToFile(logfile, __func__, fmt, args);
     va_end(args);
-
-    fputs(message_buf, logfile);
-    fflush(logfile);
 }
