@@ -17,6 +17,7 @@
 
 #include "plib/file.h"
 #include "plib/image_data.h"
+#include "plib/image_jpeg.h"
 #include "plib/image_png.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wad_writer.h"
@@ -190,6 +191,32 @@ TEST_F(ProgramTest, ConsoleScreenshotAndQuitWriteTheirFiles)
     plib::file_c *f = plib::FS_Open(shot.c_str(), plib::FS_OPEN_READ);
     ASSERT_NE(f, nullptr);
     plib::image_data_c *img = plib::PNG_Load(f, 0);
+    delete f;
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->used_w, 320);
+    EXPECT_EQ(img->used_h, 240);
+    delete img;
+}
+
+TEST_F(ProgramTest, ScreenshotIsAJpegWhenTheConfigurationAsksForOne)
+{
+    temp_dir_c settings;
+    std::string cfg = settings.Write("jpeg.cfg", "png_scrshots\t\t0\n");
+    run_c run({ "-iwad", FREEDOOM2, "-config", cfg });
+    ASSERT_TRUE(run.WaitForLoop(120)) << run.Errors();
+
+    std::string why;
+    ASSERT_TRUE(krag_test::TypeIntoWindow(TITLE, "`screenshot\n", &why)) << why;
+    std::string shot = run.home + "/screenshots/shot01.jpg";
+    for (int i = 0; i < 100 && !Exists(shot); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(Exists(shot)) << run.Errors();
+    kill(run.pid, SIGTERM);
+    ASSERT_TRUE(run.Ended(30));
+
+    plib::file_c *f = plib::FS_Open(shot.c_str(), plib::FS_OPEN_READ);
+    ASSERT_NE(f, nullptr);
+    plib::image_data_c *img = plib::JPEG_Load(f, 0);
     delete f;
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(img->used_w, 320);
