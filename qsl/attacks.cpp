@@ -114,20 +114,8 @@ static void QSL_AtkGetType(const char *value, void *destination)
 
 static void QSL_AtkGetSpecial(const char *value, void *destination)
 {
-    int *flags = (int *)destination;
-    int bits;
-    switch (QSL_MainCheckSpecialFlag(value, attack_specials, &bits, true, false))
-    {
-    case CHKF_POSITIVE:
-        *flags |= bits;
-        break;
-    case CHKF_NEGATIVE:
-        *flags &= ~bits;
-        break;
-    default:
-        QSL_WarnError("QSL_AtkGetSpecials: Unknown Attack Special: %s\n", value);
-        break;
-    }
+    QSL_MainGetFlags(value, destination, attack_specials,
+                     "QSL_AtkGetSpecials: Unknown Attack Special: %s\n");
 }
 
 static void *DamageValue(void *record)

@@ -162,20 +162,6 @@ void QSL_ColmapCleanUp()
 
 void QSL_ColmapGetSpecial(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
-
-    int *special = static_cast<int *>(destination);
-    int flag;
-    switch (QSL_MainCheckSpecialFlag(value, colmap_specials, &flag, true, false))
-    {
-    case CHKF_POSITIVE:
-        *special |= flag;
-        break;
-    case CHKF_NEGATIVE:
-        *special &= ~flag;
-        break;
-    default:
-        QSL_WarnError("QSL_ColmapGetSpecial: Unknown Special: %s", value);
-        break;
-    }
+    QSL_MainGetFlags(value, destination, colmap_specials,
+                     "QSL_ColmapGetSpecial: Unknown Special: %s");
 }

@@ -146,6 +146,39 @@ checkflag_result_e QSL_MainCheckSpecialFlag(const char *keyword, const specflags
     return CHKF_UNKNOWN;
 }
 
+bool QSL_MainLookupKeyword(const specflags_t *table, const char *word, int *value)
+{
+    int found;
+    if (QSL_MainCheckSpecialFlag(word, table, &found, false, false) != CHKF_POSITIVE)
+        return false;
+    *value = found;
+    return true;
+}
+
+bool QSL_MainSetFlag(const char *word, const specflags_t *table, int *field)
+{
+    int bits;
+    switch (QSL_MainCheckSpecialFlag(word, table, &bits, true, false))
+    {
+    case CHKF_POSITIVE:
+        *field |= bits;
+        return true;
+    case CHKF_NEGATIVE:
+        *field &= ~bits;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void QSL_MainGetFlags(const char *value, void *destination, const specflags_t *table,
+                      const char *unknown)
+{
+    SYS_ASSERT(value && destination);
+    if (!QSL_MainSetFlag(value, table, (int *)destination))
+        QSL_WarnError(unknown, value);
+}
+
 bool QSL_MainDecodeBrackets(const char *text, char *outer, char *inner, int size)
 {
     SYS_ASSERT(text && outer && inner && size > 0);

@@ -76,6 +76,19 @@ enum checkflag_result_e
 checkflag_result_e QSL_MainCheckSpecialFlag(const char *keyword, const specflags_t *table,
                                             int *value, bool allow_prefixes, bool allow_user);
 
+// The value of a word of a one-value keyword table, matched without the
+// flag prefixes; false when the table lacks it.
+bool QSL_MainLookupKeyword(const specflags_t *table, const char *word, int *value);
+
+// A flag word of `table`, prefixes allowed: a positive word sets its bits
+// in `*field`, a negative one clears them; false for any other word.
+bool QSL_MainSetFlag(const char *word, const specflags_t *table, int *field);
+
+// QSL_MainSetFlag as a field parser: any other word gets the `unknown`
+// message.
+void QSL_MainGetFlags(const char *value, void *destination, const specflags_t *table,
+                      const char *unknown);
+
 // "NAME(ARG)" into its two parts, each shorter than `size`.
 bool QSL_MainDecodeBrackets(const char *text, char *outer, char *inner, int size);
 // The first separator `c` in text (outside quotes and brackets unless

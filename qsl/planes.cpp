@@ -80,36 +80,6 @@ const commandlist_s floor_commands[] = {
     { nullptr, nullptr, nullptr, nullptr },
 };
 
-bool QSL_MainLookupKeyword(const specflags_t *table, const char *word, int *value)
-{
-    int found;
-    if (QSL_MainCheckSpecialFlag(word, table, &found, false, false) != CHKF_POSITIVE)
-        return false;
-    *value = found;
-    return true;
-}
-
-void QSL_MainGetFlags(const char *value, void *destination, const specflags_t *table,
-                      const char *unknown)
-{
-    SYS_ASSERT(value && destination);
-    int *field = (int *)destination;
-
-    int bits;
-    switch (QSL_MainCheckSpecialFlag(value, table, &bits, true, false))
-    {
-    case CHKF_POSITIVE:
-        *field |= bits;
-        break;
-    case CHKF_NEGATIVE:
-        *field &= ~bits;
-        break;
-    default:
-        QSL_WarnError(unknown, value);
-        break;
-    }
-}
-
 //
 // Moving planes
 //

@@ -117,15 +117,6 @@ public:
     int step;
 };
 
-// The value of a word of a one-value keyword table, matched without the
-// flag prefixes; false when the table lacks it.
-bool QSL_MainLookupKeyword(const specflags_t *table, const char *word, int *value);
-
-// A flag word of `table`, prefixes allowed: a positive word sets its bits,
-// a negative one clears them; any other word gets the `unknown` message.
-void QSL_MainGetFlags(const char *value, void *destination, const specflags_t *table,
-                      const char *unknown);
-
 void QSL_SectGetMType(const char *value, void *destination);
 void QSL_SectGetDestRef(const char *value, void *destination);
 void QSL_SectGetLighttype(const char *value, void *destination);

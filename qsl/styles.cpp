@@ -164,20 +164,5 @@ void QSL_StyleCleanUp()
 
 void QSL_StyleGetSpecials(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
-
-    int *special = static_cast<int *>(destination);
-    int flag;
-    switch (QSL_MainCheckSpecialFlag(value, style_specials, &flag, true, false))
-    {
-    case CHKF_POSITIVE:
-        *special |= flag;
-        break;
-    case CHKF_NEGATIVE:
-        *special &= ~flag;
-        break;
-    default:
-        QSL_WarnError("Unknown style special: %s", value);
-        break;
-    }
+    QSL_MainGetFlags(value, destination, style_specials, "Unknown style special: %s");
 }

@@ -480,20 +480,8 @@ static void ParseSpecial(mobjtype_c *mobj, const char *keyword)
         { hyper_specials, &mobj->hyperflags },
     };
     for (const flag_set_s &set : sets)
-    {
-        int bits;
-        checkflag_result_e result = QSL_MainCheckSpecialFlag(keyword, set.table, &bits, true, false);
-        if (result == CHKF_POSITIVE)
-        {
-            *set.flags |= bits;
+        if (QSL_MainSetFlag(keyword, set.table, set.flags))
             return;
-        }
-        if (result == CHKF_NEGATIVE)
-        {
-            *set.flags &= ~bits;
-            return;
-        }
-    }
     QSL_WarnError("QSL_MobjGetSpecial: Unknown special '%s'\n", keyword);
 }
 

@@ -172,20 +172,8 @@ static void QSL_WGetAmmo(const char *value, void *destination)
 
 static void QSL_WGetSpecialFlags(const char *value, void *destination)
 {
-    int *flags = (int *)destination;
-    int bits;
-    switch (QSL_MainCheckSpecialFlag(value, weapon_specials, &bits, true, false))
-    {
-    case CHKF_POSITIVE:
-        *flags |= bits;
-        break;
-    case CHKF_NEGATIVE:
-        *flags &= ~bits;
-        break;
-    default:
-        QSL_WarnError("QSL_WGetSpecialFlags: Unknown Special: %s", value);
-        break;
-    }
+    QSL_MainGetFlags(value, destination, weapon_specials,
+                     "QSL_WGetSpecialFlags: Unknown Special: %s");
 }
 
 // Only weapons read before this one can be upgraded.
