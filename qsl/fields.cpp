@@ -155,6 +155,14 @@ bool QSL_MainLookupKeyword(const specflags_t *table, const char *word, int *valu
     return true;
 }
 
+void QSL_MainGetKeyword(const char *value, void *destination, const specflags_t *table,
+                        const char *unknown)
+{
+    SYS_ASSERT(value && destination);
+    if (!QSL_MainLookupKeyword(table, value, (int *)destination))
+        QSL_WarnError(unknown, value);
+}
+
 bool QSL_MainSetFlag(const char *word, const specflags_t *table, int *field)
 {
     int bits;
@@ -569,11 +577,7 @@ static const specflags_t dlight_type_names[] = {
 
 void QSL_MobjGetDLight(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
-
-    if (QSL_MainCheckSpecialFlag(value, dlight_type_names, (int *)destination, false, false) ==
-        CHKF_UNKNOWN)
-        QSL_WarnError("Unknown dlight type '%s'\n", value);
+    QSL_MainGetKeyword(value, destination, dlight_type_names, "Unknown dlight type '%s'\n");
 }
 
 void QSL_MobjGetAngleRange(const char *value, void *destination)

@@ -84,6 +84,11 @@ bool QSL_MainLookupKeyword(const specflags_t *table, const char *word, int *valu
 // in `*field`, a negative one clears them; false for any other word.
 bool QSL_MainSetFlag(const char *word, const specflags_t *table, int *field);
 
+// QSL_MainLookupKeyword as a field parser: a word the table lacks gets the
+// `unknown` message and leaves the field as it was.
+void QSL_MainGetKeyword(const char *value, void *destination, const specflags_t *table,
+                        const char *unknown);
+
 // QSL_MainSetFlag as a field parser: any other word gets the `unknown`
 // message.
 void QSL_MainGetFlags(const char *value, void *destination, const specflags_t *table,

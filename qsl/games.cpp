@@ -338,11 +338,5 @@ void QSL_GameCleanUp()
 
 void QSL_GameGetLighting(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
-
-    int model;
-    if (QSL_MainCheckSpecialFlag(value, lighting_names, &model, false, false) == CHKF_UNKNOWN)
-        QSL_WarnError("GAMES.QSL LIGHTING: Unknown model: %s", value);
-    else
-        *static_cast<int *>(destination) = model;
+    QSL_MainGetKeyword(value, destination, lighting_names, "GAMES.QSL LIGHTING: Unknown model: %s");
 }

@@ -311,13 +311,7 @@ void QSL_LevelCleanUp()
 
 void QSL_LevelGetWistyle(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
-
-    int style;
-    if (QSL_MainCheckSpecialFlag(value, wistyle_names, &style, false, false) == CHKF_UNKNOWN)
-        QSL_WarnError("QSL_LevelGetWistyle: Unknown stats: %s", value);
-    else
-        *static_cast<int *>(destination) = style;
+    QSL_MainGetKeyword(value, destination, wistyle_names, "QSL_LevelGetWistyle: Unknown stats: %s");
 }
 
 void QSL_LevelGetPic(const char *value, void *destination)

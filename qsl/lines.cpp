@@ -391,16 +391,13 @@ void QSL_LineGetScrollPart(const char *value, void *destination)
 
 void QSL_LineGetEFControl(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
-    if (!QSL_MainLookupKeyword(ef_control_types, value, (int *)destination))
-        QSL_WarnError("Unknown CONTROL_EXTRAFLOOR tag: %s", value);
+    QSL_MainGetKeyword(value, destination, ef_control_types, "Unknown CONTROL_EXTRAFLOOR tag: %s");
 }
 
 void QSL_LineGetSlideType(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
-    if (!QSL_MainLookupKeyword(slidingdoor_names, value, (int *)destination))
-        QSL_WarnError("QSL_LineGetSlideType: Unknown slider: %s\n", value);
+    QSL_MainGetKeyword(value, destination, slidingdoor_names,
+                       "QSL_LineGetSlideType: Unknown slider: %s\n");
 }
 
 void QSL_LineGetRadTrig(const char *value, void *destination)

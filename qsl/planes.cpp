@@ -216,9 +216,7 @@ void lightdef_c::Default()
 
 void QSL_SectGetMType(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
-    if (!QSL_MainLookupKeyword(movement_types, value, (int *)destination))
-        QSL_WarnError("Unknown Movement type: %s\n", value);
+    QSL_MainGetKeyword(value, destination, movement_types, "Unknown Movement type: %s\n");
 }
 
 void QSL_SectGetDestRef(const char *value, void *destination)
@@ -236,9 +234,7 @@ void QSL_SectGetDestRef(const char *value, void *destination)
 
 void QSL_SectGetLighttype(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
-    if (!QSL_MainLookupKeyword(light_types, value, (int *)destination))
-        QSL_WarnError("Unknown light type: %s\n", value);
+    QSL_MainGetKeyword(value, destination, light_types, "Unknown light type: %s\n");
 }
 
 void QSL_SectGetExit(const char *value, void *destination)

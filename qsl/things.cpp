@@ -254,16 +254,14 @@ static void QSL_MobjGetPlayer(const char *value, void *destination)
 
 static void QSL_MobjGetYAlign(const char *value, void *destination)
 {
-    if (QSL_MainCheckSpecialFlag(value, sprite_yalign_names, (int *)destination, false, false) ==
-        CHKF_UNKNOWN)
-        QSL_WarnError("QSL_MobjGetYAlign: Unknown alignment: %s\n", value);
+    QSL_MainGetKeyword(value, destination, sprite_yalign_names,
+                       "QSL_MobjGetYAlign: Unknown alignment: %s\n");
 }
 
 static void QSL_MobjGetGlowType(const char *value, void *destination)
 {
-    if (QSL_MainCheckSpecialFlag(value, glow_type_names, (int *)destination, false, false) ==
-        CHKF_UNKNOWN)
-        QSL_WarnError("QSL_MobjGetGlowType: Unknown glow type: %s\n", value);
+    QSL_MainGetKeyword(value, destination, glow_type_names,
+                       "QSL_MobjGetGlowType: Unknown glow type: %s\n");
 }
 
 static void *SecondLight(void *record)

@@ -165,9 +165,7 @@ const actioncode_t weapon_actions[] = {
 
 static void QSL_WGetAmmo(const char *value, void *destination)
 {
-    if (QSL_MainCheckSpecialFlag(value, ammo_types, (int *)destination, false, false) ==
-        CHKF_UNKNOWN)
-        QSL_WarnError("Unknown Ammo type '%s'\n", value);
+    QSL_MainGetKeyword(value, destination, ammo_types, "Unknown Ammo type '%s'\n");
 }
 
 static void QSL_WGetSpecialFlags(const char *value, void *destination)
