@@ -327,15 +327,18 @@ static void StoreBenefit(benefit_s **chain, const benefit_s &b)
 constexpr size_t BENEFIT_TEXT_LIMIT = 200;
 constexpr size_t CONDITION_TEXT_LIMIT = 100;
 
-// ARGS given but empty.
-static bool EmptyArgs(const split_value_s &v, const char *value)
+// Splits a benefit or pick-up effect; false, after a warning, when the
+// text is malformed or its brackets are empty.
+static bool SplitBenefit(const char *value, split_value_s &v)
 {
+    if (!SplitValue(value, v, BENEFIT_TEXT_LIMIT, "Malformed benefit string: %s\n"))
+        return false;
     if (v.has_args && v.args.empty())
     {
         QSL_WarnError("Bad value in benefit string: %s\n", value);
-        return true;
+        return false;
     }
-    return false;
+    return true;
 }
 
 void QSL_MobjGetBenefit(const char *value, void *chain)
@@ -343,9 +346,7 @@ void QSL_MobjGetBenefit(const char *value, void *chain)
     SYS_ASSERT(value && chain);
 
     split_value_s v;
-    if (!SplitValue(value, v, BENEFIT_TEXT_LIMIT, "Malformed benefit string: %s\n"))
-        return;
-    if (EmptyArgs(v, value))
+    if (!SplitBenefit(value, v))
         return;
 
     for (benefit_kind_t kind : benefit_kinds)
@@ -438,9 +439,7 @@ void QSL_MobjGetPickupEffect(const char *value, void *chain)
     SYS_ASSERT(value && chain);
 
     split_value_s v;
-    if (!SplitValue(value, v, BENEFIT_TEXT_LIMIT, "Malformed benefit string: %s\n"))
-        return;
-    if (EmptyArgs(v, value))
+    if (!SplitBenefit(value, v))
         return;
 
     int count = (v.has_args && v.count == 0) ? -1 : v.count;

@@ -4,6 +4,7 @@
 #ifndef KRAG_QSL_CONTAINERS_H
 #define KRAG_QSL_CONTAINERS_H
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -109,12 +110,11 @@ inline const char *QSL_EntryName(const char *name, const char *kind, const char 
     return fallback;
 }
 
-// The start of an entry of a kind whose redefinitions are reset in place:
-// the existing definition (back to its defaults unless extending), or a
-// new one of that name appended; extending an unknown name is fatal.
+// The existing definition an entry starts with, back to its defaults
+// unless extending; null when there is none to extend, and extending an
+// unknown name is fatal.
 template <class T>
-T *QSL_BeginEntry(qsl_container_c<T> &defs, T *existing, const char *name, bool extend,
-                  const char *kind)
+T *QSL_ReuseEntry(T *existing, const char *name, bool extend, const char *kind)
 {
     if (existing)
     {
@@ -124,9 +124,46 @@ T *QSL_BeginEntry(qsl_container_c<T> &defs, T *existing, const char *name, bool 
     }
     if (extend)
         QSL_Error("Unknown %s to extend: %s\n", kind, name);
+    return nullptr;
+}
+
+// The start of an entry of a kind whose redefinitions are reset in place:
+// the existing definition (back to its defaults unless extending), or a
+// new one of that name appended; extending an unknown name is fatal.
+template <class T>
+T *QSL_BeginEntry(qsl_container_c<T> &defs, T *existing, const char *name, bool extend,
+                  const char *kind)
+{
+    if (T *def = QSL_ReuseEntry(existing, name, extend, kind))
+        return def;
 
     T *def = defs.Append(new T);
     def->name.Set(name);
+    return def;
+}
+
+// The number a numbered entry or template is named by; one that is not
+// positive gets the fatal `bad_number` message.
+inline int QSL_EntryNumber(const char *text, const char *bad_number)
+{
+    int number = atoi(text);
+    if (number <= 0)
+        QSL_Error(bad_number, text);
+    return number;
+}
+
+// QSL_BeginEntry for a kind whose entries are named by number (T has an
+// int `number`, the container a Find by number).
+template <class T, class C>
+T *QSL_BeginNumberedEntry(C &defs, const char *name, bool extend, const char *kind,
+                          const char *bad_number)
+{
+    int number = QSL_EntryNumber(name, bad_number);
+    if (T *def = QSL_ReuseEntry(defs.Find(number), name, extend, kind))
+        return def;
+
+    T *def = defs.Append(new T);
+    def->number = number;
     return def;
 }
 

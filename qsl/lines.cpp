@@ -3,7 +3,6 @@
 // rules that turn scroll words and marker values into final fields.
 #include "qsl/lines.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "qsl/fields.h"
@@ -656,37 +655,19 @@ void linetype_c::CopyDetail(const linetype_c &other)
 
 static void LinedefStartEntry(const char *name, bool extend)
 {
-    int number = atoi(name);
-    if (number <= 0)
-        QSL_Error("Bad linetype number in lines.qsl: %s\n", name);
+    dynamic_line = QSL_BeginNumberedEntry<linetype_c>(linetypes, name, extend, "linetype",
+                                                      "Bad linetype number in lines.qsl: %s\n");
 
     scrolling_dir = 0;
     scrolling_speed = 1.0f;
-
-    dynamic_line = linetypes.Find(number);
-    if (dynamic_line)
-    {
-        if (!extend)
-            dynamic_line->Default();
-        return;
-    }
-
-    if (extend)
-        QSL_Error("Unknown linetype to extend: %s\n", name);
-
-    dynamic_line = linetypes.Append(new linetype_c);
-    dynamic_line->number = number;
 }
 
 static void LinedefParseField(const char *field, const char *contents, int, bool)
 {
     if (QSL_CompareName(field, "TEMPLATE") == 0)
     {
-        int number = atoi(contents);
-        if (number <= 0)
-            QSL_Error("Bad linetype number for template: %s\n", contents);
-
-        linetype_c *other = linetypes.Find(number);
+        linetype_c *other = linetypes.Find(
+            QSL_EntryNumber(contents, "Bad linetype number for template: %s\n"));
         if (!other || other == dynamic_line)
             QSL_Error("Unknown linetype template: '%s'\n", contents);
 

@@ -2,7 +2,6 @@
 // the form TYPE:INFOTYPE:INFO.
 #include "qsl/playlist.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <string>
@@ -95,23 +94,8 @@ static void MusicParseInfo(const char *value)
 
 static void PlaylistStartEntry(const char *name, bool extend)
 {
-    int number = atoi(name);
-    if (number <= 0)
-        QSL_Error("Bad music number in playlist.qsl: %s\n", name);
-
-    dynamic_plentry = playlist.Find(number);
-    if (dynamic_plentry)
-    {
-        if (!extend)
-            dynamic_plentry->Default();
-        return;
-    }
-
-    if (extend)
-        QSL_Error("Unknown playlist to extend: %s\n", name);
-
-    dynamic_plentry = playlist.Append(new pl_entry_c);
-    dynamic_plentry->number = number;
+    dynamic_plentry = QSL_BeginNumberedEntry<pl_entry_c>(
+        playlist, name, extend, "playlist", "Bad music number in playlist.qsl: %s\n");
 }
 
 static void PlaylistParseField(const char *field, const char *contents, int, bool)

@@ -2,8 +2,6 @@
 // defaults.
 #include "qsl/sectors.h"
 
-#include <cstdlib>
-
 #include "qsl/fields.h"
 #include "qsl/main.h"
 #include "qsl/sounds.h"
@@ -102,34 +100,16 @@ void sectortype_c::CopyDetail(const sectortype_c &other)
 
 static void SectorStartEntry(const char *name, bool extend)
 {
-    int number = atoi(name);
-    if (number <= 0)
-        QSL_Error("Bad sectortype number in sectors.qsl: %s\n", name);
-
-    dynamic_sector = sectortypes.Find(number);
-    if (dynamic_sector)
-    {
-        if (!extend)
-            dynamic_sector->Default();
-        return;
-    }
-
-    if (extend)
-        QSL_Error("Unknown sectortype to extend: %s\n", name);
-
-    dynamic_sector = sectortypes.Append(new sectortype_c);
-    dynamic_sector->number = number;
+    dynamic_sector = QSL_BeginNumberedEntry<sectortype_c>(
+        sectortypes, name, extend, "sectortype", "Bad sectortype number in sectors.qsl: %s\n");
 }
 
 static void SectorParseField(const char *field, const char *contents, int, bool)
 {
     if (QSL_CompareName(field, "TEMPLATE") == 0)
     {
-        int number = atoi(contents);
-        if (number <= 0)
-            QSL_Error("Bad sectortype number for template: %s\n", contents);
-
-        sectortype_c *other = sectortypes.Find(number);
+        sectortype_c *other = sectortypes.Find(
+            QSL_EntryNumber(contents, "Bad sectortype number for template: %s\n"));
         if (!other || other == dynamic_sector)
             QSL_Error("Unknown sector template: '%s'\n", contents);
 
