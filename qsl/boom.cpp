@@ -114,11 +114,12 @@ static void MakeGenPlane(linetype_c *line, int number, movplanedef_c *plane,
         plane->sfxdown = Sound("STNMOV");
     }
 
-    // The play simulation reads "+" and "-" as the two ways of taking a
-    // texture from a model.
+    // The play simulation takes a "+" texture from the trigger line's own
+    // sector and a "-" texture from the neighbour at the height reached, so
+    // the trigger model (0) is "+" and the numeric model (1) is "-".
     if (change != 0)
     {
-        plane->tex[0] = model == 1 ? '+' : '-';
+        plane->tex[0] = model == 1 ? '-' : '+';
         plane->tex[1] = 0;
     }
 }

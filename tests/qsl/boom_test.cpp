@@ -159,11 +159,12 @@ TEST_F(QslBoom, Floors)
           { 1, 0x001, 32, FLOOR, 1, -1, "", "STNMOV", "", "", 0, "", 0, false } },
         { 0x6380, 1, 2, 1, 0, nullptr, 0, false,
           { 1, 0x001, -32, FLOOR, -1, 1, "", "", "STNMOV", "", 0, "", 0, false } },
-        // a texture change: from the model, or numeric
+        // a texture change: numeric model "-" (the neighbour at the height
+        // reached), trigger model "+" (the line's own sector)
         { 0x6420, 1, 2, 1, 0, nullptr, 0, false,
-          { 1, 0x202, 0, FLOOR, -1, 1, "", "", "STNMOV", "", 0, "+", 0, false } },
-        { 0x6800, 1, 2, 1, 0, nullptr, 0, false,
           { 1, 0x202, 0, FLOOR, -1, 1, "", "", "STNMOV", "", 0, "-", 0, false } },
+        { 0x6800, 1, 2, 1, 0, nullptr, 0, false,
+          { 1, 0x202, 0, FLOOR, -1, 1, "", "", "STNMOV", "", 0, "+", 0, false } },
         { 0x6020, 1, 2, 3, 0, nullptr, 0, false,
           { 1, 0x202, 0, FLOOR, -1, 1, "", "", "STNMOV", "", 0, "", 0, false } },
     };
@@ -192,7 +193,10 @@ TEST_F(QslBoom, Ceilings)
           { 1, 0x101, 24, CEIL, 1, -1, "", "STNMOV", "", "", 0, "", 0, false } },
         { 0x4380, 1, 2, 1, 0, nullptr, 0, true,
           { 1, 0x101, -32, CEIL, -1, 1, "", "", "STNMOV", "", 0, "", 0, false } },
+        // numeric model, change texture and type, crushing
         { 0x5C27, -1, 4, 1, 0, nullptr, 0, true,
+          { 1, 0x302, 0, CEIL, -1, 1, "", "", "STNMOV", "", 10, "-", 0, false } },
+        { 0x5C07, -1, 4, 1, 0, nullptr, 0, true,
           { 1, 0x302, 0, CEIL, -1, 1, "", "", "STNMOV", "", 10, "+", 0, false } },
     };
     for (const gen_line_s &g : golden)
