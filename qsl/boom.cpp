@@ -363,34 +363,32 @@ void QSL_BoomMakeGenSector(sectortype_c *sec, int number)
         sec->secret = true;
 }
 
+// The generated type of a number, made by `make` the first time it is
+// asked for and kept until the generated types are cleared.
+template <class T>
+static T *GetGenType(qsl_numbered_container_c<T> &types, int number, void (*make)(T *, int))
+{
+    T *def = types.Find(number);
+    if (def)
+        return def;
+
+    def = new T;
+    def->Default();
+    def->number = number;
+    make(def, number);
+    return types.Append(def);
+}
+
 linetype_c *QSL_BoomGetGenLine(int number)
 {
     SYS_ASSERT(QSL_IsBoomLineType(number));
-
-    linetype_c *line = genlinetypes.Find(number);
-    if (line)
-        return line;
-
-    line = new linetype_c;
-    line->Default();
-    line->number = number;
-    QSL_BoomMakeGenLine(line, number);
-    return genlinetypes.Append(line);
+    return GetGenType(genlinetypes, number, QSL_BoomMakeGenLine);
 }
 
 sectortype_c *QSL_BoomGetGenSector(int number)
 {
     SYS_ASSERT(QSL_IsBoomSectorType(number));
-
-    sectortype_c *sec = gensectortypes.Find(number);
-    if (sec)
-        return sec;
-
-    sec = new sectortype_c;
-    sec->Default();
-    sec->number = number;
-    QSL_BoomMakeGenSector(sec, number);
-    return gensectortypes.Append(sec);
+    return GetGenType(gensectortypes, number, QSL_BoomMakeGenSector);
 }
 
 void QSL_BoomClearGenTypes()
