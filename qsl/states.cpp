@@ -570,14 +570,21 @@ void QSL_StateGetIntPair(const char *arg, state_s *st)
     st->action_arg = pair->data();
 }
 
+// The number of a float argument; anything else is fatal, naming the
+// `parser` that read it.
+static float StateFloat(const char *arg, const char *parser)
+{
+    float value;
+    if (!QSL_ReadFloat(arg, &value))
+        QSL_Error("%s: bad value: %s\n", parser, arg);
+    return value;
+}
+
 void QSL_StateGetFloat(const char *arg, state_s *st)
 {
     if (!*arg)
         return;
-    float value;
-    if (!QSL_ReadFloat(arg, &value))
-        QSL_Error("QSL_StateGetFloat: bad value: %s\n", arg);
-    st->action_arg = QSL_StateNewArgument<float>(value);
+    st->action_arg = QSL_StateNewArgument<float>(StateFloat(arg, "QSL_StateGetFloat"));
 }
 
 void QSL_StateGetPercent(const char *arg, state_s *st)
@@ -664,9 +671,7 @@ void QSL_StateGetAngle(const char *arg, state_s *st)
 {
     if (!*arg)
         return;
-    float degrees;
-    if (!QSL_ReadFloat(arg, &degrees))
-        QSL_Error("QSL_StateGetAngle: bad value: %s\n", arg);
+    float degrees = StateFloat(arg, "QSL_StateGetAngle");
     st->action_arg = QSL_StateNewArgument<angle_t>(QSL_DegreesToAngle(degrees));
 }
 
@@ -674,9 +679,7 @@ void QSL_StateGetSlope(const char *arg, state_s *st)
 {
     if (!*arg)
         return;
-    float degrees;
-    if (!QSL_ReadFloat(arg, &degrees))
-        QSL_Error("QSL_StateGetSlope: bad value: %s\n", arg);
+    float degrees = StateFloat(arg, "QSL_StateGetSlope");
     st->action_arg = QSL_StateNewArgument<float>(QSL_DegreesToSlope(degrees));
 }
 
