@@ -341,6 +341,22 @@ static void PrintFormat()
              vorn_ver % 10, vorn_ver == 16 ? "66" : "");
 }
 
+static void PrintDetected(const char *kind)
+{
+    PrintMsg("Detected %s patch file from DEHACKED v%d.%d\n", kind, dhe_ver / 10, dhe_ver % 10);
+}
+
+// Things, ammo and weapons open every binary layout, in this order.
+static void ReadBinaryFirstTables()
+{
+    pat_buf->showProgress();
+    ReadBinaryThings();
+    pat_buf->showProgress();
+    ReadBinaryAmmo();
+    ReadBinaryWeapons();
+    pat_buf->showProgress();
+}
+
 static int LoadBinary()
 {
     int release = pat_buf->getch();
@@ -366,16 +382,10 @@ static int LoadBinary()
 
     vorn_ver = release;
     patch_fmt = 4;
-    PrintMsg("Detected %s patch file from DEHACKED v%d.%d\n", "binary", dhe_ver / 10,
-             dhe_ver % 10);
+    PrintDetected("binary");
     PrintFormat();
 
-    pat_buf->showProgress();
-    ReadBinaryThings();
-    pat_buf->showProgress();
-    ReadBinaryAmmo();
-    ReadBinaryWeapons();
-    pat_buf->showProgress();
+    ReadBinaryFirstTables();
     ReadBinaryFrames();
     pat_buf->showProgress();
     ReadBinarySounds();
@@ -400,15 +410,10 @@ static int LoadReallyOld()
     patch_fmt = format;
     dhe_ver = format + 11;
     vorn_ver = 12;
-    PrintMsg("Detected %s patch file from DEHACKED v%d.%d\n", "really old", 1, dhe_ver % 10);
+    PrintDetected("really old");
     PrintFormat();
 
-    pat_buf->showProgress();
-    ReadBinaryThings();
-    pat_buf->showProgress();
-    ReadBinaryAmmo();
-    ReadBinaryWeapons();
-    pat_buf->showProgress();
+    ReadBinaryFirstTables();
     if (format == 2)
         ReadBinaryFrames();
 
@@ -912,8 +917,7 @@ static int LoadNormal()
     if (dhe_ver <= 22)
         return LoadBinary();
 
-    PrintMsg("Detected %s patch file from DEHACKED v%d.%d\n", "text-based", dhe_ver / 10,
-             dhe_ver % 10);
+    PrintDetected("text-based");
     return LoadDiff(false);
 }
 
