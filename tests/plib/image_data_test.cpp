@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "tests/support/fatal.h"
+#include "tests/support/image_fixtures.h"
 
+using krag_test::PixelAt;
 using plib::image_data_c;
 
 namespace
@@ -30,12 +32,6 @@ void Fill(image_data_c &img, int x, int y, std::vector<int> bytes)
 {
     for (size_t i = 0; i < bytes.size(); i++)
         Pixel(img, x, y)[i] = bytes[i];
-}
-
-std::vector<int> Get(image_data_c &img, int x, int y)
-{
-    unsigned char *p = Pixel(img, x, y);
-    return std::vector<int>(p, p + img.bpp);
 }
 }
 
@@ -76,7 +72,7 @@ TEST(ImageData, ShrinkAveragesBlocksInPlace)
             int r = ((sx + sy) + (sx + 1 + sy) + (sx + sy + 1) + (sx + 1 + sy + 1)) / 4;
             int g = (sx + sx + 1 + sx + sx + 1) / 4;
             int b = (sy + sy + sy + 1 + sy + 1) / 4;
-            EXPECT_EQ(Get(*img, dx, dy), (std::vector<int>{r & 0xFF, g, b}))
+            EXPECT_EQ(PixelAt(*img, dx, dy), (std::vector<int>{r & 0xFF, g, b}))
                 << dx << "," << dy;
         }
 }
@@ -118,19 +114,19 @@ TEST(ImageData, ShrinkMaskedWeightsColourByAlpha)
     Fill(*img, 0, 1, {200, 100, 50, 255});
     Fill(*img, 1, 1, {9, 9, 9, 0});
     img->ShrinkMasked(1, 1);
-    EXPECT_EQ(Get(*img, 0, 0), (std::vector<int>{200, 100, 50, 63}));
+    EXPECT_EQ(PixelAt(*img, 0, 0), (std::vector<int>{200, 100, 50, 63}));
 
     auto clear = Block(2, 2, 4);
     Fill(*clear, 0, 0, {50, 60, 70, 0});
     clear->ShrinkMasked(1, 1);
-    EXPECT_EQ(Get(*clear, 0, 0), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(PixelAt(*clear, 0, 0), (std::vector<int>{0, 0, 0, 0}));
 
     // Not four bytes per pixel: an ordinary Shrink.
     auto rgb = Block(2, 1, 3);
     Fill(*rgb, 0, 0, {10, 20, 30});
     Fill(*rgb, 1, 0, {20, 40, 60});
     rgb->ShrinkMasked(1, 1);
-    EXPECT_EQ(Get(*rgb, 0, 0), (std::vector<int>{15, 30, 45}));
+    EXPECT_EQ(PixelAt(*rgb, 0, 0), (std::vector<int>{15, 30, 45}));
 }
 
 TEST(ImageData, GrowSamplesNearestAndScalesUsedArea)
@@ -175,11 +171,11 @@ TEST(ImageData, WhitenThresholdAndRemoveAlpha)
     Fill(*img, 0, 0, {255, 0, 0, 127});
     Fill(*img, 1, 0, {0, 0, 0, 128});
     img->Whiten();
-    EXPECT_EQ(Get(*img, 0, 0), (std::vector<int>{165, 165, 165, 127}));
+    EXPECT_EQ(PixelAt(*img, 0, 0), (std::vector<int>{165, 165, 165, 127}));
 
     img->ThresholdAlpha(128);
-    EXPECT_EQ(Get(*img, 0, 0)[3], 0);
-    EXPECT_EQ(Get(*img, 1, 0)[3], 255);
+    EXPECT_EQ(PixelAt(*img, 0, 0)[3], 0);
+    EXPECT_EQ(PixelAt(*img, 1, 0)[3], 255);
 
     Fill(*img, 0, 0, {200, 100, 51, 128});
     Fill(*img, 1, 0, {255, 255, 255, 255});

@@ -19,14 +19,12 @@ namespace
 {
 std::unique_ptr<image_data_c> Load(const std::string &data, int flags = 0)
 {
-    plib::mem_file_c f(reinterpret_cast<const unsigned char *>(data.data()), data.size(), false);
-    return std::unique_ptr<image_data_c>(plib::JPEG_Load(&f, flags));
+    return krag_test::LoadBytes(plib::JPEG_Load, data, flags);
 }
 
 bool Info(const std::string &data, int *w, int *h, bool *solid)
 {
-    plib::mem_file_c f(reinterpret_cast<const unsigned char *>(data.data()), data.size(), false);
-    return plib::JPEG_GetInfo(&f, w, h, solid);
+    return krag_test::InfoBytes(plib::JPEG_GetInfo, data, w, h, solid);
 }
 
 std::string Save(const image_data_c &img, int quality)

@@ -15,6 +15,7 @@
 #include "tests/support/fatal.h"
 #include "tests/support/image_fixtures.h"
 
+using krag_test::PixelAt;
 using plib::image_data_c;
 
 namespace
@@ -73,20 +74,12 @@ std::string WritePng(const png_fixture_s &fx)
 
 std::unique_ptr<image_data_c> Load(const std::string &data, int flags = 0)
 {
-    plib::mem_file_c f(reinterpret_cast<const unsigned char *>(data.data()), data.size(), false);
-    return std::unique_ptr<image_data_c>(plib::PNG_Load(&f, flags));
+    return krag_test::LoadBytes(plib::PNG_Load, data, flags);
 }
 
 bool Info(const std::string &data, int *w, int *h, bool *solid)
 {
-    plib::mem_file_c f(reinterpret_cast<const unsigned char *>(data.data()), data.size(), false);
-    return plib::PNG_GetInfo(&f, w, h, solid);
-}
-
-std::vector<int> Get(const image_data_c &img, int x, int y)
-{
-    const unsigned char *p = img.pixels + (y * img.width + x) * img.bpp;
-    return std::vector<int>(p, p + img.bpp);
+    return krag_test::InfoBytes(plib::PNG_GetInfo, data, w, h, solid);
 }
 
 // An RGB picture whose every pixel tells where it is.
@@ -110,7 +103,8 @@ void ExpectRgbPicture(const image_data_c &img, int w, int h)
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++)
         {
-            ASSERT_EQ(Get(img, x, h - 1 - y), (std::vector<int>{x & 0xFF, y & 0xFF, (x ^ y) & 0xFF}))
+            ASSERT_EQ(PixelAt(img, x, h - 1 - y),
+                      (std::vector<int>{x & 0xFF, y & 0xFF, (x ^ y) & 0xFF}))
                 << x << "," << y;
         }
 }
@@ -136,7 +130,7 @@ TEST(ImagePng, RgbRoundedUpToPowersOfTwo)
         {
             if (x >= 100 || y >= 60)
             {
-                ASSERT_EQ(Get(*img, x, y), (std::vector<int>{0, 0, 0})) << x << "," << y;
+                ASSERT_EQ(PixelAt(*img, x, y), (std::vector<int>{0, 0, 0})) << x << "," << y;
             }
         }
 
@@ -166,9 +160,9 @@ TEST(ImagePng, PaletteWithTransparencyGivesAlpha)
     auto img = Load(data);
     ASSERT_TRUE(img);
     ASSERT_EQ(img->bpp, 4);
-    EXPECT_EQ(Get(*img, 0, 0), (std::vector<int>{10, 20, 30, 0}));
-    EXPECT_EQ(Get(*img, 1, 0), (std::vector<int>{40, 50, 60, 128}));
-    EXPECT_EQ(Get(*img, 2, 0), (std::vector<int>{70, 80, 90, 255}));
+    EXPECT_EQ(PixelAt(*img, 0, 0), (std::vector<int>{10, 20, 30, 0}));
+    EXPECT_EQ(PixelAt(*img, 1, 0), (std::vector<int>{40, 50, 60, 128}));
+    EXPECT_EQ(PixelAt(*img, 2, 0), (std::vector<int>{70, 80, 90, 255}));
 
     int w = 0, h = 0;
     bool solid = true;
@@ -195,10 +189,10 @@ TEST(ImagePng, LowDepthGreyIsScaledToFullRange)
     auto img = Load(WritePng(fx));
     ASSERT_TRUE(img);
     ASSERT_EQ(img->bpp, 3);
-    EXPECT_EQ(Get(*img, 0, 0), (std::vector<int>{0, 0, 0}));
-    EXPECT_EQ(Get(*img, 1, 0), (std::vector<int>{85, 85, 85}));
-    EXPECT_EQ(Get(*img, 2, 0), (std::vector<int>{170, 170, 170}));
-    EXPECT_EQ(Get(*img, 3, 0), (std::vector<int>{255, 255, 255}));
+    EXPECT_EQ(PixelAt(*img, 0, 0), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(PixelAt(*img, 1, 0), (std::vector<int>{85, 85, 85}));
+    EXPECT_EQ(PixelAt(*img, 2, 0), (std::vector<int>{170, 170, 170}));
+    EXPECT_EQ(PixelAt(*img, 3, 0), (std::vector<int>{255, 255, 255}));
 }
 
 TEST(ImagePng, GreyAlphaAndSixteenBitRgba)
@@ -207,7 +201,7 @@ TEST(ImagePng, GreyAlphaAndSixteenBitRgba)
     ga.rows = {"\x40\x90"};
     auto img = Load(WritePng(ga));
     ASSERT_TRUE(img);
-    EXPECT_EQ(Get(*img, 0, 0), (std::vector<int>{0x40, 0x40, 0x40, 0x90}));
+    EXPECT_EQ(PixelAt(*img, 0, 0), (std::vector<int>{0x40, 0x40, 0x40, 0x90}));
 
     png_fixture_s deep = {2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16};
     deep.rows = {std::string("\x12\x34\x56\x78\x9A\xBC\xDE\xF0"
@@ -215,8 +209,8 @@ TEST(ImagePng, GreyAlphaAndSixteenBitRgba)
     img = Load(WritePng(deep));
     ASSERT_TRUE(img);
     ASSERT_EQ(img->bpp, 4);
-    EXPECT_EQ(Get(*img, 0, 0), (std::vector<int>{0x12, 0x56, 0x9A, 0xDE}));
-    EXPECT_EQ(Get(*img, 1, 0), (std::vector<int>{0xFF, 0x00, 0x80, 0x7F}));
+    EXPECT_EQ(PixelAt(*img, 0, 0), (std::vector<int>{0x12, 0x56, 0x9A, 0xDE}));
+    EXPECT_EQ(PixelAt(*img, 1, 0), (std::vector<int>{0xFF, 0x00, 0x80, 0x7F}));
 }
 
 TEST(ImagePng, OversizedPicturesAreRefusedBeforeAllocating)

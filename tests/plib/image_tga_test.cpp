@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "tests/support/fatal.h"
+#include "tests/support/image_fixtures.h"
 #include "tests/support/log_capture.h"
 
+using krag_test::PixelAt;
 using plib::image_data_c;
 
 namespace
@@ -78,14 +80,7 @@ std::string TrueColourRows(bool alpha, bool top_down)
 
 std::unique_ptr<image_data_c> Load(const std::string &data, int flags = 0)
 {
-    plib::mem_file_c f(reinterpret_cast<const unsigned char *>(data.data()), data.size(), false);
-    return std::unique_ptr<image_data_c>(plib::TGA_Load(&f, flags));
-}
-
-std::vector<int> Get(const image_data_c &img, int x, int y)
-{
-    const unsigned char *p = img.pixels + (y * img.width + x) * img.bpp;
-    return std::vector<int>(p, p + img.bpp);
+    return krag_test::LoadBytes(plib::TGA_Load, data, flags);
 }
 
 // Every block holds the picture bottom-up: picture row y is block row
@@ -97,7 +92,7 @@ void ExpectPicture(const image_data_c &img, bool alpha)
     ASSERT_EQ(img.used_h, 4);
     for (int y = 0; y < 4; y++)
         for (int x = 0; x < 4; x++)
-            ASSERT_EQ(Get(img, x, img.used_h - 1 - y), Colour(x, y, alpha)) << x << "," << y;
+            ASSERT_EQ(PixelAt(img, x, img.used_h - 1 - y), Colour(x, y, alpha)) << x << "," << y;
 }
 }
 
@@ -131,7 +126,7 @@ TEST(ImageTga, RunLengthPacketsRunAcrossRows)
     for (int i = 0; i < 16; i++)
     {
         int x = i % 4, y = i / 4;
-        EXPECT_EQ(Get(*img, x, 3 - y), i < 6 ? red : Colour(x, y, false)) << i;
+        EXPECT_EQ(PixelAt(*img, x, 3 - y), i < 6 ? red : Colour(x, y, false)) << i;
     }
 }
 
@@ -179,7 +174,7 @@ TEST(ImageTga, ColourMappedRunsRepeatTheTableEntry)
     ASSERT_TRUE(img);
     ASSERT_EQ(img->bpp, 4);
     for (int i = 0; i < 16; i++)
-        EXPECT_EQ(Get(*img, i % 4, 3 - i / 4), i < 7 ? second : first) << i;
+        EXPECT_EQ(PixelAt(*img, i % 4, 3 - i / 4), i < 7 ? second : first) << i;
 }
 
 TEST(ImageTga, IndicesBeyondTheColourMapReadWhite)
@@ -189,8 +184,8 @@ TEST(ImageTga, IndicesBeyondTheColourMapReadWhite)
     data += std::string(15, '\x01') + "\xFF";
     auto img = Load(data);
     ASSERT_TRUE(img);
-    EXPECT_EQ(Get(*img, 0, 0), (std::vector<int>{4, 5, 6}));
-    EXPECT_EQ(Get(*img, 3, 3), (std::vector<int>{255, 255, 255}));
+    EXPECT_EQ(PixelAt(*img, 0, 0), (std::vector<int>{4, 5, 6}));
+    EXPECT_EQ(PixelAt(*img, 3, 3), (std::vector<int>{255, 255, 255}));
 }
 
 TEST(ImageTga, PowerOfTwoBlockIsClearedOutsideThePicture)
@@ -202,8 +197,8 @@ TEST(ImageTga, PowerOfTwoBlockIsClearedOutsideThePicture)
     EXPECT_EQ(img->width, 8);
     EXPECT_EQ(img->height, 4);
     EXPECT_EQ(img->used_w, 5);
-    EXPECT_EQ(Get(*img, 4, 0), (std::vector<int>{0x7F, 0x7F, 0x7F}));
-    EXPECT_EQ(Get(*img, 5, 0), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(PixelAt(*img, 4, 0), (std::vector<int>{0x7F, 0x7F, 0x7F}));
+    EXPECT_EQ(PixelAt(*img, 5, 0), (std::vector<int>{0, 0, 0}));
 }
 
 TEST(ImageTga, DamagedDataGivesAPartlyDecodedBlock)
@@ -218,7 +213,7 @@ TEST(ImageTga, DamagedDataGivesAPartlyDecodedBlock)
     std::string out = log.Text();
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(img);
-    EXPECT_EQ(Get(*img, 3, 0), blue);
+    EXPECT_EQ(PixelAt(*img, 3, 0), blue);
     EXPECT_NE(out.find("TGA_Load: WARNING: failure decoding image!"), std::string::npos);
 
     // Data that ends early keeps what was read; the rest stays cleared
@@ -230,8 +225,8 @@ TEST(ImageTga, DamagedDataGivesAPartlyDecodedBlock)
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(img);
     ASSERT_EQ(img->height, 8);
-    EXPECT_EQ(Get(*img, 3, 4), Colour(3, 0, false));
-    EXPECT_EQ(Get(*img, 3, 0), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(PixelAt(*img, 3, 4), Colour(3, 0, false));
+    EXPECT_EQ(PixelAt(*img, 3, 0), (std::vector<int>{0, 0, 0}));
 }
 
 TEST(ImageTga, RefusedHeaders)
@@ -286,7 +281,7 @@ TEST(ImageTga, GetInfoReadsTheHeaderOnly)
     for (auto &c : cases)
     {
         std::string data = Header(c.spec);
-        plib::mem_file_c f(reinterpret_cast<const unsigned char *>(data.data()), data.size(), false);
+        plib::mem_file_c f = krag_test::MemFile(data);
         int w = 0, h = 0;
         bool solid = !c.solid;
         ASSERT_TRUE(plib::TGA_GetInfo(&f, &w, &h, &solid));
@@ -295,7 +290,7 @@ TEST(ImageTga, GetInfoReadsTheHeaderOnly)
         EXPECT_EQ(solid, c.solid);
     }
     std::string shortened(10, '\0');
-    plib::mem_file_c f(reinterpret_cast<const unsigned char *>(shortened.data()), 10, false);
+    plib::mem_file_c f = krag_test::MemFile(shortened);
     int w, h;
     bool solid;
     EXPECT_FALSE(plib::TGA_GetInfo(&f, &w, &h, &solid));

@@ -1,6 +1,7 @@
 // Helpers for the image codec tests: base-game pictures as image blocks,
-// and the bytes a saver writes to a stdio stream. Header-only, since the
-// shared test library does not link the base library.
+// codecs run over bytes in memory, and the bytes a saver writes to a stdio
+// stream. Header-only, since the shared test library does not link the
+// base library.
 #ifndef KRAG_TESTS_IMAGE_FIXTURES_H
 #define KRAG_TESTS_IMAGE_FIXTURES_H
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "plib/file.h"
 #include "plib/image_data.h"
 #include "tests/support/wad_reader.h"
 
@@ -39,6 +41,37 @@ inline std::vector<rgb_picture_s> FreedoomPictures()
         all.insert(all.end(), pictures.begin(), pictures.end());
     }
     return all;
+}
+
+// A read-only file over the bytes of a string, which must outlive it.
+inline plib::mem_file_c MemFile(const std::string &data)
+{
+    return plib::mem_file_c(reinterpret_cast<const unsigned char *>(data.data()), (int)data.size(),
+                            false);
+}
+
+// A codec's loader or header reader run over bytes held in a string.
+using image_load_f = plib::image_data_c *(*)(plib::file_c *, int);
+using image_info_f = bool (*)(plib::file_c *, int *, int *, bool *);
+
+inline std::unique_ptr<plib::image_data_c> LoadBytes(image_load_f load, const std::string &data,
+                                                     int flags)
+{
+    plib::mem_file_c f = MemFile(data);
+    return std::unique_ptr<plib::image_data_c>(load(&f, flags));
+}
+
+inline bool InfoBytes(image_info_f info, const std::string &data, int *w, int *h, bool *solid)
+{
+    plib::mem_file_c f = MemFile(data);
+    return info(&f, w, h, solid);
+}
+
+// The bytes of the pixel at (x, y) of a block, one number a byte.
+inline std::vector<int> PixelAt(const plib::image_data_c &img, int x, int y)
+{
+    const unsigned char *p = img.pixels + (y * img.width + x) * img.bpp;
+    return std::vector<int>(p, p + img.bpp);
 }
 
 // Runs save(stream) on a temporary stream and returns what it wrote; the
