@@ -66,42 +66,9 @@ wi_mapposdef_c::wi_mapposdef_c() : x(0), y(0)
     name[0] = 0;
 }
 
-wi_mapposdef_c::wi_mapposdef_c(const wi_mapposdef_c &other)
-{
-    *this = other;
-}
-
-wi_mapposdef_c &wi_mapposdef_c::operator=(const wi_mapposdef_c &other)
-{
-    if (&other != this)
-    {
-        memcpy(name, other.name, sizeof(name));
-        x = other.x;
-        y = other.y;
-    }
-    return *this;
-}
-
 wi_framedef_c::wi_framedef_c()
 {
     Default();
-}
-
-wi_framedef_c::wi_framedef_c(const wi_framedef_c &other)
-{
-    *this = other;
-}
-
-wi_framedef_c &wi_framedef_c::operator=(const wi_framedef_c &other)
-{
-    if (&other != this)
-    {
-        memcpy(pic, other.pic, sizeof(pic));
-        tics = other.tics;
-        x = other.x;
-        y = other.y;
-    }
-    return *this;
 }
 
 void wi_framedef_c::Default()
@@ -115,22 +82,6 @@ void wi_framedef_c::Default()
 wi_animdef_c::wi_animdef_c()
 {
     Default();
-}
-
-wi_animdef_c::wi_animdef_c(const wi_animdef_c &other) : type(other.type), frames(other.frames)
-{
-    memcpy(level, other.level, sizeof(level));
-}
-
-wi_animdef_c &wi_animdef_c::operator=(const wi_animdef_c &other)
-{
-    if (&other != this)
-    {
-        type = other.type;
-        memcpy(level, other.level, sizeof(level));
-        frames = other.frames;
-    }
-    return *this;
 }
 
 void wi_animdef_c::Default()

@@ -13,8 +13,8 @@ class wi_mapposdef_c
 {
 public:
     wi_mapposdef_c();
-    wi_mapposdef_c(const wi_mapposdef_c &other);
-    wi_mapposdef_c &operator=(const wi_mapposdef_c &other);
+    wi_mapposdef_c(const wi_mapposdef_c &other) = default;
+    wi_mapposdef_c &operator=(const wi_mapposdef_c &other) = default;
 
     void Copy(const wi_mapposdef_c &other) { *this = other; }
 
@@ -28,8 +28,8 @@ class wi_framedef_c
 {
 public:
     wi_framedef_c();
-    wi_framedef_c(const wi_framedef_c &other);
-    wi_framedef_c &operator=(const wi_framedef_c &other);
+    wi_framedef_c(const wi_framedef_c &other) = default;
+    wi_framedef_c &operator=(const wi_framedef_c &other) = default;
 
     void Copy(const wi_framedef_c &other) { *this = other; }
     void Default();
@@ -81,8 +81,8 @@ class wi_animdef_c
 {
 public:
     wi_animdef_c();
-    wi_animdef_c(const wi_animdef_c &other);
-    wi_animdef_c &operator=(const wi_animdef_c &other);
+    wi_animdef_c(const wi_animdef_c &other) = default;
+    wi_animdef_c &operator=(const wi_animdef_c &other) = default;
 
     void Copy(const wi_animdef_c &other) { *this = other; }
     void Default();
