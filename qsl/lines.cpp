@@ -419,18 +419,6 @@ donutdef_c::donutdef_c()
     Default();
 }
 
-donutdef_c::donutdef_c(const donutdef_c &other)
-{
-    Copy(other);
-}
-
-donutdef_c &donutdef_c::operator=(const donutdef_c &other)
-{
-    if (&other != this)
-        Copy(other);
-    return *this;
-}
-
 void donutdef_c::Default()
 {
     dodonut = false;
@@ -440,30 +428,9 @@ void donutdef_c::Default()
     d_sfxoutstop = nullptr;
 }
 
-void donutdef_c::Copy(const donutdef_c &other)
-{
-    dodonut = other.dodonut;
-    d_sfxin = other.d_sfxin;
-    d_sfxinstop = other.d_sfxinstop;
-    d_sfxout = other.d_sfxout;
-    d_sfxoutstop = other.d_sfxoutstop;
-}
-
 ladderdef_c::ladderdef_c()
 {
     Default();
-}
-
-ladderdef_c::ladderdef_c(const ladderdef_c &other)
-{
-    Copy(other);
-}
-
-ladderdef_c &ladderdef_c::operator=(const ladderdef_c &other)
-{
-    if (&other != this)
-        Copy(other);
-    return *this;
 }
 
 void ladderdef_c::Default()
@@ -471,26 +438,9 @@ void ladderdef_c::Default()
     height = 0;
 }
 
-void ladderdef_c::Copy(const ladderdef_c &other)
-{
-    height = other.height;
-}
-
 sliding_door_c::sliding_door_c()
 {
     Default();
-}
-
-sliding_door_c::sliding_door_c(const sliding_door_c &other)
-{
-    Copy(other);
-}
-
-sliding_door_c &sliding_door_c::operator=(const sliding_door_c &other)
-{
-    if (&other != this)
-        Copy(other);
-    return *this;
 }
 
 void sliding_door_c::Default()
@@ -506,34 +456,9 @@ void sliding_door_c::Default()
     sfx_stop = nullptr;
 }
 
-void sliding_door_c::Copy(const sliding_door_c &other)
-{
-    type = other.type;
-    speed = other.speed;
-    wait = other.wait;
-    see_through = other.see_through;
-    distance = other.distance;
-    sfx_start = other.sfx_start;
-    sfx_open = other.sfx_open;
-    sfx_close = other.sfx_close;
-    sfx_stop = other.sfx_stop;
-}
-
 teleportdef_c::teleportdef_c()
 {
     Default();
-}
-
-teleportdef_c::teleportdef_c(const teleportdef_c &other)
-{
-    Copy(other);
-}
-
-teleportdef_c &teleportdef_c::operator=(const teleportdef_c &other)
-{
-    if (&other != this)
-        Copy(other);
-    return *this;
 }
 
 void teleportdef_c::Default()
@@ -547,44 +472,15 @@ void teleportdef_c::Default()
     special = 0;
 }
 
-void teleportdef_c::Copy(const teleportdef_c &other)
-{
-    teleport = other.teleport;
-    inspawnobj = other.inspawnobj;
-    inspawnobj_ref = other.inspawnobj_ref;
-    outspawnobj = other.outspawnobj;
-    outspawnobj_ref = other.outspawnobj_ref;
-    delay = other.delay;
-    special = other.special;
-}
-
 extrafloordef_c::extrafloordef_c()
 {
     Default();
-}
-
-extrafloordef_c::extrafloordef_c(const extrafloordef_c &other)
-{
-    Copy(other);
-}
-
-extrafloordef_c &extrafloordef_c::operator=(const extrafloordef_c &other)
-{
-    if (&other != this)
-        Copy(other);
-    return *this;
 }
 
 void extrafloordef_c::Default()
 {
     type = 0;
     control = 0;
-}
-
-void extrafloordef_c::Copy(const extrafloordef_c &other)
-{
-    type = other.type;
-    control = other.control;
 }
 
 //

@@ -90,11 +90,11 @@ class donutdef_c
 {
 public:
     donutdef_c();
-    donutdef_c(const donutdef_c &other);
-    donutdef_c &operator=(const donutdef_c &other);
+    donutdef_c(const donutdef_c &other) = default;
+    donutdef_c &operator=(const donutdef_c &other) = default;
 
     void Default();
-    void Copy(const donutdef_c &other);
+    void Copy(const donutdef_c &other) { *this = other; }
 
     bool dodonut;
     sfx_s *d_sfxin;
@@ -107,11 +107,11 @@ class ladderdef_c
 {
 public:
     ladderdef_c();
-    ladderdef_c(const ladderdef_c &other);
-    ladderdef_c &operator=(const ladderdef_c &other);
+    ladderdef_c(const ladderdef_c &other) = default;
+    ladderdef_c &operator=(const ladderdef_c &other) = default;
 
     void Default();
-    void Copy(const ladderdef_c &other);
+    void Copy(const ladderdef_c &other) { *this = other; }
 
     float height;
 };
@@ -120,11 +120,11 @@ class sliding_door_c
 {
 public:
     sliding_door_c();
-    sliding_door_c(const sliding_door_c &other);
-    sliding_door_c &operator=(const sliding_door_c &other);
+    sliding_door_c(const sliding_door_c &other) = default;
+    sliding_door_c &operator=(const sliding_door_c &other) = default;
 
     void Default();
-    void Copy(const sliding_door_c &other);
+    void Copy(const sliding_door_c &other) { *this = other; }
 
     int type;
     float speed;
@@ -141,11 +141,11 @@ class teleportdef_c
 {
 public:
     teleportdef_c();
-    teleportdef_c(const teleportdef_c &other);
-    teleportdef_c &operator=(const teleportdef_c &other);
+    teleportdef_c(const teleportdef_c &other) = default;
+    teleportdef_c &operator=(const teleportdef_c &other) = default;
 
     void Default();
-    void Copy(const teleportdef_c &other);
+    void Copy(const teleportdef_c &other) { *this = other; }
 
     bool teleport;
     const mobjtype_c *inspawnobj;
@@ -160,11 +160,11 @@ class extrafloordef_c
 {
 public:
     extrafloordef_c();
-    extrafloordef_c(const extrafloordef_c &other);
-    extrafloordef_c &operator=(const extrafloordef_c &other);
+    extrafloordef_c(const extrafloordef_c &other) = default;
+    extrafloordef_c &operator=(const extrafloordef_c &other) = default;
 
     void Default();
-    void Copy(const extrafloordef_c &other);
+    void Copy(const extrafloordef_c &other) { *this = other; }
 
     int type;
     int control;

@@ -176,29 +176,6 @@ lightdef_c::lightdef_c()
     Default();
 }
 
-lightdef_c::lightdef_c(const lightdef_c &other)
-{
-    Copy(other);
-}
-
-lightdef_c &lightdef_c::operator=(const lightdef_c &other)
-{
-    if (&other != this)
-        Copy(other);
-    return *this;
-}
-
-void lightdef_c::Copy(const lightdef_c &other)
-{
-    type = other.type;
-    level = other.level;
-    chance = other.chance;
-    darktime = other.darktime;
-    brighttime = other.brighttime;
-    sync = other.sync;
-    step = other.step;
-}
-
 void lightdef_c::Default()
 {
     type = LITE_NONE;

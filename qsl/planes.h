@@ -102,11 +102,11 @@ class lightdef_c
 {
 public:
     lightdef_c();
-    lightdef_c(const lightdef_c &other);
-    lightdef_c &operator=(const lightdef_c &other);
+    lightdef_c(const lightdef_c &other) = default;
+    lightdef_c &operator=(const lightdef_c &other) = default;
 
     void Default();
-    void Copy(const lightdef_c &other);
+    void Copy(const lightdef_c &other) { *this = other; }
 
     int type;
     int level;
