@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "src/con_main.h"
 #include "src/i_system.h"
@@ -13,11 +14,9 @@ FILE *debugfile = nullptr;
 // Shared by I_Error and I_Warning for their formatted message.
 static char msgbuf[MESSAGE_LIMIT + 1];
 
-// Formats into a buffer of MESSAGE_LIMIT + 1 characters; a message that does
-// not fit is the fatal assertion the reporting calls promise, never a
-// truncated line.
-static void FormatMessage(char *message_buf, const char *func,
-                          const char *fmt, va_list args)
+// A message that does not fit is the fatal assertion the reporting calls
+// promise, never a truncated line.
+void I_FormatMessage(char *message_buf, const char *func, const char *fmt, va_list args)
 {
     int length = vsnprintf(message_buf, MESSAGE_LIMIT + 1, fmt, args);
     if (length < 0 || length > MESSAGE_LIMIT)
@@ -42,15 +41,12 @@ void I_Error(const char *fmt, ...)
     }
     in_error = true;
 
-    if (logfile)
+    for (FILE *file : {logfile, debugfile})
     {
-        fprintf(logfile, "ERROR: %s\n", msgbuf);
-        fflush(logfile);
-    }
-    if (debugfile)
-    {
-        fprintf(debugfile, "ERROR: %s\n", msgbuf);
-        fflush(debugfile);
+        if (!file)
+            continue;
+        fprintf(file, "ERROR: %s\n", msgbuf);
+        fflush(file);
     }
 
     I_SystemShutdown();
@@ -67,10 +63,8 @@ void I_Warning(const char *fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
-    int length = vsnprintf(msgbuf, sizeof(msgbuf), fmt, args);
+    I_FormatMessage(msgbuf, __func__, fmt, args);
     va_end(args);
-    if (length < 0 || length > MESSAGE_LIMIT)
-        I_AssertFailed("message_buf[4095] == 0", __func__, __FILE__, __LINE__);
 
     I_Printf("WARNING: %s", msgbuf);
 }
@@ -82,7 +76,7 @@ void I_Printf(const char *fmt, ...)
 
     va_list args;
     va_start(args, fmt);
-    FormatMessage(message_buf, __func__, fmt, args);
+    I_FormatMessage(message_buf, __func__, fmt, args);
     va_end(args);
 
     I_Logf("%s", message_buf);
@@ -98,7 +92,7 @@ static void WriteToFile(FILE *file, const char *func, const char *fmt, va_list a
         return;
 
     char message_buf[MESSAGE_LIMIT + 1];
-    FormatMessage(message_buf, func, fmt, args);
+    I_FormatMessage(message_buf, func, fmt, args);
     fputs(message_buf, file);
     fflush(file);
 }

@@ -4,6 +4,7 @@
 #ifndef KRAG_I_SYSTEM_H
 #define KRAG_I_SYSTEM_H
 
+#include <cstdarg>
 #include <cstdio>
 
 #define KRAG_PRINTF(f, a) __attribute__((format(printf, f, a)))
@@ -16,6 +17,10 @@ extern FILE *debugfile;
 // Every formatted message of the reporting calls fits in this many
 // characters; a longer one is a fatal assertion.
 constexpr int MESSAGE_LIMIT = 4095;
+
+// Formats into a buffer of MESSAGE_LIMIT + 1 characters for the reporting
+// call `func`; a message that does not fit is a fatal assertion.
+void I_FormatMessage(char *message_buf, const char *func, const char *fmt, va_list args);
 
 [[noreturn]] void I_Error(const char *fmt, ...) KRAG_PRINTF(1, 2);
 void I_Warning(const char *fmt, ...) KRAG_PRINTF(1, 2);

@@ -445,10 +445,8 @@ void M_WarnError(const char *fmt, ...)
     char message_buf[MESSAGE_LIMIT + 1];
     va_list args;
     va_start(args, fmt);
-    int length = vsnprintf(message_buf, sizeof(message_buf), fmt, args);
+    I_FormatMessage(message_buf, __func__, fmt, args);
     va_end(args);
-    if (length < 0 || length > MESSAGE_LIMIT)
-        I_AssertFailed("message_buf[4095] == 0", __func__, __FILE__, __LINE__);
 
     if (strict_errors)
         I_Error("%s", message_buf);
