@@ -153,6 +153,29 @@ public:
     int status = 0;
 };
 
+// Asks for a screenshot through the console and waits for its file.
+void TakeScreenshot(run_c &run, const std::string &shot)
+{
+    std::string why;
+    ASSERT_TRUE(krag_test::TypeIntoWindow(TITLE, "`screenshot\n", &why)) << why;
+    for (int i = 0; i < 100 && !Exists(shot); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(Exists(shot)) << run.Errors();
+}
+
+// A screenshot holds the whole 320x240 window.
+void ExpectScreenSized(const std::string &shot, plib::image_data_c *(*load)(plib::file_c *, int))
+{
+    plib::file_c *f = plib::FS_Open(shot.c_str(), plib::FS_OPEN_READ);
+    ASSERT_NE(f, nullptr);
+    plib::image_data_c *img = load(f, 0);
+    delete f;
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->used_w, 320);
+    EXPECT_EQ(img->used_h, 240);
+    delete img;
+}
+
 class ProgramTest : public testing::Test
 {
 protected:
@@ -172,13 +195,10 @@ TEST_F(ProgramTest, ConsoleScreenshotAndQuitWriteTheirFiles)
     run_c run({ "-iwad", FREEDOOM2 });
     ASSERT_TRUE(run.WaitForLoop(120)) << run.Errors();
 
-    std::string why;
-    ASSERT_TRUE(krag_test::TypeIntoWindow(TITLE, "`screenshot\n", &why)) << why;
     std::string shot = run.home + "/screenshots/shot01.png";
-    for (int i = 0; i < 100 && !Exists(shot); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(Exists(shot)) << run.Errors();
+    ASSERT_NO_FATAL_FAILURE(TakeScreenshot(run, shot));
 
+    std::string why;
     ASSERT_TRUE(krag_test::TypeIntoWindow(TITLE, "quit\n", &why)) << why;
     ASSERT_TRUE(run.Ended(30));
     EXPECT_EQ(run.ExitCode(), 0) << run.Errors();
@@ -188,14 +208,7 @@ TEST_F(ProgramTest, ConsoleScreenshotAndQuitWriteTheirFiles)
     EXPECT_NE(cfg.find("screenwidth\t\t320\n"), std::string::npos);
     EXPECT_NE(cfg.find("/r_maxfps\t\"60\"\n"), std::string::npos);
 
-    plib::file_c *f = plib::FS_Open(shot.c_str(), plib::FS_OPEN_READ);
-    ASSERT_NE(f, nullptr);
-    plib::image_data_c *img = plib::PNG_Load(f, 0);
-    delete f;
-    ASSERT_NE(img, nullptr);
-    EXPECT_EQ(img->used_w, 320);
-    EXPECT_EQ(img->used_h, 240);
-    delete img;
+    ExpectScreenSized(shot, plib::PNG_Load);
 }
 
 TEST_F(ProgramTest, ScreenshotIsAJpegWhenTheConfigurationAsksForOne)
@@ -205,23 +218,12 @@ TEST_F(ProgramTest, ScreenshotIsAJpegWhenTheConfigurationAsksForOne)
     run_c run({ "-iwad", FREEDOOM2, "-config", cfg });
     ASSERT_TRUE(run.WaitForLoop(120)) << run.Errors();
 
-    std::string why;
-    ASSERT_TRUE(krag_test::TypeIntoWindow(TITLE, "`screenshot\n", &why)) << why;
     std::string shot = run.home + "/screenshots/shot01.jpg";
-    for (int i = 0; i < 100 && !Exists(shot); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(Exists(shot)) << run.Errors();
+    ASSERT_NO_FATAL_FAILURE(TakeScreenshot(run, shot));
     kill(run.pid, SIGTERM);
     ASSERT_TRUE(run.Ended(30));
 
-    plib::file_c *f = plib::FS_Open(shot.c_str(), plib::FS_OPEN_READ);
-    ASSERT_NE(f, nullptr);
-    plib::image_data_c *img = plib::JPEG_Load(f, 0);
-    delete f;
-    ASSERT_NE(img, nullptr);
-    EXPECT_EQ(img->used_w, 320);
-    EXPECT_EQ(img->used_h, 240);
-    delete img;
+    ExpectScreenSized(shot, plib::JPEG_Load);
 }
 
 TEST_F(ProgramTest, ClosingTheWindowEndsWithoutWritingTheConfiguration)
