@@ -56,11 +56,10 @@ static void PutVertices(const char *name, int do_gl)
         CheckLimits(count, 32767, 65534, LIMIT_VERTEXES);
 }
 
-static void PutV2Vertices(int do_v5)
+// The GL vertices in 16.16 fixed point, as the V2, V5 and compressed
+// layouts hold them; returns how many were written.
+static int PutFixedGLVertices(byte_buf_t &buf, const char *who)
 {
-    lump_t *lump = CreateGLLump("GL_VERT");
-    byte_buf_t buf;
-    buf.Raw(do_v5 ? "gNd5" : "gNd2", 4);
     int count = 0;
     for (int i = 0; i < num_vertices; i++)
     {
@@ -72,7 +71,16 @@ static void PutV2Vertices(int do_v5)
         count++;
     }
     if (count != num_gl_vert)
-        InternalError("PutV2Vertices miscounted (%d != %d)", count, num_gl_vert);
+        InternalError("%s miscounted (%d != %d)", who, count, num_gl_vert);
+    return count;
+}
+
+static void PutV2Vertices(int do_v5)
+{
+    lump_t *lump = CreateGLLump("GL_VERT");
+    byte_buf_t buf;
+    buf.Raw(do_v5 ? "gNd5" : "gNd2", 4);
+    int count = PutFixedGLVertices(buf, "PutV2Vertices");
     PutLump(lump, buf);
     CheckLimits(count, 32767, 0, LIMIT_GL_VERT);
 }
@@ -340,15 +348,21 @@ static void PutOneNode(byte_buf_t &buf, node_t *node, int do_v5)
     }
 }
 
-static void PutNodes(const char *name, int do_gl, int do_v5, node_t *root)
+// The whole tree, numbered from 0.
+static void PutNodeTree(byte_buf_t &buf, node_t *root, int do_v5, const char *who)
 {
-    lump_t *lump = do_gl ? CreateGLLump(name) : CreateLevelLump(name);
-    byte_buf_t buf;
     node_cur_index = 0;
     if (root)
         PutOneNode(buf, root, do_v5);
     if (node_cur_index != num_nodes)
-        InternalError("PutNodes miscounted (%d != %d)", node_cur_index, num_nodes);
+        InternalError("%s miscounted (%d != %d)", who, node_cur_index, num_nodes);
+}
+
+static void PutNodes(const char *name, int do_gl, int do_v5, node_t *root)
+{
+    lump_t *lump = do_gl ? CreateGLLump(name) : CreateLevelLump(name);
+    byte_buf_t buf;
+    PutNodeTree(buf, root, do_v5, "PutNodes");
     PutLump(lump, buf);
     if (!do_gl)
         CheckLimits(num_nodes, 0, 32767, LIMIT_NODES);
@@ -364,18 +378,7 @@ static void PutZVertices()
     byte_buf_t buf;
     buf.U32(num_normal_vert);
     buf.U32(num_gl_vert);
-    int count = 0;
-    for (int i = 0; i < num_vertices; i++)
-    {
-        vertex_t *vert = lev_vertices[i];
-        if (!(vert->index & IS_GL_VERTEX))
-            continue;
-        buf.U32((uint32_t)(int32_t)(vert->x * 65536.0));
-        buf.U32((uint32_t)(int32_t)(vert->y * 65536.0));
-        count++;
-    }
-    if (count != num_gl_vert)
-        InternalError("PutZVertices miscounted (%d != %d)", count, num_gl_vert);
+    PutFixedGLVertices(buf, "PutZVertices");
     ZAppend(buf);
 }
 
@@ -428,11 +431,7 @@ static void PutZNodes(node_t *root)
 {
     byte_buf_t buf;
     buf.U32(num_nodes);
-    node_cur_index = 0;
-    if (root)
-        PutOneNode(buf, root, 1);
-    if (node_cur_index != num_nodes)
-        InternalError("PutZNodes miscounted (%d != %d)", node_cur_index, num_nodes);
+    PutNodeTree(buf, root, 1, "PutZNodes");
     ZAppend(buf);
 }
 
