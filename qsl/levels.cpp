@@ -88,30 +88,6 @@ map_finaledef_c::map_finaledef_c()
     Default();
 }
 
-map_finaledef_c::map_finaledef_c(const map_finaledef_c &other)
-{
-    *this = other;
-}
-
-map_finaledef_c &map_finaledef_c::operator=(const map_finaledef_c &other)
-{
-    if (&other != this)
-    {
-        text = other.text;
-        memcpy(text_back, other.text_back, sizeof(text_back));
-        memcpy(text_flat, other.text_flat, sizeof(text_flat));
-        text_speed = other.text_speed;
-        text_wait = other.text_wait;
-        text_colmap = other.text_colmap;
-        pics = other.pics;
-        picwait = other.picwait;
-        docast = other.docast;
-        dobunny = other.dobunny;
-        music = other.music;
-    }
-    return *this;
-}
-
 void map_finaledef_c::Default()
 {
     text.Clear();

@@ -13,8 +13,8 @@ class map_finaledef_c
 {
 public:
     map_finaledef_c();
-    map_finaledef_c(const map_finaledef_c &other);
-    map_finaledef_c &operator=(const map_finaledef_c &other);
+    map_finaledef_c(const map_finaledef_c &other) = default;
+    map_finaledef_c &operator=(const map_finaledef_c &other) = default;
 
     void Copy(const map_finaledef_c &other) { *this = other; }
     void Default();
