@@ -56,6 +56,13 @@ level_lumps_t OnlyLevel(const std::string &wad, const std::string &gwa)
     return levels.begin()->second;
 }
 
+// Each problem a validator found is a failure of the test.
+void AddFailures(const std::vector<std::string> &problems)
+{
+    for (const std::string &p : problems)
+        ADD_FAILURE() << p;
+}
+
 void ExpectValid(const level_lumps_t &lev, krag_test::node_kind_e kind, const std::string &log,
                  bool ulvar = false, std::set<int> exempt = {})
 {
@@ -63,8 +70,7 @@ void ExpectValid(const level_lumps_t &lev, krag_test::node_kind_e kind, const st
     opts.ulvar = ulvar;
     krag_test::ExemptFromLog(log, &opts);
     opts.exempt_sectors.insert(exempt.begin(), exempt.end());
-    for (const std::string &p : krag_test::ValidateLevel(lev, kind, opts))
-        ADD_FAILURE() << p;
+    AddFailures(krag_test::ValidateLevel(lev, kind, opts));
 }
 
 std::string Field(const std::string &marker, const std::string &key)
@@ -257,10 +263,8 @@ TEST(NodixBuild, FullWadGetsNormalNodesBlockmapAndReject)
     EXPECT_EQ(Field(lev["GL_MARKER"], "OPTIONS"), "-v2 -factor 11 -f");
     ExpectValid(lev, krag_test::NODES_GL, res.log);
     ExpectValid(lev, krag_test::NODES_NORMAL, res.log);
-    for (const std::string &p : krag_test::ValidateBlockmap(lev, false))
-        ADD_FAILURE() << p;
-    for (const std::string &p : krag_test::ValidateReject(lev, false))
-        ADD_FAILURE() << p;
+    AddFailures(krag_test::ValidateBlockmap(lev, false));
+    AddFailures(krag_test::ValidateReject(lev, false));
     // room c (sector 1, by first appearance) stands apart: bits 0*3+1,
     // 1*3+0, 1*3+2 and 2*3+1
     std::string rej = lev["REJECT"];
@@ -463,10 +467,8 @@ TEST(NodixBuild, NormalNodesInEveryVersion)
         level_lumps_t lev = OnlyLevel(out, "");
         ExpectValid(lev, krag_test::NODES_GL, res.log);
         ExpectValid(lev, version == 5 ? krag_test::NODES_ZNOD : krag_test::NODES_NORMAL, res.log);
-        for (const std::string &p : krag_test::ValidateBlockmap(lev, false))
-            ADD_FAILURE() << p;
-        for (const std::string &p : krag_test::ValidateReject(lev, false))
-            ADD_FAILURE() << p;
+        AddFailures(krag_test::ValidateBlockmap(lev, false));
+        AddFailures(krag_test::ValidateReject(lev, false));
     }
 }
 
@@ -521,8 +523,7 @@ TEST(NodixBuild, CleanUpSettings)
         EXPECT_NE(res.log.find(row.expect), std::string::npos) << row.expect;
         level_lumps_t lev = OnlyLevel(out, "");
         ExpectValid(lev, krag_test::NODES_NORMAL, res.log);
-        for (const std::string &p : krag_test::ValidateBlockmap(lev, false))
-            ADD_FAILURE() << p;
+        AddFailures(krag_test::ValidateBlockmap(lev, false));
     }
 }
 
@@ -733,8 +734,7 @@ TEST(NodixBuild, BlockLimitTruncatesAndIsReported)
               std::string::npos);
     EXPECT_NE(res.log.find("POTENTIAL FAILURES."), std::string::npos);
     level_lumps_t lev = OnlyLevel(out, "");
-    for (const std::string &p : krag_test::ValidateBlockmap(lev, false))
-        ADD_FAILURE() << p;
+    AddFailures(krag_test::ValidateBlockmap(lev, false));
 }
 
 // One report with every section: MAP01 needs V5 GL nodes and so ZNOD normal
