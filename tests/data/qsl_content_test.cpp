@@ -247,8 +247,12 @@ TEST_P(QslContent, DefinesWhatMapsAndEngineAskFor)
     // a sector's movement, and the height transfer.
     const std::set<int> inexpressible = {214, 215, 216, 217, 218, 242, 245, 246, 247, 248, 249};
     for (int n = 1; n <= 269; n++)
+    {
         if (!inexpressible.count(n))
+        {
             EXPECT_NE(linetypes.Find(n), nullptr) << "line type " << n;
+        }
+    }
     for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17})
         EXPECT_NE(sectortypes.Find(n), nullptr) << "sector type " << n;
     for (int p = 1; p <= 8; p++)
@@ -324,7 +328,10 @@ TEST_P(QslContent, MoversPauseBetweenLegsAndStartAtOnce)
                 returning++;
             }
             if (part->type == 3 || part->type == 4)
-                EXPECT_TRUE(perpetual.count(t->number) || part->crush_damage > 0) << "line type " << t->number;
+            {
+                EXPECT_TRUE(perpetual.count(t->number) || part->crush_damage > 0)
+                    << "line type " << t->number;
+            }
         }
     }
     EXPECT_GT(returning, 20);
@@ -349,7 +356,9 @@ TEST_P(QslContent, LightEffectsKeepRunning)
             EXPECT_GT(l.brighttime, 0) << what;
         }
         else if (l.type == 2)  // FADE
+        {
             EXPECT_GT(l.brighttime, 0) << what;
+        }
     };
     int effects = 0;
     for (int i = 0; i < linetypes.GetSize(); i++)
@@ -362,7 +371,9 @@ TEST_P(QslContent, LightEffectsKeepRunning)
         const lightdef_c &l = sectortypes[i]->l;
         check(l, "sector type " + std::to_string(sectortypes[i]->number));
         if (l.type == 1)
+        {
             EXPECT_GT(l.brighttime, 0) << "sector type " << sectortypes[i]->number;
+        }
         effects += l.type != 0;
     }
     EXPECT_GT(effects, 10);
