@@ -91,6 +91,11 @@ static int repeat_key = 0;
 static int repeat_countdown = 0;
 static bool KeysShifted = false;
 
+// The buffers of a message and of a message to one player, terminator
+// included.
+static constexpr size_t MESSAGE_SIZE = 1024;
+static constexpr size_t PLAYER_MESSAGE_SIZE = 256;
+
 // Formats into `out`, whatever the length: a 4095-character message of the
 // reporting layer arrives whole.
 static void FormatV(std::string &out, const char *fmt, va_list args)
@@ -167,7 +172,7 @@ void CON_Printf(const char *fmt, ...)
 
 void CON_Message(const char *fmt, ...)
 {
-    char buffer[1024];
+    char buffer[MESSAGE_SIZE];
     va_list args;
     va_start(args, fmt);
     vsnprintf(buffer, sizeof(buffer), fmt, args);
@@ -185,7 +190,7 @@ void CON_PlayerMessage(int plr, const char *fmt, ...)
     if (plr != consoleplayer1)
         return;
 
-    char buffer[256] = {};
+    char buffer[PLAYER_MESSAGE_SIZE] = {};
     va_list args;
     va_start(args, fmt);
     vsnprintf(buffer, sizeof(buffer), fmt, args);
@@ -210,31 +215,35 @@ static void FormatLanguage(char *buffer, size_t size, const char *name, const ch
     }
 }
 
+// Sends the formatted entry as a message, cut to fit `size` characters
+// with the terminator (a player's messages are shorter).
+static void SendLanguage(size_t size, const char *name, const char *model, va_list args)
+{
+    char buffer[MESSAGE_SIZE] = {};
+    FormatLanguage(buffer, size, name, model, args);
+    CON_Message("%s", buffer);
+}
+
 // An entry that takes no arguments.
-static void FormatLanguageAlone(char *buffer, size_t size, const char *name, ...)
+static void SendLanguageAlone(size_t size, const char *name, ...)
 {
     va_list args;
     va_start(args, name);
-    FormatLanguage(buffer, size, name, "", args);
+    SendLanguage(size, name, "", args);
     va_end(args);
 }
 
 void CON_MessageLDF(const char *name)
 {
-    char buffer[1024];
-    FormatLanguageAlone(buffer, sizeof(buffer), name);
-    CON_Message("%s", buffer);
+    SendLanguageAlone(MESSAGE_SIZE, name);
 }
 
 void CON_MessageLDF(const char *name, const char *model, ...)
 {
-    char buffer[1024];
     va_list args;
     va_start(args, model);
-    FormatLanguage(buffer, sizeof(buffer), name, model, args);
+    SendLanguage(MESSAGE_SIZE, name, model, args);
     va_end(args);
-
-    CON_Message("%s", buffer);
 }
 
 void CON_PlayerMessageLDF(int plr, const char *name)
@@ -242,9 +251,7 @@ void CON_PlayerMessageLDF(int plr, const char *name)
     if (plr != consoleplayer1)
         return;
 
-    char buffer[256] = {};
-    FormatLanguageAlone(buffer, sizeof(buffer), name);
-    CON_Message("%s", buffer);
+    SendLanguageAlone(PLAYER_MESSAGE_SIZE, name);
 }
 
 void CON_PlayerMessageLDF(int plr, const char *name, const char *model, ...)
@@ -252,13 +259,10 @@ void CON_PlayerMessageLDF(int plr, const char *name, const char *model, ...)
     if (plr != consoleplayer1)
         return;
 
-    char buffer[256] = {};
     va_list args;
     va_start(args, model);
-    FormatLanguage(buffer, sizeof(buffer), name, model, args);
+    SendLanguage(PLAYER_MESSAGE_SIZE, name, model, args);
     va_end(args);
-
-    CON_Message("%s", buffer);
 }
 
 void CON_MessageColor(unsigned rgb)
