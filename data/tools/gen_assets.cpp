@@ -1,8 +1,6 @@
 // Makes every picture and sound of the resource WAD from code: the console
 // font, the title and menu lettering, crosshairs, the light, fuzz and
 // shadow maps, and the synthesised jetpack, crusher and dog sounds.
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +8,9 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "plib/image_data.h"
+#include "plib/image_png.h"
 
 namespace
 {
@@ -48,26 +49,12 @@ struct canvas_c
 
 bool SavePNG(const std::string &file, const canvas_c &c)
 {
-    std::string path = out_dir + "/" + file;
-    FILE *fp = fopen(path.c_str(), "wb");
-    if (!fp)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info || setjmp(png_jmpbuf(png)))
-    {
-        png_destroy_write_struct(&png, &info);
-        fclose(fp);
-        return false;
-    }
-    png_init_io(png, fp);
-    png_set_IHDR(png, info, c.w, c.h, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row((size_t)c.w * 4);
-    auto byte = [](float v) { return (png_byte)std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
+    // The block is bottom-up; the canvas is drawn from the top.
+    plib::image_data_c img(c.w, c.h, 4);
+    auto byte = [](float v) { return (unsigned char)std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
     for (int y = 0; y < c.h; y++)
     {
+        unsigned char *row = img.pixels + (size_t)(c.h - 1 - y) * c.w * 4;
         for (int x = 0; x < c.w; x++)
         {
             const rgba_s &p = c.px[(size_t)y * c.w + x];
@@ -76,11 +63,14 @@ bool SavePNG(const std::string &file, const canvas_c &c)
             row[x * 4 + 2] = byte(p.b);
             row[x * 4 + 3] = byte(p.a);
         }
-        png_write_row(png, row.data());
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return fclose(fp) == 0;
+    std::string path = out_dir + "/" + file;
+    FILE *fp = fopen(path.c_str(), "wb");
+    if (!fp)
+        return false;
+    // zlib's own default level, so the files stay as they were.
+    bool ok = plib::PNG_Save(fp, &img, 6);
+    return fclose(fp) == 0 && ok;
 }
 
 // Our own 5x7 lettering for the printable ASCII range; each row's five
