@@ -31,7 +31,7 @@ struct fieldreference_t
 #define WF(field) (int)offsetof(weaponinfo_t, field)
 
 static const fieldreference_t mobj_field[] = {
-    {"ID #", MF(doomednum), FT_ANY},
+    {"ID #", MF(ednum), FT_ANY},
     {"Initial frame", MF(spawnstate), FT_FRAME},
     {"Hit points", MF(spawnhealth), FT_GTEQ1},
     {"First moving frame", MF(seestate), FT_FRAME},

@@ -374,7 +374,7 @@ static std::string SpecialAction(int action, int state, bool spawn_remove)
             return "NOTHING";
         }
         const mobjinfo_t &info = mobjinfo[st.misc1 - 1];
-        if (info.doomednum <= 0)
+        if (info.ednum <= 0)
         {
             PrintWarn("Action A_SPAWN unusable type (%d = %s)\n", st.misc1, info.name);
             return "NOTHING";

@@ -184,7 +184,7 @@ static const struct
     int offset;
     int kind;
 } thing_record[] = {
-    TF(doomednum, V_INT), TF(spawnstate, V_FRAME), TF(spawnhealth, V_INT),
+    TF(ednum, V_INT), TF(spawnstate, V_FRAME), TF(spawnhealth, V_INT),
     TF(seestate, V_FRAME), TF(seesound, V_SOUND), TF(reactiontime, V_INT),
     TF(attacksound, V_SOUND), TF(painstate, V_FRAME), TF(painchance, V_INT),
     TF(painsound, V_SOUND), TF(meleestate, V_FRAME), TF(missilestate, V_FRAME),

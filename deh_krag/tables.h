@@ -129,7 +129,7 @@ struct state_t
 struct mobjinfo_t
 {
     const char *name;
-    int doomednum;
+    int ednum;  // the number that places it in a map, -1 for none
     int spawnstate;
     int spawnhealth;
     int seestate;

@@ -260,10 +260,10 @@ void FillStealthRows()
         mobjinfo_t &row = mobjinfo[i];
         const mobjinfo_t &base = mobjinfo[row.flags];
         const char *name = row.name;
-        int ednum = row.doomednum;
+        int ednum = row.ednum;
         row = base;
         row.name = name;
-        row.doomednum = ednum;
+        row.ednum = ednum;
         row.flags |= MF_STEALTH;
     }
 }

@@ -200,7 +200,7 @@ void FixHeights()
 
 bool CheckIsMonster(const mobjinfo_t *info, int, int player, bool use_act_flags)
 {
-    if (player > 0 || info->doomednum <= 0 || info->name[0] == '*')
+    if (player > 0 || info->ednum <= 0 || info->name[0] == '*')
         return false;
     if (info->flags & MF_COUNTKILL)
         return true;
@@ -453,7 +453,7 @@ static void HandleFrames(const mobjinfo_t *info)
     if (count == 0)
     {
         if (!NameIs(info, "BRAIN_SPAWNSPOT"))
-            PrintWarn("Mobj [%s:%d] has no states.\n", info->name, info->doomednum);
+            PrintWarn("Mobj [%s:%d] has no states.\n", info->name, info->ednum);
         WAD::Printf("TRANSLUCENCY = 0%%;\n");
         WAD::Printf("\n");
         WAD::Printf("STATES(IDLE) = %s:A:-1:NORMAL:NOTHING;\n", TextStr::GetSprite(SPR_CAND));
@@ -635,10 +635,10 @@ static void ConvertMobj(const mobjinfo_t *info, int mt_num, int player)
 
     if (player > 0)
         WAD::Printf("[%s:%d]\n", player_info[player - 1].name, player_info[player - 1].num);
-    else if (info->doomednum < 0)
+    else if (info->ednum < 0)
         WAD::Printf("[%s]\n", info->name);
     else
-        WAD::Printf("[%s:%d]\n", info->name, info->doomednum);
+        WAD::Printf("[%s:%d]\n", info->name, info->ednum);
 
     WAD::Printf("RADIUS = %1.1f;\n", (double)info->radius / 65536.0);
     WAD::Printf("HEIGHT = %1.1f;\n", (double)info->height / 65536.0);

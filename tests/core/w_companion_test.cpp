@@ -203,7 +203,7 @@ TEST(CompanionFilesTest, PatchesAreNumberedByTheirDataFile)
     std::string pwad = dir.File("addon.wad");
     wad_writer_c(true).Add("PLAYPAL", "p").WriteTo(iwad);
     wad_writer_c().Add("THING", "x").WriteTo(pwad);
-    const char *patch = "Patch File for DeHackEd v3.0\nDoom version = 21\nPatch format = 6\n";
+    const char *patch = "Patch File for DeHackEd v3.0\nVorn version = 21\nPatch format = 6\n";
     std::string first = dir.Write("first.deh", patch);
     std::string second = dir.Write("second.bex", patch);
 

@@ -35,7 +35,7 @@ binary_patch_s BaseBinary(int release)
     for (int i = 0; i < (v12 ? 103 : NUMMOBJ_166); i++)
     {
         const mobjinfo_t &m = mobjinfo[v12 ? thing12to166[i] : i];
-        int words[] = {m.doomednum, m.spawnstate, m.spawnhealth, m.seestate, m.seesound,
+        int words[] = {m.ednum, m.spawnstate, m.spawnhealth, m.seestate, m.seesound,
                        m.reactiontime, m.attacksound, m.painstate, m.painchance, m.painsound,
                        m.meleestate, m.missilestate, m.deathstate, m.xdeathstate, m.deathsound,
                        m.speed, m.radius, m.height, m.mass, m.damage, m.activesound, m.flags,

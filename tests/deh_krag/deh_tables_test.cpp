@@ -93,7 +93,7 @@ TEST_F(DehTables, RenumberingTablesAndBexRows)
     EXPECT_EQ(frame12to166[0], 0);
     EXPECT_EQ(frame12to166[32], 49);
     EXPECT_EQ(frame12to166[511], 949);
-    EXPECT_EQ(mobjinfo[147].doomednum, 4057);
+    EXPECT_EQ(mobjinfo[147].ednum, 4057);
     EXPECT_EQ(mobjinfo[147].spawnstate, mobjinfo[11].spawnstate);
     EXPECT_EQ(mobjinfo[147].flags, mobjinfo[11].flags | MF_STEALTH);
     EXPECT_STREQ(sprnames[SPR_DOGS].orig_name, "DOGS");
