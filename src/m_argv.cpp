@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "plib/file.h"
 #include "src/con_var.h"
 #include "src/i_system.h"
 
@@ -109,12 +110,8 @@ void M_InitArguments(int argc, const char *const *argv)
 
     AddArgument(argc > 0 ? argv[0] : "", 0);
 
-    FILE *cmd_file = fopen("KRAG2.cmd", "rb");
-    if (cmd_file)
-    {
-        fclose(cmd_file);
+    if (plib::FS_Access("KRAG2.cmd", plib::FS_OPEN_READ | plib::FS_OPEN_BINARY))
         M_ApplyResponseFile("KRAG2.cmd", 1);
-    }
 
     for (int i = 1; i < argc; i++)
         AddArgument(argv[i], static_cast<int>(myargv.size()));
