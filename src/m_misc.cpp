@@ -390,10 +390,8 @@ void M_ScreenShot(bool show_message)
         snprintf(name, sizeof(name), "shot%02d.%s", n, extension);
         path = plib::PATH_Join(shot_dir.c_str(), name);
 
-        FILE *probe = fopen(path.c_str(), "rb");
-        if (!probe)
+        if (!plib::FS_Access(path.c_str(), plib::FS_OPEN_READ | plib::FS_OPEN_BINARY))
             break;
-        fclose(probe);
     }
 
     FILE *fp = fopen(path.c_str(), "wb");
