@@ -6,28 +6,18 @@
 #include "tests/support/fatal.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wad_reader.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
 
 namespace
 {
 std::string FreedoomPatch()
 {
-    std::ifstream in("/usr/share/games/doom/freedoom2.wad", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string wad = ss.str();
-    auto le32 = [&wad](size_t pos) {
-        return (int)((unsigned char)wad[pos] | ((unsigned char)wad[pos + 1] << 8) |
-                     ((unsigned char)wad[pos + 2] << 16) | ((unsigned)(unsigned char)wad[pos + 3] << 24));
-    };
-    int count = le32(4), dir = le32(8);
-    for (int i = 0; i < count; i++)
-        if (wad.compare(dir + 16 * i + 8, 8, std::string("DEHACKED", 8)) == 0)
-            return wad.substr(le32(dir + 16 * i), le32(dir + 16 * i + 4));
+    for (const krag_test::wad_lump_s &lump :
+         krag_test::ReadWadLumps("/usr/share/games/doom/freedoom2.wad"))
+        if (lump.name == "DEHACKED")
+            return lump.data;
     return std::string();
 }
 
