@@ -21,9 +21,11 @@
 cvar_c m_busywait;
 cvar_c r_lerp;
 
+static constexpr int DEFAULT_PORT = 26710;
+
 int gametic = 0;
 int maketic = 0;
-int base_port = 26710;
+int base_port = DEFAULT_PORT;
 
 // Commands are built while maketic <= gametic + MAX_AHEAD.
 static constexpr int MAX_AHEAD = 5;
@@ -32,7 +34,6 @@ static constexpr int MAX_RUN = 6;
 // A wait for commands longer than this gives up.
 static constexpr int WAIT_LIMIT = 17;
 
-static constexpr int DEFAULT_PORT = 26710;
 // The broadcast link takes the port after the base port, and both must be
 // real ports.
 static constexpr int MAX_BASE_PORT = 65534;
