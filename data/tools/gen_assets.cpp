@@ -345,6 +345,17 @@ bool MakeCursors()
     return true;
 }
 
+// A lump made of the bytes as they are.
+bool SaveBytes(const std::string &file, const std::vector<uint8_t> &bytes)
+{
+    std::string path = out_dir + "/" + file;
+    FILE *fp = fopen(path.c_str(), "wb");
+    if (!fp)
+        return false;
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size();
+    return fclose(fp) == 0 && ok;
+}
+
 // ---- colour translation tables ----
 
 // Palette translations for the colourmap definitions, 256 bytes each, over
@@ -387,12 +398,7 @@ bool MakeTranslations()
         }
     out.insert(out.end(), 256, 4);    // 16 all white
     out.insert(out.end(), 256, 112);  // 17 all green
-    std::string path = out_dir + "/KRAGCOLM.lmp";
-    FILE *fp = fopen(path.c_str(), "wb");
-    if (!fp)
-        return false;
-    bool ok = fwrite(out.data(), 1, out.size(), fp) == out.size();
-    return fclose(fp) == 0 && ok;
+    return SaveBytes("KRAGCOLM.lmp", out);
 }
 
 // ---- sounds ----
@@ -409,12 +415,7 @@ bool SaveSound(const std::string &file, const std::vector<float> &samples)
         out.push_back((uint8_t)(count >> (8 * i)));
     for (float s : samples)
         out.push_back((uint8_t)std::lround(128.0f + std::clamp(s, -1.0f, 1.0f) * 127.0f));
-    std::string path = out_dir + "/" + file;
-    FILE *fp = fopen(path.c_str(), "wb");
-    if (!fp)
-        return false;
-    bool ok = fwrite(out.data(), 1, out.size(), fp) == out.size();
-    return fclose(fp) == 0 && ok;
+    return SaveBytes(file, out);
 }
 
 // A one-pole low-pass filter whose cutoff may change every sample.
