@@ -133,7 +133,6 @@ int NodixCheckInfo(buildinfo_t *info, buildcomms_t *comms)
 static void CloseBuild()
 {
     CloseWads();
-    TermDebug();
     cur_info = nullptr;
     cur_funcs = nullptr;
     cur_comms = nullptr;
@@ -194,8 +193,6 @@ int NodixBuildNodes(buildinfo_t *info, const buildfuncs_t *funcs, buildcomms_t *
         return NODIX_E_BAD_ARGS;
     }
 
-    InitDebug();
-    InitEndian();
     if (info->missing_output)
         PrintMsg("* No output file specified. Using: %s\n\n", info->output_file);
     if (info->same_filenames)

@@ -1,5 +1,5 @@
 // The builder's shared services: messages through the host's callbacks,
-// checked memory, string and angle helpers, checksum and byte order.
+// checked memory, string and angle helpers.
 #include "nodix/src/system.h"
 
 #include <cctype>
@@ -16,7 +16,6 @@ const buildfuncs_t *cur_funcs = nullptr;
 buildcomms_t *cur_comms = nullptr;
 
 static char message_buf[4000];
-static int cpu_big_endian = 0;
 
 #define FORMAT_MESSAGE(fmt)                                      \
     do                                                           \
@@ -182,53 +181,6 @@ char *UtilTimeString()
     return UtilFormat("%04d-%02d-%02d %02d:%02d:%02d.%04d", calend.tm_year + 1900,
                       calend.tm_mon + 1, calend.tm_mday, calend.tm_hour, calend.tm_min,
                       calend.tm_sec, (int)(tv.tv_usec / 1000) * 10);
-}
-
-void Adler32_Begin(uint32_t *crc)
-{
-    *crc = 1;
-}
-
-void Adler32_AddBlock(uint32_t *crc, const uint8_t *data, int length)
-{
-    uint32_t s1 = (*crc) & 0xFFFF;
-    uint32_t s2 = ((*crc) >> 16) & 0xFFFF;
-    for (; length > 0; data++, length--)
-    {
-        s1 = (s1 + *data) % 65521;
-        s2 = (s2 + s1) % 65521;
-    }
-    *crc = (s2 << 16) | s1;
-}
-
-void Adler32_Finish(uint32_t *)
-{
-}
-
-void InitEndian()
-{
-    const uint16_t probe = 1;
-    cpu_big_endian = (*(const uint8_t *)&probe == 0);
-}
-
-uint16_t Endian_U16(uint16_t x)
-{
-    return cpu_big_endian ? (uint16_t)((x >> 8) | (x << 8)) : x;
-}
-
-uint32_t Endian_U32(uint32_t x)
-{
-    if (!cpu_big_endian)
-        return x;
-    return (x >> 24) | ((x >> 8) & 0xFF00) | ((x << 8) & 0xFF0000) | (x << 24);
-}
-
-void InitDebug()
-{
-}
-
-void TermDebug()
-{
 }
 
 void Ticker()

@@ -32,17 +32,6 @@ int UtilRoundPOW2(int x);
 double UtilComputeAngle(double dx, double dy);
 char *UtilTimeString();
 
-void Adler32_Begin(uint32_t *crc);
-void Adler32_AddBlock(uint32_t *crc, const uint8_t *data, int length);
-void Adler32_Finish(uint32_t *crc);
-
-void InitEndian();
-uint16_t Endian_U16(uint16_t x);
-uint32_t Endian_U32(uint32_t x);
-
-void InitDebug();
-void TermDebug();
-
 // Ticker and progress helpers of the callback table.
 void Ticker();
 void SetBars();

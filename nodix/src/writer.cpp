@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 static int lev_force_v3;
 static int lev_force_v5;
 static int node_cur_index;
@@ -451,16 +453,14 @@ static void SaveZnodFormat(node_t *root)
 
 static uint32_t LevelChecksum()
 {
-    uint32_t crc;
-    Adler32_Begin(&crc);
+    uLong crc = adler32(0, nullptr, 0);
     for (const char *name : {"VERTEXES", "LINEDEFS"})
     {
         lump_t *lump = FindLevelLump(name);
         if (lump && lump->length > 0)
-            Adler32_AddBlock(&crc, lump->data, lump->length);
+            crc = adler32(crc, lump->data, (uInt)lump->length);
     }
-    Adler32_Finish(&crc);
-    return crc;
+    return (uint32_t)crc;
 }
 
 struct option_flag_t
