@@ -16,9 +16,4 @@ void Shutdown()
 {
     started = false;
 }
-
-bool IsStarted()
-{
-    return started;
-}
 }

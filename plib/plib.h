@@ -6,7 +6,6 @@ namespace plib
 {
 bool Init();
 void Shutdown();
-bool IsStarted();
 }
 
 #endif
