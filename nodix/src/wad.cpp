@@ -333,7 +333,8 @@ static int ReadAllLumps()
 // anything is allocated for them.
 static int ReadDirectory(const char *filename, long file_len)
 {
-    if ((long)wad.dir_start + 16L * wad.num_entries > file_len || wad.dir_start < 12)
+    if (wad.num_entries < 0 || wad.dir_start < 12 ||
+        (long)wad.dir_start + 16L * wad.num_entries > file_len)
     {
         SetErrorMsg("Bad wad directory in %s (%d entries at 0x%X)", filename,
                     wad.num_entries, wad.dir_start);
@@ -403,12 +404,6 @@ int ReadWadFile(const char *filename)
 
     fseek(in_file, 0, SEEK_END);
     long file_len = ftell(in_file);
-    if (wad.num_entries < 0)
-    {
-        SetErrorMsg("Bad wad directory in %s (%d entries at 0x%X)", filename,
-                    wad.num_entries, wad.dir_start);
-        return NODIX_E_READ;
-    }
     int result = ReadDirectory(filename, file_len);
     if (result != NODIX_E_OK)
         return result;
