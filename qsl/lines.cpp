@@ -275,36 +275,16 @@ static const commandlist_s linedef_commands[] = {
 // Value parsers
 //
 
-// Some tables are searched from their last row, so that of two rows with
-// one name the later one wins.
-static bool LookupFromLast(const specflags_t *table, const char *word, int *value)
-{
-    int rows = 0;
-    while (table[rows].name)
-        rows++;
-    for (int i = rows - 1; i >= 0; i--)
-    {
-        if (QSL_CompareName(word, table[i].name) == 0)
-        {
-            *value = table[i].flags;
-            return true;
-        }
-    }
-    return false;
-}
-
 void QSL_LineGetTrigType(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
-    if (!LookupFromLast(s_trigger, value, (int *)destination))
-        QSL_WarnError("Unknown Trigger type %s\n", value);
+    QSL_MainGetKeyword(value, destination, s_trigger, "Unknown Trigger type %s\n");
 }
 
 void QSL_LineGetActivators(const char *value, void *destination)
 {
     SYS_ASSERT(value && destination);
     int bits;
-    if (!LookupFromLast(s_activators, value, &bits))
+    if (!QSL_MainLookupKeyword(s_activators, value, &bits))
     {
         QSL_WarnError("Unknown Activator type %s\n", value);
         return;
@@ -323,7 +303,7 @@ void QSL_LineGetSecurity(const char *value, void *destination)
     const char *word = required ? value + 1 : value;
 
     int bits;
-    if (!LookupFromLast(s_keys, word, &bits))
+    if (!QSL_MainLookupKeyword(s_keys, word, &bits))
     {
         QSL_WarnError("Unknown key type %s\n", word);
         return;
