@@ -101,6 +101,75 @@ protected:
     void CleanupObject(void *record) override { delete *static_cast<T **>(record); }
 };
 
+// The cache slot of a number: a remainder that is never negative, so no
+// number can index outside the cache.
+inline int QSL_NumberCacheSlot(int number, int slots)
+{
+    int slot = number % slots;
+    return slot < 0 ? slot + slots : slot;
+}
+
+// Definitions by number (T has an int `number`); a cache of 211 slots
+// stands before the search, which runs from the latest definition back.
+template <class T>
+class qsl_numbered_container_c : public qsl_container_c<T>
+{
+public:
+    // Number 0 stands for `*default_def`.
+    explicit qsl_numbered_container_c(T *const *default_def) : default_def(default_def)
+    {
+        ClearCache();
+    }
+
+    // Null when the number is unknown.
+    T *Lookup(int number)
+    {
+        if (number == 0)
+            return *default_def;
+        return Find(number);
+    }
+
+    // Like Lookup, without the default for 0.
+    T *Find(int number)
+    {
+        int slot = QSL_NumberCacheSlot(number, CACHE_SLOTS);
+        if (cache[slot] && cache[slot]->number == number)
+            return cache[slot];
+
+        for (int i = this->GetSize() - 1; i >= 0; i--)
+        {
+            T *def = (*this)[i];
+            if (def->number == number)
+            {
+                cache[slot] = def;
+                return def;
+            }
+        }
+        return nullptr;
+    }
+
+    // Deletes every definition and forgets the cached ones; the cache
+    // never outlives what it points at.
+    void Reset()
+    {
+        qsl_container_c<T>::Clear();
+        ClearCache();
+    }
+    void Clear() { Reset(); }
+
+private:
+    static constexpr int CACHE_SLOTS = 211;
+
+    void ClearCache()
+    {
+        for (T *&slot : cache)
+            slot = nullptr;
+    }
+
+    T *const *default_def;
+    T *cache[CACHE_SLOTS];
+};
+
 // The name an entry starts with; a missing one is reported and replaced.
 inline const char *QSL_EntryName(const char *name, const char *kind, const char *fallback)
 {

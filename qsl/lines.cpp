@@ -31,12 +31,6 @@ constexpr int CRUSH_DAMAGE = 10;
 constexpr float FRICTION_LOWEST = 0.05f;
 constexpr float VISCOSITY_HIGHEST = 0.95f;
 
-int QSL_NumberCacheSlot(int number, int slots)
-{
-    int slot = number % slots;
-    return slot < 0 ? slot + slots : slot;
-}
-
 //
 // Keyword tables
 //

@@ -663,16 +663,8 @@ void QSL_MobjCleanUp()
 //
 
 mobjtype_container_c::mobjtype_container_c()
+    : qsl_numbered_container_c<mobjtype_c>(&default_mobjtype)
 {
-    for (mobjtype_c *&slot : number_cache)
-        slot = nullptr;
-}
-
-void mobjtype_container_c::Clear()
-{
-    qsl_container_c<mobjtype_c>::Clear();
-    for (mobjtype_c *&slot : number_cache)
-        slot = nullptr;
 }
 
 mobjtype_c *mobjtype_container_c::Lookup(const char *name)
@@ -686,30 +678,6 @@ mobjtype_c *mobjtype_container_c::Lookup(const char *name)
     if (lax_errors)
         return default_mobjtype;
     QSL_Error("Unknown thing type: %s\n", name);
-}
-
-mobjtype_c *mobjtype_container_c::Lookup(int number)
-{
-    if (number == 0)
-        return default_mobjtype;
-
-    int slot = number % CACHE_SLOTS;
-    if (slot < 0)
-        slot += CACHE_SLOTS;
-
-    if (number_cache[slot] && number_cache[slot]->number == number)
-        return number_cache[slot];
-
-    for (int i = GetSize() - 1; i >= 0; i--)
-    {
-        mobjtype_c *m = (*this)[i];
-        if (m->number == number)
-        {
-            number_cache[slot] = m;
-            return m;
-        }
-    }
-    return nullptr;
 }
 
 mobjtype_c *mobjtype_container_c::LookupCastMember(int castnum)

@@ -248,26 +248,20 @@ private:
     void FreeChains();
 };
 
-class mobjtype_container_c : public qsl_container_c<mobjtype_c>
+// By number, 0 is the default thing and an unknown number gives null.
+class mobjtype_container_c : public qsl_numbered_container_c<mobjtype_c>
 {
 public:
     mobjtype_container_c();
 
-    void Clear();
-
+    using qsl_numbered_container_c<mobjtype_c>::Lookup;
     // The most recent definition of the name; an unknown name is fatal,
     // or the default thing under lax errors.
     mobjtype_c *Lookup(const char *name);
-    // 0 is the default thing; an unknown number gives null.
-    mobjtype_c *Lookup(int number);
     // The cast member of that place, the next one after it, or the first.
     mobjtype_c *LookupCastMember(int castnum);
     // The last definition of that player; none is fatal.
     mobjtype_c *LookupPlayer(int playernum);
-
-private:
-    static constexpr int CACHE_SLOTS = 211;
-    mobjtype_c *number_cache[CACHE_SLOTS];
 };
 
 extern mobjtype_container_c mobjtypes;
