@@ -759,15 +759,8 @@ void CreateGLMarker()
 {
     lump_t *level = wad.current_level;
     const char *name = level->name;
-    char *marker_name;
     int long_name = strlen(name) > 5;
-    if (long_name)
-        marker_name = UtilStrDup("GL_LEVEL");
-    else
-        marker_name = UtilFormat("GL_%s", name);
-
-    lump_t *cur = NewLump(UtilStrDup(marker_name));
-    free(marker_name);
+    lump_t *cur = NewLump(long_name ? UtilStrDup("GL_LEVEL") : UtilFormat("GL_%s", name));
     cur->lev_info = (level_t *)UtilCalloc(sizeof(level_t));
     cur->lev_info->flags = LEVEL_IS_GL;
 
