@@ -77,21 +77,6 @@ void RGL_DrawProgress(int, int)
 {
 }
 
-// not built yet: the palette.
-void V_InitPalette()
-{
-}
-
-// not built yet: the colour state of a frame.
-void V_ColourNewFrame()
-{
-}
-
-// not built yet: the palette effects.
-void R_PaletteStuff()
-{
-}
-
 // not built yet: the screen wipes; a wipe ends at once.
 void RGL_InitWipe(int, int)
 {

@@ -1,5 +1,5 @@
-// The renderer's set-up, its settings, the progress screen, the palette
-// effects, screen wipes and reading back the screen.
+// The renderer's set-up, its settings, the progress screen, screen wipes
+// and reading back the screen.
 #ifndef KRAG_R_MAIN_H
 #define KRAG_R_MAIN_H
 
@@ -24,10 +24,6 @@ void R_Init();
 // The start-up progress screen: the main percentage and the nodes
 // builder's (-1 for none).
 void RGL_DrawProgress(int main_percent, int node_percent);
-
-void V_InitPalette();
-void V_ColourNewFrame();
-void R_PaletteStuff();
 
 // Takes the frame just drawn as the wipe's starting picture.
 void RGL_InitWipe(int reverse, int method);
