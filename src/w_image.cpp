@@ -17,6 +17,7 @@
 #include "src/m_argv.h"
 #include "src/m_misc.h"
 #include "src/r_main.h"
+#include "src/w_image_local.h"
 #include "src/w_image_read.h"
 #include "src/w_texture.h"
 #include "src/w_wad.h"
@@ -163,11 +164,6 @@ struct graphic_header_s
     int opacity = OPAC_Unknown;
 };
 
-static int Le16(const unsigned char *p)
-{
-    return (int16_t)(p[0] | p[1] << 8);
-}
-
 // A PNG, or a patch header within the limits whose column table fits the
 // lump: nothing past the lump is read later for a header accepted here.
 static graphic_header_s ReadGraphicHeader(int lump)
@@ -192,15 +188,13 @@ static graphic_header_s ReadGraphicHeader(int lump)
         header.is_png = true;
         header.opacity = solid ? OPAC_Solid : OPAC_Unknown;
     }
-    else if (got >= 8)
+    else if (W_PatchHeaderFits(buf, got < 8 ? got : length))
     {
-        header.width = Le16(buf);
-        header.height = Le16(buf + 2);
-        header.left = Le16(buf + 4);
-        header.top = Le16(buf + 6);
-        header.accepted = header.width >= 1 && header.width <= 2048 && header.height >= 1 &&
-                          header.height <= 512 && std::abs(header.left) <= 2048 &&
-                          std::abs(header.top) <= 1024 && 8 + 4 * header.width <= length;
+        header.accepted = true;
+        header.width = W_LumpLe16(buf);
+        header.height = W_LumpLe16(buf + 2);
+        header.left = W_LumpLe16(buf + 4);
+        header.top = W_LumpLe16(buf + 6);
     }
     delete f;
     return header;

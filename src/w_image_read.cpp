@@ -15,6 +15,7 @@
 #include "src/m_misc.h"
 #include "src/v_colour.h"
 #include "src/w_image.h"
+#include "src/w_image_local.h"
 #include "src/w_texture.h"
 #include "src/w_wad.h"
 
@@ -25,16 +26,6 @@ const uint16_t dummy_graphic[16] = {
     0x0000, 0x0FF0, 0x1FF8, 0x3C1C, 0x181C, 0x0038, 0x0070, 0x00E0,
     0x01C0, 0x0380, 0x0380, 0x0000, 0x0000, 0x0380, 0x0380, 0x0000,
 };
-
-int Le16(const unsigned char *p)
-{
-    return (int16_t)(p[0] | p[1] << 8);
-}
-
-int Le32(const unsigned char *p)
-{
-    return (int)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
-}
 
 // A source pixel of the transparent index would read as a hole.
 unsigned char Opaque(unsigned char pixel)
@@ -56,13 +47,7 @@ plib::image_data_c *NewPaletteBlock(const image_c *image, unsigned char fill)
 // column table; 0 when it does not.
 int PatchWidth(const unsigned char *data, int length)
 {
-    if (length < 8)
-        return 0;
-    int width = Le16(data);
-    int height = Le16(data + 2);
-    if (width < 1 || width > 2048 || height < 1 || height > 512 || 8 + 4 * width > length)
-        return 0;
-    return width;
+    return W_PatchHeaderFits(data, length) ? W_LumpLe16(data) : 0;
 }
 
 // Draws patch column `col` at block column x; its offset must lie inside
@@ -70,7 +55,7 @@ int PatchWidth(const unsigned char *data, int length)
 void DrawPatchColumn(const image_c *image, plib::image_data_c *block, const unsigned char *data,
                      int length, int col, int x, int y, const char *name)
 {
-    int offset = Le32(data + 8 + col * 4);
+    int offset = W_LumpLe32(data + 8 + col * 4);
     if (offset < 0 || offset >= length)
         I_Error("Bad image offset 0x%08x in image [%s]\n", offset, name);
     DrawColumnIntoPlibBlock(image, block, data + offset, data + length, x, y);
@@ -98,7 +83,7 @@ plib::image_data_c *ReadPatchAsBlock(const image_c *image)
     int width = PatchWidth(data, length);
     if (width == 0)
         I_Error("Bad patch header in lump '%s' of image [%s]\n", W_GetLumpName(lump), image->name);
-    SYS_ASSERT(width == image->actual_w && Le16(data + 2) == image->actual_h);
+    SYS_ASSERT(width == image->actual_w && W_LumpLe16(data + 2) == image->actual_h);
 
     for (int x = 0; x < width; x++)
         DrawPatchColumn(image, block, data, length, x, x, 0, image->name);

@@ -13,6 +13,7 @@
 #include "src/e_main.h"
 #include "src/i_system.h"
 #include "src/w_image.h"
+#include "src/w_image_local.h"
 #include "src/w_wad.h"
 
 texset_array_c tex_sets;
@@ -55,23 +56,13 @@ namespace
     I_Error("W_InitTextures: bad texture directory");
 }
 
-int Le16(const unsigned char *p)
-{
-    return (int16_t)(p[0] | p[1] << 8);
-}
-
-int Le32(const unsigned char *p)
-{
-    return (int)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
-}
-
 // A count at the start of a lump whose entries of `entry_size` bytes must
 // follow it within the lump.
 int CountedEntries(const unsigned char *data, int length, int entry_size)
 {
     if (length < 4)
         BadDirectory();
-    int count = Le32(data);
+    int count = W_LumpLe32(data);
     if (count < 0 || 4 + (int64_t)count * entry_size > length)
         BadDirectory();
     return count;
@@ -112,11 +103,11 @@ void ReadTextureLump(int lump, int file, int palette, const patch_names_s &pname
 
     for (int t = 0; t < count; t++)
     {
-        int offset = Le32(data + 4 + t * 4);
+        int offset = W_LumpLe32(data + 4 + t * 4);
         if (offset < 0 || (int64_t)offset + TEXTURE_HEAD > length)
             BadDirectory();
         const unsigned char *rec = data + offset;
-        int patchcount = Le16(rec + 20);
+        int patchcount = W_LumpLe16(rec + 20);
         if (patchcount < 0 || (int64_t)offset + TEXTURE_HEAD + (int64_t)patchcount * TEXTURE_PATCH > length)
             BadDirectory();
 
@@ -129,8 +120,8 @@ void ReadTextureLump(int lump, int file, int palette, const patch_names_s &pname
 
         if (patchcount == 0)
             I_Error("W_InitTextures: Texture '%.8s' has no patches", tdef->name);
-        int width = Le16(rec + 12);
-        int height = Le16(rec + 14);
+        int width = W_LumpLe16(rec + 12);
+        int height = W_LumpLe16(rec + 14);
         if (width < 1)
             I_Error("W_InitTextures: Texture '%.8s' has zero width", tdef->name);
         if (height < 1)
@@ -150,11 +141,11 @@ void ReadTextureLump(int lump, int file, int palette, const patch_names_s &pname
         {
             const unsigned char *mp = rec + TEXTURE_HEAD + p * TEXTURE_PATCH;
             texpatch_s patch;
-            patch.originx = Le16(mp);
-            patch.originy = Le16(mp + 2);
+            patch.originx = W_LumpLe16(mp);
+            patch.originy = W_LumpLe16(mp + 2);
             if (sky && patch.originy < 0)
                 patch.originy = 0;
-            int index = Le16(mp + 4);
+            int index = W_LumpLe16(mp + 4);
             if (index < 0 || index >= (int)pnames.lumps.size())
             {
                 I_Warning("Bad patch index %d in texture '%.8s'\n", index, tdef->name);
