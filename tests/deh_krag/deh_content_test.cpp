@@ -8,6 +8,7 @@
 
 #include "qsl/language.h"
 #include "qsl/main.h"
+#include "qsl/things.h"
 #include "src/e_main.h"
 #include "src/w_wad.h"
 #include "tests/core/w_mount.h"
@@ -76,6 +77,41 @@ TEST(DehContent, ConvertedPatchLoadsWithTheBaseDefinitions)
         EXPECT_NE(log.find(std::string("Loading ") + lump + " from: "), std::string::npos)
             << lump;
     EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+}
+
+// Two patch files on one thing, the second with a Text block whose new text
+// ends with its line right before the thing's header: the engine's
+// definitions carry the fields of both.
+TEST(DehContent, StackedPatchesAllReachTheDefinitions)
+{
+    if (!krag_test::HaveFile(krag_test::FREEDOOM2))
+        GTEST_SKIP() << krag_test::FREEDOOM2 << " is not installed";
+
+    krag_test::temp_dir_c cache;
+    std::string first = cache.Write("first.deh", "Thing 12 (Imp)\nHit points = 61\n");
+    std::string second = cache.Write(
+        "second.deh", "Text 17 10\nPicked up a clip.New clip.\nThing 12 (Imp)\nSpeed = 12\n");
+    std::string log = krag_test::Printed([&] {
+        krag_test::Mount({{krag_test::FREEDOOM2, FILEKIND_IWAD},
+                          {game_dir + "/KRAG2.wad", FILEKIND_KRAG},
+                          {first, FILEKIND_DEH},
+                          {second, FILEKIND_DEH}},
+                         cache.Path());
+        strict_errors = true;
+        QSL_Init(204);
+        QSL_SetWhere(game_dir + "/vorn_qsl");
+        W_ReadQSL();
+        QSL_CleanUp();
+        strict_errors = false;
+    });
+    EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+
+    const mobjtype_c *imp = mobjtypes.Lookup("IMP");
+    ASSERT_NE(imp, nullptr);
+    EXPECT_EQ(imp->spawnhealth, 61.0f);
+    EXPECT_EQ(imp->speed, 12.0f);
+    ASSERT_TRUE(language.Select("ENGLISH"));
+    EXPECT_STREQ(language["GotClip"], "New clip.\n");
 }
 
 // A real patch converted at start-up against the first IWAD: every entry it
