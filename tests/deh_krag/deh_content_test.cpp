@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "qsl/language.h"
 #include "qsl/main.h"
@@ -52,6 +54,26 @@ const char *const wide_patch =
     "[STRINGS]\nGOTCLIP = a \"quoted\" #define trap\\nwith two lines\n"
     "Cheat 0\nGod mode = ab\"#de\n";
 
+// Mounts the IWAD, our resource WAD and the patch files as start-up does,
+// and reads every definition strictly; returns what was printed.
+std::string LoadWithPatches(const char *iwad, const std::vector<std::string> &patches,
+                            const krag_test::temp_dir_c &cache)
+{
+    std::vector<std::pair<std::string, int>> files = {{iwad, FILEKIND_IWAD},
+                                                      {game_dir + "/KRAG2.wad", FILEKIND_KRAG}};
+    for (const std::string &patch : patches)
+        files.push_back({patch, FILEKIND_DEH});
+    return krag_test::Printed([&] {
+        krag_test::Mount(files, cache.Path());
+        strict_errors = true;
+        QSL_Init(204);
+        QSL_SetWhere(game_dir + "/vorn_qsl");
+        W_ReadQSL();
+        QSL_CleanUp();
+        strict_errors = false;
+    });
+}
+
 TEST(DehContent, ConvertedPatchLoadsWithTheBaseDefinitions)
 {
     if (!krag_test::HaveFile(krag_test::FREEDOOM2))
@@ -59,19 +81,7 @@ TEST(DehContent, ConvertedPatchLoadsWithTheBaseDefinitions)
 
     krag_test::temp_dir_c cache;
     std::string patch = cache.Write("wide.deh", wide_patch);
-    krag_test::Mount({{krag_test::FREEDOOM2, FILEKIND_IWAD},
-                      {game_dir + "/KRAG2.wad", FILEKIND_KRAG},
-                      {patch, FILEKIND_DEH}},
-                     cache.Path());
-
-    strict_errors = true;
-    std::string log = krag_test::Printed([] {
-        QSL_Init(204);
-        QSL_SetWhere(game_dir + "/vorn_qsl");
-        W_ReadQSL();
-        QSL_CleanUp();
-    });
-    strict_errors = false;
+    std::string log = LoadWithPatches(krag_test::FREEDOOM2, {patch}, cache);
 
     for (const char *lump : {"QSLTHING", "QSLATK", "QSLWEAP", "QSLSFX", "QSLPLAY", "QSLLANG"})
         EXPECT_NE(log.find(std::string("Loading ") + lump + " from: "), std::string::npos)
@@ -91,19 +101,7 @@ TEST(DehContent, StackedPatchesAllReachTheDefinitions)
     std::string first = cache.Write("first.deh", "Thing 12 (Imp)\nHit points = 61\n");
     std::string second = cache.Write(
         "second.deh", "Text 17 10\nPicked up a clip.New clip.\nThing 12 (Imp)\nSpeed = 12\n");
-    std::string log = krag_test::Printed([&] {
-        krag_test::Mount({{krag_test::FREEDOOM2, FILEKIND_IWAD},
-                          {game_dir + "/KRAG2.wad", FILEKIND_KRAG},
-                          {first, FILEKIND_DEH},
-                          {second, FILEKIND_DEH}},
-                         cache.Path());
-        strict_errors = true;
-        QSL_Init(204);
-        QSL_SetWhere(game_dir + "/vorn_qsl");
-        W_ReadQSL();
-        QSL_CleanUp();
-        strict_errors = false;
-    });
+    std::string log = LoadWithPatches(krag_test::FREEDOOM2, {first, second}, cache);
     EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
 
     const mobjtype_c *imp = mobjtypes.Lookup("IMP");
@@ -127,18 +125,7 @@ TEST(DehContent, RealPatchReplacesTheTextsItQuotes)
 
     krag_test::temp_dir_c cache;
     std::string patch = cache.Write("chex.deh", chex);
-    std::string log = krag_test::Printed([&] {
-        krag_test::Mount({{krag_test::FREEDOOM1, FILEKIND_IWAD},
-                          {game_dir + "/KRAG2.wad", FILEKIND_KRAG},
-                          {patch, FILEKIND_DEH}},
-                         cache.Path());
-        strict_errors = true;
-        QSL_Init(204);
-        QSL_SetWhere(game_dir + "/vorn_qsl");
-        W_ReadQSL();
-        QSL_CleanUp();
-        strict_errors = false;
-    });
+    std::string log = LoadWithPatches(krag_test::FREEDOOM1, {patch}, cache);
     EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
 
     // What stays unmatched are the texts the table has no row for: the

@@ -126,6 +126,24 @@ struct result_s
     wad_s wad;
 };
 
+// Runs the conversion of the inputs added into `out`, shuts the converter
+// down and reads what it wrote.
+inline void FinishConversion(const std::string &out, result_s &result)
+{
+    result.status = DehKragRunConversion(out.c_str());
+    result.error = DehKragGetError();
+    DehKragShutdown();
+    result.messages = Messages();
+
+    std::ifstream in(out, std::ios::binary);
+    if (in)
+    {
+        std::stringstream ss;
+        ss << in.rdbuf();
+        result.wad = ReadWad(ss.str());
+    }
+}
+
 inline result_s ConvertLumps(const std::vector<std::string> &patches, int version = 204,
                              bool quiet = false)
 {
@@ -141,19 +159,7 @@ inline result_s ConvertLumps(const std::vector<std::string> &patches, int versio
         DehKragAddLump(patches[i].data(), (int)patches[i].size(),
                        ("PATCH" + std::to_string(i)).c_str());
 
-    std::string out = dir.File("out.zwa");
-    result.status = DehKragRunConversion(out.c_str());
-    result.error = DehKragGetError();
-    DehKragShutdown();
-    result.messages = Messages();
-
-    std::ifstream in(out, std::ios::binary);
-    if (in)
-    {
-        std::stringstream ss;
-        ss << in.rdbuf();
-        result.wad = ReadWad(ss.str());
-    }
+    FinishConversion(dir.File("out.zwa"), result);
     return result;
 }
 
@@ -175,19 +181,7 @@ inline std::vector<result_s> ConvertStacked(const std::vector<std::string> &patc
         if (!patches[i].empty())
             DehKragAddLump(patches[i].data(), (int)patches[i].size(),
                            ("PATCH" + std::to_string(i)).c_str());
-        std::string out = dir.File("out" + std::to_string(i) + ".zwa");
-        result.status = DehKragRunConversion(out.c_str());
-        result.error = DehKragGetError();
-        DehKragShutdown();
-        result.messages = Messages();
-
-        std::ifstream in(out, std::ios::binary);
-        if (in)
-        {
-            std::stringstream ss;
-            ss << in.rdbuf();
-            result.wad = ReadWad(ss.str());
-        }
+        FinishConversion(dir.File("out" + std::to_string(i) + ".zwa"), result);
         results.push_back(result);
     }
     DehKragForgetPatches();
