@@ -4,6 +4,7 @@
 #include "src/v_colour.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -144,7 +145,8 @@ void V_InitPalette()
 
 void V_InitColour()
 {
-    if (const char *gamma = M_GetParm("-gamma"))
+    const char *gamma = M_GetParm("-gamma");
+    if (gamma && isdigit((unsigned char)gamma[0]))
         usegamma = std::clamp(atoi(gamma), 0, 5);
 
     if (font_whitener)
