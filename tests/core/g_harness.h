@@ -87,14 +87,17 @@ protected:
         return point;
     }
 
-    // A game of one local player and `bots` bots, with no level yet.
+    // A game of one local player and `bots` bots, whose players the level
+    // set-up has marked for a new life.
     static void NewGame(int bots, int mode = 0)
     {
         newgame_params_c params;
-        params.map = nullptr;
         params.game_mode = mode;
         params.SinglePlayer(bots);
         InitNew(params);
+        for (player_s *p : players)
+            if (p)
+                p->playerstate = PS_REBORN;
     }
 
     std::vector<mobjtype_c *> player_types;
