@@ -95,14 +95,18 @@ void G_AddBodyToQueue(mobj_s *mo)
 // Console and display players
 //
 
+static void ClearFlagOfEveryPlayer(int flag)
+{
+    for (player_s *p : players)
+        if (p)
+            p->playerflags &= ~flag;
+}
+
 void G_SetConsolePlayer(int pnum)
 {
     consoleplayer1 = pnum;
     SYS_ASSERT(players[pnum]);
-
-    for (player_s *p : players)
-        if (p)
-            p->playerflags &= ~PFLAG_CONSOLE;
+    ClearFlagOfEveryPlayer(PFLAG_CONSOLE);
 
     player_s *p = players[pnum];
     p->playerflags |= PFLAG_CONSOLE;
@@ -131,10 +135,7 @@ void G_SetDisplayPlayer(int pnum)
 {
     displayplayer = pnum;
     SYS_ASSERT(players[displayplayer]);
-
-    for (player_s *p : players)
-        if (p)
-            p->playerflags &= ~PFLAG_DISPLAY;
+    ClearFlagOfEveryPlayer(PFLAG_DISPLAY);
 
     players[displayplayer]->playerflags |= PFLAG_DISPLAY;
 }
