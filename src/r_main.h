@@ -25,6 +25,11 @@ void R_Init();
 // builder's (-1 for none).
 void RGL_DrawProgress(int main_percent, int node_percent);
 
+class image_c;
+
+// The sky of the current level.
+extern const image_c *sky_image;
+
 // Takes the frame just drawn as the wipe's starting picture.
 void RGL_InitWipe(int reverse, int method);
 // One step of the running wipe; true when it has finished.
