@@ -47,6 +47,23 @@ inline void ResetGame()
     wipe_method = 0;
 }
 
+// Mounts the IWAD, the engine's resource WAD and the PWAD (when given) and
+// reads every definition kind the way start-up does.
+inline void MountWithContent(const char *iwad, const std::string &pwad, const std::string &cache)
+{
+    std::vector<std::pair<std::string, int>> files = {
+        {iwad, FILEKIND_IWAD}, {std::string(KRAG_GAME_DIR) + "/KRAG2.wad", FILEKIND_KRAG}};
+    if (!pwad.empty())
+        files.push_back({pwad, FILEKIND_PWAD});
+    Mount(files, cache);
+    Printed([] {
+        QSL_Init(204);
+        QSL_SetWhere(std::string(KRAG_GAME_DIR) + "/vorn_qsl");
+        W_ReadQSL();
+        QSL_CleanUp();
+    });
+}
+
 class bare_world_c : public ::testing::Test
 {
 protected:
@@ -123,16 +140,7 @@ protected:
         std::string pwad = dir.Path() + "/levels.wad";
         ASSERT_TRUE(wad.WriteTo(pwad));
 
-        Mount({{FREEDOOM2, FILEKIND_IWAD},
-               {std::string(KRAG_GAME_DIR) + "/KRAG2.wad", FILEKIND_KRAG},
-               {pwad, FILEKIND_PWAD}},
-              dir.Path());
-        Printed([] {
-            QSL_Init(204);
-            QSL_SetWhere(std::string(KRAG_GAME_DIR) + "/vorn_qsl");
-            W_ReadQSL();
-            QSL_CleanUp();
-        });
+        MountWithContent(FREEDOOM2, pwad, dir.Path());
         ResetGame();
     }
 
