@@ -64,6 +64,18 @@ inline void MountWithContent(const char *iwad, const std::string &pwad, const st
     });
 }
 
+// Starts a new game on `map` and carries it out: the level is loaded at
+// once, or after its pre-level finale when it has one.
+inline void StartGame(mapdef_c *map, int bots, int mode)
+{
+    newgame_params_c params;
+    params.map = map;
+    params.game_mode = mode;
+    params.SinglePlayer(bots);
+    G_DeferredNewGame(params);
+    G_BigStuff();
+}
+
 class bare_world_c : public ::testing::Test
 {
 protected:
@@ -152,17 +164,11 @@ protected:
 
     static mapdef_c *Level(const char *name) { return G_LookupMap(name); }
 
-    // Starts a game on `first` and carries it out: the level is loaded
-    // unless it has a pre-level finale.
+    // A game on `first`; a pre-level finale is left showing.
     static void Play(const char *first, int bots = 0, int mode = 0)
     {
-        newgame_params_c params;
-        params.map = Level(first);
-        ASSERT_NE(params.map, nullptr) << first;
-        params.game_mode = mode;
-        params.SinglePlayer(bots);
-        G_DeferredNewGame(params);
-        G_BigStuff();
+        ASSERT_NE(Level(first), nullptr) << first;
+        StartGame(Level(first), bots, mode);
     }
 
     temp_dir_c dir;

@@ -34,13 +34,8 @@ protected:
     static std::string Play(const char *map, int bots, int mode)
     {
         krag_test::log_capture_c log;
-        newgame_params_c params;
-        params.map = G_LookupMap(map);
-        EXPECT_NE(params.map, nullptr) << map;
-        params.game_mode = mode;
-        params.SinglePlayer(bots);
-        G_DeferredNewGame(params);
-        G_BigStuff();
+        EXPECT_NE(G_LookupMap(map), nullptr) << map;
+        krag_test::StartGame(G_LookupMap(map), bots, mode);
         // A level with a pre-level finale (MAP12) loads when it ends.
         if (gamestate == GS_FINALE)
         {
