@@ -59,6 +59,7 @@ void E_MainLoop()
     // No sleep: while the window is inactive the events are polled on.
     while (!(app_state & APP_QUIT))
     {
+        I_CheckQuitSignal();
         I_ControlGetEvents();
         if (app_state & APP_ACTIVE)
             E_Tick();
@@ -292,8 +293,9 @@ void E_EngineShutdown()
     N_QuitNetGame();
     S_StopMusic();
 
-    // Running sounds play out for a second and a half.
-    for (int i = 0; i < 30; i++)
+    // Running sounds play out for a second and a half, unless a quit
+    // signal asks for an end at once.
+    for (int i = 0; i < 30 && !I_QuitSignalled(); i++)
     {
         S_SoundTicker();
         I_Sleep(50);

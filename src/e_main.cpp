@@ -272,6 +272,7 @@ void E_RunStartupTable(const startup_step_s *rows)
     {
         E_GlobalProgress(done, row->weight, total);
         row->step();
+        I_CheckQuitSignal();
         done += row->weight;
     }
 

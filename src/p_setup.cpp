@@ -5,6 +5,7 @@
 #include "qsl/levels.h"
 #include "qsl/things.h"
 #include "src/g_game.h"
+#include "src/p_mobj.h"
 #include "src/w_wad.h"
 #include "src/r_defs.h"
 
@@ -60,9 +61,10 @@ void P_InitSwitchList()
 {
 }
 
-// not built yet: loading a level; no geometry is read and no thing spawned, only the player, deathmatch and voodoo-doll starts of the map's THINGS lump are collected (at height 0, no hub starts).
+// not built yet: loading a level; the old level's objects are freed, no geometry is read and no thing spawned, only the player, deathmatch and voodoo-doll starts of the map's THINGS lump are collected (at height 0, no hub starts).
 void P_SetupLevel()
 {
+    P_RemoveAllMobjs();
     G_ClearPlayerStarts();
     G_ClearBodyQueue();
 
