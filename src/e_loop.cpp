@@ -131,14 +131,14 @@ static void DrawGameState()
 {
     switch (gamestate)
     {
-    case GS_TITLESCREEN:
+    case GS_TITLE:
         if (title_image)
             HUD_StretchImage(0, 0, 320, 200, title_image);
         else
             HUD_SolidBox(0, 0, 320, 200, TITLE_GREY);
         break;
 
-    case GS_LEVEL:
+    case GS_PLAYING:
         HU_Erase();
         R_PaletteStuff();
         if (splitscreen_mode)
@@ -203,7 +203,7 @@ static void DrawFrame()
         m_screenshot_required = false;
         M_ScreenShot(true);
     }
-    else if (screenshot_rate > 0 && gamestate > GS_TITLESCREEN)
+    else if (screenshot_rate > 0 && gamestate > GS_TITLE)
     {
         SYS_ASSERT(singletics);
         if (leveltime % screenshot_rate == 0)
@@ -223,7 +223,7 @@ void E_Display()
 
 void E_ForceWipe()
 {
-    if (gamestate == GS_NOTHING || wipe_method == 0)
+    if (gamestate == GS_NONE || wipe_method == 0)
         return;
     need_wipe = true;
     if (!nodrawers)
@@ -232,8 +232,8 @@ void E_ForceWipe()
 
 void E_StartTitle()
 {
-    gameaction = ga_nothing;
-    gamestate = GS_TITLESCREEN;
+    gameaction = GA_NONE;
+    gamestate = GS_TITLE;
     paused = false;
     title_pic = 29999;
     title_countdown = 1;

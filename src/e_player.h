@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
+#include "qsl/benefits.h"
+#include "qsl/weapons.h"
 #include "src/e_ticcmd.h"
 
 struct mobj_s;
-struct state_s;
 class mobjtype_c;
-class weapondef_c;
 class colourmap_c;
 
 constexpr int MAXPLAYERS = 16;
@@ -20,8 +20,6 @@ constexpr int MAXPLAYERS = 16;
 constexpr int BACKUPTICS = 12;
 
 constexpr int NUMARMOUR = 5;
-constexpr int NUMPOWERS = 16;
-constexpr int NUMAMMO = 16;
 constexpr int MAXWEAPONS = 64;
 constexpr int NUMWEAPONKEYS = 10;
 constexpr int NUMPSPRITES = 4;

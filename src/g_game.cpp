@@ -34,8 +34,8 @@ bool G_Responder(event_t *ev)
     return INP_Responder(ev);
 }
 
-int gamestate = GS_NOTHING;
-int gameaction = ga_nothing;
+int gamestate = GS_NONE;
+int gameaction = GA_NONE;
 bool nodrawers = false;
 int key_pause = 0xFF;
 
@@ -121,7 +121,7 @@ void G_BigStuff()
 // not built yet: the game tic; only the title cycle runs.
 void G_Ticker()
 {
-    if (gamestate == GS_TITLESCREEN)
+    if (gamestate == GS_TITLE)
         E_TitleTicker();
 }
 

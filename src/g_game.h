@@ -3,7 +3,10 @@
 #ifndef KRAG_G_GAME_H
 #define KRAG_G_GAME_H
 
+#include <vector>
+
 #include "src/e_player.h"
+#include "src/m_math.h"
 
 struct event_t;
 class mapdef_c;
@@ -11,25 +14,27 @@ class net_node_c;
 
 enum gamestate_e
 {
-    GS_NOTHING = 0,
-    GS_TITLESCREEN = 1,
-    GS_LEVEL = 2,
+    // Between actions, while a level loads, after an end of game.
+    GS_NONE = 0,
+    GS_TITLE = 1,
+    GS_PLAYING = 2,
     GS_INTERMISSION = 3,
     GS_FINALE = 4
 };
 extern int gamestate;
 
-// The deferred game action that G_BigStuff carries out next.
+// The deferred game action that G_BigStuff carries out next. 5 and 6 are
+// not assigned and count as none.
 enum gameaction_e
 {
-    ga_nothing = 0,
-    ga_newgame,
-    ga_loadlevel,
-    ga_loadgame,
-    ga_savegame,
-    ga_levelcompleted,
-    ga_nextmap,
-    ga_endgame
+    GA_NONE = 0,
+    GA_NEW_GAME = 1,
+    GA_LOAD_LEVEL = 2,
+    GA_LOAD_GAME = 3,
+    GA_SAVE_GAME = 4,
+    GA_LEVEL_DONE = 7,
+    GA_NEXT_MAP = 8,
+    GA_END_GAME = 9
 };
 extern int gameaction;
 
@@ -118,5 +123,45 @@ void G_DeferredScreenShot();
 // The game's responder: in a level the scripts, automap, HUD and cheats
 // see the event first; the input responder always comes last.
 bool G_Responder(event_t *ev);
+
+// A start or doll spot taken from a map thing: the thing's player number
+// says whose start it is (below 0 a deathmatch start).
+struct spawnpoint_t
+{
+    float x, y, z;
+    angle_t angle;
+    // Vertical view angle.
+    angle_t slope;
+    const mobjtype_c *info;
+    // The thing's flags from the map.
+    int flags;
+    // The hub tag of a hub start.
+    int tag;
+};
+
+// The start lists the level loader fills while it spawns the map's things:
+// one co-op start per player number, the deathmatch starts, the hub starts
+// and the spots of voodoo dolls.
+extern std::vector<spawnpoint_t> coop_starts;
+extern std::vector<spawnpoint_t> dm_starts;
+extern std::vector<spawnpoint_t> hub_starts;
+extern std::vector<spawnpoint_t> voodoo_dolls;
+
+void G_ClearPlayerStarts();
+void G_AddCoopStart(const spawnpoint_t &point);
+void G_AddDeathmatchStart(const spawnpoint_t &point);
+void G_AddHubStart(const spawnpoint_t &point);
+void G_AddVoodooDoll(const spawnpoint_t &point);
+// The co-op start of player number `playernum` (slot + 1), or null.
+spawnpoint_t *G_FindCoopPlayer(int playernum);
+
+// The ring of kept corpses: the last BODYQUEUE_SIZE bodies stay, an older
+// one is removed when its slot is reused. `bodyqueue_size` counts every
+// body ever queued since the level started.
+constexpr int BODYQUEUE_SIZE = 50;
+extern mobj_s *bodyqueue[BODYQUEUE_SIZE];
+extern int bodyqueue_size;
+
+void G_ClearBodyQueue();
 
 #endif

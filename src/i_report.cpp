@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
+#include "plib/report.h"
 #include "src/con_main.h"
 #include "src/i_system.h"
 
@@ -82,6 +84,28 @@ void I_Printf(const char *fmt, ...)
     I_Logf("%s", message_buf);
     I_Debugf("%s", message_buf);
     CON_Printf("%s", message_buf);
+
+    // A player who starts the engine from a terminal sees its progress.
+    fputs(message_buf, stdout);
+    fflush(stdout);
+}
+
+void I_PrintPrefixed(const char *prefix, bool *at_line_start, const char *text)
+{
+    std::string out;
+    for (const char *p = text; *p;)
+    {
+        const char *end = strchr(p, '\n');
+        size_t length = end ? (size_t)(end - p) + 1 : strlen(p);
+        // An empty line stays empty rather than carrying a lone prefix.
+        if (*at_line_start && *p != '\n')
+            out += prefix;
+        out.append(p, length);
+        *at_line_start = end != nullptr;
+        p += length;
+    }
+    if (!out.empty())
+        I_Printf("%s", out.c_str());
 }
 
 // Formats a message into `file` and flushes it at once, so that the last
@@ -112,3 +136,31 @@ void I_Logf(const char *fmt, ...)
     WriteToFile(logfile, __func__, fmt, args);
     va_end(args);
 }
+
+// The base library reports through the calls above. They are installed while
+// the program is initialised, before anything else runs, so that every
+// message of the library keeps the engine's text, files and shut-down order.
+static void ReportFatal(const char *message)
+{
+    I_Error("%s", message);
+}
+
+static void ReportWarning(const char *message)
+{
+    I_Warning("%s", message);
+}
+
+static void ReportPrint(const char *message)
+{
+    I_Printf("%s", message);
+}
+
+static void ReportDebug(const char *message)
+{
+    I_Debugf("%s", message);
+}
+
+static const bool reporting_installed = [] {
+    plib::SetReportHooks({ ReportFatal, ReportWarning, ReportPrint, ReportDebug, I_AssertFailed });
+    return true;
+}();

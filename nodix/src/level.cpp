@@ -17,9 +17,9 @@ linedef_t **lev_linedefs = nullptr;
 sidedef_t **lev_sidedefs = nullptr;
 sector_t **lev_sectors = nullptr;
 thing_t **lev_things = nullptr;
-seg_t **segs = nullptr;
+seg_t **lev_segs = nullptr;
 subsec_t **subsecs = nullptr;
-node_t **nodes = nullptr;
+node_t **lev_nodes = nullptr;
 wall_tip_t **wall_tips = nullptr;
 
 int num_vertices = 0, num_linedefs = 0, num_sidedefs = 0, num_sectors = 0,
@@ -48,9 +48,9 @@ linedef_t *NewLinedef() { return AppendRecord(&lev_linedefs, &num_linedefs); }
 sidedef_t *NewSidedef() { return AppendRecord(&lev_sidedefs, &num_sidedefs); }
 sector_t *NewSector() { return AppendRecord(&lev_sectors, &num_sectors); }
 thing_t *NewThing() { return AppendRecord(&lev_things, &num_things); }
-seg_t *NewSeg() { return AppendRecord(&segs, &num_segs); }
+seg_t *NewSeg() { return AppendRecord(&lev_segs, &num_segs); }
 subsec_t *NewSubsec() { return AppendRecord(&subsecs, &num_subsecs); }
-node_t *NewNode() { return AppendRecord(&nodes, &num_nodes); }
+node_t *NewNode() { return AppendRecord(&lev_nodes, &num_nodes); }
 wall_tip_t *NewWallTip() { return AppendRecord(&wall_tips, &num_wall_tips); }
 
 template <typename T>
@@ -66,9 +66,9 @@ linedef_t *LookupLinedef(int i) { return LookupRecord(lev_linedefs, num_linedefs
 sidedef_t *LookupSidedef(int i) { return LookupRecord(lev_sidedefs, num_sidedefs, i, "sidedef"); }
 sector_t *LookupSector(int i) { return LookupRecord(lev_sectors, num_sectors, i, "sector"); }
 thing_t *LookupThing(int i) { return LookupRecord(lev_things, num_things, i, "thing"); }
-seg_t *LookupSeg(int i) { return LookupRecord(segs, num_segs, i, "seg"); }
+seg_t *LookupSeg(int i) { return LookupRecord(lev_segs, num_segs, i, "seg"); }
 subsec_t *LookupSubsec(int i) { return LookupRecord(subsecs, num_subsecs, i, "subsector"); }
-node_t *LookupNode(int i) { return LookupRecord(nodes, num_nodes, i, "node"); }
+node_t *LookupNode(int i) { return LookupRecord(lev_nodes, num_nodes, i, "node"); }
 
 template <typename T>
 static void FreeArray(T ***array, int *count)
@@ -88,9 +88,9 @@ void FreeLevel()
     FreeArray(&lev_sidedefs, &num_sidedefs);
     FreeArray(&lev_sectors, &num_sectors);
     FreeArray(&lev_things, &num_things);
-    FreeArray(&segs, &num_segs);
+    FreeArray(&lev_segs, &num_segs);
     FreeArray(&subsecs, &num_subsecs);
-    FreeArray(&nodes, &num_nodes);
+    FreeArray(&lev_nodes, &num_nodes);
     FreeArray(&wall_tips, &num_wall_tips);
     num_normal_vert = num_gl_vert = num_complete_seg = 0;
 }

@@ -144,9 +144,9 @@ extern linedef_t **lev_linedefs;
 extern sidedef_t **lev_sidedefs;
 extern sector_t **lev_sectors;
 extern thing_t **lev_things;
-extern seg_t **segs;
+extern seg_t **lev_segs;
 extern subsec_t **subsecs;
-extern node_t **nodes;
+extern node_t **lev_nodes;
 extern wall_tip_t **wall_tips;
 
 extern int num_vertices, num_linedefs, num_sidedefs, num_sectors, num_things;

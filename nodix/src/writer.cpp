@@ -159,7 +159,7 @@ static std::vector<seg_t *> SortedSegs(int with_minisegs)
     list.reserve(num_segs);
     for (int i = 0; i < num_segs; i++)
     {
-        seg_t *seg = segs[i];
+        seg_t *seg = lev_segs[i];
         if (seg->index < 0)
             InternalError("Seg %p never reached a subsector !", (void *)seg);
         if (seg->index >= SEG_DROPPED || seg->degenerate)

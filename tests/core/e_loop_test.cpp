@@ -51,17 +51,17 @@ TEST(TitleCycleTest, WithoutPicturesTheGreyBoxRetriesEverySecond)
 {
     gamedefs.Clear();
     E_StartTitle();
-    EXPECT_EQ(gamestate, GS_TITLESCREEN);
+    EXPECT_EQ(gamestate, GS_TITLE);
     EXPECT_EQ(title_countdown, 35);
 
     gamedef_c *g = new gamedef_c;
     g->titlepics.Insert("NOSUCHPIC");
     g->titletics = 100;
     gamedefs.Append(g);
-    gameaction = ga_loadlevel;
+    gameaction = GA_LOAD_LEVEL;
     paused = true;
     E_StartTitle();
-    EXPECT_EQ(gameaction, ga_nothing);
+    EXPECT_EQ(gameaction, GA_NONE);
     EXPECT_FALSE(paused);
     EXPECT_EQ(title_countdown, 35);
 
