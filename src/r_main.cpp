@@ -66,21 +66,6 @@ void R_Init()
 {
 }
 
-// not built yet: the palette.
-void V_InitPalette()
-{
-}
-
-// not built yet: the colour state of a frame.
-void V_ColourNewFrame()
-{
-}
-
-// not built yet: the palette effects.
-void R_PaletteStuff()
-{
-}
-
 // not built yet: the screen wipes; a wipe ends at once.
 void RGL_InitWipe(int, int)
 {
@@ -94,3 +79,6 @@ bool RGL_DoWipe()
 void RGL_StopWipe()
 {
 }
+
+// not built yet: the sky.
+const image_c *sky_image = nullptr;

@@ -1,5 +1,5 @@
 // The renderer's settings and cvars, its start-up step and clock, the
-// teleport fade request, the palette effects and screen wipes.
+// teleport fade request, the current sky and screen wipes.
 #ifndef KRAG_R_MAIN_H
 #define KRAG_R_MAIN_H
 
@@ -43,9 +43,10 @@ extern int telept_starttic;
 // Called by the teleporter; `end` is not used.
 void R_StartFading(int start, int end);
 
-void V_InitPalette();
-void V_ColourNewFrame();
-void R_PaletteStuff();
+class image_c;
+
+// The sky of the current level.
+extern const image_c *sky_image;
 
 // Takes the frame just drawn as the wipe's starting picture.
 void RGL_InitWipe(int reverse, int method);
