@@ -22,6 +22,7 @@
 #include "src/rad_main.h"
 #include "src/s_music.h"
 #include "src/s_sound.h"
+#include "src/v_colour.h"
 #include "src/vm_load.h"
 #include "src/w_image.h"
 #include "src/w_wad.h"
@@ -262,7 +263,7 @@ void E_AdvanceTitle()
             continue;
         }
 
-        title_image = W_ImageLookup(g->titlepics[title_pic]);
+        title_image = W_ImageLookup(g->titlepics[title_pic], INS_Graphic, ILF_Null);
         if (title_image)
         {
             if (title_pic == 0 && g->titlemusic > 0)

@@ -1,5 +1,5 @@
-// The renderer's set-up, its settings, the progress screen, the palette
-// effects, screen wipes and reading back the screen.
+// The renderer's set-up, its settings, the progress screen, screen wipes
+// and reading back the screen.
 #ifndef KRAG_R_MAIN_H
 #define KRAG_R_MAIN_H
 
@@ -25,9 +25,10 @@ void R_Init();
 // builder's (-1 for none).
 void RGL_DrawProgress(int main_percent, int node_percent);
 
-void V_InitPalette();
-void V_ColourNewFrame();
-void R_PaletteStuff();
+class image_c;
+
+// The sky of the current level.
+extern const image_c *sky_image;
 
 // Takes the frame just drawn as the wipe's starting picture.
 void RGL_InitWipe(int reverse, int method);

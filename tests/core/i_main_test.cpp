@@ -397,7 +397,20 @@ TEST_F(ProgramTest, MissingDataEndsWithItsMessage)
 {
     temp_dir_c data;
     std::string iwad = data.File("tiny.wad");
-    wad_writer_c(true).Add("PLAYPAL", std::string(768, '\0')).WriteTo(iwad);
+    // The least an IWAD must hold to reach the version check: a palette,
+    // a flat and a wall texture.
+    using krag_test::Le16;
+    using krag_test::Le32;
+    std::string texture = Le32(1) + Le32(8) + std::string("WALL\0\0\0\0", 8) + Le16(0) + Le16(0) +
+                          Le16(8) + Le16(8) + Le32(0) + Le16(1) + Le16(0) + Le16(0) + Le16(0) +
+                          Le16(1) + Le16(0);
+    wad_writer_c(true)
+        .Add("PLAYPAL", std::string(768, '\0'))
+        .Add("F_START").Add("FLOOR", std::string(4096, '\0')).Add("F_END")
+        .Add("PNAMES", Le32(1) + std::string("WALLP\0\0\0", 8))
+        .Add("TEXTURE1", texture)
+        .Add("WALLP", std::string(16, '\0'))
+        .WriteTo(iwad);
 
     std::string bare = data.File("bare");
     mkdir(bare.c_str(), 0755);
