@@ -36,6 +36,7 @@
 #include "src/s_music.h"
 #include "src/s_sound.h"
 #include "src/sv_main.h"
+#include "src/v_colour.h"
 #include "src/vm_load.h"
 #include "src/w_image.h"
 #include "src/w_wad.h"

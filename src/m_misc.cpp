@@ -432,7 +432,7 @@ void M_DisplayDisk()
 
     static const image_c *disk_image = nullptr;
     if (!disk_image)
-        disk_image = W_ImageLookup("STDISK");
+        disk_image = W_ImageLookup("STDISK", INS_Graphic, 0);
 
     display_disk = false;
 

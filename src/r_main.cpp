@@ -77,21 +77,6 @@ void RGL_DrawProgress(int, int)
 {
 }
 
-// not built yet: the palette.
-void V_InitPalette()
-{
-}
-
-// not built yet: the colour state of a frame.
-void V_ColourNewFrame()
-{
-}
-
-// not built yet: the palette effects.
-void R_PaletteStuff()
-{
-}
-
 // not built yet: the screen wipes; a wipe ends at once.
 void RGL_InitWipe(int, int)
 {
@@ -114,9 +99,5 @@ void RGL_ReadScreen(int x, int y, int w, int h, unsigned char *rgb)
         glReadPixels(x, y + h - 1 - row, w, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb + (size_t)row * w * 3);
 }
 
-// not built yet: the sky and palette effects.
+// not built yet: the sky.
 const image_c *sky_image = nullptr;
-
-void V_SetPalette(int, float)
-{
-}

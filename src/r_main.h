@@ -1,5 +1,5 @@
-// The renderer's set-up, its settings, the progress screen, the palette
-// effects, screen wipes and reading back the screen.
+// The renderer's set-up, its settings, the progress screen, screen wipes
+// and reading back the screen.
 #ifndef KRAG_R_MAIN_H
 #define KRAG_R_MAIN_H
 
@@ -29,13 +29,6 @@ class image_c;
 
 // The sky of the current level.
 extern const image_c *sky_image;
-
-// Selects a palette effect; (0, 0) is the normal palette.
-void V_SetPalette(int type, float amount);
-
-void V_InitPalette();
-void V_ColourNewFrame();
-void R_PaletteStuff();
 
 // Takes the frame just drawn as the wipe's starting picture.
 void RGL_InitWipe(int reverse, int method);

@@ -40,15 +40,7 @@ protected:
     {
         if (!krag_test::HaveFile(GetParam()))
             GTEST_SKIP() << GetParam() << " is not installed";
-        krag_test::Mount({{GetParam(), FILEKIND_IWAD},
-                          {std::string(KRAG_GAME_DIR) + "/KRAG2.wad", FILEKIND_KRAG}},
-                         cache.Path());
-        krag_test::Printed([] {
-            QSL_Init(204);
-            QSL_SetWhere(std::string(KRAG_GAME_DIR) + "/vorn_qsl");
-            W_ReadQSL();
-            QSL_CleanUp();
-        });
+        krag_test::MountWithContent(GetParam(), "", cache.Path());
     }
     krag_test::temp_dir_c cache;
 };
