@@ -86,3 +86,11 @@ void P_RemoveAllMobjs()
         delete mo;
     removed_mobjs.clear();
 }
+
+iteminque_s *itemquehead = nullptr;
+
+// not built yet: the item respawn queue; nothing ever joins it.
+void P_RemoveItemsInQue()
+{
+    itemquehead = nullptr;
+}
