@@ -1,0 +1,118 @@
+// Loading levels in the tests: mounting an IWAD with the resource WAD and
+// test PWADs (GL nodes built into a temporary cache), reading the shipped
+// definitions, and loading a level by its lump name.
+#ifndef KRAG_TESTS_PLAY_LEVEL_HARNESS_H
+#define KRAG_TESTS_PLAY_LEVEL_HARNESS_H
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qsl/levels.h"
+#include "qsl/main.h"
+#include "src/g_game.h"
+#include "src/i_system.h"
+#include "src/p_setup.h"
+#include "src/r_defs.h"
+#include "src/w_wad.h"
+#include "tests/core/w_mount.h"
+#include "tests/support/gwa_validator.h"
+#include "tests/support/temp_dir.h"
+
+namespace play_test
+{
+const std::string game_dir = KRAG_GAME_DIR;
+
+// Mounts the IWAD, the resource WAD and the PWADs in that order and reads
+// every definition kind; the GWA files go to `cache`.
+inline void MountGame(const std::string &iwad, const std::vector<std::string> &pwads,
+                      const std::string &cache)
+{
+    std::vector<std::pair<std::string, int>> files = {{iwad, FILEKIND_IWAD},
+                                                      {game_dir + "/KRAG2.wad", FILEKIND_KRAG}};
+    for (const std::string &pwad : pwads)
+        files.push_back({pwad, FILEKIND_PWAD});
+    krag_test::Printed([&] {
+        krag_test::Mount(files, cache);
+        QSL_Init(204);
+        QSL_SetWhere(game_dir + "/vorn_qsl");
+        W_ReadQSL();
+        QSL_CleanUp();
+    });
+}
+
+// A level definition of its own for maps the definitions do not name.
+inline mapdef_c *TestMapDef(const char *lump)
+{
+    static std::vector<mapdef_c *> made;
+    mapdef_c *def = new mapdef_c();
+    std::snprintf(def->lump, sizeof(def->lump), "%s", lump);
+    made.push_back(def);
+    return def;
+}
+
+// Loads the level; what it printed to the log.
+inline std::string LoadLevel(const char *lump)
+{
+    currmap = mapdefs.Lookup(lump);
+    if (!currmap)
+        currmap = TestMapDef(lump);
+    return krag_test::Printed([] { P_SetupLevel(); });
+}
+
+// What the engine writes to its debug file while the object lives.
+class debug_capture_c
+{
+public:
+    debug_capture_c() : saved(debugfile), capture(tmpfile())
+    {
+        debugfile = capture;
+    }
+    ~debug_capture_c()
+    {
+        debugfile = saved;
+        if (capture)
+            fclose(capture);
+    }
+    debug_capture_c(const debug_capture_c &) = delete;
+    debug_capture_c &operator=(const debug_capture_c &) = delete;
+
+    std::string Text() const
+    {
+        std::string text;
+        if (!capture)
+            return text;
+        fflush(capture);
+        rewind(capture);
+        char buf[4096];
+        size_t got;
+        while ((got = fread(buf, 1, sizeof(buf), capture)) > 0)
+            text.append(buf, got);
+        return text;
+    }
+
+private:
+    FILE *saved;
+    FILE *capture;
+};
+
+// The map lumps of the mounted level as the validator reads them.
+inline krag_test::level_lumps_t MountedMapLumps(const char *lump)
+{
+    krag_test::level_lumps_t lev;
+    int marker = W_GetNumForName2(lump);
+    for (int i = marker + 1; i < marker + 11 && i < numlumps; i++)
+    {
+        const char *data = static_cast<const char *>(W_CacheLumpNum2(i));
+        lev[W_GetLumpName(i)] = std::string(data, (size_t)W_LumpLength(i));
+        W_DoneWithLump(data);
+    }
+    return lev;
+}
+}
+
+#endif
