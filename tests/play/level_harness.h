@@ -21,7 +21,9 @@
 #include "src/w_wad.h"
 #include "tests/core/w_mount.h"
 #include "tests/support/gwa_validator.h"
+#include "tests/support/map_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wad_writer.h"
 
 namespace play_test
 {
@@ -43,6 +45,47 @@ inline void MountGame(const std::string &iwad, const std::vector<std::string> &p
         W_ReadQSL();
         QSL_CleanUp();
     });
+}
+
+// Definitions the test maps use beside the shipped ones: plain thing types
+// for the spawning rules, a hub sector and line types of their own.
+const char *const test_things =
+    "<THINGS>\n"
+    "[TEST_PLAIN:9001]\nRADIUS=16;\nHEIGHT=16;\nSTATES(IDLE)=NULL:A:-1:NORMAL:NOTHING;\n"
+    "[TEST_NODM:9002]\nRADIUS=16;\nHEIGHT=16;\nSTATES(IDLE)=NULL:A:-1:NORMAL:NOTHING;\n"
+    "SPECIAL=NODEATHMATCH;\n"
+    "[TEST_EXTRA:9003]\nRADIUS=16;\nHEIGHT=16;\nEXTRA=TRUE;\n"
+    "STATES(IDLE)=NULL:A:-1:NORMAL:NOTHING;\n"
+    "[TEST_MONSTER:9004]\nRADIUS=16;\nHEIGHT=16;\nSPECIAL=MONSTER;\n"
+    "STATES(IDLE)=NULL:A:-1:NORMAL:NOTHING;\n"
+    "[TEST_HANGING:9005]\nRADIUS=16;\nHEIGHT=24;\nSPECIAL=SPAWNCEILING;\n"
+    "STATES(IDLE)=NULL:A:-1:NORMAL:NOTHING;\n"
+    "[TEST_TICKING:9006]\nRADIUS=16;\nHEIGHT=16;\n"
+    "STATES(IDLE)=NULL:A:10:NORMAL:NOTHING;\n";
+const char *const test_sectors = "<SECTORS>\n[77]\nHUB=TRUE;\n";
+const char *const test_lines =
+    "<LINES>\n[1012]\nTYPE=WALK;\n[400]\nTYPE=WALK;\nEXTRAFLOOR_TYPE=THIN;\n"
+    "[401]\nTYPE=MANUAL;\nSLIDER.TYPE=LEFT;\n[402]\nTYPE=PUSH;\nSLIDER.TYPE=LEFT;\n";
+
+// A PWAD of the maps (each after its marker) and the test definitions.
+inline std::string WriteTestWad(const krag_test::temp_dir_c &dir, const std::string &file,
+                                const std::vector<std::pair<std::string, krag_test::map_builder_c>> &maps,
+                                bool ulvar = false)
+{
+    krag_test::wad_writer_c wad;
+    for (const auto &map : maps)
+        map.second.AddTo(wad, map.first, ulvar);
+    wad.Add("QSLTHING", test_things).Add("QSLSECT", test_sectors).Add("QSLLINE", test_lines);
+    std::string path = dir.File(file);
+    EXPECT_TRUE(wad.WriteTo(path));
+    return path;
+}
+
+// A room of size x size cells of one sector, its south-west corner at
+// (0, 0).
+inline krag_test::map_builder_c Room(int size)
+{
+    return krag_test::map_builder_c(std::vector<std::string>(size, std::string(size, 'a')));
 }
 
 // A level definition of its own for maps the definitions do not name.
