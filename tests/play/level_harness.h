@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,7 +24,9 @@
 #include "tests/support/gwa_validator.h"
 #include "tests/support/map_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wad_reader.h"
 #include "tests/support/wad_writer.h"
+#include "tests/nodix/nodix_harness.h"
 
 namespace play_test
 {
@@ -86,6 +89,67 @@ inline std::string WriteTestWad(const krag_test::temp_dir_c &dir, const std::str
 inline krag_test::map_builder_c Room(int size)
 {
     return krag_test::map_builder_c(std::vector<std::string>(size, std::string(size, 'a')));
+}
+
+typedef std::vector<krag_test::wad_lump_s> lump_list_t;
+
+// The marker and map lumps of one level of a real WAD.
+inline lump_list_t RealLevel(const std::string &wad, const std::string &name)
+{
+    lump_list_t all = krag_test::ReadWadLumps(wad), level;
+    for (size_t i = 0; i < all.size(); i++)
+    {
+        if (all[i].name != name)
+            continue;
+        level.push_back(all[i]);
+        for (size_t j = i + 1; j < all.size() && j <= i + 11; j++)
+        {
+            static const std::set<std::string> map_lumps = {
+                "THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",     "SSECTORS",
+                "NODES",  "SECTORS",  "REJECT",   "BLOCKMAP", "BEHAVIOR"};
+            if (!map_lumps.count(all[j].name))
+                break;
+            level.push_back(all[j]);
+        }
+        break;
+    }
+    return level;
+}
+
+inline bool WriteLumps(const std::string &path, const lump_list_t &lumps)
+{
+    krag_test::wad_writer_c wad;
+    for (const auto &lump : lumps)
+        wad.Add(lump.name, lump.data);
+    return wad.WriteTo(path);
+}
+
+// The GL marker and GL lumps our builder makes for the WAD, in the given
+// version.
+inline lump_list_t BuildGLLumps(const krag_test::temp_dir_c &dir, const std::string &wad,
+                                int version)
+{
+    std::string gwa = dir.File("built" + std::to_string(version) + ".gwa");
+    nodix_test::result_s res = nodix_test::Build(wad, gwa, [version](buildinfo_t &info) {
+        info.gwa_mode = 1;
+        info.spec_version = version;
+    });
+    EXPECT_EQ(res.build, 0) << res.message << res.log;
+    return krag_test::ReadWadLumps(gwa);
+}
+
+// base.wad with the lumps and, beside it, base.gwa with the GL lumps, no
+// older than the WAD so that mounting takes it as the WAD's GL nodes.
+inline std::string WriteWadWithGwa(const krag_test::temp_dir_c &dir, const std::string &base,
+                                   const lump_list_t &lumps, const lump_list_t &gl_lumps)
+{
+    std::string wad = dir.File(base + ".wad");
+    std::string gwa = dir.File(base + ".gwa");
+    EXPECT_TRUE(WriteLumps(wad, lumps));
+    EXPECT_TRUE(WriteLumps(gwa, gl_lumps));
+    krag_test::SetFileTime(wad, 1000000000);
+    krag_test::SetFileTime(gwa, 1000000000);
+    return wad;
 }
 
 // A level definition of its own for maps the definitions do not name.
