@@ -56,17 +56,18 @@ static vertex_s *SegVertex(uint32_t num, uint32_t gl_bit)
 {
     if (num & gl_bit)
     {
-        uint32_t index = num & ~gl_bit;
-        SYS_ASSERT(index < (uint32_t)num_gl_vertexes);
-        return &gl_vertexes[index];
+        int64_t gl_index = num & ~gl_bit;
+        SYS_ASSERT(gl_index < num_gl_vertexes);
+        return &gl_vertexes[gl_index];
     }
-    SYS_ASSERT(num < (uint32_t)numvertexes);
-    return &vertexes[num];
+    int64_t index = num;
+    SYS_ASSERT(index < numvertexes);
+    return &vertexes[index];
 }
 
 // The fields every version shares, from the decoded record.
 static void SetupSeg(int i, uint32_t v1_num, uint32_t v2_num, uint32_t gl_bit, int line_num,
-                     int side, uint32_t partner, uint32_t no_partner)
+                     int side, int64_t partner, int64_t no_partner)
 {
     seg_s *seg = &segs[i];
     seg->v1 = SegVertex(v1_num, gl_bit);
@@ -98,7 +99,7 @@ static void SetupSeg(int i, uint32_t v1_num, uint32_t v2_num, uint32_t gl_bit, i
 
     if (partner != no_partner)
     {
-        SYS_ASSERT(partner < (uint32_t)numsegs);
+        SYS_ASSERT(partner < numsegs);
         seg->partner = &segs[partner];
     }
 }

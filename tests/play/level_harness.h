@@ -65,7 +65,7 @@ const char *const test_things =
     "STATES(IDLE)=NULL:A:-1:NORMAL:NOTHING;\n"
     "[TEST_TICKING:9006]\nRADIUS=16;\nHEIGHT=16;\n"
     "STATES(IDLE)=NULL:A:10:NORMAL:NOTHING;\n";
-const char *const test_sectors = "<SECTORS>\n[77]\nHUB=TRUE;\n";
+const char *const test_sectors = "<SECTORS>\n[77]\nHUB=TRUE;\n[4460]\nGRAVITY=4;\n";
 const char *const test_lines =
     "<LINES>\n[1012]\nTYPE=WALK;\n[400]\nTYPE=WALK;\nEXTRAFLOOR_TYPE=THIN;\n"
     "[401]\nTYPE=MANUAL;\nSLIDER.TYPE=LEFT;\n[402]\nTYPE=PUSH;\nSLIDER.TYPE=LEFT;\n";
