@@ -107,11 +107,14 @@ TEST_F(PwadLevelTest, EveryGLNodeVersionGivesTheSameLevel)
 
 TEST_F(PwadLevelTest, GLNodesOfTheIwadBeforeTheMapAreRefused)
 {
-    // The replacement map comes with a GWA that holds nothing for it.
+    // A replacement map that mounting does not take for a level gets no GL
+    // nodes of its own, while the IWAD's GWA holds "GL_MAP01".
     play_test::lump_list_t map = play_test::RealLevel(krag_test::FREEDOOM2, "MAP01");
-    std::string wad =
-        play_test::WriteWadWithGwa(dir, "nogl", map, {{"NOTHING", std::string("x")}});
+    map[3].name = "SIDEJUNK";
+    std::string wad = dir.File("nogl.wad");
+    ASSERT_TRUE(play_test::WriteLumps(wad, map));
     play_test::MountGame(krag_test::FREEDOOM2, {wad}, cache.Path());
+    EXPECT_EQ(data_files.back()->file_name, wad);
     currmap = mapdefs.Lookup("MAP01");
     KRAG_EXPECT_FATAL(P_SetupLevel(), "Internal error: missing GL-Nodes.\n");
 }
