@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -155,11 +156,10 @@ inline std::string WriteWadWithGwa(const krag_test::temp_dir_c &dir, const std::
 // A level definition of its own for maps the definitions do not name.
 inline mapdef_c *TestMapDef(const char *lump)
 {
-    static std::vector<mapdef_c *> made;
-    mapdef_c *def = new mapdef_c();
-    std::snprintf(def->lump, sizeof(def->lump), "%s", lump);
-    made.push_back(def);
-    return def;
+    static std::vector<std::unique_ptr<mapdef_c>> made;
+    made.push_back(std::make_unique<mapdef_c>());
+    std::snprintf(made.back()->lump, sizeof(made.back()->lump), "%s", lump);
+    return made.back().get();
 }
 
 // Loads the level; what it printed to the log.
