@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "qsl/fields.h"
 #include "src/am_map.h"
 #include "src/e_input.h"
 #include "src/p_setup.h"
+#include "src/sv_main.h"
 #include "src/wi_stuff.h"
 #include "tests/core/g_harness.h"
 #include "tests/support/fatal.h"
@@ -434,6 +439,23 @@ TEST_F(GameFlowTest, EnteringAHubLevelNeedsItsHubStarts)
     curr_hub_tag = 3;
     curr_hub_first = Level("MAP01");
     KRAG_EXPECT_FATAL(G_DoLoadLevel(), "Missing hub starts with tag 3");
+}
+
+TEST_F(GameFlowTest, ARevisitedHubLevelComesFromItsHubSave)
+{
+    Play("MAP01");
+    currmap = Level("MAP02");
+    curr_hub_tag = 3;
+    // A hub save that does not load is fatal: the level would be lost.
+    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+    std::string path = SV_FileName("current", SV_MapName(currmap));
+    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        mkdir(path.substr(0, at).c_str(), 0755);
+    FILE *fp = fopen(path.c_str(), "wb");
+    ASSERT_NE(fp, nullptr) << path;
+    fputs("not a save", fp);
+    fclose(fp);
+    KRAG_EXPECT_FATAL(G_DoLoadLevel(), "LOAD-HUB failed with filename: " + path);
 }
 
 TEST_F(GameFlowTest, LeavingAHubNormallyClearsIt)
