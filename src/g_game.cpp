@@ -637,6 +637,9 @@ void G_ExitToHub(int map_number, int tag)
 // or two digits the level "MAPnn", else "EnMn".
 mapdef_c *G_LookupMap(const char *name)
 {
+    if (!name)
+        return nullptr;
+
     mapdef_c *map = mapdefs.Lookup(name);
     if (G_MapExists(map))
         return map;

@@ -67,6 +67,7 @@ TEST_P(MapLookupTest, ByNameOrNumberInAnyCase)
         {"mAp32", nullptr, "MAP32"}, {"7a", nullptr, nullptr}, {"", nullptr, nullptr},
         {"NOSUCH", nullptr, nullptr},
     };
+    EXPECT_EQ(G_LookupMap(nullptr), nullptr);
     for (const case_s &c : cases)
     {
         const char *want = episodes ? c.in_freedoom1 : c.in_freedoom2;
