@@ -577,6 +577,11 @@ TEST_F(GameFlowTest, ResponderCases)
 
 TEST_F(GameFlowTest, FailedSavesAndLoadsOfBadSlotsChangeNothing)
 {
+    // At start-up a slot that does not load gives the title screen.
+    G_DeferredLoadGame(0);
+    G_BigStuff();
+    EXPECT_EQ(gamestate, GS_TITLE);
+
     Play("MAP02");
     mobj_s *body = players[0]->mo;
 
