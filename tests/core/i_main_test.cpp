@@ -90,7 +90,16 @@ public:
             unsetenv("VORNWADDIR");
             unsetenv("VORNWADPATH");
             setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
-            setenv("ASAN_OPTIONS", "fast_unwind_on_malloc=0", 1);
+#if defined(__SANITIZE_ADDRESS__)
+            // The GL driver preloaded stays loaded until the leak report
+            // (tests/support/xvfb.cpp); the sanitizer then no longer comes
+            // first among the libraries, which is harmless here.
+            if (krag_test::GLDriverPath())
+            {
+                setenv("LD_PRELOAD", krag_test::GLDriverPath(), 1);
+                setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+            }
+#endif
             if (!freopen(errors.c_str(), "w", stderr) || !freopen(output.c_str(), "w", stdout))
                 _exit(120);
             std::vector<char *> argv;
