@@ -30,6 +30,7 @@
 #include "src/m_argv.h"
 #include "src/m_menu.h"
 #include "src/p_setup.h"
+#include "src/r_draw2d.h"
 #include "src/r_main.h"
 #include "src/s_music.h"
 #include "src/s_sound.h"

@@ -262,7 +262,7 @@ protected:
     scan_s scan;
 };
 
-std::vector<const image_c *> OfSource(const std::vector<image_c *> &list, int source_type)
+std::vector<const image_c *> OfSource(const image_list_c &list, int source_type)
 {
     std::vector<const image_c *> out;
     for (const image_c *image : list)

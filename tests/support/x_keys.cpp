@@ -2,7 +2,6 @@
 // key events, so that a test can drive a running engine's console.
 #include "tests/support/x_keys.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -10,32 +9,10 @@
 
 #include <unistd.h>
 
+#include "tests/support/x_window.h"
+
 namespace krag_test
 {
-static Window FindTitled(Display *dpy, Window w, const char *title)
-{
-    char *name = nullptr;
-    if (XFetchName(dpy, w, &name) && name)
-    {
-        bool match = strcmp(name, title) == 0;
-        XFree(name);
-        if (match)
-            return w;
-    }
-
-    Window root, parent, *children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    if (XQueryTree(dpy, w, &root, &parent, &children, &count))
-    {
-        for (unsigned int i = 0; i < count && !found; i++)
-            found = FindTitled(dpy, children[i], title);
-        if (children)
-            XFree(children);
-    }
-    return found;
-}
-
 static KeySym SymFor(char c)
 {
     switch (c)
@@ -61,7 +38,7 @@ static bool OpenWindow(const char *title, Display **dpy, Window *win, std::strin
         *why = "cannot open the X display";
         return false;
     }
-    *win = FindTitled(*dpy, DefaultRootWindow(*dpy), title);
+    *win = FindTitledWindow(*dpy, DefaultRootWindow(*dpy), title);
     if (!*win)
     {
         XCloseDisplay(*dpy);
