@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qsl/boom.h"
+#include "qsl/colmaps.h"
 #include "qsl/lines.h"
 #include "qsl/sectors.h"
 #include "src/e_player.h"
@@ -486,6 +487,8 @@ TEST(BadLevelWarningsTest, RecoverableFaultsWarnAndLoad)
                      Put16(ld, 4 * 14 + 6, 0x3000);            // generalised line type
                      std::string &sd = Lump(m, "SIDEDEFS");
                      Put16(sd, 28, 0x7FFF);                    // sector out of range
+                     sd.replace(10 * 30 + 4, 8, "TEXT_RED");   // a colourmap's name
+                     sd.replace(20 * 30 + 12, 8, "TEXT_RED");
                      std::string &sc = Lump(m, "SECTORS");
                      Put16(sc, 22, 5000);                      // unknown sector type
                      Put16(sc, 26 + 22, 60);                   // generalised sector type
@@ -518,6 +521,12 @@ TEST(BadLevelWarningsTest, RecoverableFaultsWarnAndLoad)
     EXPECT_EQ(lines[2].frontsector,
               &sectors[Get16(Lump(base_map, "SIDEDEFS"), (size_t)(sidedef_count - 1) * 30 + 28)]);
     EXPECT_EQ(lines[3].special, linetypes.Lookup(0));
+    // Upper and lower textures named like a colourmap colour their sector.
+    const std::string &raw_sides = Lump(base_map, "SIDEDEFS");
+    for (int sidedef : {10, 20})
+        EXPECT_EQ(sectors[Get16(raw_sides, (size_t)sidedef * 30 + 28)].props.colourmap,
+                  colourmaps.Lookup("TEXT_RED"))
+            << sidedef;
     ASSERT_NE(lines[4].special, nullptr);
     EXPECT_EQ(lines[4].special, QSL_BoomGetGenLine(0x3000));
     EXPECT_EQ(sectors[0].props.special, sectortypes.Lookup(0));
