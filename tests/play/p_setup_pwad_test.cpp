@@ -281,7 +281,9 @@ TEST_F(PwadLevelTest, SelfReferencingSubsectorsShowTheirNeighbours)
             deep++;
         }
     }
-    // Inside the square, where it meets the room.
+    // A line with the same sector on both sides is listed once.
+    EXPECT_EQ(sectors[water].linecount, 4);
+    EXPECT_EQ(sectors[room].linecount, 4);
     EXPECT_EQ(R_PointInSubsector(128, 128)->sector, &sectors[water]);
     EXPECT_GT(deep, 0);
     const subsector_s *centre = R_PointInSubsector(128, 128);
@@ -308,4 +310,25 @@ TEST_F(PwadLevelTest, StartUpAndGeneralisedTypes)
     // Ending the level empties the cache of generated types.
     play_test::LoadLevel("MAP02");
     EXPECT_EQ(genlinetypes.GetSize(), 0);
+}
+
+// A convex room is one subsector: no nodes, and the box of its segs stands
+// for every subsector's box.
+TEST_F(PwadLevelTest, ALevelWithoutNodes)
+{
+    krag_test::map_builder_c map = play_test::Room(2);
+    map.Thing(32, 32, 1);
+    std::string wad = play_test::WriteTestWad(dir, "convex.wad", {{"MAP01", map}});
+    play_test::MountGame(krag_test::FREEDOOM2, {wad}, cache.Path());
+    play_test::LoadLevel("MAP01");
+    ASSERT_TRUE(level_active);
+    EXPECT_EQ(numnodes, 0);
+    EXPECT_EQ((unsigned int)root_node, NF_SUBSECTOR);
+    ASSERT_EQ(numsubsectors, 1);
+    EXPECT_EQ(subsectors[0].bbox, dummy_bbox);
+    EXPECT_EQ(dummy_bbox[BOXTOP], 128);
+    EXPECT_EQ(dummy_bbox[BOXBOTTOM], 0);
+    EXPECT_EQ(dummy_bbox[BOXLEFT], 0);
+    EXPECT_EQ(dummy_bbox[BOXRIGHT], 128);
+    EXPECT_EQ(R_PointInSubsector(500, -500), &subsectors[0]);
 }
