@@ -18,11 +18,18 @@ struct eval_info_t
     int near_miss;
     int real_left, real_right;
     int mini_left, mini_right;
+    // With `mirrored`, the same walk also scores the candidate's partner:
+    // the line run the other way, whose sides are swapped. Only the near
+    // misses weigh differently; `mirror_cost` takes the partner's.
+    int mirrored;
+    int mirror_broken;
+    int64_t mirror_cost;
 };
 
 // Costs are 64-bit: the products of factor and the per-seg terms overflow
 // 32 bits on large sets.
 constexpr int64_t COST_MAX = INT64_MAX;
+constexpr int64_t NO_MIRROR = INT64_MIN;
 constexpr double MARGIN = 6.0;
 constexpr int FAST_THRESHOLD = 200;
 
@@ -101,7 +108,11 @@ static int BoxOnLineSide(const superblock_t *block, const seg_t *part)
 
 static inline void CountOnLine(const seg_t *check, const seg_t *part, eval_info_t *info)
 {
-    if (check->pdx * part->pdx + check->pdy * part->pdy < 0)
+    double dot = check->pdx * part->pdx + check->pdy * part->pdy;
+    // at right angles both directions count it right: no mirror image
+    if (dot == 0)
+        info->mirror_broken = 1;
+    if (dot < 0)
     {
         if (check->linedef)
             info->real_left++;
@@ -121,6 +132,18 @@ static inline int64_t NearCost(double q, int factor, int weight)
 {
     double qnty = IFFY_LEN / q;
     return (int)((qnty * qnty - 1.0) * factor * weight);
+}
+
+// A cost both the candidate and its mirror image pay.
+static inline void AddCost(eval_info_t *info, int64_t cost)
+{
+    info->cost += cost;
+    info->mirror_cost += cost;
+}
+
+static inline bool CannotWin(const eval_info_t *info, int64_t best_cost)
+{
+    return info->cost > best_cost && (!info->mirrored || info->mirror_cost > best_cost);
 }
 
 static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int64_t best_cost,
@@ -149,7 +172,7 @@ static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int
     const int factor = cur_info->factor;
     for (const seg_t *check = block->segs; check; check = check->next)
     {
-        if (info->cost > best_cost)
+        if (CannotWin(info, best_cost))
             return 1;
 
         if (check->source_line == part->source_line)
@@ -183,8 +206,8 @@ static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int
         {
             // cut well away from both ends: neither iffy nor touching
             info->splits++;
-            info->cost += (int64_t)factor * ((check->linedef && check->linedef->is_precious)
-                                                 ? 10000 : 100);
+            AddCost(info, (int64_t)factor *
+                              ((check->linedef && check->linedef->is_precious) ? 10000 : 100));
             continue;
         }
         double a = na / part->p_length;
@@ -197,18 +220,18 @@ static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int
         }
         int precious = check->linedef && check->linedef->is_precious;
         if (precious && (fa <= DIST_EPSILON || fb <= DIST_EPSILON))
-            info->cost += (int64_t)factor * 4000;
+            AddCost(info, (int64_t)factor * 4000);
 
         if (a <= -DIST_EPSILON || b <= -DIST_EPSILON)
         {
             if (a >= DIST_EPSILON || b >= DIST_EPSILON)
             {
                 info->splits++;
-                info->cost += (int64_t)factor * (precious ? 10000 : 100);
+                AddCost(info, (int64_t)factor * (precious ? 10000 : 100));
                 if (fa < IFFY_LEN || fb < IFFY_LEN)
                 {
                     info->iffy++;
-                    info->cost += NearCost(fa < fb ? fa : fb, factor, 140);
+                    AddCost(info, NearCost(fa < fb ? fa : fb, factor, 140));
                 }
                 continue;
             }
@@ -223,6 +246,7 @@ static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int
             double q = (a >= -DIST_EPSILON || b >= -DIST_EPSILON) ? -(a < b ? a : b)
                                                                    : -(a > b ? a : b);
             info->cost += NearCost(q, factor, 70);
+            info->mirror_cost += NearCost(q, factor, 100);
             continue;
         }
 
@@ -236,6 +260,7 @@ static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int
         info->near_miss++;
         double q = (a <= DIST_EPSILON || b <= DIST_EPSILON) ? (a > b ? a : b) : (a < b ? a : b);
         info->cost += NearCost(q, factor, 100);
+        info->mirror_cost += NearCost(q, factor, 70);
     }
 
     for (int num = 0; num < 2; num++)
@@ -245,19 +270,36 @@ static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int
 }
 
 // The cost of one candidate against the whole set, or -1 when it is
-// rejected (too costly, or not dividing the set).
-static int64_t EvalPartition(const superblock_t *seg_list, const seg_t *part, int64_t best_cost)
+// rejected (too costly, or not dividing the set). With `mirror_cost`, the
+// partner's cost too, computed in the same walk; it stays NO_MIRROR when
+// the walk found no exact mirror image.
+static int64_t EvalPartition(const superblock_t *seg_list, const seg_t *part, int64_t best_cost,
+                             int64_t *mirror_cost = nullptr)
 {
     eval_info_t info = {};
-    if (EvalPartitionWorker(seg_list, part, best_cost, &info))
+    info.mirrored = mirror_cost != nullptr;
+    int over = EvalPartitionWorker(seg_list, part, best_cost, &info);
+    if (mirror_cost && !info.mirror_broken)
+        *mirror_cost = -1;
+    if (over || info.real_left == 0 || info.real_right == 0)
         return -1;
-    if (info.real_left == 0 || info.real_right == 0)
-        return -1;
-    info.cost += 100 * (int64_t)abs(info.real_left - info.real_right);
-    info.cost += 50 * (int64_t)abs(info.mini_left - info.mini_right);
+    int64_t balance = 100 * (int64_t)abs(info.real_left - info.real_right) +
+                      50 * (int64_t)abs(info.mini_left - info.mini_right);
     if (part->pdx != 0 && part->pdy != 0)
-        info.cost += 25;
-    return info.cost;
+        balance += 25;
+    if (mirror_cost && !info.mirror_broken)
+        *mirror_cost = info.mirror_cost + balance;
+    return info.cost + balance;
+}
+
+// The partner runs along the same line the other way, and its line's
+// arithmetic is the exact negation of the candidate's: every distance from
+// it is then exactly the negated one, so one walk scores both.
+static bool IsMirrorImage(const seg_t *part, const seg_t *twin)
+{
+    return twin && twin->linedef && twin->source_line == part->source_line &&
+           twin->pdx == -part->pdx && twin->pdy == -part->pdy &&
+           twin->p_perp == -part->p_perp && twin->p_length == part->p_length;
 }
 
 struct pick_state_t
@@ -267,7 +309,11 @@ struct pick_state_t
     int64_t best_cost;
     int progress;
     int prog_step;
+    int search;
 };
+
+// Numbers the full searches of a build, for the partners' scores.
+static int search_count = 0;
 
 static void AdvanceBuildBar(int amount)
 {
@@ -286,7 +332,23 @@ static int PickNodeWorker(const superblock_t *part_list, pick_state_t *st)
             AdvanceBuildBar(1);
         if (!part->linedef)
             continue;
-        int64_t cost = EvalPartition(st->seg_list, part, st->best_cost);
+        // A score made while the partner was the candidate holds now too: a
+        // cost that passed the bound then passes the lower bound now.
+        int64_t cost;
+        if (part->mirror_search == st->search)
+            cost = part->mirror_cost;
+        else if (IsMirrorImage(part, part->partner))
+        {
+            int64_t twin_cost = NO_MIRROR;
+            cost = EvalPartition(st->seg_list, part, st->best_cost, &twin_cost);
+            if (twin_cost != NO_MIRROR)
+            {
+                part->partner->mirror_cost = twin_cost;
+                part->partner->mirror_search = st->search;
+            }
+        }
+        else
+            cost = EvalPartition(st->seg_list, part, st->best_cost);
         if (cost >= 0 && cost < st->best_cost)
         {
             st->best_cost = cost;
@@ -344,7 +406,7 @@ static seg_t *PickFast(const superblock_t *seg_list, const bbox_t *bbox)
 
 seg_t *PickNode(superblock_t *seg_list, int depth, const bbox_t *bbox)
 {
-    pick_state_t st = {seg_list, nullptr, COST_MAX, 0, 1 << 24};
+    pick_state_t st = {seg_list, nullptr, COST_MAX, 0, 1 << 24, ++search_count};
     int build_step = 0;
 
     if (depth <= 6)
