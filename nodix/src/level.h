@@ -98,7 +98,6 @@ struct seg_t
     int moved;
     double pdx, pdy;
     double p_length;
-    double p_angle;
     double p_para;
     double p_perp;
     // the partition search that already scored this seg while scoring its

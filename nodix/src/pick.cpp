@@ -149,10 +149,7 @@ static inline bool CannotWin(const eval_info_t *info, int64_t best_cost)
 static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int64_t best_cost,
                                eval_info_t *info)
 {
-    // A box holding no segs itself and one half has that half's counts and
-    // extent: the half answers for it.
-    while (!block->segs && (block->subs[0] == nullptr) != (block->subs[1] == nullptr))
-        block = block->subs[0] ? block->subs[0] : block->subs[1];
+    block = block->answer;
     if (block->real_num + block->mini_num == 0)
         return 0;
     int side = BoxOnLineSide(block, part);
@@ -404,8 +401,22 @@ static seg_t *PickFast(const superblock_t *seg_list, const bbox_t *bbox)
     return (V_cost < H_cost) ? best_V : best_H;
 }
 
+// A box holding no segs itself and one half has that half's counts and
+// extent: the half answers for it. Every candidate walks the same tree, so
+// the answers are found once per choice.
+static void FindAnswers(superblock_t *block)
+{
+    for (int num = 0; num < 2; num++)
+        if (block->subs[num])
+            FindAnswers(block->subs[num]);
+    block->answer = block;
+    if (!block->segs && (block->subs[0] == nullptr) != (block->subs[1] == nullptr))
+        block->answer = (block->subs[0] ? block->subs[0] : block->subs[1])->answer;
+}
+
 seg_t *PickNode(superblock_t *seg_list, int depth, const bbox_t *bbox)
 {
+    FindAnswers(seg_list);
     pick_state_t st = {seg_list, nullptr, COST_MAX, 0, 1 << 24, ++search_count};
     int build_step = 0;
 
