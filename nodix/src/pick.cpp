@@ -18,10 +18,9 @@ struct eval_info_t
     int near_miss;
     int real_left, real_right;
     int mini_left, mini_right;
-    // With `mirrored`, the same walk also scores the candidate's partner:
-    // the line run the other way, whose sides are swapped. Only the near
-    // misses weigh differently; `mirror_cost` takes the partner's.
-    int mirrored;
+    // The same walk can also score the candidate's partner: the line run
+    // the other way, whose sides are swapped. Only the near misses weigh
+    // differently; `mirror_cost` takes the partner's.
     int mirror_broken;
     int64_t mirror_cost;
 };
@@ -141,9 +140,10 @@ static inline void AddCost(eval_info_t *info, int64_t cost)
     info->mirror_cost += cost;
 }
 
+// Without a mirror image, `mirror_cost` starts out of reach of any bound.
 static inline bool CannotWin(const eval_info_t *info, int64_t best_cost)
 {
-    return info->cost > best_cost && (!info->mirrored || info->mirror_cost > best_cost);
+    return info->cost > best_cost && info->mirror_cost > best_cost;
 }
 
 static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int64_t best_cost,
@@ -167,12 +167,15 @@ static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int
     }
 
     const int factor = cur_info->factor;
+    const double pdx = part->pdx, pdy = part->pdy, perp = part->p_perp;
+    const double length = part->p_length, far = IFFY_LEN * length;
+    const linedef_t *source_line = part->source_line;
     for (const seg_t *check = block->segs; check; check = check->next)
     {
         if (CannotWin(info, best_cost))
             return 1;
 
-        if (check->source_line == part->source_line)
+        if (check->source_line == source_line)
         {
             CountOnLine(check, part, info);
             continue;
@@ -180,9 +183,8 @@ static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int
         // Far from the line on one side: no split, no near miss, and the
         // numerators decide it without the divisions (4 × length is exact,
         // and a correctly rounded quotient keeps the comparison).
-        double na = check->psx * part->pdy - check->psy * part->pdx + part->p_perp;
-        double nb = check->pex * part->pdy - check->pey * part->pdx + part->p_perp;
-        double far = IFFY_LEN * part->p_length;
+        double na = check->psx * pdy - check->psy * pdx + perp;
+        double nb = check->pex * pdy - check->pey * pdx + perp;
         if (na >= far && nb >= far)
         {
             if (check->linedef)
@@ -207,8 +209,8 @@ static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int
                               ((check->linedef && check->linedef->is_precious) ? 10000 : 100));
             continue;
         }
-        double a = na / part->p_length;
-        double b = nb / part->p_length;
+        double a = na / length;
+        double b = nb / length;
         double fa = fabs(a), fb = fabs(b);
         if (fa <= DIST_EPSILON && fb <= DIST_EPSILON)
         {
@@ -274,7 +276,8 @@ static int64_t EvalPartition(const superblock_t *seg_list, const seg_t *part, in
                              int64_t *mirror_cost = nullptr)
 {
     eval_info_t info = {};
-    info.mirrored = mirror_cost != nullptr;
+    if (!mirror_cost)
+        info.mirror_cost = COST_MAX / 2;
     int over = EvalPartitionWorker(seg_list, part, best_cost, &info);
     if (mirror_cost && !info.mirror_broken)
         *mirror_cost = -1;
