@@ -53,10 +53,6 @@ void P_Init()
 {
 }
 
-void P_MapInit()
-{
-}
-
 void P_InitSwitchList()
 {
 }

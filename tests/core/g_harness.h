@@ -22,6 +22,7 @@
 #include "src/p_setup.h"
 #include "src/w_wad.h"
 #include "tests/core/w_mount.h"
+#include "tests/support/box_level.h"
 #include "tests/support/map_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wad_writer.h"
@@ -88,12 +89,17 @@ protected:
             type->height = 56;
             type->viewheight = 0.75f;
             type->spawnhealth = 100;
+            type->radius = 16;
+            type->spawn_state = krag_test::ForeverState();
             mobjtypes.Append(type);
             player_types.push_back(type);
         }
         dm_type = new mobjtype_c("DM_START");
         dm_type->playernum = -1;
+        dm_type->spawn_state = krag_test::ForeverState();
         mobjtypes.Append(dm_type);
+        // Bodies need a world to stand in.
+        krag_test::MakeBoxLevel();
         ResetGame();
     }
 
@@ -103,6 +109,7 @@ protected:
         P_RemoveAllMobjs();
         G_ClearPlayerStarts();
         G_ClearBodyQueue();
+        krag_test::FreeBoxLevel();
     }
 
     // A start of player number `n`, or a deathmatch start for 0.
@@ -153,6 +160,9 @@ protected:
         ASSERT_TRUE(wad.WriteTo(pwad));
 
         MountWithContent(FREEDOOM2, pwad, dir.Path());
+        // Until the level set-up reads the rooms' geometry, the bodies stand
+        // in a room of their own as large.
+        krag_test::MakeBoxLevel();
         ResetGame();
     }
 
@@ -160,6 +170,7 @@ protected:
     {
         P_DestroyAllPlayers();
         P_RemoveAllMobjs();
+        krag_test::FreeBoxLevel();
     }
 
     static mapdef_c *Level(const char *name) { return G_LookupMap(name); }
