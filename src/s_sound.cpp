@@ -62,3 +62,4 @@ void S_PauseSound()
 void S_ResumeSound()
 {
 }
+
