@@ -71,9 +71,11 @@ void P_SetupLevel()
     int marker = W_CheckNumForName2(currmap->lump);
     if (marker < 0 || !W_VerifyLumpName(marker + 1, "THINGS"))
         return;
+    int count = W_LumpLength(marker + 1) / 10;
+    if (count <= 0)
+        return;
 
     const uint8_t *data = static_cast<const uint8_t *>(W_CacheLumpNum2(marker + 1));
-    int count = W_LumpLength(marker + 1) / 10;
     for (int i = 0; i < count; i++)
     {
         const uint8_t *t = data + i * 10;

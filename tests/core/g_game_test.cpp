@@ -225,7 +225,7 @@ TEST_F(GameFlowTest, LevelSetUpResetsPlayersViewAndExit)
     EXPECT_EQ(players[2]->killcount, 0);
     EXPECT_EQ(players[2]->mo, nullptr);
     EXPECT_EQ(wi_stats.total_kills, 0);
-    EXPECT_EQ(exittime, EXIT_NONE);
+    EXPECT_EQ(exittime, EXIT_TIME_NONE);
     EXPECT_EQ(exit_hub_tag, 0);
     EXPECT_FALSE(exit_skipall);
     EXPECT_EQ(leveltime, 0);
@@ -365,7 +365,7 @@ TEST_F(GameFlowTest, CompletedLevelsTakeTheirRoute)
         else
             EXPECT_EQ(numplayers, 0);
         EXPECT_EQ(curr_hub_tag, 0);
-        EXPECT_EQ(exittime, EXIT_NONE);
+        EXPECT_EQ(exittime, EXIT_TIME_NONE);
     }
     first->wistyle = WISTYLE_Vorn;
     first->f_end.text.Set("");
@@ -423,6 +423,17 @@ TEST_F(GameFlowTest, AHubExitSavesTheLevelFirst)
     G_ExitToHub("MAP02", 1);
     gameaction = GA_LEVEL_DONE;
     KRAG_EXPECT_FATAL(G_BigStuff(), "SAVE-HUB failed with filename: ");
+}
+
+TEST_F(GameFlowTest, EnteringAHubLevelNeedsItsHubStarts)
+{
+    // No hub save of the level yet: it is loaded fresh and the players go
+    // to the hub starts of the tag, which the test room has none of.
+    Play("MAP01");
+    currmap = Level("MAP02");
+    curr_hub_tag = 3;
+    curr_hub_first = Level("MAP01");
+    KRAG_EXPECT_FATAL(G_DoLoadLevel(), "Missing hub starts with tag 3");
 }
 
 TEST_F(GameFlowTest, LeavingAHubNormallyClearsIt)
