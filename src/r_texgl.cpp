@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <set>
 #include <strings.h>
 
@@ -21,6 +22,9 @@
 #include "src/w_wad.h"
 
 std::vector<cached_image_s *> image_cache;
+
+// The records themselves, at addresses that never move; kept for the run.
+static std::deque<cached_image_s> cache_records;
 
 void W_DeleteAllImages()
 {
@@ -118,29 +122,6 @@ GLuint R_UploadTexture(plib::image_data_c *img, int flags, int max_pix)
     return id;
 }
 
-// The nearest colour of a palette: the smallest sum of squared channel
-// differences, the lowest index among equals.
-static int NearestColour(const unsigned char *pal, int r, int g, int b)
-{
-    int best = 0;
-    int best_dist = 1 << 30;
-    for (int i = 0; i < 256; i++)
-    {
-        int dr = r - pal[i * 3 + 0];
-        int dg = g - pal[i * 3 + 1];
-        int db = b - pal[i * 3 + 2];
-        int dist = dr * dr + dg * dg + db * db;
-        if (dist < best_dist)
-        {
-            best = i;
-            best_dist = dist;
-            if (dist == 0)
-                break;
-        }
-    }
-    return best;
-}
-
 void R_PaletteRemapRGBA(plib::image_data_c *img, const unsigned char *new_pal,
                         const unsigned char *old_pal)
 {
@@ -176,7 +157,7 @@ void R_PaletteRemapRGBA(plib::image_data_c *img, const unsigned char *new_pal,
 
         if (result < 0)
         {
-            int idx = NearestColour(old_pal, p[0], p[1], p[2]);
+            int idx = V_FindColourIn(old_pal, p[0], p[1], p[2]);
             const unsigned char *o = old_pal + idx * 3;
             const unsigned char *n = new_pal + idx * 3;
             result = colour;
@@ -420,7 +401,8 @@ GLuint W_ImageCache(const image_c *image, bool anim, const colourmap_c *colourma
     }
     if (!rc)
     {
-        rc = new cached_image_s{ image, colourmap, 0 };
+        cache_records.push_back({ image, colourmap, 0 });
+        rc = &cache_records.back();
         image_cache.push_back(rc);
         image->cache.push_back(rc);
     }

@@ -63,7 +63,6 @@ protected:
         font_whiten_map = saved_whiten_map;
         R_ResetModePlatform();
         W_DeleteAllImages();
-        image_cache.clear();
         gl_window_test::TearDown();
     }
 

@@ -92,7 +92,6 @@ protected:
     void TearDown() override
     {
         W_DeleteAllImages();
-        image_cache.clear();
         gl_window_test::TearDown();
     }
 
