@@ -246,7 +246,7 @@ TEST_F(PwadLevelTest, Map07WritesItsSeclistLine)
 
 // A room with a square of lines inside that have the same sector on both
 // sides.
-krag_test::map_builder_c DeepWaterMap(int *room, int *water)
+static krag_test::map_builder_c DeepWaterMap(int *room, int *water)
 {
     krag_test::map_builder_c map({});
     *room = map.AddSector('a');
