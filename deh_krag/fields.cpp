@@ -389,6 +389,11 @@ static const misc_info_t misc_info[] = {
     {"QUIB Armor Class", 0, nullptr, {-1}},
     {"WBRUM Armor", 0, nullptr, {-1}},
     {"WBRUM Armor Class", 0, nullptr, {-1}},
+    // The same four as real patches spell them.
+    {"IDFA Armor", 0, nullptr, {-1}},
+    {"IDFA Armor Class", 0, nullptr, {-1}},
+    {"IDKFA Armor", 0, nullptr, {-1}},
+    {"IDKFA Armor Class", 0, nullptr, {-1}},
     {nullptr, 0, nullptr, {-1}},
 };
 

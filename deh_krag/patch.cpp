@@ -422,27 +422,35 @@ static int LoadReallyOld()
 
 // ---- text format ---------------------------------------------------------
 
-// Skips to the end of the current line (a CR LF pair counts as one end).
-static void SkipRestOfLine()
+// Skips to the end of the current line (a CR LF pair counts as one end);
+// false when the buffer ended first.
+static bool SkipRestOfLine()
 {
     for (;;)
     {
         int c = pat_buf->getch();
-        if (c < 0 || c == '\n')
-            return;
+        if (c < 0)
+            return false;
+        if (c == '\n')
+            return true;
         if (c == '\r')
         {
             int next = pat_buf->getch();
             if (next >= 0 && next != '\n')
                 pat_buf->ungetch(next);
-            return;
+            return true;
         }
     }
 }
 
+// Whether the last line read was ended by a line end (not by the buffer's
+// end): a replacement text may take that line end as a character.
+static bool line_has_end;
+
 static void ReadLine()
 {
     int len = 0;
+    line_has_end = false;
 
     for (;;)
     {
@@ -454,12 +462,16 @@ static void ReadLine()
             break;
         }
         if (c == '\n')
+        {
+            line_has_end = true;
             break;
+        }
         if (c == '\r')
         {
             int next = pat_buf->getch();
             if (next >= 0 && next != '\n')
                 pat_buf->ungetch(next);
+            line_has_end = true;
             break;
         }
 
@@ -468,7 +480,7 @@ static void ReadLine()
         if (len == MAX_LINE)
         {
             PrintWarn("Truncating very long line (#%d).\n", line_num);
-            SkipRestOfLine();
+            line_has_end = SkipRestOfLine();
             break;
         }
     }
@@ -705,16 +717,28 @@ static std::string PrintableText(const char *text)
 
 static const char *cur_txt_ptr;
 
+// The next character of a replacement text. A line's end is handed back
+// before the next line is read, so a text that ends with its line leaves the
+// following line (a section header, say) to the main loop, and one that ends
+// at the buffer's end is complete.
 static char NextTextChar()
 {
-    if (*cur_txt_ptr)
-        return *cur_txt_ptr++;
+    for (;;)
+    {
+        if (*cur_txt_ptr)
+            return *cur_txt_ptr++;
 
-    if (pat_buf->eof())
-        FatalError("End of file while reading Text replacement.\n");
-    ReadLine();
-    cur_txt_ptr = line_buf;
-    return '\n';
+        if (line_has_end)
+        {
+            line_has_end = false;
+            return '\n';
+        }
+
+        if (pat_buf->eof())
+            FatalError("End of file while reading Text replacement.\n");
+        ReadLine();
+        cur_txt_ptr = line_buf;
+    }
 }
 
 static void ReadTextReplacement(int old_len, int new_len)
@@ -724,10 +748,9 @@ static void ReadTextReplacement(int old_len, int new_len)
         FatalError("Text string exceeds internal buffer length.\n"
                    "[> %d characters, starting on line %d]\n", MAX_TEXT, start_line);
 
-    if (pat_buf->eof())
-        FatalError("End of file while reading Text replacement.\n");
-    ReadLine();
-    cur_txt_ptr = line_buf;
+    // The texts begin on the line after the "Text" line.
+    cur_txt_ptr = "";
+    line_has_end = false;
 
     std::string old_text, new_text;
     for (int i = 0; i < old_len; i++)
@@ -761,12 +784,14 @@ enum directive_e
 };
 
 // The release and patch format lines and the refused include; they are
-// recognised anywhere, also inside sections.
+// recognised anywhere, also inside sections. The release line is accepted
+// under our name and under the one that the editors write into real patches.
 static directive_e ReadDirective()
 {
     directive_e result = DIR_NONE;
 
-    if (StrCaseCmpPartial(line_buf, "Vorn version") == 0)
+    if (StrCaseCmpPartial(line_buf, "Vorn version") == 0 ||
+        StrCaseCmpPartial(line_buf, "Doom version") == 0)
     {
         result = DIR_DONE;
         if (!equal_pos)

@@ -38,7 +38,7 @@ static langinfo_t lang_list[] = {
     {21, 0x1839663806fecbe2ULL, "DevelopmentMode", "D_DEVSTR", 197, nullptr},
     {-1, 0, "PressToQuit", "DOSY", -1, nullptr},
     {10, 0x7022c97d61a20e6eULL, "EmptySlot", "EMPTYSTRING", 300, nullptr},
-    {-1, 0, "EndGameCheck", "ENDGAME", 328, nullptr},
+    {53, 0xe4aa3bd671d00a91ULL, "EndGameCheck", "ENDGAME", 328, nullptr},
     {20, 0xcd5f9fb4d285b3ebULL, "GammaOff", "GAMMALVL0", -1, nullptr},
     {24, 0xd10bb70a6cc02d4fULL, "GammaLevelOne", "GAMMALVL1", -1, nullptr},
     {24, 0xd10bb80a6cc02f02ULL, "GammaLevelTwo", "GAMMALVL2", -1, nullptr},
@@ -83,14 +83,14 @@ static langinfo_t lang_list[] = {
     {27, 0xdc53d63cff0b72f4ULL, "GotYellowCard", "GOTYELWCARD", 432, nullptr},
     {29, 0xc421fef73ac3a7c1ULL, "GotYellowSkull", "GOTYELWSKUL", 435, nullptr},
     {-1, 0, "DefaultCHATMACRO0", "HUSTR_CHATMACRO0", 374, nullptr},
-    {-1, 0, "DefaultCHATMACRO1", "HUSTR_CHATMACRO1", 376, nullptr},
-    {-1, 0, "DefaultCHATMACRO2", "HUSTR_CHATMACRO2", 378, nullptr},
-    {-1, 0, "DefaultCHATMACRO3", "HUSTR_CHATMACRO3", 380, nullptr},
-    {-1, 0, "DefaultCHATMACRO4", "HUSTR_CHATMACRO4", 382, nullptr},
-    {-1, 0, "DefaultCHATMACRO5", "HUSTR_CHATMACRO5", 384, nullptr},
-    {-1, 0, "DefaultCHATMACRO6", "HUSTR_CHATMACRO6", 386, nullptr},
-    {-1, 0, "DefaultCHATMACRO7", "HUSTR_CHATMACRO7", 388, nullptr},
-    {-1, 0, "DefaultCHATMACRO8", "HUSTR_CHATMACRO8", 390, nullptr},
+    {23, 0x8b4fd8445fb01d8aULL, "DefaultCHATMACRO1", "HUSTR_CHATMACRO1", 376, nullptr},
+    {7, 0xf8d523cce93af7d0ULL, "DefaultCHATMACRO2", "HUSTR_CHATMACRO2", 378, nullptr},
+    {25, 0x06da6c2c0ecdbad6ULL, "DefaultCHATMACRO3", "HUSTR_CHATMACRO3", 380, nullptr},
+    {5, 0x644fa5acf31077c1ULL, "DefaultCHATMACRO4", "HUSTR_CHATMACRO4", 382, nullptr},
+    {9, 0x739963daf9ddbf65ULL, "DefaultCHATMACRO5", "HUSTR_CHATMACRO5", 384, nullptr},
+    {21, 0x184069c3b2c6ed6dULL, "DefaultCHATMACRO6", "HUSTR_CHATMACRO6", 386, nullptr},
+    {10, 0x4f453e56db4b5604ULL, "DefaultCHATMACRO7", "HUSTR_CHATMACRO7", 388, nullptr},
+    {21, 0x3cd191c908e07e7bULL, "DefaultCHATMACRO8", "HUSTR_CHATMACRO8", 390, nullptr},
     {-1, 0, "DefaultCHATMACRO9", "HUSTR_CHATMACRO9", 392, nullptr},
     {14, 0xc69f97b304f12958ULL, "Sent", "HUSTR_MESSAGESENT", -1, nullptr},
     {16, 0xbc1d8665aac073e5ULL, "UnsentMsg", "HUSTR_MSGU", 686, nullptr},
@@ -103,12 +103,12 @@ static langinfo_t lang_list[] = {
     {18, 0xf6876340fcf33cb1ULL, "TALKTOSELF3", "HUSTR_TALKTOSELF3", 689, nullptr},
     {17, 0xb0307841ae954c7fULL, "TALKTOSELF4", "HUSTR_TALKTOSELF4", 690, nullptr},
     {17, 0x161a7fd12c44d38bULL, "TALKTOSELF5", "HUSTR_TALKTOSELF5", 691, nullptr},
-    {-1, 0, "NoLoadInNetGame", "LOADNET", 305, nullptr},
+    {52, 0x30f8fdb4014af908ULL, "NoLoadInNetGame", "LOADNET", 305, nullptr},
     {12, 0xe875565e349a857cULL, "MessagesOff", "MSGOFF", 325, nullptr},
     {11, 0x8903a6c13f175c6aULL, "MessagesOn", "MSGON", 326, nullptr},
-    {-1, 0, "EndNetGame", "NETEND", 327, nullptr},
-    {-1, 0, "NewNetGame", "NEWGAME", 320, nullptr},
-    {-1, 0, "NightmareCheck", "NIGHTMARE", 322, nullptr},
+    {38, 0xa47e5145c6c88982ULL, "EndNetGame", "NETEND", 327, nullptr},
+    {65, 0xb7ef32e9d4b1781aULL, "NewNetGame", "NEWGAME", 320, nullptr},
+    {71, 0xe7eba0d17d911c50ULL, "NightmareCheck", "NIGHTMARE", 322, nullptr},
     {37, 0xd010a07e83916f81ULL, "NeedBlueForDoor", "PD_BLUEK", 419, nullptr},
     {43, 0xf063d25105115ebfULL, "NeedBlueForObject", "PD_BLUEO", 416, nullptr},
     {36, 0x82b0f60f3da601b8ULL, "NeedRedForDoor", "PD_REDK", 421, nullptr},
@@ -117,10 +117,10 @@ static langinfo_t lang_list[] = {
     {45, 0xa1674d7a43fedfa3ULL, "NeedYellowForObject", "PD_YELLOWO", 418, nullptr},
     {12, 0x243cc71a12251c06ULL, "PressKey", "PRESSKEY", -1, nullptr},
     {13, 0x345257b6a2fde2e0ULL, "PressYorN", "PRESSYN", -1, nullptr},
-    {-1, 0, "NoQLoadInNetGame", "QLOADNET", 310, nullptr},
-    {-1, 0, "QuickLoad", "QLPROMPT", 312, nullptr},
+    {51, 0x413af1182fdc358fULL, "NoQLoadInNetGame", "QLOADNET", 310, nullptr},
+    {61, 0x047941630847f79dULL, "QuickLoad", "QLPROMPT", 312, nullptr},
     {-1, 0, "NoQuickSaveSlot", "QSAVESPOT", 311, nullptr},
-    {-1, 0, "QuickSaveOver", "QSPROMPT", 309, nullptr},
+    {52, 0xebfb178a40780b5dULL, "QuickSaveOver", "QSPROMPT", 309, nullptr},
     {-1, 0, "SaveWhenNotPlaying", "SAVEDEAD", 308, nullptr},
     {45, 0xa488ba7cfa36c580ULL, "BEHOLDNote", "STSTR_BEHOLD", 585, nullptr},
     {16, 0x00c2ae033bb81664ULL, "BEHOLDUsed", "STSTR_BEHOLDX", 584, nullptr},
@@ -170,10 +170,10 @@ static langinfo_t lang_list[] = {
     {-1, 0, "E4M7Desc", "HUSTR_E4M7", -1, nullptr},
     {-1, 0, "E4M8Desc", "HUSTR_E4M8", -1, nullptr},
     {-1, 0, "E4M9Desc", "HUSTR_E4M9", -1, nullptr},
-    {-1, 0, "Episode1Text", "E1TEXT", 111, nullptr},
-    {-1, 0, "Episode2Text", "E2TEXT", 112, nullptr},
-    {-1, 0, "Episode3Text", "E3TEXT", 113, nullptr},
-    {-1, 0, "Episode4Text", "E4TEXT", -1, nullptr},
+    {440, 0xb83c808c71de2652ULL, "Episode1Text", "E1TEXT", 111, nullptr},
+    {466, 0x734d5b4f359480efULL, "Episode2Text", "E2TEXT", 112, nullptr},
+    {492, 0x9a43650217f57c16ULL, "Episode3Text", "E3TEXT", 113, nullptr},
+    {503, 0x3e2ca3c4ff481ad3ULL, "Episode4Text", "E4TEXT", -1, nullptr},
     {17, 0x6df9a0039befdb8bULL, "Map01Desc", "HUSTR_1", 653, nullptr},
     {19, 0x9867aeef7102d3f3ULL, "Map02Desc", "HUSTR_2", 654, nullptr},
     {20, 0x6c1303062cde33eeULL, "Map03Desc", "HUSTR_3", 655, nullptr},
@@ -206,12 +206,12 @@ static langinfo_t lang_list[] = {
     {21, 0x9206a32237908b76ULL, "Map30Desc", "HUSTR_30", 682, nullptr},
     {21, 0x4942319398c22adbULL, "Map31Desc", "HUSTR_31", 683, nullptr},
     {16, 0x60b76e576745848bULL, "Map32Desc", "HUSTR_32", 684, nullptr},
-    {-1, 0, "Level7Text", "C1TEXT", 114, nullptr},
-    {-1, 0, "Level12Text", "C2TEXT", 115, nullptr},
-    {-1, 0, "Level21Text", "C3TEXT", 116, nullptr},
-    {-1, 0, "EndGameText", "C4TEXT", 117, nullptr},
-    {-1, 0, "Level31Text", "C5TEXT", 118, nullptr},
-    {-1, 0, "Level32Text", "C6TEXT", 119, nullptr},
+    {405, 0x98b1ac961132d4d2ULL, "Level7Text", "C1TEXT", 114, nullptr},
+    {617, 0x90a58c542cd5074aULL, "Level12Text", "C2TEXT", 115, nullptr},
+    {312, 0xc3edd7cc498cfa88ULL, "Level21Text", "C3TEXT", 116, nullptr},
+    {494, 0x8c5ae8193660c10aULL, "EndGameText", "C4TEXT", 117, nullptr},
+    {164, 0x8be056abfae43c22ULL, "Level31Text", "C5TEXT", 118, nullptr},
+    {92, 0xba4f28140a3fdaeaULL, "Level32Text", "C6TEXT", 119, nullptr},
     {-1, 0, "Set2Map01Desc", "THUSTR_1", -1, nullptr},
     {-1, 0, "Set2Map02Desc", "THUSTR_2", -1, nullptr},
     {-1, 0, "Set2Map03Desc", "THUSTR_3", -1, nullptr},
@@ -244,12 +244,12 @@ static langinfo_t lang_list[] = {
     {-1, 0, "Set2Map30Desc", "THUSTR_30", -1, nullptr},
     {-1, 0, "Set2Map31Desc", "THUSTR_31", -1, nullptr},
     {-1, 0, "Set2Map32Desc", "THUSTR_32", -1, nullptr},
-    {-1, 0, "Set2Level7Text", "T1TEXT", -1, nullptr},
-    {-1, 0, "Set2Level12Text", "T2TEXT", -1, nullptr},
-    {-1, 0, "Set2Level21Text", "T3TEXT", -1, nullptr},
-    {-1, 0, "Set2EndGameText", "T4TEXT", -1, nullptr},
-    {-1, 0, "Set2Level31Text", "T5TEXT", -1, nullptr},
-    {-1, 0, "Set2Level32Text", "T6TEXT", -1, nullptr},
+    {389, 0x9c01a484acaa70aeULL, "Set2Level7Text", "T1TEXT", -1, nullptr},
+    {310, 0x01431a64b4ecb392ULL, "Set2Level12Text", "T2TEXT", -1, nullptr},
+    {309, 0xa2179e2b49478fc2ULL, "Set2Level21Text", "T3TEXT", -1, nullptr},
+    {385, 0x58f826c73ffd79f6ULL, "Set2EndGameText", "T4TEXT", -1, nullptr},
+    {173, 0x806fade86e9fbc78ULL, "Set2Level31Text", "T5TEXT", -1, nullptr},
+    {353, 0x10a42a5d6188268bULL, "Set2Level32Text", "T6TEXT", -1, nullptr},
     {-1, 0, "Set3Map01Desc", "PHUSTR_1", -1, nullptr},
     {-1, 0, "Set3Map02Desc", "PHUSTR_2", -1, nullptr},
     {-1, 0, "Set3Map03Desc", "PHUSTR_3", -1, nullptr},
@@ -282,25 +282,25 @@ static langinfo_t lang_list[] = {
     {-1, 0, "Set3Map30Desc", "PHUSTR_30", -1, nullptr},
     {-1, 0, "Set3Map31Desc", "PHUSTR_31", -1, nullptr},
     {-1, 0, "Set3Map32Desc", "PHUSTR_32", -1, nullptr},
-    {-1, 0, "Set3Level7Text", "P1TEXT", -1, nullptr},
-    {-1, 0, "Set3Level12Text", "P2TEXT", -1, nullptr},
-    {-1, 0, "Set3Level21Text", "P3TEXT", -1, nullptr},
-    {-1, 0, "Set3EndGameText", "P4TEXT", -1, nullptr},
-    {-1, 0, "Set3Level31Text", "P5TEXT", -1, nullptr},
-    {-1, 0, "Set3Level32Text", "P6TEXT", -1, nullptr},
+    {433, 0x7ee9db40adc3bc8cULL, "Set3Level7Text", "P1TEXT", -1, nullptr},
+    {193, 0xf3a27d13a3aedea1ULL, "Set3Level12Text", "P2TEXT", -1, nullptr},
+    {328, 0xa72efb7beed48a89ULL, "Set3Level21Text", "P3TEXT", -1, nullptr},
+    {460, 0xfefc2d0da62688c5ULL, "Set3EndGameText", "P4TEXT", -1, nullptr},
+    {159, 0xab8862a2aafd1413ULL, "Set3Level31Text", "P5TEXT", -1, nullptr},
+    {106, 0x9184ee91b1add0e2ULL, "Set3Level32Text", "P6TEXT", -1, nullptr},
     {-1, 0, "Commercial", "X_COMMERC", 233, nullptr},
     {-1, 0, "Registered", "X_REGIST", 230, nullptr},
-    {-1, 0, "Title1", "X_TITLE1", -1, nullptr},
+    {81, 0xdd06a2055f8f11c9ULL, "Title1", "X_TITLE1", -1, nullptr},
     {-1, 0, "Title2", "X_TITLE2", 194, nullptr},
-    {-1, 0, "Title3", "X_TITLE3", 195, nullptr},
-    {-1, 0, "Notice", "X_MODIFIED", 229, nullptr},
-    {-1, 0, "Notice", "X_NODIST1", 231, nullptr},
-    {-1, 0, "Notice", "X_NODIST2", 234, nullptr},
+    {80, 0x04206456e444329eULL, "Title3", "X_TITLE3", 195, nullptr},
+    {415, 0xa96f29a6b77d7001ULL, "Notice", "X_MODIFIED", 229, nullptr},
+    {281, 0xb85b07ed66c31a5dULL, "Notice", "X_NODIST1", 231, nullptr},
+    {265, 0x4939505ef1902e94ULL, "Notice", "X_NODIST2", 234, nullptr},
     {-1, 0, "CDRom", "D_CDROM", 199, nullptr},
     {11, 0x207b99ecf54a0406ULL, "DetailHigh", "DETAILHI", 330, nullptr},
     {10, 0xe86eca17da41d622ULL, "DetailLow", "DETAILLO", 331, nullptr},
-    {-1, 0, "QuitMsg", "QUITMSG", -1, nullptr},
-    {-1, 0, "Shareware", "SWSTRING", 323, nullptr},
+    {46, 0x40fbfa17751e399eULL, "QuitMsg", "QUITMSG", -1, nullptr},
+    {91, 0xf17da87b89f49075ULL, "Shareware", "SWSTRING", 323, nullptr},
     {9, 0x49ae66ee3ea2f9c1ULL, "ZombiemanName", "CC_ZOMBIE", 129, nullptr},
     {11, 0x72ed55cf9a02410aULL, "ShotgunGuyName", "CC_SHOTGUN", 130, nullptr},
     {17, 0xcb04b03539674534ULL, "HeavyWeaponDudeName", "CC_HEAVY", 131, nullptr},
@@ -353,21 +353,37 @@ static cheatinfo_t cheat_list[] = {
 
 static constexpr int NUMCHEATS = (int)(sizeof(cheat_list) / sizeof(cheat_list[0]));
 
-static uint64_t TextHash(const char *text)
+// The length and checksum of a text with its line ends as line feeds: a CR LF
+// pair or a lone CR (a patch written on another system) counts as one line
+// feed, as the patch reader takes them too.
+struct text_key_t
 {
-    uint64_t hash = 0xcbf29ce484222325ULL;
+    int length;
+    uint64_t hash;
+};
+
+static text_key_t TextKey(const char *text)
+{
+    text_key_t key = {0, 0xcbf29ce484222325ULL};
     for (const unsigned char *p = (const unsigned char *)text; *p; p++)
     {
-        hash ^= *p;
-        hash *= 0x100000001b3ULL;
+        unsigned char c = *p;
+        if (c == '\r')
+        {
+            c = '\n';
+            if (p[1] == '\n')
+                p++;
+        }
+        key.hash ^= c;
+        key.hash *= 0x100000001b3ULL;
+        key.length++;
     }
-    return hash;
+    return key;
 }
 
-static bool MatchesBuiltIn(const langinfo_t &row, const char *text)
+static bool MatchesBuiltIn(const langinfo_t &row, const text_key_t &key)
 {
-    return row.orig_len >= 0 && (int)strlen(text) == row.orig_len &&
-           TextHash(text) == row.orig_hash;
+    return row.orig_len >= 0 && key.length == row.orig_len && key.hash == row.orig_hash;
 }
 
 // Stores a new text, cut to `limit` characters when limit >= 0. Empty texts
@@ -445,9 +461,10 @@ void AlterBexSprite(const char *new_name)
 
 bool ReplaceString(const char *old_text, const char *new_text)
 {
+    text_key_t key = TextKey(old_text);
     for (int i = 0; i < NUMLANGS; i++)
     {
-        if (!MatchesBuiltIn(lang_list[i], old_text))
+        if (!MatchesBuiltIn(lang_list[i], key))
             continue;
         SetNewText(lang_list[i], new_text, lang_list[i].orig_len + 4);
         return true;
@@ -475,7 +492,7 @@ void ReplaceBinaryString(int index, const char *text)
         if (row.v166_index != index)
             continue;
 
-        if (MatchesBuiltIn(row, text))
+        if (MatchesBuiltIn(row, TextKey(text)))
             return;
         SetNewText(row, text, row.orig_len >= 0 ? row.orig_len + 4 : -1);
         return;

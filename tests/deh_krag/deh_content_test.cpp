@@ -6,10 +6,12 @@
 
 #include <string>
 
+#include "qsl/language.h"
 #include "qsl/main.h"
 #include "src/e_main.h"
 #include "src/w_wad.h"
 #include "tests/core/w_mount.h"
+#include "tests/deh_krag/real_patch.h"
 #include "tests/support/temp_dir.h"
 
 namespace
@@ -74,5 +76,54 @@ TEST(DehContent, ConvertedPatchLoadsWithTheBaseDefinitions)
         EXPECT_NE(log.find(std::string("Loading ") + lump + " from: "), std::string::npos)
             << lump;
     EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+}
+
+// A real patch converted at start-up against the first IWAD: every entry it
+// writes loads strictly, and each base text it quotes is replaced by the
+// patch's new text, cut to the old length plus four as Text blocks are.
+TEST(DehContent, RealPatchReplacesTheTextsItQuotes)
+{
+    if (!krag_test::HaveFile(krag_test::FREEDOOM1))
+        GTEST_SKIP() << krag_test::FREEDOOM1 << " is not installed";
+    std::string chex = deh_test::ReadRealPatch("chex.deh");
+    if (chex.empty())
+        GTEST_SKIP() << deh_test::RealPatchPath("chex.deh") << " is absent";
+
+    krag_test::temp_dir_c cache;
+    std::string patch = cache.Write("chex.deh", chex);
+    std::string log = krag_test::Printed([&] {
+        krag_test::Mount({{krag_test::FREEDOOM1, FILEKIND_IWAD},
+                          {game_dir + "/KRAG2.wad", FILEKIND_KRAG},
+                          {patch, FILEKIND_DEH}},
+                         cache.Path());
+        strict_errors = true;
+        QSL_Init(204);
+        QSL_SetWhere(game_dir + "/vorn_qsl");
+        W_ReadQSL();
+        QSL_CleanUp();
+        strict_errors = false;
+    });
+    EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+
+    // What stays unmatched are the texts the table has no row for: the
+    // quit messages but the first, the start-up and memory notices, two
+    // start-up titles, the save-file and screenshot names.
+    size_t unmatched = 0;
+    for (size_t pos = log.find("Cannot match text"); pos != std::string::npos;
+         pos = log.find("Cannot match text", pos + 1))
+        unmatched++;
+    EXPECT_EQ(unmatched, 31u) << log;
+
+    std::vector<deh_test::text_block_s> blocks = deh_test::TextBlocks(chex);
+    ASSERT_EQ(blocks.size(), 132u);
+    ASSERT_TRUE(language.Select("ENGLISH"));
+    for (const deh_test::known_block_s &known : deh_test::ChexLanguageBlocks())
+    {
+        const deh_test::text_block_s &block = blocks[known.block];
+        if (block.new_text.empty())
+            continue; // an empty text leaves the entry as it was
+        std::string expected = block.new_text.substr(0, block.old_text.size() + 4);
+        EXPECT_EQ(std::string(language[known.key]), expected) << known.key;
+    }
 }
 }

@@ -128,6 +128,12 @@ TEST(DehPatch, HeadersAndDirectives)
         {"# comment\nPatch format = 7\n", 4, "Unknown dehacked patch format found: 7\n"},
         {"Vorn version = 12\n", 4, "Text patches for VORN V1.2 are not supported.\n"},
         {"Vorn version = 15\n", 4, "Unknown vorn version found: V1.5\n"},
+        // The release line as real patches spell it, with the same rules.
+        {"Patch File for DeHackEd v3.0\nDoom version = 21\nPatch format = 6\n", 0,
+         "Patch format 6, for VORN EXE 2.1\n"},
+        {"DOOM VERSION = 12\n", 4, "Text patches for VORN V1.2 are not supported.\n"},
+        {"Doom version = 22\n", 4, "Unknown vorn version found: V2.2\n"},
+        {"# comment\nDoom version 19\n", 4, "Badly formed directive !\nLine 2: Doom version 19\n"},
         {"include other.bex\n", 4, "BEX INCLUDE directive is not supported.\n"},
         {"Patch File for DeHackEd v2.1\x10\x03", 4, "Vorn 1.6 beta patches are not supported.\n"},
         {"Patch File for DeHackEd v2.1\x10\x05", 4,
@@ -203,6 +209,9 @@ TEST(DehPatch, LinesAndSections)
         {"Sound 5\nColour = 3\n", "UNKNOWN SOUND FIELD: Colour\n"},
         {"Misc 0\nMonsters Infight = 100\n", "Bad value '100' for MISC field: Monsters Infight\n"},
         {"Misc 0\nGod Mode Health = 100\n", "Ignoring MISC field: God Mode Health\n"},
+        {"Misc 0\nQUIB Armor Class = 2\n", "Ignoring MISC field: QUIB Armor Class\n"},
+        {"Misc 0\nIDFA Armor = 200\n", "Ignoring MISC field: IDFA Armor\n"},
+        {"Misc 0\nIDKFA Armor Class = 2\n", "Ignoring MISC field: IDKFA Armor Class\n"},
         {"Misc 0\nColour = 100\n", "UNKNOWN MISC FIELD: Colour\n"},
         {"Cheat 0\nColour = abc\n", "UNKNOWN CHEAT FIELD: Colour\n"},
         {"[CODEPTR]\nSTATE 5 = Look\n", "Line 3: bad code pointer 'STATE 5' - must begin with FRAME.\n"},
@@ -275,6 +284,47 @@ TEST(DehPatch, TextReplacements)
         EXPECT_TRUE(Has(res.messages, std::string("Cannot match text: \"") + u.shown + "\"\n"))
             << res.messages;
     }
+}
+
+TEST(DehPatch, TextBlocksEndingWithTheirLine)
+{
+    // The new text takes the line end as its last character; the line after
+    // it is read as usual, and the buffer may end right there.
+    const std::string block = "Text 17 10\nPicked up a clip.New clip.\n";
+    struct
+    {
+        std::string patch;
+        const char *in_lump; // the lump that shows what followed the block
+        const char *text;
+    } cases[] = {
+        {block, "QSLLANG", "GotClip = \"New clip.\\n\"\n  \"\";"},
+        {block + "Thing 12 (Imp)\nHit points = 61\n", "QSLTHING", "SPAWNHEALTH = 61;"},
+        {block + "[STRINGS]\nGOTSTIM = Stim\n", "QSLLANG", "GotStim = \"Stim\";"},
+        {block + "\nThing 12\nHit points = 61\n", "QSLTHING", "SPAWNHEALTH = 61;"},
+        {"Text 17 10\r\nPicked up a clip.New clip.\r\nThing 12\r\nHit points = 61\r\n", "QSLTHING",
+         "SPAWNHEALTH = 61;"},
+        // Counts that end exactly at the buffer's end.
+        {"Text 17 9\nPicked up a clip.New clip.", "QSLLANG", "GotClip = \"New clip.\";"},
+        {"Text 17 9\nPicked up a clip.\nNew clip", "QSLLANG", "GotClip = \"\\n\"\n  \"New clip\";"},
+    };
+    for (const auto &c : cases)
+    {
+        result_s r = Convert("# test\n" + c.patch);
+        ASSERT_EQ(r.status, 0) << c.patch << r.error;
+        EXPECT_TRUE(Has(r.wad.Text(c.in_lump), c.text)) << c.patch << "\n" << r.wad.Text(c.in_lump);
+    }
+
+    // The reproducer: a header, and an old text that matches nothing.
+    result_s r = Convert("Patch File for DeHackEd v3.0\nPatch format = 5\n\n"
+                         "Text 14 14\nABCD aborted.\nKRAG aborted.\n");
+    EXPECT_EQ(r.status, 0) << r.error;
+    EXPECT_TRUE(Has(r.messages, "Cannot match text: \"ABCD aborted.\\n\"\n"));
+
+    // One character past the buffer's end is fatal.
+    for (const char *past : {"Text 17 10\nPicked up a clip.New clip.", "Text 17 11\nPicked up a clip.New clip.\n"})
+        EXPECT_EXIT(Convert(past), ::testing::ExitedWithCode(5),
+                    "End of file while reading Text replacement.")
+            << past;
 }
 
 TEST(DehPatch, BexStrings)
