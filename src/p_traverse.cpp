@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qsl/states.h"
+#include "qsl/things.h"
 #include "src/i_system.h"
 #include "src/p_blockmap.h"
 #include "src/p_geometry.h"

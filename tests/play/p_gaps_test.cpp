@@ -1,6 +1,7 @@
 // Extra floors and vertical gaps on small hand-built levels: insertion and
 // its failures, flooding, line gaps with sliding doors, sight gaps and the
 // gap a thing stands in.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -101,7 +102,7 @@ MATCHER_P2(Gap, f, c, "") { return arg.f == f && arg.c == c; }
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-TEST(ExtraFloors, SolidsAndLiquidsAreKeptSortedUpward)
+TEST(LevelSpaceExtraFloors, SolidsAndLiquidsAreKeptSortedUpward)
 {
     GapLevel level(2);
     level.Add(0, THICK, 64, 80);
@@ -120,7 +121,7 @@ TEST(ExtraFloors, SolidsAndLiquidsAreKeptSortedUpward)
     EXPECT_EQ(sec.exfloor_used, 4);
 }
 
-TEST(ExtraFloors, TwoOverlappingLoadButAThirdOverlappingTheLowestFails)
+TEST(LevelSpaceExtraFloors, TwoOverlappingLoadButAThirdOverlappingTheLowestFails)
 {
     GapLevel level(2);
     level.Add(0, THICK, 16, 48);
@@ -130,7 +131,7 @@ TEST(ExtraFloors, TwoOverlappingLoadButAThirdOverlappingTheLowestFails)
                       "Extrafloor with z range of 20 / 24 is stuck in sector #0 in another extrafloor.\n");
 }
 
-TEST(ExtraFloors, BadFitsAreFatal)
+TEST(LevelSpaceExtraFloors, BadFitsAreFatal)
 {
     struct Row
     {
@@ -152,7 +153,7 @@ TEST(ExtraFloors, BadFitsAreFatal)
     }
 }
 
-TEST(ExtraFloors, FloodersFillDownward)
+TEST(LevelSpaceExtraFloors, FloodersFillDownward)
 {
     GapLevel level(2);
     level.Add(0, THICK | EXFL_Flooder, 96, 100);
@@ -166,7 +167,7 @@ TEST(ExtraFloors, FloodersFillDownward)
     EXPECT_EQ(sec.p, &sec.props);
 }
 
-TEST(ExtraFloors, NoShadeKeepsThePropertiesFromAbove)
+TEST(LevelSpaceExtraFloors, NoShadeKeepsThePropertiesFromAbove)
 {
     GapLevel level(2);
     level.Add(0, THICK, 96, 100);
@@ -182,7 +183,7 @@ TEST(ExtraFloors, NoShadeKeepsThePropertiesFromAbove)
     EXPECT_EQ(low->p, own(low));
 }
 
-TEST(ExtraFloors, LiquidFlooderAtTheCeilingFillsTheWholeSector)
+TEST(LevelSpaceExtraFloors, LiquidFlooderAtTheCeilingFillsTheWholeSector)
 {
     GapLevel level(2);
     level.Add(0, LIQUID | EXFL_Flooder, 128, 128);
@@ -191,7 +192,7 @@ TEST(ExtraFloors, LiquidFlooderAtTheCeilingFillsTheWholeSector)
     EXPECT_EQ(sec.p, &sec.top_liq->ef_line->frontsector->props);
 }
 
-TEST(LineGaps, OverlapOfBothSidesWithSolidsCutOut)
+TEST(LevelSpaceLineGaps, OverlapOfBothSidesWithSolidsCutOut)
 {
     GapLevel level(2);
     level.Sector(1).f_h = 8;
@@ -203,7 +204,7 @@ TEST(LineGaps, OverlapOfBothSidesWithSolidsCutOut)
     EXPECT_FALSE(level.line.blocked);
 }
 
-TEST(LineGaps, SeeThroughSolidsBlockMovementButNotSight)
+TEST(LevelSpaceLineGaps, SeeThroughSolidsBlockMovementButNotSight)
 {
     GapLevel level(2);
     level.Add(0, THICK | EXFL_SeeThrough, 32, 48);
@@ -211,7 +212,7 @@ TEST(LineGaps, SeeThroughSolidsBlockMovementButNotSight)
     EXPECT_THAT(level.SightGaps(0), ElementsAre(Gap(0, 128)));
 }
 
-TEST(LineGaps, SectorsThatDoNotOverlapStayBlockedUnlessSloped)
+TEST(LevelSpaceLineGaps, SectorsThatDoNotOverlapStayBlockedUnlessSloped)
 {
     GapLevel level(2);
     level.Sector(1).f_h = 128;
@@ -227,7 +228,7 @@ TEST(LineGaps, SectorsThatDoNotOverlapStayBlockedUnlessSloped)
     EXPECT_EQ(level.line.gap_num, 0);
 }
 
-TEST(LineGaps, SlidingDoorsPassFromHalfOpenAndStopBelowThreeQuarters)
+TEST(LevelSpaceLineGaps, SlidingDoorsPassFromHalfOpenAndStopBelowThreeQuarters)
 {
     struct Row
     {
@@ -256,7 +257,7 @@ TEST(LineGaps, SlidingDoorsPassFromHalfOpenAndStopBelowThreeQuarters)
     }
 }
 
-TEST(SightGaps, OpaqueSolidsAndLiquidsAreCut)
+TEST(LevelSpaceSightGaps, OpaqueSolidsAndLiquidsAreCut)
 {
     GapLevel level(2);
     level.Add(0, THICK, 32, 48);
@@ -268,7 +269,7 @@ TEST(SightGaps, OpaqueSolidsAndLiquidsAreCut)
     EXPECT_THAT(level.SightGaps(1), IsEmpty());
 }
 
-TEST(ThingGaps, FindThingGapChoosesTheBestGap)
+TEST(LevelSpaceThingGaps, FindThingGapChoosesTheBestGap)
 {
     const vgap_t two[] = {{0, 64}, {128, 256}};
     const vgap_t three[] = {{0, 20}, {40, 60}, {100, 300}};
@@ -300,7 +301,7 @@ TEST(ThingGaps, FindThingGapChoosesTheBestGap)
     }
 }
 
-TEST(ThingGaps, ThingStandsInItsGapAndWaterHoldsWaterWalkers)
+TEST(LevelSpaceThingGaps, ThingStandsInItsGapAndWaterHoldsWaterWalkers)
 {
     GapLevel level(2);
     level.Add(0, THICK, 48, 64);
