@@ -4,6 +4,7 @@
 #include "src/con_cmd.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -143,7 +144,7 @@ static int CMD_Exec(const char *const *argv, int argc)
     FILE *script = fopen(argv[1], "rb");
     if (!script)
     {
-        CON_Printf("Unable to open file: %s\n", argv[1]);
+        CON_Printf("Unable to open file: %s: %s\n", argv[1], strerror(errno));
         return 1;
     }
 
@@ -303,7 +304,7 @@ static int CMD_Type(const char *const *argv, int argc)
     FILE *script = fopen(argv[1], "r");
     if (!script)
     {
-        CON_Printf("Unable to open '%s'!\n", argv[1]);
+        CON_Printf("Unable to open '%s'! (%s)\n", argv[1], strerror(errno));
         return 3;
     }
 
@@ -317,7 +318,7 @@ static int CMD_Type(const char *const *argv, int argc)
 
 static int CMD_Version(const char *const *, int)
 {
-    I_Printf("TOLV v2.0.4 ~Final~\n");
+    I_Printf("KRAG2 v2.0.4 ~Final~\n");
     return 0;
 }
 

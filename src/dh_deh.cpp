@@ -42,7 +42,8 @@ static void DH_PrintMsg(const char *fmt, ...)
     dh_message_s message = DH_Format(fmt, args);
     va_end(args);
 
-    I_Printf("../deh_krag: %s", message.text);
+    static bool at_line_start = true;
+    I_PrintPrefixed("DEH_KRAG: ", &at_line_start, message.text);
 }
 
 static void DH_ProgressBar(int)

@@ -134,21 +134,89 @@ static std::string FindIwadDirectory()
     return ".";
 }
 
-static std::string SearchIwad(const std::string &iwad_dir)
+std::vector<std::string> iwad_install_dirs = {"/usr/local/share/games/doom",
+                                              "/usr/share/games/doom"};
+
+// The user's data directories by the XDG rules, each with "games/doom":
+// $XDG_DATA_HOME (default ~/.local/share), then every entry of
+// $XDG_DATA_DIRS (default /usr/local/share and /usr/share).
+static std::vector<std::string> XdgIwadDirs()
 {
-    std::string locations[2] = {iwad_dir, game_dir};
-    int count = strcasecmp(iwad_dir.c_str(), game_dir.c_str()) == 0 ? 1 : 2;
-    for (int i = 0; i < count; i++)
+    std::vector<std::string> dirs;
+    const char *data_home = getenv("XDG_DATA_HOME");
+    const char *home = getenv("HOME");
+    if (data_home && data_home[0])
+        dirs.push_back(data_home);
+    else if (home && home[0])
+        dirs.push_back(plib::PATH_Join(home, ".local/share"));
+
+    const char *data_dirs = getenv("XDG_DATA_DIRS");
+    std::string list = (data_dirs && data_dirs[0]) ? data_dirs : "/usr/local/share:/usr/share";
+    for (size_t start = 0; start <= list.size();)
+    {
+        size_t end = list.find(':', start);
+        if (end == std::string::npos)
+            end = list.size();
+        if (end > start)
+            dirs.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+
+    for (std::string &dir : dirs)
+        dir = plib::PATH_Join(dir.c_str(), "games/doom");
+    return dirs;
+}
+
+// The places an IWAD is looked for: `first` (the IWAD directory, and for
+// the search the game directory), then where packages put IWADs, then the
+// user's data directories; each place once.
+static std::vector<std::string> IwadPlaces(std::vector<std::string> first)
+{
+    std::vector<std::string> places;
+    std::vector<std::string> later = iwad_install_dirs;
+    for (const std::string &dir : XdgIwadDirs())
+        later.push_back(dir);
+    for (std::vector<std::string> *list : {&first, &later})
+    {
+        for (const std::string &dir : *list)
+            if (std::find(places.begin(), places.end(), dir) == places.end())
+                places.push_back(dir);
+    }
+    return places;
+}
+
+static std::string FindIn(const std::vector<std::string> &places, const std::string &name)
+{
+    for (const std::string &place : places)
+    {
+        std::string candidate = plib::PATH_Join(place.c_str(), name.c_str());
+        if (Accessible(candidate))
+            return candidate;
+    }
+    return std::string();
+}
+
+static std::string SearchIwad(const std::vector<std::string> &places)
+{
+    for (const std::string &place : places)
     {
         for (const char *name : iwad_names)
         {
             std::string candidate =
-                plib::PATH_Join(locations[i].c_str(), (std::string(name) + ".wad").c_str());
+                plib::PATH_Join(place.c_str(), (std::string(name) + ".wad").c_str());
             if (Accessible(candidate))
                 return candidate;
         }
     }
     return std::string();
+}
+
+static std::string PlaceList(const std::vector<std::string> &places)
+{
+    std::string text;
+    for (const std::string &place : places)
+        text += "  " + place + "\n";
+    return text;
 }
 
 void IdentifyVersion()
@@ -173,19 +241,34 @@ void IdentifyVersion()
         if (plib::PATH_GetExtension(parm.c_str()).empty())
             parm += ".wad";
         if (parm.find('/') != std::string::npos)
+        {
             iwad_file = parm;
+            if (!Accessible(iwad_file))
+                I_Error("IdentifyVersion: Unable to add specified '%s'", parm.c_str());
+        }
         else
-            iwad_file = plib::PATH_Join(iwad_dir.c_str(), parm.c_str());
-        if (!Accessible(iwad_file))
-            I_Error("IdentifyVersion: Unable to add specified '%s'", parm.c_str());
+        {
+            std::vector<std::string> places = IwadPlaces({iwad_dir});
+            iwad_file = FindIn(places, parm);
+            if (iwad_file.empty())
+                I_Error("IdentifyVersion: Unable to add specified '%s'; looked in:\n%s",
+                        parm.c_str(), PlaceList(places).c_str());
+        }
     }
     else
     {
-        iwad_file = SearchIwad(iwad_dir);
+        // The IWAD and game directories are one place when they differ
+        // only in the case of their letters.
+        std::vector<std::string> first = {iwad_dir};
+        if (strcasecmp(iwad_dir.c_str(), game_dir.c_str()) != 0)
+            first.push_back(game_dir);
+        std::vector<std::string> places = IwadPlaces(first);
+        iwad_file = SearchIwad(places);
+        if (iwad_file.empty())
+            I_Error("IdentifyVersion: No IWADS found!\nLooked in:\n%sName the IWAD with "
+                    "-iwad <file>, or its directory with -iwad <directory>.\n",
+                    PlaceList(places).c_str());
     }
-
-    if (iwad_file.empty())
-        I_Error("IdentifyVersion: No IWADS found!\n");
 
     W_AddRawFilename(iwad_file.c_str(), FILEKIND_IWAD);
     iwad_base = plib::PATH_GetBasename(iwad_file.c_str());

@@ -5,6 +5,7 @@
 #define KRAG_E_DIRS_H
 
 #include <string>
+#include <vector>
 
 extern std::string home_dir;
 extern std::string game_dir;
@@ -15,6 +16,10 @@ extern std::string save_dir;
 extern std::string shot_dir;
 // The IWAD's file name without directory and extension.
 extern std::string iwad_base;
+
+// Where packages install IWADs, searched after the IWAD and game
+// directories and before the user's data directories.
+extern std::vector<std::string> iwad_install_dirs;
 
 void InitDirectories();
 void IdentifyVersion();

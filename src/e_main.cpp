@@ -4,7 +4,9 @@
 #include "src/e_main.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <exception>
 
@@ -152,9 +154,12 @@ void E_SetProgressDrawer(void (*drawer)(int, int))
     s_progress.drawer = drawer ? drawer : RGL_DrawProgress;
 }
 
+// The builder's texts for reading and writing a file carry no line end.
 void E_NodeMessage(const char *text)
 {
-    I_Printf("LOADING, PLEASE WAIT.%s", text);
+    size_t length = strlen(text);
+    bool ended = length > 0 && text[length - 1] == '\n';
+    I_Printf("LOADING, PLEASE WAIT.%s%s", text, ended ? "" : "\n");
 }
 
 void E_NodeProgress(int percent)
@@ -537,13 +542,14 @@ static void OpenLogFiles()
         std::string path = M_ComposeFileName(home_dir.c_str(), "KRAG2.log");
         logfile = fopen(path.c_str(), "w");
         if (!logfile)
-            I_Error("[E_Startup] Unable to create log file\n");
+            I_Error("[E_Startup] Unable to create log file %s: %s\n", path.c_str(),
+                    strerror(errno));
     }
 
     std::string path = M_ComposeFileName(home_dir.c_str(), "debug.txt");
     debugfile = fopen(path.c_str(), "w");
     if (!debugfile)
-        I_Error("[E_Startup] Unable to create debugfile");
+        I_Error("[E_Startup] Unable to create debugfile %s: %s\n", path.c_str(), strerror(errno));
 }
 
 static void WriteHeaders()

@@ -10,6 +10,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -82,6 +84,19 @@ void net_address_c::GuessBroadcast()
         addr[i] = 255;
 }
 
+// Addresses that name no reachable host: 0.x, loopback and broadcast.
+static bool IsUsableLocal(const net_address_c &address)
+{
+    int first = address.addr[0];
+    return first != 0 && first != 127 && first != 255;
+}
+
+static void TakeLocal(const net_address_c &address)
+{
+    n_local_addr = address;
+    n_local_addr.port = 0;
+}
+
 // The first address of this host that is not 0.x, loopback or broadcast.
 static bool LookUpHostAddress()
 {
@@ -91,9 +106,11 @@ static bool LookUpHostAddress()
     name[1024] = 0;
     I_Printf(">> LocalHostName: %s\n", name);
 
+    // One socket type, so that each address is answered once.
     addrinfo hints;
     memset(&hints, 0, sizeof(hints));
     hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
     addrinfo *answer = nullptr;
     if (getaddrinfo(name, nullptr, &hints, &answer) != 0)
         return false;
@@ -107,15 +124,40 @@ static bool LookUpHostAddress()
         address.FromSockAddr(entry->ai_addr);
         I_Printf(">> LocalAddress: %u.%u.%u.%u\n", address.addr[0], address.addr[1],
                  address.addr[2], address.addr[3]);
-        int first = address.addr[0];
-        if (!found && first != 0 && first != 127 && first != 255)
+        if (!found && IsUsableLocal(address))
         {
-            n_local_addr = address;
-            n_local_addr.port = 0;
+            TakeLocal(address);
             found = true;
         }
     }
     freeaddrinfo(answer);
+    return found;
+}
+
+// Debian names the host after a loopback address in /etc/hosts, so a host
+// name often says nothing of the machine's network: its interfaces do.
+static bool FindInterfaceAddress()
+{
+    ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return false;
+
+    bool found = false;
+    for (ifaddrs *entry = list; entry && !found; entry = entry->ifa_next)
+    {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET ||
+            !(entry->ifa_flags & IFF_UP) || (entry->ifa_flags & IFF_LOOPBACK))
+            continue;
+        net_address_c address;
+        address.FromSockAddr(entry->ifa_addr);
+        if (!IsUsableLocal(address))
+            continue;
+        I_Printf(">> LocalAddress: %u.%u.%u.%u (interface %s)\n", address.addr[0],
+                 address.addr[1], address.addr[2], address.addr[3], entry->ifa_name);
+        TakeLocal(address);
+        found = true;
+    }
+    freeifaddrs(list);
     return found;
 }
 
@@ -133,7 +175,7 @@ void I_StartupNetwork()
         known = true;
     }
     else if (!M_CheckParm("-nohostname"))
-        known = LookUpHostAddress();
+        known = LookUpHostAddress() || FindInterfaceAddress();
 
     n_broadcast_send = net_address_c(255, 255, 255, 255, n_broadcast_send.port);
     n_broadcast_listen = net_address_c(0, 0, 0, 0, n_broadcast_listen.port);
@@ -207,7 +249,7 @@ bool N_StartupBroadcastLink(int port)
     int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (sock < 0)
     {
-        I_Debugf("N_StartupBroadcastLink: couldn't create socket!\n");
+        I_Debugf("N_StartupBroadcastLink: couldn't create socket! (%s)\n", strerror(errno));
         return false;
     }
 
@@ -270,7 +312,7 @@ bool N_StartupReliableLink(int port)
     int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (sock < 0)
     {
-        I_Debugf("N_StartupReliableLink: couldn't create socket!\n");
+        I_Debugf("N_StartupReliableLink: couldn't create socket! (%s)\n", strerror(errno));
         return false;
     }
 
@@ -330,7 +372,7 @@ net_node_c *N_OpenReliableLink(const net_address_c *remote)
     int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (sock < 0)
     {
-        I_Debugf("N_OpenReliableLink: couldn't create socket!\n");
+        I_Debugf("N_OpenReliableLink: couldn't create socket! (%s)\n", strerror(errno));
         return nullptr;
     }
 

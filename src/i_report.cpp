@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "src/con_main.h"
 #include "src/i_system.h"
@@ -82,6 +83,28 @@ void I_Printf(const char *fmt, ...)
     I_Logf("%s", message_buf);
     I_Debugf("%s", message_buf);
     CON_Printf("%s", message_buf);
+
+    // A player who starts the engine from a terminal sees its progress.
+    fputs(message_buf, stdout);
+    fflush(stdout);
+}
+
+void I_PrintPrefixed(const char *prefix, bool *at_line_start, const char *text)
+{
+    std::string out;
+    for (const char *p = text; *p;)
+    {
+        const char *end = strchr(p, '\n');
+        size_t length = end ? (size_t)(end - p) + 1 : strlen(p);
+        // An empty line stays empty rather than carrying a lone prefix.
+        if (*at_line_start && *p != '\n')
+            out += prefix;
+        out.append(p, length);
+        *at_line_start = end != nullptr;
+        p += length;
+    }
+    if (!out.empty())
+        I_Printf("%s", out.c_str());
 }
 
 // Formats a message into `file` and flushes it at once, so that the last

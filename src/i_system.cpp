@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "src/i_ctrl.h"
@@ -70,17 +71,31 @@ void I_Sleep(int milliseconds)
     }
 }
 
+// The directory of the lock: $TMPDIR, or /tmp when it is unset or names
+// no directory, so that a stale variable never turns the check off.
+static std::string LockDirectory()
+{
+    const char *tmp = getenv("TMPDIR");
+    struct stat info;
+    if (tmp && tmp[0] && stat(tmp, &info) == 0 && S_ISDIR(info.st_mode))
+        return tmp;
+    return "/tmp";
+}
+
 // The lock lives as long as the process: its descriptor is never closed,
 // and the kernel drops the lock when the process ends, however it ends.
 void I_CheckAlreadyRunning()
 {
-    const char *tmp = getenv("TMPDIR");
-    std::string path = (tmp && tmp[0]) ? tmp : "/tmp";
-    path += "/KRAG2 Engine.lock";
+    std::string path = LockDirectory() + "/KRAG2 Engine.lock";
 
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
+    {
+        // Nothing is open yet to log to: the terminal is told why.
+        fprintf(stderr, "KRAG2: cannot create the lock file %s: %s (not checking for "
+                        "another instance)\n", path.c_str(), strerror(errno));
         return;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
     {
         I_MessageBox("KRAG2 is already running!", "KRAG2 Error");

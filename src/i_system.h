@@ -28,6 +28,11 @@ void I_Printf(const char *fmt, ...) KRAG_PRINTF(1, 2);
 void I_Debugf(const char *fmt, ...) KRAG_PRINTF(1, 2);
 void I_Logf(const char *fmt, ...) KRAG_PRINTF(1, 2);
 
+// Prints text that a library hands over in pieces of lines: `prefix` goes
+// in front of every line, once, however the line was split; the caller
+// keeps whether the next piece starts a line.
+void I_PrintPrefixed(const char *prefix, bool *at_line_start, const char *text);
+
 // An internal check that failed: reported through I_Error with the
 // expression, the function, the source path and the line.
 [[noreturn]] void I_AssertFailed(const char *expr, const char *func,

@@ -253,7 +253,8 @@ bool I_SetScreenSize(const scrmode_c *mode)
     glClear(GL_COLOR_BUFFER_BIT);
 
     FindSwapControl();
-    I_Printf("%i\n", swap_kind != SWAP_NONE ? 1 : 0);
+    I_Printf("I_SetScreenSize: swap control %s\n",
+             swap_kind != SWAP_NONE ? "available" : "not available");
     if (swap_kind != SWAP_NONE)
         SetSwapInterval(r_vsync.d != 0 ? 1 : 0);
 

@@ -35,10 +35,14 @@ static void NB_FatalError(const char *fmt, ...)
     I_Error("Building nodes failed: %s\n", message_buf);
 }
 
+// The builder hands over its lines in pieces (a level's name, then what
+// went wrong with it).
+static bool nb_line_start = true;
+
 static void NB_PrintMsg(const char *fmt, ...)
 {
     FORMAT_MESSAGE(fmt);
-    I_Printf("NODIX: %s", message_buf);
+    I_PrintPrefixed("NODIX: ", &nb_line_start, message_buf);
 }
 
 static void NB_Ticker()

@@ -3,6 +3,7 @@
 #include "src/m_argv.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -83,7 +84,7 @@ int M_ApplyResponseFile(const char *path, int position)
 
     FILE *file = fopen(path, "rb");
     if (!file)
-        I_Error("Couldn't open \"%s\" for reading!", path);
+        I_Error("Couldn't open \"%s\" for reading! (%s)", path, strerror(errno));
 
     added_parms.push_back(canonical);
 

@@ -2,6 +2,7 @@
 // file with its table of settings, screenshots, the disk icon and file helpers.
 #include "src/m_misc.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -324,7 +325,8 @@ void M_LoadDefaults()
     FILE *fp = fopen(cfgfile.c_str(), "r");
     if (!fp)
     {
-        I_Warning("Couldn't open config file %s for reading.\n", cfgfile.c_str());
+        I_Warning("Couldn't open config file %s for reading: %s\n", cfgfile.c_str(),
+                  strerror(errno));
         I_Warning("Resetting config to RECOMMENDED values...\n");
         return;
     }
@@ -349,7 +351,8 @@ void M_SaveDefaults()
     FILE *fp = fopen(cfgfile.c_str(), "w");
     if (!fp)
     {
-        I_Warning("Couldn't open config file %s for writing.", cfgfile.c_str());
+        I_Warning("Couldn't open config file %s for writing: %s\n", cfgfile.c_str(),
+                  strerror(errno));
         return;
     }
 
@@ -398,7 +401,7 @@ void M_ScreenShot(bool show_message)
     if (!fp)
     {
         if (show_message)
-            I_Printf("Unable to create file: %s\n", path.c_str());
+            I_Printf("Unable to create file: %s: %s\n", path.c_str(), strerror(errno));
         return;
     }
 
@@ -473,7 +476,7 @@ unsigned char *M_GetFileData(const char *filename, int *length)
     FILE *fp = fopen(filename, "rb");
     if (!fp)
     {
-        I_Warning("M_GetFileData: Cannot open '%s'\n", filename);
+        I_Warning("M_GetFileData: Cannot open '%s': %s\n", filename, strerror(errno));
         return nullptr;
     }
 

@@ -5,6 +5,7 @@
 #include "src/w_wad.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -499,7 +500,7 @@ void W_AddFile(const char *filename, int kind, int dyn_index)
 
     plib::file_c *file = plib::FS_Open(filename, plib::FS_OPEN_READ | plib::FS_OPEN_BINARY);
     if (!file)
-        I_Error("Couldn't open file %s\n", filename);
+        I_Error("Couldn't open file %s: %s\n", filename, strerror(errno));
 
     I_Printf("  Adding %s\n", filename);
 

@@ -195,7 +195,7 @@ TEST_F(ConsoleCommandTest, FixedTexts)
     CON_TryCommand("help");
     lines_t lines = Printed();
     ASSERT_EQ(lines.size(), 15u);
-    EXPECT_EQ(lines[0], "TOLV v2.0.4 ~Final~");
+    EXPECT_EQ(lines[0], "KRAG2 v2.0.4 ~Final~");
     EXPECT_EQ(lines[1], "Welcome to the KRAG2 Console.");
     EXPECT_EQ(lines[14], "Have a nice day!");
 }
@@ -281,7 +281,8 @@ TEST_F(ConsoleCommandTest, ExecRunsEveryLineWhole)
 
     krag_test::ClearConsole();
     CON_TryCommand(("exec " + dir.File("missing.cfg")).c_str());
-    EXPECT_EQ(Printed(), (lines_t{"Unable to open file: " + dir.File("missing.cfg")}));
+    EXPECT_EQ(Printed(), (lines_t{"Unable to open file: " + dir.File("missing.cfg") +
+                                 ": No such file or directory"}));
 }
 
 // Words are printed by the commands, and a printed line has a limit: a
@@ -331,7 +332,8 @@ TEST_F(ConsoleCommandTest, TypePrintsAFile)
 
     krag_test::ClearConsole();
     CON_TryCommand(("type " + dir.File("none.txt")).c_str());
-    EXPECT_EQ(Printed(), (lines_t{"Unable to open '" + dir.File("none.txt") + "'!"}));
+    EXPECT_EQ(Printed(), (lines_t{"Unable to open '" + dir.File("none.txt") +
+                                 "'! (No such file or directory)"}));
 }
 
 TEST_F(ConsoleCommandTest, DirListsADirectory)

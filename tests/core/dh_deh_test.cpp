@@ -49,13 +49,13 @@ TEST(DhDeh, ConvertsLumpsAndFiles)
     const unsigned char junk[] = {1, 2, 0, 0, 5};
     EXPECT_FALSE(DH_ConvertLump(junk, 5, "DEHACKED", out2.c_str()));
     std::string text = log.Text();
-    EXPECT_NE(text.find("../deh_krag: *** DeHackEd -> KRAG Conversion Tool V1.3 ***\n"),
+    EXPECT_NE(text.find("DEH_KRAG: *** DeHackEd -> KRAG Conversion Tool V1.3 ***\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("FAILED to add file:\n- Could not open file: "), std::string::npos);
     EXPECT_NE(text.find("FAILED to add file:\n- Input filename cannot be a WAD file.\n"),
               std::string::npos);
-    EXPECT_NE(text.find("../deh_krag: Loading patch file: DEHACKED.LMP\n"), std::string::npos);
+    EXPECT_NE(text.find("DEH_KRAG: Loading patch file: DEHACKED.LMP\n"), std::string::npos);
     EXPECT_NE(text.find("CONVERSION FAILED:\n- Not a DeHackEd patch file !\n"),
               std::string::npos);
 }

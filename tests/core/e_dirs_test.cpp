@@ -199,24 +199,83 @@ TEST_F(IdentifyTest, SearchesTheBuiltInNamesAndFindsTheResourceWad)
     EXPECT_EQ(MountQueued()[0].first, given);
 }
 
+// After the IWAD and game directories come the places packages install
+// IWADs, then the user's XDG data directories; a bare -iwad name is looked
+// for in the same places after the IWAD directory.
+TEST_F(IdentifyTest, SearchGoesOnToInstalledAndUserDataDirectories)
+{
+    temp_dir_c empty, installed, data_home, data_dir;
+    std::vector<std::string> saved_install = iwad_install_dirs;
+    iwad_install_dirs = {empty.File("none"), installed.Path()};
+    scoped_env_c wad_dir("VORNWADDIR", empty.Path().c_str());
+    scoped_env_c wad_path("VORNWADPATH", nullptr);
+    scoped_env_c xdg_home("XDG_DATA_HOME", data_home.Path().c_str());
+    std::string dirs = empty.Path() + "::" + data_dir.Path();
+    scoped_env_c xdg_dirs("XDG_DATA_DIRS", dirs.c_str());
+
+    ASSERT_TRUE(plib::FS_MakeDir(data_home.File("games").c_str()));
+    ASSERT_TRUE(plib::FS_MakeDir(data_home.File("games/doom").c_str()));
+    ASSERT_TRUE(plib::FS_MakeDir(data_dir.File("games").c_str()));
+    ASSERT_TRUE(plib::FS_MakeDir(data_dir.File("games/doom").c_str()));
+    wad_writer_c(true).Add("PLAYPAL", "p").WriteTo(installed.File("freedoom2.wad"));
+    wad_writer_c(true).Add("PLAYPAL", "p").WriteTo(data_home.File("games/doom/mine.wad"));
+    wad_writer_c(true).Add("PLAYPAL", "p").WriteTo(data_dir.File("games/doom/vorn2.wad"));
+    wad_writer_c(true).Add("PLAYPAL", "p").WriteTo(data_dir.File("games/doom/other.wad"));
+
+    struct case_s
+    {
+        std::initializer_list<const char *> args;
+        std::string found;
+    };
+    const case_s cases[] = {
+        // The installed freedoom2 is found before a better name in a data
+        // directory: places come first, names second.
+        {{"krag2"}, installed.File("freedoom2.wad")},
+        {{"krag2", "-iwad", "mine"}, data_home.File("games/doom/mine.wad")},
+        {{"krag2", "-iwad", "other.wad"}, data_dir.File("games/doom/other.wad")},
+        {{"krag2", "-iwad", "freedoom2"}, installed.File("freedoom2.wad")},
+    };
+    for (const case_s &c : cases)
+    {
+        SCOPED_TRACE(c.found);
+        SetArguments(c.args);
+        IdentifyVersion();
+        EXPECT_EQ(MountQueued()[0].first, c.found);
+    }
+    iwad_install_dirs = saved_install;
+}
+
 TEST_F(IdentifyTest, MissingIwadsAndResourceWadAreFatal)
 {
+    // The messages name this process's temporary directories.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    temp_dir_c empty;
+    std::vector<std::string> saved_install = iwad_install_dirs;
+    iwad_install_dirs = {empty.File("installed")};
+    scoped_env_c xdg_home("XDG_DATA_HOME", empty.File("home").c_str());
+    scoped_env_c xdg_dirs("XDG_DATA_DIRS", empty.File("data").c_str());
+
     scoped_env_c wad_dir("VORNWADDIR", iwads.Path().c_str());
     SetArguments({"krag2", "-iwad", "nosuch"});
-    KRAG_EXPECT_FATAL(IdentifyVersion(), "IdentifyVersion: Unable to add specified 'nosuch.wad'");
+    KRAG_EXPECT_FATAL(IdentifyVersion(), "IdentifyVersion: Unable to add specified 'nosuch.wad'; "
+                                         "looked in:\n  " + iwads.Path() + "\n  " +
+                                         empty.File("installed") + "\n");
 
-    temp_dir_c empty;
+    // The message says where it looked and how to name the IWAD.
     SetArguments({"krag2", "-iwad", empty.Path().c_str()});
     KRAG_EXPECT_FATAL({
         game_dir = empty.Path();
         IdentifyVersion();
-    }, "IdentifyVersion: No IWADS found!");
+    }, "IdentifyVersion: No IWADS found!\nLooked in:\n  " + empty.Path() + "\n  " +
+           empty.File("installed") + "\n  " + empty.File("home/games/doom") + "\n  " +
+           empty.File("data/games/doom") + "\nName the IWAD with -iwad <file>");
 
     SetArguments({"krag2"});
     KRAG_EXPECT_FATAL({
         game_dir = empty.Path();
         IdentifyVersion();
     }, "IdentifyVersion: Could not find required KRAG2.wad!");
+    iwad_install_dirs = saved_install;
 }
 
 TEST(CommandLineFilesTest, KindsComeFromTheExtensionsAndOptions)

@@ -66,13 +66,15 @@ std::string ReadAll(const std::string &path)
 class run_c
 {
 public:
-    explicit run_c(std::vector<std::string> args, const std::string &program = ProgramPath())
+    explicit run_c(std::vector<std::string> args, const std::string &program = ProgramPath(),
+                   const std::string &home_dir = "")
     {
-        home = dir.File("home");
+        home = home_dir.empty() ? dir.File("home") : home_dir;
         tmp = dir.File("tmp");
         mkdir(home.c_str(), 0755);
         mkdir(tmp.c_str(), 0755);
         errors = dir.File("stderr.txt");
+        output = dir.File("stdout.txt");
         std::string suppressions = dir.Write("lsan.supp", __lsan_default_suppressions());
 
         args.insert(args.begin(), { program, "-home", home, "-windowed", "-width", "320",
@@ -86,7 +88,7 @@ public:
             unsetenv("VORNWADPATH");
             setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
             setenv("ASAN_OPTIONS", "fast_unwind_on_malloc=0", 1);
-            if (!freopen(errors.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout))
+            if (!freopen(errors.c_str(), "w", stderr) || !freopen(output.c_str(), "w", stdout))
                 _exit(120);
             std::vector<char *> argv;
             for (std::string &a : args)
@@ -143,11 +145,13 @@ public:
 
     int ExitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1000 - status; }
     std::string Errors() const { return ReadAll(errors); }
+    std::string Output() const { return ReadAll(output); }
 
     temp_dir_c dir;
     std::string home;
     std::string tmp;
     std::string errors;
+    std::string output;
     pid_t pid = -1;
     bool reaped = false;
     int status = 0;
@@ -211,6 +215,34 @@ TEST_F(ProgramTest, ConsoleScreenshotAndQuitWriteTheirFiles)
     ExpectScreenSized(shot, plib::PNG_Load);
 }
 
+// A first run names no IWAD: the one Debian installed is found, and the
+// start-up lines reach the terminal as well as the log.
+TEST_F(ProgramTest, FirstRunFindsTheInstalledIwadAndShowsItsProgress)
+{
+    run_c run({});
+    ASSERT_TRUE(run.WaitForLoop(120)) << run.Errors();
+    std::string output = run.Output();
+    EXPECT_NE(output.find(std::string("  Adding ") + FREEDOOM2 + "\n"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("KRAG2 v2.0.4 ~Final~ system ready.\n"), std::string::npos) << output;
+
+    // The libraries' lines each start a line of their own, under their own
+    // name, and no line is a bare number.
+    std::string log = ReadAll(run.home + "/KRAG2.log");
+    for (const char *prefix : { "NODIX: ", "DEH_KRAG: " })
+    {
+        size_t count = 0;
+        for (size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1))
+        {
+            EXPECT_EQ(log[at - 1], '\n') << log.substr(at > 80 ? at - 80 : 0, 160);
+            count++;
+        }
+        EXPECT_GT(count, 0u) << prefix;
+    }
+    EXPECT_EQ(log.find("../deh_krag"), std::string::npos);
+    EXPECT_EQ(log.find("\n1\n"), std::string::npos);
+}
+
 TEST_F(ProgramTest, ScreenshotIsAJpegWhenTheConfigurationAsksForOne)
 {
     temp_dir_c settings;
@@ -236,6 +268,21 @@ TEST_F(ProgramTest, ClosingTheWindowEndsWithoutWritingTheConfiguration)
     ASSERT_TRUE(run.Ended(30));
     EXPECT_EQ(run.ExitCode(), 0) << run.Errors();
     EXPECT_FALSE(Exists(run.home + "/KRAG2.cfg"));
+}
+
+// A home that cannot be written (here: below a plain file, which stops root
+// as well) ends the start with the path and the reason.
+TEST_F(ProgramTest, UnwritableHomeNamesThePathAndTheReason)
+{
+    temp_dir_c place;
+    std::string plain = place.Write("plain", "not a directory");
+    run_c run({ "-iwad", FREEDOOM2 }, ProgramPath(), plain + "/home");
+    ASSERT_TRUE(run.Ended(60));
+    EXPECT_EQ(run.ExitCode(), 255);
+    EXPECT_NE(run.Errors().find("KRAG2 Error: [E_Startup] Unable to create log file " + plain +
+                                "/home/KRAG2.log: Not a directory\n"),
+              std::string::npos)
+        << run.Errors();
 }
 
 // A copy of the program in a directory of its own: the resource WAD is

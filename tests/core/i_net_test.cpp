@@ -3,8 +3,11 @@
 // already in use, a reliable link's round trip, and the node list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -249,6 +252,35 @@ TEST_F(NetTest, LocalAddressWithPortSkipsTheHostName)
     EXPECT_FALSE(nonet);
     EXPECT_EQ(Text(n_local_addr), "10.1.2.3:5000");
     EXPECT_NE(Log().find("I_StartupNetwork: Initialised OK.\n"), std::string::npos);
+}
+
+// The host name may resolve to loopback only: the report then goes on to
+// the interfaces, and never calls an address unknown after showing a
+// usable one. Each address is shown once.
+TEST_F(NetTest, HostAddressReportIsConsistent)
+{
+    Start({ "krag2" });
+    std::string log = Log();
+    std::vector<std::string> shown;
+    bool usable_shown = false;
+    for (size_t at = log.find(">> LocalAddress: "); at != std::string::npos;
+         at = log.find(">> LocalAddress: ", at + 1))
+    {
+        std::string line = log.substr(at, log.find('\n', at) - at);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), line), 0) << log;
+        shown.push_back(line);
+        std::string address = line.substr(17);
+        usable_shown = usable_shown || (address.compare(0, 4, "127.") != 0 &&
+                                        address.compare(0, 2, "0.") != 0);
+    }
+    if (usable_shown)
+    {
+        EXPECT_FALSE(nonet) << log;
+        EXPECT_NE(n_local_addr.addr[0], 127) << log;
+        EXPECT_EQ(log.find("unable to determine local address"), std::string::npos) << log;
+    }
+    else
+        EXPECT_TRUE(nonet) << log;
 }
 
 TEST_F(NetTest, NoNetworkOpensNothing)

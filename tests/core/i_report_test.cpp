@@ -40,6 +40,26 @@ TEST_F(ReportTest, PrintfGoesToLogAndDebugLogfOnlyToLog)
     EXPECT_EQ(Debug(), "both 1\ndebug only\nWARNING: careful\n");
 }
 
+// Start-up progress reaches a terminal; the other reporting calls do not.
+TEST_F(ReportTest, PrintfAlsoGoesToStandardOutput)
+{
+    testing::internal::CaptureStdout();
+    I_Printf("shown %d\n", 2);
+    I_Warning("careful\n");
+    I_Logf("log only\n");
+    I_Debugf("debug only\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "shown 2\nWARNING: careful\n");
+}
+
+TEST_F(ReportTest, PrefixedLinesGetTheirPrefixOnceWhateverThePieces)
+{
+    bool at_line_start = true;
+    for (const char *piece : {"MAP01: ", "too many segs\n", "\n", "a\nb", " more\n"})
+        I_PrintPrefixed("LIB: ", &at_line_start, piece);
+    EXPECT_EQ(Log(), "LIB: MAP01: too many segs\n\nLIB: a\nLIB: b more\n");
+    EXPECT_TRUE(at_line_start);
+}
+
 TEST_F(ReportTest, MessageOfLimitPassesOneMoreIsFatal)
 {
     std::string longest(MESSAGE_LIMIT, 'x');

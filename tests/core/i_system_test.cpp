@@ -40,6 +40,22 @@ TEST(SingleInstance, SecondInstanceExitsWithNine)
         unsetenv("TMPDIR");
 }
 
+// A TMPDIR that names no directory must not turn the check off: the lock
+// goes to /tmp.
+TEST(SingleInstance, MissingTmpdirLocksInTmp)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    krag_test::temp_dir_c tmp;
+    setenv("TMPDIR", tmp.File("gone").c_str(), 1);
+
+    I_CheckAlreadyRunning();
+    struct stat info;
+    EXPECT_EQ(stat("/tmp/KRAG2 Engine.lock", &info), 0);
+    EXPECT_EXIT(I_CheckAlreadyRunning(), testing::ExitedWithCode(9),
+                "KRAG2 Error: KRAG2 is already running!");
+    unsetenv("TMPDIR");
+}
+
 TEST(Clocks, MillisecondsTicsAndMicroseconds)
 {
     int start_ms = I_GetMillies();

@@ -124,7 +124,7 @@ TEST_F(VideoTest, WindowedModeOpensWithItsBuffersAndClearsToBlack)
     EXPECT_NE(log.find("I_SetScreenSize: trying 640x480 32bpp (windowed)\n"), std::string::npos);
     size_t mode_now = log.find("I_SetScreenSize: mode now 640x480 ");
     ASSERT_NE(mode_now, std::string::npos);
-    EXPECT_NE(log.find("\n1\n", mode_now), std::string::npos);
+    EXPECT_NE(log.find("I_SetScreenSize: swap control available\n", mode_now), std::string::npos);
 }
 
 TEST_F(VideoTest, GrabFollowsFocusAndTheConsoleSettingAtTheNextFrame)

@@ -74,7 +74,18 @@ TEST_F(NodixGlueTest, LevelTextNamesTheWadFile)
     krag_build_funcs.display_setBarText(1, "Reading: x.wad");
     EXPECT_EQ(Log(), "LOADING, PLEASE WAIT. maps.wad: Building GL nodes on MAP01\n"
                      "LOADING, PLEASE WAIT.maps.wad: Building GL nodes on MAP02\n"
-                     "LOADING, PLEASE WAIT.Reading: x.wad");
+                     "LOADING, PLEASE WAIT.Reading: x.wad\n");
+}
+
+TEST_F(NodixGlueTest, ALineHandedOverInPiecesGetsOnePrefix)
+{
+    krag_build_funcs.print_msg("MAP12   : ");
+    krag_build_funcs.print_msg("Number of GL segs overflowed the original limit.\n");
+    krag_build_funcs.print_msg("\n");
+    krag_build_funcs.print_msg("first\nsecond\n");
+    EXPECT_EQ(Log(), "NODIX: MAP12   : Number of GL segs overflowed the original limit.\n"
+                     "\n"
+                     "NODIX: first\nNODIX: second\n");
 }
 
 TEST_F(NodixGlueTest, FatalBuilderErrorEndsTheProgram)

@@ -85,7 +85,8 @@ TEST_F(ConfigTest, MissingFileGivesTheDefaultsWithTwoWarnings)
     std::remove(cfgfile.c_str());
     M_LoadDefaults();
 
-    EXPECT_NE(log.Text().find("Couldn't open config file " + cfgfile + " for reading."),
+    EXPECT_NE(log.Text().find("Couldn't open config file " + cfgfile +
+                                  " for reading: No such file or directory\n"),
               std::string::npos);
     EXPECT_NE(log.Text().find("Resetting config to RECOMMENDED values..."), std::string::npos);
     EXPECT_EQ(key_right, 0xAE);
@@ -228,7 +229,8 @@ TEST_F(ConfigTest, UnwritableFileWarnsAndKeepsTheSettings)
     cfgfile = dir.File("no/such/dir/KRAG2.cfg");
     log_capture_c log;
     M_SaveDefaults();
-    EXPECT_NE(log.Text().find("Couldn't open config file " + cfgfile + " for writing."),
+    EXPECT_NE(log.Text().find("Couldn't open config file " + cfgfile +
+                                  " for writing: No such file or directory\n"),
               std::string::npos);
 }
 
@@ -272,7 +274,8 @@ TEST(FileDataTest, ReadsWholeFilesAndWarnsOnMissingOnes)
 
     log_capture_c log;
     EXPECT_EQ(M_GetFileData(dir.File("none").c_str(), &length), nullptr);
-    EXPECT_NE(log.Text().find("M_GetFileData: Cannot open '" + dir.File("none") + "'"),
+    EXPECT_NE(log.Text().find("M_GetFileData: Cannot open '" + dir.File("none") +
+                                  "': No such file or directory"),
               std::string::npos);
 
     plib::file_c *f = M_OpenComposedPLIBFile(dir.Path().c_str(), "blob");

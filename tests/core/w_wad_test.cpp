@@ -296,7 +296,8 @@ TEST(WadMountDeathTest, BadFilesAndHeadersAreFatalNamingTheFile)
     }
 
     KRAG_EXPECT_FATAL_NAMING(Mount({{dir.File("missing.wad"), FILEKIND_PWAD}}, dir.Path()),
-                             "Couldn't open file ", "missing.wad", "");
+                             "Couldn't open file ", "missing.wad",
+                             ": No such file or directory");
     std::string long_name = dir.Write("ninechars.txt", "x");
     KRAG_EXPECT_FATAL_NAMING(Mount({{long_name, FILEKIND_LUMP}}, dir.Path()),
                              "Filename base of ", "ninechars.txt", " >8 chars");
