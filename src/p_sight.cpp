@@ -94,6 +94,13 @@ static bool CrossSubsector(const subsector_s *sub)
         if (!((seg->angle - sight_I.angle) & 0x80000000u))
             continue;
 
+        // The seg itself must span the sight line: a seg of a line that
+        // the sight line crosses outside this subsector is not where it
+        // leaves, and taking it would skip the wall it does leave through.
+        if (P_PointOnDivlineSide(seg->v1->x, seg->v1->y, &sight_I.src) ==
+            P_PointOnDivlineSide(seg->v2->x, seg->v2->y, &sight_I.src))
+            continue;
+
         line_s *ld = seg->linedef;
         if (ld->validcount == validcount)
             continue;
@@ -102,9 +109,6 @@ static bool CrossSubsector(const subsector_s *sub)
             continue;
 
         const divline_s line_div = {ld->v1->x, ld->v1->y, ld->dx, ld->dy};
-        if (P_PointOnDivlineSide(ld->v1->x, ld->v1->y, &sight_I.src) ==
-            P_PointOnDivlineSide(ld->v2->x, ld->v2->y, &sight_I.src))
-            continue;
         if (P_PointOnDivlineSide(sight_I.src.x, sight_I.src.y, &line_div) ==
             P_PointOnDivlineSide(sight_I.dest_x, sight_I.dest_y, &line_div))
             continue;

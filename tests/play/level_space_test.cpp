@@ -164,30 +164,6 @@ bool SquareOverlaps(double x, double y, double r, const std::vector<std::pair<do
     return !(max_x <= x - rr || min_x >= x + rr || max_y <= y - rr || min_y >= y + rr);
 }
 
-// The subsector whose polygon holds the point, or null when the point lies
-// within eps of an edge.
-const subsector_s *SubsectorByPolygon(double x, double y, double eps)
-{
-    for (int i = 0; i < numsubsectors; i++)
-    {
-        const auto poly = Polygon(&subsectors[i]);
-        if (poly.size() < 3)
-            continue;
-        bool inside = true, close = false;
-        for (size_t k = 0; k < poly.size() && inside; k++)
-        {
-            const double side = EdgeSide(poly[k], poly[(k + 1) % poly.size()], x, y);
-            if (side > eps)
-                inside = false;
-            else if (side > -eps)
-                close = true;
-        }
-        if (inside)
-            return close ? nullptr : &subsectors[i];
-    }
-    return nullptr;
-}
-
 int BlockOf(float x, float y)
 {
     const int bx = int(x - bmap_orgx) / 128, by = int(y - bmap_orgy) / 128;
@@ -301,19 +277,40 @@ private:
     state_s lit_state{};
 };
 
-// A random point inside the level: near the middle of a random subsector.
+// Whether the point lies inside the polygon by more than `margin`.
+bool InsidePolygon(const std::vector<std::pair<double, double>> &poly, double x, double y, double margin)
+{
+    if (poly.size() < 3)
+        return false;
+    for (size_t k = 0; k < poly.size(); k++)
+        if (EdgeSide(poly[k], poly[(k + 1) % poly.size()], x, y) > -margin)
+            return false;
+    return true;
+}
+
+// A random point inside the level: inside a random subsector, near its
+// middle, so that no test thing stands in the void outside the map.
 std::pair<float, float> RandomPoint(std::mt19937 &rng)
 {
-    const subsector_s *sub = &subsectors[rng() % unsigned(numsubsectors)];
-    const auto poly = Polygon(sub);
-    double cx = 0, cy = 0;
-    for (const auto &p : poly)
-    {
-        cx += p.first;
-        cy += p.second;
-    }
     std::uniform_real_distribution<double> jitter(-24, 24);
-    return {float(cx / double(poly.size()) + jitter(rng)), float(cy / double(poly.size()) + jitter(rng))};
+    for (;;)
+    {
+        const auto poly = Polygon(&subsectors[rng() % unsigned(numsubsectors)]);
+        double cx = 0, cy = 0;
+        for (const auto &p : poly)
+        {
+            cx += p.first;
+            cy += p.second;
+        }
+        cx /= double(poly.size());
+        cy /= double(poly.size());
+        for (int attempt = 0; attempt < 4; attempt++)
+        {
+            const float x = float(cx + jitter(rng)), y = float(cy + jitter(rng));
+            if (InsidePolygon(poly, x, y, 0.5))
+                return {x, y};
+        }
+    }
 }
 
 // Checks one test thing's links against what its position demands.
@@ -448,15 +445,29 @@ void CheckBoxIterators(std::mt19937 &rng, level_tally_s &tally)
                                  return true;
                              },
                              &got);
-        std::set<line_s *> expected;
+        // A line whose box overlaps the query box is returned when it lies
+        // in a block the box spans; that holds at least for every line whose
+        // segment crosses the inside of such a block.
+        const int bx_lo = std::max(0, int(x1 - bmap_orgx) / 128), by_lo = std::max(0, int(y1 - bmap_orgy) / 128);
+        const int bx_hi = std::min(bmap_width - 1, int(x2 - bmap_orgx) / 128);
+        const int by_hi = std::min(bmap_height - 1, int(y2 - bmap_orgy) / 128);
+        std::set<line_s *> overlapping, certain;
         for (int i = 0; i < numlines; i++)
         {
             line_s *ld = &lines[i];
-            if (x1 < ld->bbox[BOXRIGHT] && x2 > ld->bbox[BOXLEFT] && y1 < ld->bbox[BOXTOP] &&
-                y2 > ld->bbox[BOXBOTTOM])
-                expected.insert(ld);
+            if (!(x1 < ld->bbox[BOXRIGHT] && x2 > ld->bbox[BOXLEFT] && y1 < ld->bbox[BOXTOP] &&
+                  y2 > ld->bbox[BOXBOTTOM]))
+                continue;
+            overlapping.insert(ld);
+            for (const auto &b : BlocksCrossed(std::trunc(ld->v1->x - bmap_orgx), std::trunc(ld->v1->y - bmap_orgy),
+                                               std::trunc(ld->v2->x - bmap_orgx), std::trunc(ld->v2->y - bmap_orgy)))
+                if (b.first >= bx_lo && b.first <= bx_hi && b.second >= by_lo && b.second <= by_hi)
+                    certain.insert(ld);
         }
-        if (std::set<line_s *>(got.begin(), got.end()) != expected || got.size() != expected.size())
+        const std::set<line_s *> got_set(got.begin(), got.end());
+        if (got_set.size() != got.size() ||
+            !std::includes(overlapping.begin(), overlapping.end(), got_set.begin(), got_set.end()) ||
+            !std::includes(got_set.begin(), got_set.end(), certain.begin(), certain.end()))
             tally.Disagree("lines in box at " + Where(x1, y1));
 
         std::vector<mobj_s *> things;
@@ -481,6 +492,33 @@ struct traced_s
     std::vector<intercept_s> hits;
 };
 
+// Grid blocks, shrunk or grown by `margin`, whose inside the segment (map
+// units) meets.
+std::set<std::pair<int, int>> TraceBlocks(double x1, double y1, double x2, double y2, double margin)
+{
+    std::set<std::pair<int, int>> out;
+    const double ox = bmap_orgx, oy = bmap_orgy;
+    const int bx_lo = std::max(0, int((std::min(x1, x2) - ox) / 128) - 1);
+    const int bx_hi = std::min(bmap_width - 1, int((std::max(x1, x2) - ox) / 128) + 1);
+    const int by_lo = std::max(0, int((std::min(y1, y2) - oy) / 128) - 1);
+    const int by_hi = std::min(bmap_height - 1, int((std::max(y1, y2) - oy) / 128) + 1);
+    for (int by = by_lo; by <= by_hi; by++)
+        for (int bx = bx_lo; bx <= bx_hi; bx++)
+            if (SegmentEntersOpenBox(x1, y1, x2, y2, ox + bx * 128.0 + margin, oy + by * 128.0 + margin,
+                                     ox + bx * 128.0 + 128 - margin, oy + by * 128.0 + 128 - margin))
+                out.insert({bx, by});
+    return out;
+}
+
+// Whether the trace's two ends lie on opposite sides of the line's
+// infinite extension, crossing it within the trace.
+bool CrossesExtension(double x1, double y1, double x2, double y2, const line_s *ld)
+{
+    const double lx = ld->v1->x, ly = ld->v1->y, dx = ld->dx, dy = ld->dy;
+    const double s1 = Cross(dx, dy, x1 - lx, y1 - ly), s2 = Cross(dx, dy, x2 - lx, y2 - ly);
+    return (s1 < 0) != (s2 < 0);
+}
+
 void CheckTraversal(std::mt19937 &rng, level_tally_s &tally)
 {
     const std::vector<mobj_s *> filed = FiledThings();
@@ -493,10 +531,11 @@ void CheckTraversal(std::mt19937 &rng, level_tally_s &tally)
         const int kind = q % 5;
         if (kind == 0)
         {
-            // 45 degrees from a point level with the grid's corners.
+            // 45 degrees from a point level with the grid's corners: the
+            // trace runs exactly through them.
             x1 = bmap_orgx + 128.0f * std::floor((x1 - bmap_orgx) / 128) + 40;
             y1 = bmap_orgy + 128.0f * std::floor((y1 - bmap_orgy) / 128) + 40;
-            const float d = length(rng);
+            const float d = std::floor(length(rng));
             x2 = x1 + d;
             y2 = y1 + d;
         }
@@ -513,7 +552,6 @@ void CheckTraversal(std::mt19937 &rng, level_tally_s &tally)
             x2 = x1 + d * std::cos(a);
             y2 = y1 + d * std::sin(a);
         }
-        tally.traces++;
 
         traced_s got;
         P_PathTraverse(x1, y1, x2, y2, PT_ADDLINES | PT_ADDTHINGS,
@@ -525,33 +563,50 @@ void CheckTraversal(std::mt19937 &rng, level_tally_s &tally)
         // The traversal moves a start on a block boundary by a tenth.
         const float tx1 = trace.x, ty1 = trace.y;
 
+        // Lines the trace crosses are required. A short trace decides by its
+        // ends' sides of the line, so it may also take a line whose
+        // extension it crosses.
         bool near = false;
-        std::set<line_s *> want_lines;
+        const bool short_trace = std::fabs(x2 - tx1) <= 16 && std::fabs(y2 - ty1) <= 16;
+        std::set<line_s *> need_lines, may_lines;
         for (int i = 0; i < numlines; i++)
         {
             const crossing_s c = LineCrossing(tx1, ty1, x2, y2, &lines[i]);
             near |= c.near;
             if (c.frac >= 0)
-                want_lines.insert(&lines[i]);
+                need_lines.insert(&lines[i]);
+            if (c.frac >= 0 || (short_trace && CrossesExtension(tx1, ty1, x2, y2, &lines[i])))
+                may_lines.insert(&lines[i]);
         }
-        const auto blocks = BlocksCrossed(tx1 - bmap_orgx, ty1 - bmap_orgy, x2 - bmap_orgx, y2 - bmap_orgy);
-        std::set<mobj_s *> want_things;
+        if (near)
+            continue;
+
+        // Things are filed by their centre: one whose diagonal the trace
+        // crosses is required when the trace passes well inside its block,
+        // and may come when it only grazes the block.
+        const auto inside = TraceBlocks(tx1, ty1, x2, y2, 0.01);
+        const auto grazed = TraceBlocks(tx1, ty1, x2, y2, -0.01);
+        std::set<mobj_s *> need_things, may_things;
         const bool same_sign = (x2 - tx1 >= 0) == (y2 - ty1 >= 0);
         for (mobj_s *mo : filed)
         {
             const int b = BlockOf(mo->x, mo->y);
-            if (!blocks.count({b % bmap_width, b / bmap_width}))
+            const std::pair<int, int> block = {b % bmap_width, b / bmap_width};
+            const double r = mo->radius, dy = same_sign ? -r : r;
+            const crossing_s c =
+                SegmentCrossing(tx1, ty1, x2, y2, mo->x - r, mo->y - dy, mo->x + r, mo->y + dy, 0.01);
+            if (c.frac < 0 || c.near)
+            {
+                if (c.near && grazed.count(block))
+                    may_things.insert(mo);
                 continue;
-            const double r = mo->radius;
-            const double dy = same_sign ? -r : r;
-            const crossing_s c = SegmentCrossing(tx1, ty1, x2, y2, mo->x - r, mo->y - dy, mo->x + r,
-                                                 mo->y + dy, 0.01);
-            near |= c.near;
-            if (c.frac >= 0)
-                want_things.insert(mo);
+            }
+            if (inside.count(block))
+                need_things.insert(mo);
+            if (grazed.count(block))
+                may_things.insert(mo);
         }
-        if (near)
-            continue;
+        tally.traces++;
 
         std::multiset<line_s *> got_lines;
         std::multiset<mobj_s *> got_things;
@@ -564,9 +619,15 @@ void CheckTraversal(std::mt19937 &rng, level_tally_s &tally)
             else
                 got_things.insert(got.hits[i].thing);
         }
-        if (got_lines != std::multiset<line_s *>(want_lines.begin(), want_lines.end()))
+        const std::set<line_s *> line_set(got_lines.begin(), got_lines.end());
+        const std::set<mobj_s *> thing_set(got_things.begin(), got_things.end());
+        if (line_set.size() != got_lines.size() ||
+            !std::includes(line_set.begin(), line_set.end(), need_lines.begin(), need_lines.end()) ||
+            !std::includes(may_lines.begin(), may_lines.end(), line_set.begin(), line_set.end()))
             tally.Disagree("lines on the trace from " + Where(x1, y1) + " to " + Where(x2, y2));
-        if (got_things != std::multiset<mobj_s *>(want_things.begin(), want_things.end()))
+        if (thing_set.size() != got_things.size() ||
+            !std::includes(thing_set.begin(), thing_set.end(), need_things.begin(), need_things.end()) ||
+            !std::includes(may_things.begin(), may_things.end(), thing_set.begin(), thing_set.end()))
             tally.Disagree("things on the trace from " + Where(x1, y1) + " to " + Where(x2, y2));
     }
 
