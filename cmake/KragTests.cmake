@@ -1,15 +1,22 @@
 # krag_tests(LIBS lib...): every *_test.cpp of the calling directory becomes
 # one test program linked with the given libraries, the shared test support
-# and GoogleTest; its cases are registered with CTest one by one.
+# and GoogleTest; its cases are registered with CTest one by one. A program
+# that links the engine takes the engine part of the test support; any
+# other takes the base part alone.
 include(GoogleTest)
 
 function(krag_tests)
     cmake_parse_arguments(KT "" "" "LIBS" ${ARGN})
+    if(krag_core IN_LIST KT_LIBS)
+        set(support krag_test_engine)
+    else()
+        set(support krag_test_main)
+    endif()
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
     foreach(src ${sources})
         get_filename_component(name ${src} NAME_WE)
         add_executable(${name} ${src})
-        target_link_libraries(${name} PRIVATE ${KT_LIBS} krag_test_support
+        target_link_libraries(${name} PRIVATE ${KT_LIBS} ${support}
                               GTest::gtest GTest::gmock)
         gtest_discover_tests(${name}
             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

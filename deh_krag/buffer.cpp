@@ -77,7 +77,7 @@ void memory_buffer_c::showProgress()
 
 namespace Buffer
 {
-parse_buffer_api *OpenFile(const char *path)
+memory_buffer_c *OpenFile(const char *path)
 {
     FILE *fp = fopen(path, "rb");
     if (!fp)
@@ -108,7 +108,7 @@ parse_buffer_api *OpenFile(const char *path)
         return nullptr;
     }
 
-    parse_buffer_api *buf = new memory_buffer_c(data, (int)length);
+    memory_buffer_c *buf = new memory_buffer_c(data, (int)length);
     free(data);
     return buf;
 }

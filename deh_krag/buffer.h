@@ -37,6 +37,9 @@ public:
     bool isBinary() const override;
     void showProgress() override;
 
+    // Back to the first byte, to read the patch again.
+    void rewind() { buf_pos = 0; }
+
 private:
     char *buf_data;
     int buf_length;
@@ -46,7 +49,7 @@ private:
 namespace Buffer
 {
 // The whole file as a memory buffer, or null with the error text set.
-parse_buffer_api *OpenFile(const char *path);
+memory_buffer_c *OpenFile(const char *path);
 }
 }
 

@@ -16,7 +16,10 @@
 #include "deh_krag/wad.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Deh_Krag
 {
@@ -24,7 +27,7 @@ static constexpr int MAX_INPUTS = 32;
 
 struct input_buffer_s
 {
-    parse_buffer_api *in_buffer;
+    memory_buffer_c *in_buffer;
     char *in_name;
     bool in_is_lump;
 };
@@ -32,6 +35,19 @@ struct input_buffer_s
 static input_buffer_s inputs[MAX_INPUTS];
 static int num_inputs = 0;
 static const char *output_file = nullptr;
+
+// Stacked conversions, one per patch of a run: the patches of the earlier
+// stacked conversions, in their order. They are read again before a
+// conversion's own inputs, so that its entries are written from the state
+// they left and not from the base game's values.
+struct kept_patch_s
+{
+    std::unique_ptr<memory_buffer_c> buffer;
+    std::string name;
+};
+
+static std::vector<kept_patch_s> kept_patches;
+static bool stack_patches = false;
 
 static void FreeInputs()
 {
@@ -43,8 +59,55 @@ static void FreeInputs()
     num_inputs = 0;
 }
 
+// The inputs of a stacked conversion, taken over from the input list.
+static std::vector<kept_patch_s> TakeInputs()
+{
+    std::vector<kept_patch_s> taken;
+    for (int i = 0; i < num_inputs; i++)
+    {
+        taken.push_back(
+            {std::unique_ptr<memory_buffer_c>(inputs[i].in_buffer), inputs[i].in_name});
+        free(inputs[i].in_name);
+    }
+    num_inputs = 0;
+    return taken;
+}
+
+// Reads the earlier patches silently (they reported everything when they
+// were converted), keeping their changes but none of their marks: what they
+// changed was written by their own conversions.
+static int ReadEarlierPatches()
+{
+    if (kept_patches.empty())
+        return DEH_OK;
+
+    PrintMsg("Starting from %d earlier patch%s\n", (int)kept_patches.size(),
+             kept_patches.size() == 1 ? "" : "es");
+    for (kept_patch_s &kept : kept_patches)
+    {
+        kept.buffer->rewind();
+        messages_muted = true;
+        int result = Patch::Load(kept.buffer.get());
+        messages_muted = false;
+        if (result != DEH_OK)
+            return result;
+    }
+
+    Storage::ForgetMarks();
+    TextStr::ForgetWritten();
+    Sounds::ForgetMusic();
+    return DEH_OK;
+}
+
 static int Convert()
 {
+    if (stack_patches)
+    {
+        int result = ReadEarlierPatches();
+        if (result != DEH_OK)
+            return result;
+    }
+
     for (int i = 0; i < num_inputs; i++)
     {
         std::string text = std::string("Parsing ") + inputs[i].in_name;
@@ -57,7 +120,11 @@ static int Convert()
             return result;
     }
 
-    FreeInputs();
+    std::vector<kept_patch_s> converted;
+    if (stack_patches)
+        converted = TakeInputs();
+    else
+        FreeInputs();
 
     ProgressText("Converting DEH");
     ProgressMajor(70, 80);
@@ -98,6 +165,10 @@ static int Convert()
 
     PrintMsg("\n");
     ProgressMajor(100, 100);
+
+    if (result == DEH_OK)
+        for (kept_patch_s &patch : converted)
+            kept_patches.push_back(std::move(patch));
     return result;
 }
 }
@@ -126,6 +197,8 @@ void DehKragStartup(const dehconvfuncs_s *funcs)
     output_file = nullptr;
     target_version = 128;
     quiet_mode = false;
+    messages_muted = false;
+    stack_patches = false;
 
     PrintMsg("*** DeHackEd -> KRAG Conversion Tool V%s ***\n", "1.3");
 }
@@ -140,6 +213,17 @@ int DehKragSetQuiet(int quiet)
 {
     quiet_mode = (quiet != 0);
     return DEH_OK;
+}
+
+int DehKragStackPatches(int stack)
+{
+    stack_patches = (stack != 0);
+    return DEH_OK;
+}
+
+void DehKragForgetPatches()
+{
+    kept_patches.clear();
 }
 
 int DehKragAddFile(const char *filename)
@@ -173,7 +257,7 @@ int DehKragAddFile(const char *filename)
             name = deh;
     }
 
-    parse_buffer_api *buf = Buffer::OpenFile(name.c_str());
+    memory_buffer_c *buf = Buffer::OpenFile(name.c_str());
     if (!buf)
         return DEH_E_NoFile;
 

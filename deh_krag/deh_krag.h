@@ -25,6 +25,13 @@ enum dehret_e
 void DehKragStartup(const dehconvfuncs_s *funcs);
 int DehKragSetVersion(int version);
 int DehKragSetQuiet(int quiet);
+// With stacking set, a conversion starts from the state that the earlier
+// stacked conversions of this process left: their patches are read again
+// first, and its entries carry their changes, while it writes only what its
+// own inputs touch. A successful stacked conversion keeps its inputs for the
+// ones after it, until DehKragForgetPatches starts afresh.
+int DehKragStackPatches(int stack);
+void DehKragForgetPatches();
 int DehKragAddFile(const char *filename);
 int DehKragAddLump(const char *data, int length, const char *infoname);
 int DehKragRunConversion(const char *outname);

@@ -9,7 +9,6 @@
 #include "deh_krag/things.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 
 namespace Deh_Krag
@@ -170,7 +169,7 @@ void AlterBexBits(char *text)
         if (token[0] >= '0' && token[0] <= '9')
         {
             int number;
-            if (sscanf(token, " %i ", &number) == 1)
+            if (Patch::ScanBits(token, &number))
                 bits |= number;
             else
                 PrintWarn("Line %d: unreadable BITS value: %s\n", Patch::line_num, token);
@@ -256,7 +255,7 @@ void AlterBexCodePtr(const char *action_name)
     }
 
     int st_num;
-    if (sscanf(key + 6, " %i ", &st_num) != 1)
+    if (!Patch::ScanInt(key + 6, &st_num))
     {
         PrintWarn("Line %d: unreadable FRAME number: %s\n", Patch::line_num, key + 6);
         return;

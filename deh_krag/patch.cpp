@@ -10,8 +10,10 @@
 #include "deh_krag/text.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstddef>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -490,6 +492,59 @@ static void ReadLine()
     equal_pos = strchr(line_buf, '=');
 }
 
+// Reads a number like " %i " (or " %d " for base 10), limiting it to the
+// range [INT_MIN, max] so that no value wraps into another one.
+static const char *ScanNumber(const char *text, int *value, int base, long long max)
+{
+    const char *start = text;
+    while (*start && isspace((unsigned char)*start))
+        start++;
+    errno = 0;
+    char *end;
+    long long number = strtoll(start, &end, base);
+    if (end == start)
+        return nullptr;
+
+    bool limited = (errno == ERANGE);
+    if (number < INT_MIN)
+    {
+        number = INT_MIN;
+        limited = true;
+    }
+    else if (number > max)
+    {
+        number = max;
+        limited = true;
+    }
+    if (limited)
+        PrintWarn("Line %d: number out of range, %lld used instead.\n", line_num, number);
+
+    *value = (int)(uint32_t)number;
+    while (*end && isspace((unsigned char)*end))
+        end++;
+    return end;
+}
+
+const char *ScanInt(const char *text, int *value)
+{
+    return ScanNumber(text, value, 0, INT_MAX);
+}
+
+const char *ScanBits(const char *text, int *value)
+{
+    return ScanNumber(text, value, 0, UINT32_MAX);
+}
+
+// The value of a directive line: the decimal number after its "=", 0 when
+// there is none.
+static int DirectiveValue()
+{
+    int value = 0;
+    if (!ScanNumber(equal_pos + 1, &value, 10, INT_MAX))
+        value = 0;
+    return value;
+}
+
 static void StripTrailingSpace(char *s)
 {
     size_t len = strlen(s);
@@ -539,7 +594,7 @@ static bool CheckSectionHeader()
 
         const char *rest = line_buf + strlen(name);
         int number;
-        if (!isspace((unsigned char)*rest) || sscanf(rest, " %i ", &number) != 1)
+        if (!isspace((unsigned char)*rest) || !ScanInt(rest, &number))
             continue;
 
         active_section = i;
@@ -653,7 +708,8 @@ static void ProcessLine()
     int number = 0;
     if (active_section <= SEC_MISC && active_section != SEC_CHEAT)
     {
-        if (sscanf(value, " %i ", &number) != 1)
+        bool bits = active_section == SEC_THING && StrCaseCmp(line_buf, "Bits") == 0;
+        if (!(bits ? ScanBits(value, &number) : ScanInt(value, &number)))
         {
             PrintWarn("Line %d: unreadable %s value: %s\n", line_num,
                       section_name[active_section], value);
@@ -799,11 +855,11 @@ static directive_e ReadDirective()
             SetErrorMsg("Badly formed directive !\nLine %d: %s\n", line_num, line_buf);
             return DIR_REJECTED;
         }
-        vorn_ver = atoi(equal_pos + 1);
+        vorn_ver = DirectiveValue();
         if (vorn_ver != 12 && (vorn_ver < 16 || vorn_ver > 21))
         {
             SetErrorMsg("Unknown vorn version found: V%d.%d\n", vorn_ver / 10,
-                        (vorn_ver + 1000) % 10);
+                        (int)(((long long)vorn_ver + 1000) % 10));
             return DIR_REJECTED;
         }
         if (vorn_ver == 12)
@@ -827,7 +883,7 @@ static directive_e ReadDirective()
             SetErrorMsg("Badly formed directive !\nLine %d: %s\n", line_num, line_buf);
             return DIR_REJECTED;
         }
-        patch_fmt = atoi(equal_pos + 1);
+        patch_fmt = DirectiveValue();
         if (patch_fmt < 5 || patch_fmt > 6)
         {
             SetErrorMsg("Unknown dehacked patch format found: %d\n", patch_fmt);
@@ -849,7 +905,8 @@ static bool IsTextLine(int &old_len, int &new_len)
 {
     if (StrCaseCmpPartial(line_buf, "Text") != 0 || !isspace((unsigned char)line_buf[4]))
         return false;
-    return sscanf(line_buf + 4, " %i %i ", &old_len, &new_len) == 2 && old_len > 1;
+    const char *second = ScanInt(line_buf + 4, &old_len);
+    return second && ScanInt(second, &new_len) && old_len > 1;
 }
 
 static int LoadDiff(bool no_header)
@@ -895,6 +952,16 @@ static int LoadDiff(bool no_header)
 
         if (CheckSectionHeader())
             continue;
+
+        if (line_buf[0] == '[' && !equal_pos)
+        {
+            // A BEX section we do not know: its keys belong to no section
+            // we read, so they are skipped with this one warning.
+            PrintWarn("Line %d: unknown BEX section %s, skipping its lines.\n", line_num,
+                      line_buf);
+            syncing = true;
+            continue;
+        }
 
         if (!syncing && active_section >= 0)
             ProcessLine();

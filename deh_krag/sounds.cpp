@@ -24,12 +24,17 @@ void Startup()
         free(S_sfx[i].new_name);
         S_sfx[i].new_name = nullptr;
     }
+    ForgetMusic();
+    some_sound_modified = false;
+}
+
+void ForgetMusic()
+{
     for (int i = 0; i < NUMMUSIC; i++)
     {
         free(S_music[i].new_name);
         S_music[i].new_name = nullptr;
     }
-    some_sound_modified = false;
 }
 
 bool NameIsSafe(const char *name, const char *what, bool unquoted)

@@ -8,6 +8,9 @@ namespace Deh_Krag
 namespace Sounds
 {
 void Startup();
+// Drops the music renames (an earlier patch's playlist entries were written
+// with it); sound renames stay.
+void ForgetMusic();
 bool ReplaceSound(const char *old_name, const char *new_name);
 bool ReplaceMusic(const char *old_name, const char *new_name);
 void AlterBexSound(const char *new_name);

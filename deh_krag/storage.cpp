@@ -87,6 +87,15 @@ void RestoreAll()
     }
     tail = nullptr;
 }
+
+void ForgetMarks()
+{
+    memset(Things::mobj_modified, 0, sizeof(Things::mobj_modified));
+    memset(Frames::state_modified, 0, sizeof(Frames::state_modified));
+    memset(Weapons::weapon_modified, 0, sizeof(Weapons::weapon_modified));
+    memset(Ammo::ammo_modified, 0, sizeof(Ammo::ammo_modified));
+    Sounds::some_sound_modified = false;
+}
 }
 
 namespace Things

@@ -14,6 +14,8 @@ void Startup();
 void RememberMod(int *cell, int value);
 void ApplyAll();
 void RestoreAll();
+// Clears every modified-object mark; the remembered changes stay.
+void ForgetMarks();
 }
 
 namespace Things

@@ -15,6 +15,7 @@ namespace Deh_Krag
 {
 int target_version = 128;
 bool quiet_mode = false;
+bool messages_muted = false;
 const dehconvfuncs_s *cur_funcs = nullptr;
 
 static char error_text[1024];
@@ -45,6 +46,9 @@ void Startup()
 
 void PrintMsg(const char *fmt, ...)
 {
+    if (messages_muted)
+        return;
+
     va_list args;
     va_start(args, fmt);
     vsnprintf(message_buf, sizeof(message_buf), fmt, args);

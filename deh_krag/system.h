@@ -11,6 +11,9 @@ namespace Deh_Krag
 {
 extern int target_version;
 extern bool quiet_mode;
+// While set, messages and warnings are not printed (an earlier patch read
+// again has said everything once).
+extern bool messages_muted;
 extern const dehconvfuncs_s *cur_funcs;
 
 namespace System

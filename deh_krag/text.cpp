@@ -402,13 +402,12 @@ static void SetNewText(langinfo_t &row, const char *text, int limit)
     memcpy(row.new_text, text, len);
 }
 
-void Startup()
+// Sprites renamed by the patches whose entries this conversion writes; a
+// rename carried over from an earlier patch keeps its name but marks nothing.
+static bool renamed_here[NUMSPRITE_BEX];
+
+static void ForgetReplacedTexts()
 {
-    for (int i = 0; i < NUMSPRITE_BEX; i++)
-    {
-        free(sprnames[i].new_name);
-        sprnames[i].new_name = nullptr;
-    }
     for (int i = 0; i < NUMLANGS; i++)
     {
         free(lang_list[i].new_text);
@@ -419,6 +418,23 @@ void Startup()
         free(cheat_list[i].new_text);
         cheat_list[i].new_text = nullptr;
     }
+}
+
+void Startup()
+{
+    for (int i = 0; i < NUMSPRITE_BEX; i++)
+    {
+        free(sprnames[i].new_name);
+        sprnames[i].new_name = nullptr;
+    }
+    memset(renamed_here, 0, sizeof(renamed_here));
+    ForgetReplacedTexts();
+}
+
+void ForgetWritten()
+{
+    memset(renamed_here, 0, sizeof(renamed_here));
+    ForgetReplacedTexts();
 }
 
 bool ReplaceSprite(const char *old_name, const char *new_name)
@@ -434,6 +450,7 @@ bool ReplaceSprite(const char *old_name, const char *new_name)
         {
             free(sprnames[i].new_name);
             sprnames[i].new_name = StringDup(new_name);
+            renamed_here[i] = true;
         }
         return true;
     }
@@ -539,7 +556,7 @@ void SpriteDependencies()
 {
     for (int spr = 0; spr < NUMSPRITE_BEX; spr++)
     {
-        if (!sprnames[spr].new_name)
+        if (!renamed_here[spr])
             continue;
         for (int st = 1; st < NUMSTATES_BEX; st++)
             if (states[st].sprite == spr)

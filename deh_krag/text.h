@@ -8,6 +8,10 @@ namespace Deh_Krag
 namespace TextStr
 {
 void Startup();
+// Earlier patches of a stacked conversion were written by their own
+// conversions: their language texts and cheats are dropped and their sprite
+// renames no longer mark states, though the new names stay in force.
+void ForgetWritten();
 
 bool ReplaceSprite(const char *old_name, const char *new_name);
 void AlterBexSprite(const char *new_name);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "src/i_system.h"
+#include "plib/report.h"
 
 namespace plib
 {
@@ -51,7 +51,7 @@ array_c::array_c(int record_bytes)
     : record_words((record_bytes + 3) / 4), record_bytes(record_bytes),
       storage(nullptr), end(nullptr), count(0), capacity(0)
 {
-    SYS_ASSERT(record_bytes > 0);
+    PLIB_ASSERT(record_bytes > 0);
 }
 
 array_c::~array_c()
@@ -217,7 +217,7 @@ int u32array_c::Insert(uint32_t value)
 uint32_t u32array_c::operator[](int index) const
 {
     const void *record = FetchObject(index);
-    SYS_ASSERT(record);
+    PLIB_ASSERT(record);
     uint32_t value;
     std::memcpy(&value, record, sizeof(value));
     return value;

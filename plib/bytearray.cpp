@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstring>
 
-#include "src/i_system.h"
+#include "plib/report.h"
 
 namespace plib
 {
@@ -26,7 +26,7 @@ bytearray_c::~bytearray_c()
 // that size.
 void bytearray_c::Reallocate(int new_length, int reserve)
 {
-    SYS_ASSERT(new_length >= 0 && reserve >= 0 && reserve <= INT_MAX - new_length);
+    PLIB_ASSERT(new_length >= 0 && reserve >= 0 && reserve <= INT_MAX - new_length);
 
     int total = new_length + reserve;
     if (total == 0)
@@ -67,7 +67,7 @@ void bytearray_c::Read(int pos, void *dest, int count) const
 {
     if (count == 0)
         return;
-    SYS_ASSERT(dest && count > 0 && pos >= 0 && pos <= length - count);
+    PLIB_ASSERT(dest && count > 0 && pos >= 0 && pos <= length - count);
     std::memcpy(dest, data + pos, count);
 }
 
@@ -75,14 +75,14 @@ void bytearray_c::Write(int pos, const void *src, int count)
 {
     if (count == 0)
         return;
-    SYS_ASSERT(src && count > 0 && pos >= 0 && pos <= length - count);
+    PLIB_ASSERT(src && count > 0 && pos >= 0 && pos <= length - count);
     std::memcpy(data + pos, src, count);
 }
 
 unsigned char &bytearray_c::operator[](int index)
 {
     if (index < 0 || index >= length)
-        I_Error("bytearray_c::operator[] out of bounds (%d >= %d)\n", index, length);
+        plib::FatalError("bytearray_c::operator[] out of bounds (%d >= %d)\n", index, length);
     return data[index];
 }
 
@@ -91,7 +91,7 @@ void bytearray_c::Append(unsigned char value)
     if (reserved == 0)
     {
         int allocation = length;
-        SYS_ASSERT(allocation <= INT_MAX / 2);
+        PLIB_ASSERT(allocation <= INT_MAX / 2);
         Reallocate(length, allocation > 0 ? allocation : 1);
     }
     data[length] = value;
@@ -101,10 +101,10 @@ void bytearray_c::Append(unsigned char value)
 
 void bytearray_c::Append(const void *src, int count)
 {
-    SYS_ASSERT(count >= 0);
+    PLIB_ASSERT(count >= 0);
     if (count == 0)
         return;
-    SYS_ASSERT(src);
+    PLIB_ASSERT(src);
 
     if (reserved < count)
     {
@@ -113,7 +113,7 @@ void bytearray_c::Append(const void *src, int count)
             allocation = count;
         while (allocation - length < count)
         {
-            SYS_ASSERT(allocation <= INT_MAX / 2);
+            PLIB_ASSERT(allocation <= INT_MAX / 2);
             allocation *= 2;
         }
         Reallocate(length, allocation - length);

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstring>
 
-#include "src/i_system.h"
+#include "plib/report.h"
 
 namespace plib
 {
@@ -54,12 +54,12 @@ static int SeekTarget(int offset, int origin, int position, int length)
 
 unsigned char *file_c::LoadIntoMemory(int max_size)
 {
-    SYS_ASSERT(max_size >= 0);
+    PLIB_ASSERT(max_size >= 0);
 
     int avail = GetLength() - GetPosition();
     if (avail < 0)
     {
-        I_Warning("file_c::LoadIntoMemory : position > length.\n");
+        plib::Warning("file_c::LoadIntoMemory : position > length.\n");
         avail = 0;
     }
     int n = max_size < avail ? max_size : avail;
@@ -88,7 +88,7 @@ ansi_file_c::~ansi_file_c()
 
 int ansi_file_c::GetLength()
 {
-    SYS_ASSERT(fp);
+    PLIB_ASSERT(fp);
     long position = ftell(fp);
     fseek(fp, 0, SEEK_END);
     long length = ftell(fp);
@@ -98,19 +98,19 @@ int ansi_file_c::GetLength()
 
 int ansi_file_c::GetPosition()
 {
-    SYS_ASSERT(fp);
+    PLIB_ASSERT(fp);
     return (int)ftell(fp);
 }
 
 unsigned int ansi_file_c::Read(void *dest, unsigned int size)
 {
-    SYS_ASSERT(fp && dest);
+    PLIB_ASSERT(fp && dest);
     return (unsigned int)fread(dest, 1, size, fp);
 }
 
 unsigned int ansi_file_c::Write(const void *src, unsigned int size)
 {
-    SYS_ASSERT(fp && src);
+    PLIB_ASSERT(fp && src);
     return (unsigned int)fwrite(src, 1, size, fp);
 }
 
@@ -118,15 +118,15 @@ bool ansi_file_c::Seek(int offset, int origin)
 {
     static const int stdio_origins[3] = {SEEK_SET, SEEK_CUR, SEEK_END};
     if (origin < FS_SEEK_START || origin > FS_SEEK_END)
-        I_Error("ansi_file_c::Seek : illegal seekpoint value.\n");
-    SYS_ASSERT(fp);
+        plib::FatalError("ansi_file_c::Seek : illegal seekpoint value.\n");
+    PLIB_ASSERT(fp);
     return fseek(fp, offset, stdio_origins[origin]) == 0;
 }
 
 mem_file_c::mem_file_c(const unsigned char *block, int length, bool copy)
     : data(nullptr), length(length), position(0), owns_copy(false)
 {
-    SYS_ASSERT(block && length >= 0);
+    PLIB_ASSERT(block && length >= 0);
     if (length == 0)
         return;
 
@@ -159,7 +159,7 @@ int mem_file_c::GetPosition()
 
 unsigned int mem_file_c::Read(void *dest, unsigned int size)
 {
-    SYS_ASSERT(dest);
+    PLIB_ASSERT(dest);
     unsigned int avail = (unsigned int)(length - position);
     unsigned int n = size < avail ? size : avail;
     if (n > 0)
@@ -170,7 +170,7 @@ unsigned int mem_file_c::Read(void *dest, unsigned int size)
 
 unsigned int mem_file_c::Write(const void *, unsigned int)
 {
-    I_Error("mem_file_c::Write called.\n");
+    plib::FatalError("mem_file_c::Write called.\n");
 }
 
 bool mem_file_c::Seek(int offset, int origin)
@@ -185,7 +185,7 @@ bool mem_file_c::Seek(int offset, int origin)
 sub_file_c::sub_file_c(file_c *parent, int start, int length)
     : parent(parent), start(start), length(length), remain(length)
 {
-    SYS_ASSERT(parent && start >= 0 && length >= 0);
+    PLIB_ASSERT(parent && start >= 0 && length >= 0);
 
     // A window reaching past its parent would read bytes that are not the
     // window's; it is refused and left empty.
@@ -220,7 +220,7 @@ unsigned int sub_file_c::Read(void *dest, unsigned int size)
 
 unsigned int sub_file_c::Write(const void *, unsigned int)
 {
-    I_Error("sub_file_c::Write called.\n");
+    plib::FatalError("sub_file_c::Write called.\n");
 }
 
 bool sub_file_c::Seek(int offset, int origin)
@@ -238,7 +238,7 @@ bool FS_FlagsToAnsiMode(int flags, char *mode)
     const char *text = AccessMode(flags).mode;
     if (!text)
         return false;
-    SYS_ASSERT(mode);
+    PLIB_ASSERT(mode);
     std::strcpy(mode, text);
     return true;
 }
@@ -247,7 +247,7 @@ bool FS_BuildWin32FileStruct(int flags, createfile_s *info)
 {
     if (flags == 0)
         return false;
-    SYS_ASSERT(info);
+    PLIB_ASSERT(info);
     const access_mode_s &row = AccessMode(flags);
     if (!row.mode)
         return false;
@@ -258,7 +258,7 @@ bool FS_BuildWin32FileStruct(int flags, createfile_s *info)
 // Refused flag sets never touch the disk.
 static FILE *OpenStream(const char *name, unsigned int flags)
 {
-    SYS_ASSERT(name);
+    PLIB_ASSERT(name);
     const char *mode = AccessMode((int)flags).mode;
     return mode ? fopen(name, mode) : nullptr;
 }

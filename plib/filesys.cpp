@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "plib/path.h"
-#include "src/i_system.h"
+#include "plib/report.h"
 
 namespace plib
 {
@@ -73,7 +73,7 @@ filesystem_dir_c::~filesystem_dir_c()
 
 bool filesystem_dir_c::AddEntry(const filesys_direntry_c *entry)
 {
-    SYS_ASSERT(entry);
+    PLIB_ASSERT(entry);
     void *slot = ExpandAtTail();
     if (!slot)
         return false;
@@ -186,20 +186,20 @@ bool FS_ReadDir(filesystem_dir_c *dir, const char *path, const char *mask)
 
 bool FS_IsDir(const char *path)
 {
-    SYS_ASSERT(path);
+    PLIB_ASSERT(path);
     struct stat st;
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode) && access(path, X_OK) == 0;
 }
 
 bool FS_MakeDir(const char *path)
 {
-    SYS_ASSERT(path);
+    PLIB_ASSERT(path);
     return mkdir(path, 0777) == 0;
 }
 
 bool FS_RemoveDir(const char *path)
 {
-    SYS_ASSERT(path);
+    PLIB_ASSERT(path);
     return rmdir(path) == 0;
 }
 
@@ -238,7 +238,7 @@ static bool CopyContents(int from, int to)
 
 bool FS_Copy(const char *src, const char *dest)
 {
-    SYS_ASSERT(src && dest);
+    PLIB_ASSERT(src && dest);
 
     int from = open(src, O_RDONLY | O_CLOEXEC);
     if (from < 0)
@@ -269,13 +269,13 @@ bool FS_Copy(const char *src, const char *dest)
 
 bool FS_Delete(const char *name)
 {
-    SYS_ASSERT(name);
+    PLIB_ASSERT(name);
     return unlink(name) == 0;
 }
 
 bool FS_Rename(const char *old_name, const char *new_name)
 {
-    SYS_ASSERT(old_name && new_name);
+    PLIB_ASSERT(old_name && new_name);
 
     if (renameat2(AT_FDCWD, old_name, AT_FDCWD, new_name, RENAME_NOREPLACE) == 0)
         return true;
@@ -296,7 +296,7 @@ bool FS_Rename(const char *old_name, const char *new_name)
 
 bool FS_GetModifiedTime(const char *name, timestamp_c &time)
 {
-    SYS_ASSERT(name);
+    PLIB_ASSERT(name);
     struct stat st;
     if (stat(name, &st) != 0)
         return false;
@@ -312,19 +312,19 @@ bool FS_GetModifiedTime(const char *name, timestamp_c &time)
 
 bool FS_GetCurrDir(char *buffer, unsigned int size)
 {
-    SYS_ASSERT(buffer);
+    PLIB_ASSERT(buffer);
     return size > 0 && getcwd(buffer, size) != nullptr;
 }
 
 bool FS_SetCurrDir(const char *path)
 {
-    SYS_ASSERT(path);
+    PLIB_ASSERT(path);
     return chdir(path) == 0;
 }
 
 char *GetExecutablePath(const char *argv0)
 {
-    SYS_ASSERT(argv0);
+    PLIB_ASSERT(argv0);
 
     char program[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", program, sizeof(program));

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "src/i_system.h"
+#include "plib/report.h"
 
 namespace plib
 {
@@ -31,7 +31,7 @@ void image_data_c::Clear(unsigned char value)
 
 void image_data_c::Whiten()
 {
-    SYS_ASSERT(bpp >= 3);
+    PLIB_ASSERT(bpp >= 3);
 
     int count = width * height;
     for (int i = 0; i < count; i++)
@@ -87,7 +87,7 @@ static void ShrinkBlocks(image_data_c *img, int new_w, int new_h, reduce_f reduc
 
 void image_data_c::Shrink(int new_w, int new_h)
 {
-    SYS_ASSERT(new_w <= width && new_h <= height);
+    PLIB_ASSERT(new_w <= width && new_h <= height);
 
     int channels = (bpp == 3) ? 3 : 4;
     int row = width * bpp;
@@ -120,7 +120,7 @@ void image_data_c::ShrinkMasked(int new_w, int new_h)
         return;
     }
 
-    SYS_ASSERT(new_w <= width && new_h <= height);
+    PLIB_ASSERT(new_w <= width && new_h <= height);
 
     int row = width * 4;
     ShrinkBlocks(this, new_w, new_h,
@@ -154,7 +154,7 @@ void image_data_c::ShrinkMasked(int new_w, int new_h)
 
 void image_data_c::Grow(int new_w, int new_h)
 {
-    SYS_ASSERT(new_w >= width && new_h >= height);
+    PLIB_ASSERT(new_w >= width && new_h >= height);
 
     unsigned char *grown = new unsigned char[(size_t)new_w * new_h * bpp];
 
@@ -228,7 +228,7 @@ void image_data_c::FourWaySymmetry()
 
 void image_data_c::EightWaySymmetry()
 {
-    SYS_ASSERT(width == height);
+    PLIB_ASSERT(width == height);
 
     int half = (width + 1) / 2;
     for (int y = 0; y < half; y++)
@@ -240,7 +240,7 @@ void image_data_c::EightWaySymmetry()
 
 void image_data_c::AverageHue(unsigned char *colour, unsigned char *lightness) const
 {
-    SYS_ASSERT(used_w * used_h <= 2048 * 2048);
+    PLIB_ASSERT(used_w * used_h <= 2048 * 2048);
 
     long long sum_r = 0, sum_g = 0, sum_b = 0;
     long long weight = 0;

@@ -9,7 +9,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "src/i_system.h"
+#include "plib/report.h"
 
 namespace plib
 {
@@ -236,7 +236,7 @@ static bool EncodeImage(j_compress_ptr cinfo, JPEG::error_mgr_s *err, FILE *fp,
 
 bool JPEG_Save(FILE *fp, const image_data_c *img, int quality)
 {
-    SYS_ASSERT(img->bpp == 3);
+    PLIB_ASSERT(img->bpp == 3);
 
     jpeg_compress_struct cinfo;
     JPEG::error_mgr_s err;

@@ -5,7 +5,7 @@
 #include <png.h>
 #include <zlib.h>
 
-#include "src/i_system.h"
+#include "plib/report.h"
 
 namespace plib
 {
@@ -219,9 +219,9 @@ static bool WriteImage(png_structp png_ptr, png_infop info_ptr, FILE *fp,
 
 bool PNG_Save(FILE *fp, const image_data_c *img, int compress)
 {
-    SYS_ASSERT(compress >= Z_NO_COMPRESSION);
-    SYS_ASSERT(compress <= Z_BEST_COMPRESSION);
-    SYS_ASSERT(img->bpp >= 3);
+    PLIB_ASSERT(compress >= Z_NO_COMPRESSION);
+    PLIB_ASSERT(compress <= Z_BEST_COMPRESSION);
+    PLIB_ASSERT(img->bpp >= 3);
 
     png_structp png_ptr = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png_ptr)

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "src/i_system.h"
+#include "plib/report.h"
 
 namespace plib
 {
@@ -60,7 +60,7 @@ static int NextPiece(tga_cursor_s *c, int count, int limit)
 {
     if (c->y >= c->img->used_h)
     {
-        I_Debugf("TGA_Load: uncompressed too much!\n");
+        plib::Debugf("TGA_Load: uncompressed too much!\n");
         return 0;
     }
     int w = c->img->used_w - c->x;
@@ -68,8 +68,8 @@ static int NextPiece(tga_cursor_s *c, int count, int limit)
         w = count;
     if (w > limit)
         w = limit;
-    SYS_ASSERT(w > 0);
-    SYS_ASSERT(c->x + w <= c->img->used_w);
+    PLIB_ASSERT(w > 0);
+    PLIB_ASSERT(c->x + w <= c->img->used_w);
     return w;
 }
 
@@ -153,7 +153,7 @@ static bool ReadOnePixel(tga_cursor_s *c, const unsigned char *table, unsigned c
 {
     if (c->y >= c->img->used_h)
     {
-        I_Debugf("TGA_Load: uncompressed too much!\n");
+        plib::Debugf("TGA_Load: uncompressed too much!\n");
         return false;
     }
     unsigned char *dest = CursorPixel(c);
@@ -203,7 +203,7 @@ static bool ReadColourMap(file_c *f, const tga_header_s &h, unsigned char *table
         unsigned char raw[4];
         if (f->Read(raw, entry_size) != (unsigned int)entry_size)
         {
-            I_Debugf("TGA_Load: error reading palette.\n");
+            plib::Debugf("TGA_Load: error reading palette.\n");
             return false;
         }
         unsigned char *entry = table + i * 4;
@@ -227,9 +227,9 @@ image_data_c *TGA_Load(file_c *f, int flags)
         return nullptr;
 
     if (mapped && h.colormap_bits < 24)
-        I_Error("TGA_Load: 16 bpp color-mapped formats not yet supported.\n");
+        plib::FatalError("TGA_Load: 16 bpp color-mapped formats not yet supported.\n");
     if (!mapped && h.pixel_bits < 24)
-        I_Error("TGA_Load: 16 bpp RGB formats not yet supported.\n");
+        plib::FatalError("TGA_Load: 16 bpp RGB formats not yet supported.\n");
 
     if (h.width < 4 || h.width > 4096 || h.height < 4 || h.height > 4096)
         return nullptr;
@@ -255,9 +255,10 @@ image_data_c *TGA_Load(file_c *f, int flags)
     if (mapped)
     {
         if (h.colormap_length < 1 || h.colormap_length > 256)
-            I_Error("TGA_Load: illegal number of colors in image: %d\n", h.colormap_length);
+            plib::FatalError("TGA_Load: illegal number of colors in image: %d\n",
+                             h.colormap_length);
         if (h.pixel_bits != 8)
-            I_Error("TGA_Load: %d bit color-mapped pixels not supported.\n", h.pixel_bits);
+            plib::FatalError("TGA_Load: %d bit color-mapped pixels not supported.\n", h.pixel_bits);
 
         ok = ReadColourMap(f, h, table_store);
         table = table_store;
@@ -274,7 +275,7 @@ image_data_c *TGA_Load(file_c *f, int flags)
     }
 
     if (!ok)
-        I_Printf("TGA_Load: WARNING: failure decoding image!\n");
+        plib::Printf("TGA_Load: WARNING: failure decoding image!\n");
 
     // Rows stored top-down are turned to the bottom-up order of blocks.
     if (h.descriptor & 0x20)

@@ -6,6 +6,10 @@
 
 namespace plib
 {
+// An angle as a plain number, the form that the engine and the definitions
+// store: a full turn is 2^32 and angles wrap by unsigned arithmetic.
+typedef unsigned int angle_t;
+
 class angle_c
 {
 public:

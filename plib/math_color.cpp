@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "src/i_system.h"
+#include "plib/report.h"
 
 namespace plib
 {
@@ -38,13 +38,13 @@ hsv_col_c::hsv_col_c(const color_c &c)
     else
         hue = (r == lo) ? 180 + (hi - g) * 59 / d : 300 - (hi - r) * 59 / d;
 
-    SYS_ASSERT(hue <= 360);
+    PLIB_ASSERT(hue <= 360);
     h = static_cast<unsigned short>(hue);
 }
 
 color_c hsv_col_c::GetRGBA() const
 {
-    SYS_ASSERT(h <= 360);
+    PLIB_ASSERT(h <= 360);
 
     int sextant = (h % 360) / 60;
     int f = h % 60;
@@ -63,9 +63,9 @@ color_c hsv_col_c::GetRGBA() const
         default: r = v; g = p; b = q; break;
     }
 
-    SYS_ASSERT(0 <= r && r <= 255);
-    SYS_ASSERT(0 <= g && g <= 255);
-    SYS_ASSERT(0 <= b && b <= 255);
+    PLIB_ASSERT(0 <= r && r <= 255);
+    PLIB_ASSERT(0 <= g && g <= 255);
+    PLIB_ASSERT(0 <= b && b <= 255);
     return color_c(static_cast<unsigned char>(r), static_cast<unsigned char>(g),
                    static_cast<unsigned char>(b), 255);
 }

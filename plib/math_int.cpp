@@ -1,14 +1,14 @@
 // The integer square root by Newton's method.
 #include "plib/math_int.h"
 
-#include "src/i_system.h"
+#include "plib/report.h"
 
 namespace plib
 {
 int int_sqrt(int n)
 {
     if (n < 0)
-        I_Error("plib::int_sqrt : Negative value!\n");
+        plib::FatalError("plib::int_sqrt : Negative value!\n");
     if (n < 2)
         return n;
 

@@ -1,7 +1,7 @@
 // MT19937: the reference initialisation, twist and tempering.
 #include "plib/mtrand.h"
 
-#include "src/i_system.h"
+#include "plib/report.h"
 
 namespace plib
 {
@@ -41,7 +41,7 @@ void MTRand::seed(unsigned int s)
 
 void MTRand::seed(const unsigned int *key, int length)
 {
-    SYS_ASSERT(key && length > 0);
+    PLIB_ASSERT(key && length > 0);
     Initialise(19650218u);
 
     int i = 1, j = 0;
@@ -112,7 +112,7 @@ void MTRand::save(unsigned int *out) const
 void MTRand::load(const unsigned int *in)
 {
     // A count beyond the state would hand out words past its end.
-    SYS_ASSERT(in[N] <= static_cast<unsigned int>(N));
+    PLIB_ASSERT(in[N] <= static_cast<unsigned int>(N));
     for (int i = 0; i < N; i++)
         state[i] = in[i];
     left = static_cast<int>(in[N]);

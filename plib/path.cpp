@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "src/i_system.h"
+#include "plib/report.h"
 
 namespace plib
 {
@@ -27,13 +27,13 @@ bool PATH_IsDirSep(char c)
 
 bool PATH_IsAbsolute(const char *path)
 {
-    SYS_ASSERT(path);
+    PLIB_ASSERT(path);
     return PATH_IsDirSep(path[0]);
 }
 
 std::string PATH_GetDir(const char *path)
 {
-    SYS_ASSERT(path);
+    PLIB_ASSERT(path);
     int sep = LastSep(path);
     if (std::strlen(path) < 2 || sep <= 0)
         return std::string();
@@ -42,13 +42,13 @@ std::string PATH_GetDir(const char *path)
 
 std::string PATH_GetFilename(const char *path)
 {
-    SYS_ASSERT(path);
+    PLIB_ASSERT(path);
     return LastComponent(path);
 }
 
 std::string PATH_GetExtension(const char *path)
 {
-    SYS_ASSERT(path);
+    PLIB_ASSERT(path);
     const char *name = LastComponent(path);
     const char *dot = std::strrchr(name, '.');
     if (!dot || dot == name)
@@ -58,7 +58,7 @@ std::string PATH_GetExtension(const char *path)
 
 std::string PATH_GetBasename(const char *path)
 {
-    SYS_ASSERT(path && path[0]);
+    PLIB_ASSERT(path && path[0]);
     const char *name = LastComponent(path);
     const char *dot = std::strrchr(name, '.');
     if (!dot || dot == name)
@@ -68,7 +68,7 @@ std::string PATH_GetBasename(const char *path)
 
 std::string PATH_Join(const char *left, const char *right)
 {
-    SYS_ASSERT(left && right);
+    PLIB_ASSERT(left && right);
     if (PATH_IsAbsolute(right))
         return right;
 

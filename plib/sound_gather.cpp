@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "src/i_system.h"
+#include "plib/report.h"
 
 namespace plib
 {
@@ -17,8 +17,8 @@ sound_gather_c::~sound_gather_c()
 
 short *sound_gather_c::MakeChunk(int max_samples, bool stereo)
 {
-    SYS_ASSERT(! request);
-    SYS_ASSERT(max_samples > 0);
+    PLIB_ASSERT(! request);
+    PLIB_ASSERT(max_samples > 0);
 
     request = new gather_chunk_c(max_samples, stereo);
     return request->samples;
@@ -26,8 +26,8 @@ short *sound_gather_c::MakeChunk(int max_samples, bool stereo)
 
 void sound_gather_c::CommitChunk(int actual_samples)
 {
-    SYS_ASSERT(request);
-    SYS_ASSERT(actual_samples >= 0);
+    PLIB_ASSERT(request);
+    PLIB_ASSERT(actual_samples >= 0);
 
     if (actual_samples == 0)
     {
@@ -35,7 +35,7 @@ void sound_gather_c::CommitChunk(int actual_samples)
         return;
     }
 
-    SYS_ASSERT(actual_samples <= request->num_samples);
+    PLIB_ASSERT(actual_samples <= request->num_samples);
 
     request->num_samples = actual_samples;
     chunks.push_back(request);
@@ -45,7 +45,7 @@ void sound_gather_c::CommitChunk(int actual_samples)
 
 void sound_gather_c::DiscardChunk()
 {
-    SYS_ASSERT(request);
+    PLIB_ASSERT(request);
 
     delete request;
     request = nullptr;
@@ -68,7 +68,7 @@ bool sound_gather_c::Finalise(sound_data_c *buf, bool want_stereo)
         pos += chunk->num_samples;
     }
 
-    SYS_ASSERT(pos == total_samples);
+    PLIB_ASSERT(pos == total_samples);
     return true;
 }
 

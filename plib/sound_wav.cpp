@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "plib/sound_gather.h"
-#include "src/i_system.h"
+#include "plib/report.h"
 
 namespace plib
 {
@@ -126,9 +126,9 @@ static chunk_result_e find_chunk(file_c *f, const char *tag)
 static bool WarnChunk(chunk_result_e result, const char *missing)
 {
     if (result == CHUNK_BAD_SIZE)
-        I_Warning("WAV Loader: Bad chunk size.\n");
+        plib::Warning("WAV Loader: Bad chunk size.\n");
     else
-        I_Warning("%s", missing);
+        plib::Warning("%s", missing);
     return false;
 }
 
@@ -325,14 +325,14 @@ static bool ReadADPCMFormat(wav_decoder_s *dec)
     int ch = dec->channels;
     if (ch < 1 || ch > 2 || dec->block_align < 7 * ch)
     {
-        I_Warning("WAV Loader: Bad ADPCM block layout.\n");
+        plib::Warning("WAV Loader: Bad ADPCM block layout.\n");
         return false;
     }
     // Two samples per channel in the header, then two per byte.
     int most = 2 + (dec->block_align - 7 * ch) * 2 / ch;
     if (dec->samples_per_block < 2 || dec->samples_per_block > most)
     {
-        I_Warning("WAV Loader: Bad ADPCM samples per block: %d\n", dec->samples_per_block);
+        plib::Warning("WAV Loader: Bad ADPCM samples per block: %d\n", dec->samples_per_block);
         return false;
     }
 
@@ -351,12 +351,12 @@ static bool ReadFormat(wav_decoder_s *dec, int *next_chunk)
     bool ok = ReadU32(f, &size);
     if (ok && size < 16)
     {
-        I_Printf("WAV: Invalid chunk size");
+        plib::Printf("WAV: Invalid chunk size");
         ok = false;
     }
     if (ok && size > WAV_MAX_CHUNK - (unsigned int)f->GetPosition())
     {
-        I_Warning("WAV Loader: Bad chunk size.\n");
+        plib::Warning("WAV Loader: Bad chunk size.\n");
         return false;
     }
     if (ok)
@@ -368,7 +368,7 @@ static bool ReadFormat(wav_decoder_s *dec, int *next_chunk)
          ReadU16(f, &dec->block_align) && ReadU16(f, &dec->bits);
     if (!ok)
     {
-        I_Warning("WAV Loader: Cannot decode [fmt] chunk.\n");
+        plib::Warning("WAV Loader: Cannot decode [fmt] chunk.\n");
         return false;
     }
     dec->freq = (int)(freq & WAV_MAX_CHUNK);
@@ -384,13 +384,13 @@ static bool StartDecoding(wav_decoder_s *dec, sound_data_c *buf)
 
     if (!ReadTag(f, "RIFF"))
     {
-        I_Warning("WAV Loader: Not a RIFF file.\n");
+        plib::Warning("WAV Loader: Not a RIFF file.\n");
         return false;
     }
     unsigned int riff_size;
     if (!ReadU32(f, &riff_size) || !ReadTag(f, "WAVE"))
     {
-        I_Warning("WAV Loader: Not a RIFF/WAVE file.\n");
+        plib::Warning("WAV Loader: Not a RIFF/WAVE file.\n");
         return false;
     }
 
@@ -404,40 +404,40 @@ static bool StartDecoding(wav_decoder_s *dec, sound_data_c *buf)
 
     if (dec->channels > 2)
     {
-        I_Warning("WAV Loader: too many channels: %d\n", dec->channels);
+        plib::Warning("WAV Loader: too many channels: %d\n", dec->channels);
         return false;
     }
 
-    I_Debugf("WAV Loader: freq %d Hz, %d channels, %d sample bits\n",
+    plib::Debugf("WAV Loader: freq %d Hz, %d channels, %d sample bits\n",
              dec->freq, dec->channels, dec->bits);
     buf->freq = dec->freq;
 
     if (dec->bits == 32)
     {
-        I_Warning("WAV Loader: Floating point not supported.\n");
+        plib::Warning("WAV Loader: Floating point not supported.\n");
         return false;
     }
     if (dec->format != WAV_FORMAT_ADPCM && dec->bits != 8 && dec->bits != 16)
     {
-        I_Warning("WAV Loader: Unsupported sample bits: %d\n", dec->bits);
+        plib::Warning("WAV Loader: Unsupported sample bits: %d\n", dec->bits);
         return false;
     }
 
     if (dec->format == WAV_FORMAT_PCM)
     {
-        I_Debugf("WAV: Appears to be uncompressed audio.\n");
+        plib::Debugf("WAV: Appears to be uncompressed audio.\n");
         dec->reader = read_sample_fmt_normal;
     }
     else if (dec->format == WAV_FORMAT_ADPCM)
     {
-        I_Debugf("WAV: Appears to be ADPCM compressed audio.\n");
+        plib::Debugf("WAV: Appears to be ADPCM compressed audio.\n");
         if (!ReadADPCMFormat(dec))
             return false;
         dec->reader = read_sample_fmt_adpcm;
     }
     else
     {
-        I_Debugf("WAV Loader: Format 0x%X is unknown.\n", dec->format);
+        plib::Debugf("WAV Loader: Format 0x%X is unknown.\n", dec->format);
         return false;
     }
 
@@ -449,12 +449,12 @@ static bool StartDecoding(wav_decoder_s *dec, sound_data_c *buf)
     unsigned int data_size;
     if (!ReadU32(f, &data_size))
     {
-        I_Warning("WAV Loader: Cannot get [data] chunk size.\n");
+        plib::Warning("WAV Loader: Cannot get [data] chunk size.\n");
         return false;
     }
     if (data_size > WAV_MAX_CHUNK)
     {
-        I_Warning("WAV Loader: Bad chunk size.\n");
+        plib::Warning("WAV Loader: Bad chunk size.\n");
         return false;
     }
 
@@ -462,7 +462,7 @@ static bool StartDecoding(wav_decoder_s *dec, sound_data_c *buf)
     dec->frame_size = FrameSize(dec);
     dec->error = false;
     dec->end_of_data = false;
-    I_Debugf("WAV: Accepting data stream.\n");
+    plib::Debugf("WAV: Accepting data stream.\n");
     return true;
 }
 
@@ -484,9 +484,9 @@ bool WAV_Load(sound_data_c *buf, file_c *f)
         if (got < 0)
         {
             if (dec.failure[0])
-                I_Warning("%s", dec.failure);
+                plib::Warning("%s", dec.failure);
             else
-                I_Warning("WAV Loader: Error reading file (%d)\n", got);
+                plib::Warning("WAV Loader: Error reading file (%d)\n", got);
             return false;
         }
         if (got == 0)
@@ -499,7 +499,7 @@ bool WAV_Load(sound_data_c *buf, file_c *f)
 
     if (!gather.Finalise(buf, false))
     {
-        I_Warning("WAV Loader: no samples!\n");
+        plib::Warning("WAV Loader: no samples!\n");
         return false;
     }
     return true;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <climits>
 
-#include "src/i_system.h"
+#include "plib/report.h"
 
 namespace plib
 {
@@ -18,7 +18,7 @@ static constexpr int FORMAT_START_SIZE = 80;
 // vsnprintf has consumed cannot be read again.
 static char *FormatV(const char *format, va_list args)
 {
-    SYS_ASSERT(format);
+    PLIB_ASSERT(format);
 
     int size = FORMAT_START_SIZE;
     for (;;)
@@ -37,8 +37,8 @@ static char *FormatV(const char *format, va_list args)
         // length; a negative result is a conversion that failed, which no
         // larger buffer mends.
         delete[] buffer;
-        SYS_ASSERT(length >= 0);
-        SYS_ASSERT(size <= INT_MAX / 2);
+        PLIB_ASSERT(length >= 0);
+        PLIB_ASSERT(size <= INT_MAX / 2);
         size *= 2;
     }
 }

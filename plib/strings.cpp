@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "src/i_system.h"
+#include "plib/report.h"
 
 namespace plib
 {
@@ -123,7 +123,7 @@ int strlist_c::Insert(const char *text)
 
 int strlist_c::Find(const char *text) const
 {
-    SYS_ASSERT(text);
+    PLIB_ASSERT(text);
     for (int i = 0; i < GetSize(); i++)
     {
         const char *entry = (*this)[i];
@@ -146,7 +146,7 @@ void strlist_c::Set(const strbox_c &box)
 const char *strlist_c::operator[](int index) const
 {
     const void *record = FetchObject(index);
-    SYS_ASSERT(record);
+    PLIB_ASSERT(record);
     const char *text;
     std::memcpy(&text, record, sizeof(text));
     return text;
@@ -237,7 +237,7 @@ void strbox_c::Copy(const strbox_c &other)
 
 const char *strbox_c::operator[](int index) const
 {
-    SYS_ASSERT(index >= 0 && index < count);
+    PLIB_ASSERT(index >= 0 && index < count);
     return table[index];
 }
 }

@@ -64,7 +64,7 @@ void animdef_c::CopyDetail(const animdef_c &other)
 
 void QSL_AnimGetType(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
     int *type = (int *)destination;
     for (const specflags_t *row = anim_types; row->name; row++)
     {
@@ -80,7 +80,7 @@ void QSL_AnimGetType(const char *value, void *destination)
 
 void QSL_AnimGetPic(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
     static_cast<plib::strlist_c *>(destination)->Insert(value);
 }
 
@@ -167,7 +167,7 @@ void QSL_ParseANIMATED(const unsigned char *data, int size)
         QSL_LumpRecordName(data + ANIM_FIRST_AT, 8, first);
         QSL_LumpRecordName(data + ANIM_LAST_AT, 9, last);
 
-        I_Debugf("- ANIMATED LUMP: start '%s' : end '%s'\n", first, last);
+        plib::Debugf("- ANIMATED LUMP: start '%s' : end '%s'\n", first, last);
 
         if (!first[0] || !last[0])
             continue;

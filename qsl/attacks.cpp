@@ -313,7 +313,7 @@ static void AttackFinishEntry()
 
 static void AttackClearAll()
 {
-    I_Warning("Ignoring #CLEARALL in attacks.qsl\n");
+    plib::Warning("Ignoring #CLEARALL in attacks.qsl\n");
 }
 
 static const readinfo_s attacks_readinfo = {

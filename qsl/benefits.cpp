@@ -343,7 +343,7 @@ static bool SplitBenefit(const char *value, split_value_s &v)
 
 void QSL_MobjGetBenefit(const char *value, void *chain)
 {
-    SYS_ASSERT(value && chain);
+    PLIB_ASSERT(value && chain);
 
     split_value_s v;
     if (!SplitBenefit(value, v))
@@ -436,7 +436,7 @@ static const pick_fx_parser_s pick_fx_parsers[] = {
 
 void QSL_MobjGetPickupEffect(const char *value, void *chain)
 {
-    SYS_ASSERT(value && chain);
+    PLIB_ASSERT(value && chain);
 
     split_value_s v;
     if (!SplitBenefit(value, v))
@@ -476,7 +476,7 @@ void QSL_MobjGetPickupEffect(const char *value, void *chain)
 
 bool QSL_MainParseCondition(const char *text, condition_check_s *check)
 {
-    SYS_ASSERT(text && check);
+    PLIB_ASSERT(text && check);
 
     check->negate = false;
     check->type = COND_NONE;

@@ -297,7 +297,7 @@ void QSL_BoomMakeGenLine(linetype_c *line, int number)
 {
     static const int triggers[4] = { line_walkable, line_pushable, line_shootable, line_manual };
 
-    I_Debugf("- Making Generalized Linedef 0x%04x\n", number);
+    plib::Debugf("- Making Generalized Linedef 0x%04x\n", number);
 
     line->count = (number & 1) ? -1 : 1;
     line->type = triggers[Bits(number, 1, 2)];
@@ -381,13 +381,13 @@ static T *GetGenType(qsl_numbered_container_c<T> &types, int number, void (*make
 
 linetype_c *QSL_BoomGetGenLine(int number)
 {
-    SYS_ASSERT(QSL_IsBoomLineType(number));
+    PLIB_ASSERT(QSL_IsBoomLineType(number));
     return GetGenType(genlinetypes, number, QSL_BoomMakeGenLine);
 }
 
 sectortype_c *QSL_BoomGetGenSector(int number)
 {
-    SYS_ASSERT(QSL_IsBoomSectorType(number));
+    PLIB_ASSERT(QSL_IsBoomSectorType(number));
     return GetGenType(gensectortypes, number, QSL_BoomMakeGenSector);
 }
 

@@ -112,7 +112,7 @@ static void ColmapFinishEntry()
 
 static void ColmapClearAll()
 {
-    I_Warning("Ignoring #CLEARALL in colormap.qsl\n");
+    plib::Warning("Ignoring #CLEARALL in colormap.qsl\n");
 }
 
 static const readinfo_s colmap_readinfo = {
@@ -127,11 +127,11 @@ bool QSL_ReadColourMaps(const void *data, int size)
 
 void QSL_ColourmapAddRaw(const char *name, int size)
 {
-    SYS_ASSERT(name);
+    PLIB_ASSERT(name);
 
     if (size < COLMAP_TABLE_BYTES)
     {
-        I_Warning("WAD Colourmap '%s' too small (%d < %d)\n", name, size, COLMAP_TABLE_BYTES);
+        plib::Warning("WAD Colourmap '%s' too small (%d < %d)\n", name, size, COLMAP_TABLE_BYTES);
         return;
     }
 
@@ -146,7 +146,7 @@ void QSL_ColourmapAddRaw(const char *name, int size)
     if (def->length > COLMAP_MAX_TABLES)
         def->length = COLMAP_MAX_TABLES;
 
-    I_Debugf("- Added RAW colourmap '%s' start=%d length=%d\n", name, 0, def->length);
+    plib::Debugf("- Added RAW colourmap '%s' start=%d length=%d\n", name, 0, def->length);
 }
 
 void QSL_ColmapInit()

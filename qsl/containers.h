@@ -36,7 +36,7 @@ public:
     T *operator[](int index) const
     {
         void *record = FetchObject(index);
-        SYS_ASSERT(record);
+        PLIB_ASSERT(record);
         return *static_cast<T **>(record);
     }
 
@@ -44,7 +44,7 @@ public:
     T *Append(T *def)
     {
         if (InsertObject(&def, -1) < 0)
-            I_Error("Definition container cannot grow beyond %d entries\n", GetSize());
+            plib::FatalError("Definition container cannot grow beyond %d entries\n", GetSize());
         return def;
     }
 

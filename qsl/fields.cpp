@@ -82,7 +82,7 @@ static angle_t FieldAngle(float degrees)
 bool QSL_MainParseField(const commandlist_s *table, const char *field, const char *contents,
                         void *record)
 {
-    SYS_ASSERT(table && field && contents && record);
+    PLIB_ASSERT(table && field && contents && record);
 
     for (const commandlist_s *row = table; row->name; row++)
     {
@@ -109,7 +109,7 @@ bool QSL_MainParseField(const commandlist_s *table, const char *field, const cha
 checkflag_result_e QSL_MainCheckSpecialFlag(const char *keyword, const specflags_t *table,
                                             int *value, bool allow_prefixes, bool allow_user)
 {
-    SYS_ASSERT(keyword && table && value);
+    PLIB_ASSERT(keyword && table && value);
 
     struct prefix_s
     {
@@ -158,7 +158,7 @@ bool QSL_MainLookupKeyword(const specflags_t *table, const char *word, int *valu
 void QSL_MainGetKeyword(const char *value, void *destination, const specflags_t *table,
                         const char *unknown)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
     if (!QSL_MainLookupKeyword(table, value, (int *)destination))
         QSL_WarnError(unknown, value);
 }
@@ -182,14 +182,14 @@ bool QSL_MainSetFlag(const char *word, const specflags_t *table, int *field)
 void QSL_MainGetFlags(const char *value, void *destination, const specflags_t *table,
                       const char *unknown)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
     if (!QSL_MainSetFlag(value, table, (int *)destination))
         QSL_WarnError(unknown, value);
 }
 
 bool QSL_MainDecodeBrackets(const char *text, char *outer, char *inner, int size)
 {
-    SYS_ASSERT(text && outer && inner && size > 0);
+    PLIB_ASSERT(text && outer && inner && size > 0);
 
     const char *open = strchr(text, '(');
     if (!open || open == text)
@@ -226,7 +226,7 @@ bool QSL_MainDecodeBrackets(const char *text, char *outer, char *inner, int size
 
 const char *QSL_MainDecodeList(const char *text, char c, bool simple)
 {
-    SYS_ASSERT(text);
+    PLIB_ASSERT(text);
 
     if (simple)
         return strchr(text, c);
@@ -271,7 +271,7 @@ const char *QSL_MainDecodeList(const char *text, char c, bool simple)
 
 void QSL_MainGetNumeric(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
 
     if (isalpha((unsigned char)value[0]))
     {
@@ -283,7 +283,7 @@ void QSL_MainGetNumeric(const char *value, void *destination)
 
 void QSL_MainGetBoolean(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
 
     if (strcasecmp(value, "TRUE") == 0 || strcmp(value, "1") == 0)
         *(bool *)destination = true;
@@ -295,14 +295,14 @@ void QSL_MainGetBoolean(const char *value, void *destination)
 
 void QSL_MainGetString(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
 
     ((plib::strent_c *)destination)->Set(value);
 }
 
 void QSL_MainGetLumpName(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
 
     size_t length = strlen(value);
     if (length > 9)
@@ -314,7 +314,7 @@ void QSL_MainGetLumpName(const char *value, void *destination)
 
 void QSL_MainRefAttack(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
 
     atkdef_c *attack = qsl_lookups.attack ? qsl_lookups.attack(value) : nullptr;
     *(atkdef_c **)destination = attack;
@@ -324,7 +324,7 @@ void QSL_MainRefAttack(const char *value, void *destination)
 
 void QSL_MainGetAngle(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
 
     float degrees;
     if (!QSL_ReadFloat(value, &degrees))
@@ -341,12 +341,12 @@ float QSL_DegreesToSlope(float degrees)
         degrees = 89.5f;
     else if (degrees < -89.5f)
         degrees = -89.5f;
-    return M_Tan(QSL_DegreesToAngle(degrees));
+    return qsl_host.tangent(QSL_DegreesToAngle(degrees));
 }
 
 void QSL_MainGetSlope(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
 
     float degrees;
     if (!QSL_ReadFloat(value, &degrees))
@@ -376,21 +376,21 @@ static float ReadPercent(const char *value, bool bounded)
 
 void QSL_MainGetPercent(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
 
     *(float *)destination = ReadPercent(value, true);
 }
 
 void QSL_MainGetPercentAny(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
 
     *(float *)destination = ReadPercent(value, false);
 }
 
 void QSL_MainGetFloat(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
 
     if (strchr(value, '%'))
     {
@@ -405,7 +405,7 @@ void QSL_MainGetFloat(const char *value, void *destination)
 
 void QSL_MainGetTime(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
 
     if (strcasecmp(value, "MAXT") == 0)
     {
@@ -433,12 +433,12 @@ void QSL_MainGetTime(const char *value, void *destination)
 
 void QSL_DummyFunction(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
 }
 
 void QSL_MainGetColourmap(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
 
     colourmap_c *colmap = qsl_lookups.colourmap ? qsl_lookups.colourmap(value) : nullptr;
     if (!colmap)
@@ -459,7 +459,7 @@ static int HexDigit(char c)
 
 void QSL_MainGetRGB(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
 
     const char *p = value;
     while (*p == ' ' || *p == '\t')
@@ -497,7 +497,7 @@ void QSL_MainGetRGB(const char *value, void *destination)
 
 void QSL_MainGetWhenAppear(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
 
     int result = 0;
     const char *dash = strchr(value, '-');
@@ -537,7 +537,7 @@ void QSL_MainGetWhenAppear(const char *value, void *destination)
 
 void QSL_MainGetBitSet(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
 
     const char *p = value;
     while (*p == ' ' || *p == '\t')
@@ -582,7 +582,7 @@ void QSL_MobjGetDLight(const char *value, void *destination)
 
 void QSL_MobjGetAngleRange(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
 
     float from, to;
     if (sscanf(value, "%f:%f", &from, &to) != 2 || !std::isfinite(from) || !std::isfinite(to))
@@ -599,7 +599,7 @@ void QSL_MobjGetAngleRange(const char *value, void *destination)
 
 void QSL_MobjGetPercentRange(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
 
     float low, high;
     int used = -1;
@@ -616,7 +616,7 @@ void QSL_MobjGetPercentRange(const char *value, void *destination)
 
 void QSL_AtkGetLabel(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
 
     label_offset_c *lab = (label_offset_c *)destination;
     const char *colon = strchr(value, ':');

@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "plib/strings.h"
-#include "src/m_math.h"
+#include "qsl/host.h"
 
 class atkdef_c;
 class colourmap_c;

@@ -101,7 +101,7 @@ static void FontFinishEntry()
 
 static void FontClearAll()
 {
-    I_Warning("Ignoring #CLEARALL in fonts.qsl\n");
+    plib::Warning("Ignoring #CLEARALL in fonts.qsl\n");
 }
 
 static const readinfo_s font_readinfo = {
@@ -122,13 +122,13 @@ void QSL_FontInit()
 void QSL_FontCleanUp()
 {
     if (fontdefs.GetSize() == 0)
-        I_Error("There are no fonts defined in QSL !\n");
+        plib::FatalError("There are no fonts defined in QSL !\n");
     fontdefs.Trim();
 }
 
 void QSL_MainLookupFont(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
 
     fontdef_c *font = fontdefs.Lookup(value);
     *static_cast<fontdef_c **>(destination) = font;
@@ -138,7 +138,7 @@ void QSL_MainLookupFont(const char *value, void *destination)
 
 void QSL_FontGetType(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
 
     int *type = static_cast<int *>(destination);
     if (QSL_CompareName(value, "PATCH") == 0)
@@ -163,7 +163,7 @@ static int FontCharacter(const char *part)
 
 void QSL_FontGetPatch(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
 
     char patch[FONT_PART_SIZE];
     char range[FONT_PART_SIZE];

@@ -284,7 +284,7 @@ void QSL_GameInit()
 void QSL_GameCleanUp()
 {
     if (gamedefs.GetSize() == 0)
-        I_Error("There are no games defined in QSL !\n");
+        plib::FatalError("There are no games defined in QSL !\n");
 }
 
 void QSL_GameGetLighting(const char *value, void *destination)

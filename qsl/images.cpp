@@ -202,7 +202,7 @@ static void ImageFinishEntry()
 
 static void ImageClearAll()
 {
-    I_Warning("Ignoring #CLEARALL in images.qsl\n");
+    plib::Warning("Ignoring #CLEARALL in images.qsl\n");
 }
 
 static const readinfo_s image_readinfo = {
@@ -259,7 +259,7 @@ static void ImageGetLump(const char *spec, imagedef_c *def)
 
 void QSL_ImageGetType(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
 
     constexpr size_t KIND_LIMIT = 16;
 
@@ -298,7 +298,7 @@ void QSL_ImageGetType(const char *value, void *destination)
 
 void QSL_ImageGetSpecial(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
 
     int flag;
     if (QSL_MainCheckSpecialFlag(value, image_specials, &flag, false, false) == CHKF_UNKNOWN)
@@ -309,7 +309,7 @@ void QSL_ImageGetSpecial(const char *value, void *destination)
 
 void QSL_ImageGetFixTrans(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
 
     const keyword_value_s *row = FindKeyword(fixtrans_kinds, value);
     if (!row)

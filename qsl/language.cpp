@@ -62,7 +62,7 @@ void qsl_bi_lang_c::SetLanguage(const char *name)
 
 void qsl_bi_lang_c::AddText(const char *ref, const char *text)
 {
-    SYS_ASSERT(current_lang >= 0);
+    PLIB_ASSERT(current_lang >= 0);
 
     ref_texts_t &texts = refs[ref];
     for (auto &entry : texts)
@@ -259,7 +259,7 @@ static const readinfo_s language_readinfo = {
 
 bool QSL_ReadLangs(const void *data, int size)
 {
-    SYS_ASSERT(lang_buildinfo);
+    PLIB_ASSERT(lang_buildinfo);
     return QSL_ReadKind(language_readinfo, data, size);
 }
 
@@ -272,10 +272,10 @@ void QSL_LanguageInit()
 
 void QSL_LanguageCleanUp()
 {
-    SYS_ASSERT(lang_buildinfo);
+    PLIB_ASSERT(lang_buildinfo);
 
     if (lang_buildinfo->langnames.GetSize() == 0)
-        I_Error("Missing languages !\n");
+        plib::FatalError("Missing languages !\n");
 
     lang_buildinfo->Compile(language);
 

@@ -271,7 +271,7 @@ void QSL_LevelInit()
 void QSL_LevelCleanUp()
 {
     if (mapdefs.GetSize() == 0)
-        I_Error("There are no levels defined in QSL !\n");
+        plib::FatalError("There are no levels defined in QSL !\n");
 
     mapdefs.Trim();
 
@@ -280,7 +280,7 @@ void QSL_LevelCleanUp()
         mapdef_c *map = mapdefs[i];
         map->episode = gamedefs.Lookup(map->episode_name);
         if (!map->episode)
-            I_Printf("WARNING: Cannot find episode '%s' for map entry [%s]\n",
+            plib::Printf("WARNING: Cannot find episode '%s' for map entry [%s]\n",
                      QSL_NameText(map->episode_name), QSL_NameText(map->name));
     }
 }
@@ -292,7 +292,7 @@ void QSL_LevelGetWistyle(const char *value, void *destination)
 
 void QSL_LevelGetPic(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
 
     static_cast<plib::strlist_c *>(destination)->Insert(value);
 }

@@ -276,7 +276,7 @@ void QSL_LineGetTrigType(const char *value, void *destination)
 
 void QSL_LineGetActivators(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
     int bits;
     if (!QSL_MainLookupKeyword(s_activators, value, &bits))
     {
@@ -290,7 +290,7 @@ void QSL_LineGetActivators(const char *value, void *destination)
 // are ignored.
 void QSL_LineGetSecurity(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
     int *keys = (int *)destination;
 
     bool required = value[0] == '+';
@@ -313,7 +313,7 @@ void QSL_LineGetSecurity(const char *value, void *destination)
 static void GetFlags(const char *value, void *destination, const specflags_t *table,
                      bool none_clears, const char *unknown)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
     if (none_clears && QSL_CompareName(value, "NONE") == 0)
         *(int *)destination = 0;
     else
@@ -375,7 +375,7 @@ void QSL_LineGetSlideType(const char *value, void *destination)
 
 void QSL_LineGetRadTrig(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
     if (QSL_CompareName(value, "ENABLE_TAGGED") == 0)
         *(int *)destination = 1;
     else if (QSL_CompareName(value, "DISABLE_TAGGED") == 0)

@@ -26,7 +26,6 @@
 #include "qsl/switches.h"
 #include "qsl/things.h"
 #include "qsl/weapons.h"
-#include "src/e_main.h"
 
 std::string cur_qsl_filename;
 int cur_qsl_line_num = 1;
@@ -146,8 +145,8 @@ static void (*const kind_cleanups[])() = {
     if (text.size() >= ERROR_BUFFER)
         text = "Buffer overflow in QSL_Error\n";
 
-    I_Printf("\n");
-    I_Error("%s", text.c_str());
+    plib::Printf("\n");
+    plib::FatalError("%s", text.c_str());
 }
 
 // The context lines are cut short so that a huge line of a text can never
@@ -157,14 +156,14 @@ static void WarningText(const char *message)
     if (no_warnings)
         return;
 
-    I_Warning("%s", message);
+    plib::Warning("%s", message);
     if (!cur_qsl_filename.empty())
-        I_Printf("  problem occurred near line %d of %.1000s\n", cur_qsl_line_num,
+        plib::Printf("  problem occurred near line %d of %.1000s\n", cur_qsl_line_num,
                  cur_qsl_filename.c_str());
     if (!cur_qsl_entryname.empty())
-        I_Printf("  problem occurred in entry: %.1000s\n", cur_qsl_entryname.c_str());
+        plib::Printf("  problem occurred in entry: %.1000s\n", cur_qsl_entryname.c_str());
     if (!cur_qsl_linedata.empty())
-        I_Printf("  with line contents: %.1000s\n", cur_qsl_linedata.c_str());
+        plib::Printf("  with line contents: %.1000s\n", cur_qsl_linedata.c_str());
 }
 
 void QSL_Error(const char *fmt, ...)
@@ -651,7 +650,7 @@ static bool LoadFile(const std::string &path, std::string &buffer)
 
 bool QSL_MainReadFile(readinfo_s *readinfo)
 {
-    SYS_ASSERT(readinfo);
+    PLIB_ASSERT(readinfo);
 
     std::string file_buffer;
     const char *text;
@@ -659,7 +658,7 @@ bool QSL_MainReadFile(readinfo_s *readinfo)
 
     if (readinfo->text_data)
     {
-        SYS_ASSERT(readinfo->text_size >= 0);
+        PLIB_ASSERT(readinfo->text_size >= 0);
         text = readinfo->text_data;
         size = readinfo->text_size;
         cur_qsl_filename = readinfo->lumpname ? readinfo->lumpname : "";
@@ -673,7 +672,7 @@ bool QSL_MainReadFile(readinfo_s *readinfo)
 
         if (!LoadFile(path, file_buffer))
         {
-            I_Warning("QSL_MainReadFile: Unable to open: '%s'\n", path.c_str());
+            plib::Warning("QSL_MainReadFile: Unable to open: '%s'\n", path.c_str());
             return false;
         }
         if (file_buffer.size() > (size_t)INT32_MAX)
@@ -793,7 +792,7 @@ void QSL_GetLumpNameForFile(const char *path, char *lumpname)
 
 int QSL_CompareName(const char *a, const char *b)
 {
-    SYS_ASSERT(a && b);
+    PLIB_ASSERT(a && b);
 
     auto skipped = [](char c) { return c == '_' || c == ' ' || c == '\t'; };
     for (;;)

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "src/i_system.h"
+#include "qsl/host.h"
 
 // How one kind is read: which text, which top tag, and the kind's callbacks.
 struct readinfo_s
@@ -46,10 +46,10 @@ bool QSL_MainReadFile(readinfo_s *readinfo);
 // external file.
 bool QSL_ReadKind(const readinfo_s &kind, const void *data, int size);
 
-[[noreturn]] void QSL_Error(const char *fmt, ...) KRAG_PRINTF(1, 2);
-void QSL_Warning(const char *fmt, ...) KRAG_PRINTF(1, 2);
+[[noreturn]] void QSL_Error(const char *fmt, ...) PLIB_PRINTF(1, 2);
+void QSL_Warning(const char *fmt, ...) PLIB_PRINTF(1, 2);
 // A problem the reader can step over: fatal under strict_errors.
-void QSL_WarnError(const char *fmt, ...) KRAG_PRINTF(1, 2);
+void QSL_WarnError(const char *fmt, ...) PLIB_PRINTF(1, 2);
 
 void QSL_Init(int version);
 void QSL_SetWhere(const std::string &dir);

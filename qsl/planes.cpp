@@ -198,7 +198,7 @@ void QSL_SectGetMType(const char *value, void *destination)
 
 void QSL_SectGetDestRef(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
     int *field = (int *)destination;
 
     if (QSL_CompareName(value, "INCLUDE") == 0)
@@ -216,7 +216,7 @@ void QSL_SectGetLighttype(const char *value, void *destination)
 
 void QSL_SectGetExit(const char *value, void *destination)
 {
-    SYS_ASSERT(value && destination);
+    PLIB_ASSERT(value && destination);
     for (const specflags_t *row = exit_types; row->name; row++)
     {
         const char *name = row->name[0] == '!' ? row->name + 1 : row->name;

@@ -137,7 +137,7 @@ sfx_s *sfxdef_container_c::GetEffect(const char *name, bool report_unknown)
     if (count == 1)
     {
         sfx_s *own = &(*this)[nearest]->normal;
-        SYS_ASSERT(own->num == 1);
+        PLIB_ASSERT(own->num == 1);
         return own;
     }
 
@@ -150,7 +150,7 @@ sfx_s *sfxdef_container_c::GetEffect(const char *name, bool report_unknown)
     for (int i = GetSize() - 1; i >= 0; i--)
         if (SoundNameMatches(name, QSL_NameText((*this)[i]->name)))
             set->sounds[set->num++] = i;
-    SYS_ASSERT(set->num == count);
+    PLIB_ASSERT(set->num == count);
 
     made_sets[key] = set;
     return set;
@@ -169,7 +169,7 @@ void sfxdef_container_c::ForgetSets()
 
 void QSL_MainLookupSound(const char *info, void *storage)
 {
-    SYS_ASSERT(info && storage);
+    PLIB_ASSERT(info && storage);
     *(sfx_s **)storage = sfxdefs.GetEffect(info, true);
 }
 
@@ -224,7 +224,7 @@ static void SoundFinishEntry()
 // Sounds are never cleared: sets handed out hold their indices.
 static void SoundClearAll()
 {
-    I_Warning("Ignoring #CLEARALL in sounds.qsl\n");
+    plib::Warning("Ignoring #CLEARALL in sounds.qsl\n");
 }
 
 static const readinfo_s sfx_readinfo = {

@@ -11,8 +11,6 @@
 #include <strings.h>
 
 #include "qsl/main.h"
-#include "src/r_md5.h"
-#include "src/z_zone.h"
 
 state_s *states = nullptr;
 int num_states = 0;
@@ -39,6 +37,29 @@ static std::vector<std::shared_ptr<void>> action_args;
 static const state_s null_state = { 0, 0, 0, -1, 0, 0, -1, nullptr, nullptr,
                                     nullptr, nullptr, 0, -1 };
 
+// The table and its strings live on the C heap; running out of memory is
+// fatal, with the message the engine's allocator gives.
+static void *ResizeStates(void *memory, int size)
+{
+    void *resized = realloc(memory, size);
+    if (!resized)
+        plib::FatalError("Z_ReMalloc: failed on allocation of %i bytes", size);
+    return resized;
+}
+
+static char *CopyText(const char *text)
+{
+    if (!text)
+        return nullptr;
+
+    size_t length = strlen(text) + 1;
+    char *copy = static_cast<char *>(malloc(length));
+    if (!copy)
+        plib::FatalError("Z_Malloc: failed on allocation of %i bytes", static_cast<int>(length));
+    memcpy(copy, text, length);
+    return copy;
+}
+
 void *QSL_StateKeepArgument(std::shared_ptr<void> arg)
 {
     action_args.push_back(std::move(arg));
@@ -49,13 +70,13 @@ void QSL_StateInit()
 {
     for (int i = 0; i < num_states; i++)
     {
-        Z_Free(states[i].model_frame);
-        Z_Free(states[i].label);
+        free(states[i].model_frame);
+        free(states[i].label);
     }
-    Z_Free(states);
+    free(states);
     action_args.clear();
 
-    states = (state_s *)Z_Malloc2(sizeof(state_s));
+    states = (state_s *)ResizeStates(nullptr, (int)sizeof(state_s));
     states[0] = null_state;
     num_states = 1;
 
@@ -188,7 +209,7 @@ static int StateAfterLabel(int labelled, int offset, const char *label)
 
 int QSL_MainLookupDirector(const std::vector<state_range_t> &ranges, const char *ref)
 {
-    SYS_ASSERT(ref);
+    PLIB_ASSERT(ref);
 
     const char *colon = strchr(ref, ':');
     std::string label = colon ? std::string(ref, colon) : std::string(ref);
@@ -215,7 +236,7 @@ static int ResolvePending(const std::vector<state_range_t> &ranges, int value, i
 
 void QSL_StateFinishRange(std::vector<state_range_t> &ranges)
 {
-    SYS_ASSERT(!ranges.empty());
+    PLIB_ASSERT(!ranges.empty());
 
     state_range_t range = ranges.back();
     if (range.first == 0)
@@ -311,8 +332,8 @@ static void ReadFrame(state_s &st, const std::string &sprite, const std::string 
         {
             st.flags |= STATEF_NAMED_FRAME;
             number = 0;
-            st.model_frame = Z_StrDup(frame.c_str() + 1);
-            st.md5_anim = (int16_t)R_LoadMD5AnimationName((sprite + "MDA").c_str());
+            st.model_frame = CopyText(frame.c_str() + 1);
+            st.md5_anim = (int16_t)qsl_host.model_animation((sprite + "MDA").c_str());
         }
         else
             number = -1;
@@ -341,7 +362,7 @@ static void ReadFrame(state_s &st, const std::string &sprite, const std::string 
                       "start frame (%li)\n %s\n", end, start, text);
 
         st.flags = STATEF_MODEL;
-        st.md5_anim = (int16_t)R_LoadMD5AnimationName(anim.c_str());
+        st.md5_anim = (int16_t)qsl_host.model_animation(anim.c_str());
         st.frame = (int16_t)(start - 1);
         st.frame_span = (int16_t)((end - 1) - st.frame);
         return;
@@ -398,8 +419,8 @@ void QSL_StateReadState(const char *text, const char *label, std::vector<state_r
                         int *state_field, int index, const char *redirect,
                         const actioncode_t *actions, bool is_weapon)
 {
-    SYS_ASSERT(text && label);
-    SYS_ASSERT(!ranges.empty());
+    PLIB_ASSERT(text && label);
+    PLIB_ASSERT(!ranges.empty());
 
     state_range_t &range = ranges.back();
     std::vector<std::string> fields = SplitState(text);
@@ -419,7 +440,7 @@ void QSL_StateReadState(const char *text, const char *label, std::vector<state_r
     if (fields[0].empty())
         QSL_Error("Missing sprite in state frames: `%s'\n", text);
 
-    states = (state_s *)Z_ReMalloc2(states, (num_states + 1) * (int)sizeof(state_s));
+    states = (state_s *)ResizeStates(states, (num_states + 1) * (int)sizeof(state_s));
     int idx = num_states++;
     state_s &st = states[idx];
     st = null_state;
@@ -432,7 +453,7 @@ void QSL_StateReadState(const char *text, const char *label, std::vector<state_r
     {
         if (state_field)
             *state_field = idx;
-        st.label = Z_StrDup(label);
+        st.label = CopyText(label);
     }
 
     if (redirect && st.next_state == 0)
@@ -467,7 +488,7 @@ bool QSL_MainParseState(void *object, std::vector<state_range_t> &ranges, const 
                         const char *contents, int index, bool is_last, bool is_weapon,
                         const state_starter_t *starters, const actioncode_t *actions)
 {
-    SYS_ASSERT(field && contents);
+    PLIB_ASSERT(field && contents);
 
     if (strncasecmp(field, "STATES(", 7) != 0)
         return false;

@@ -128,7 +128,7 @@ static void StyleFinishEntry()
 
 static void StyleClearAll()
 {
-    I_Warning("Ignoring #CLEARALL in styles.qsl\n");
+    plib::Warning("Ignoring #CLEARALL in styles.qsl\n");
 }
 
 static const readinfo_s style_readinfo = {
@@ -150,14 +150,14 @@ void QSL_StyleInit()
 void QSL_StyleCleanUp()
 {
     if (styledefs.GetSize() == 0)
-        I_Error("There are no styles defined in QSL !\n");
+        plib::FatalError("There are no styles defined in QSL !\n");
 
     default_style = styledefs.Lookup("DEFAULT");
     if (!default_style)
-        I_Error("Styles.qsl is missing the [DEFAULT] style.\n");
+        plib::FatalError("Styles.qsl is missing the [DEFAULT] style.\n");
 
     if (!default_style->text[TEXT_STYLE_Normal].font)
-        I_Warning("The [DEFAULT] style is missing TEXT.FONT\n");
+        plib::Warning("The [DEFAULT] style is missing TEXT.FONT\n");
 
     styledefs.Trim();
 }

@@ -143,7 +143,7 @@ void QSL_ParseSWITCHES(const unsigned char *data, int size)
         QSL_LumpRecordName(data, LUMP_NAME_CHARS, off);
         QSL_LumpRecordName(data + SWITCH_ON_AT, LUMP_NAME_CHARS, on);
 
-        I_Debugf("- SWITCHES LUMP: off '%s' : on '%s'\n", off, on);
+        plib::Debugf("- SWITCHES LUMP: off '%s' : on '%s'\n", off, on);
 
         if (!off[0] || !on[0])
             continue;

@@ -12,8 +12,6 @@
 #include "qsl/main.h"
 #include "qsl/readers.h"
 #include "qsl/sounds.h"
-#include "qsl/thing_actions.h"
-#include "src/e_main.h"
 
 mobjtype_container_c mobjtypes;
 mobjtype_c *default_mobjtype = nullptr;
@@ -485,7 +483,7 @@ static void ParseSpecial(mobjtype_c *mobj, const char *keyword)
 
 void ThingParseField(const char *field, const char *contents, int index, bool is_last)
 {
-    SYS_ASSERT(dynamic_mobj);
+    PLIB_ASSERT(dynamic_mobj);
 
     if (QSL_CompareName(field, "TEMPLATE") == 0)
     {
@@ -510,7 +508,7 @@ void ThingParseField(const char *field, const char *contents, int index, bool is
         return;
 
     if (QSL_MainParseState(dynamic_mobj, dynamic_mobj->state_grp, field, contents, index,
-                           is_last, false, thing_starters, thing_actions))
+                           is_last, false, thing_starters, qsl_host.thing_actions))
         return;
 
     QSL_WarnError("Unknown thing/attack command: %s\n", field);
@@ -560,7 +558,7 @@ static void ThingFinishEntry()
         if (dlight_radius_warnings < 3)
             QSL_Warning("DLIGHT_RADIUS value %1.1f too large (over 512).\n", m->dlight[0].radius);
         else if (dlight_radius_warnings == 3)
-            I_Warning("More too large DLIGHT_RADIUS values found....\n");
+            plib::Warning("More too large DLIGHT_RADIUS values found....\n");
         dlight_radius_warnings++;
     }
 
@@ -574,7 +572,7 @@ static void ThingFinishEntry()
 
 static void ThingClearAll()
 {
-    I_Warning("Ignoring #CLEARALL in things.qsl\n");
+    plib::Warning("Ignoring #CLEARALL in things.qsl\n");
 }
 
 static const readinfo_s things_readinfo = {
@@ -669,7 +667,7 @@ mobjtype_container_c::mobjtype_container_c()
 
 mobjtype_c *mobjtype_container_c::Lookup(const char *name)
 {
-    SYS_ASSERT(name);
+    PLIB_ASSERT(name);
 
     int index = FindLast(name, -1);
     if (index >= 0)

@@ -1,5 +1,5 @@
-// Weapon definitions: the WEAPONS field, special, ammunition, label and
-// action tables, the entry life cycle with its clip and state checks,
+// Weapon definitions: the WEAPONS field, special, ammunition and label
+// tables, the entry life cycle with its clip and state checks,
 // #CLEARALL's cheat exclusion, and the upgrade chain test.
 #include "qsl/weapons.h"
 
@@ -7,8 +7,6 @@
 #include "qsl/main.h"
 #include "qsl/readers.h"
 #include "qsl/sounds.h"
-#include "src/p_action.h"
-#include "src/p_weapon.h"
 
 weapondef_container_c weapondefs;
 
@@ -118,49 +116,6 @@ static const specflags_t weapon_specials[] = {
     { "MANUAL", WPSP_Manual, false },
     { "PARTIAL", WPSP_Partial, false },
     { nullptr, 0, false },
-};
-
-const actioncode_t weapon_actions[] = {
-    { "NOTHING", nullptr, nullptr },
-    { "RAISE", A_Raise, nullptr },
-    { "LOWER", A_Lower, nullptr },
-    { "READY", A_WeaponReady, nullptr },
-    { "EMPTY", A_WeaponEmpty, nullptr },
-    { "SHOOT", A_WeaponShoot, QSL_StateGetAttack },
-    { "EJECT", A_WeaponEject, QSL_StateGetAttack },
-    { "REFIRE", A_ReFire, nullptr },
-    { "NOFIRE", A_NoFire, nullptr },
-    { "NOFIRE_RETURN", A_NoFireReturn, nullptr },
-    { "KICK", A_WeaponKick, QSL_StateGetFloat },
-    { "CHECKRELOAD", A_CheckReload, nullptr },
-    { "PLAYSOUND", A_WeaponPlaySound, QSL_StateGetSound },
-    { "KILLSOUND", A_WeaponKillSound, nullptr },
-    { "DLIGHT_SET", P_ActDLightSet, QSL_StateGetInteger },
-    { "DLIGHT_FADE", P_ActDLightFade, QSL_StateGetInteger },
-    { "SET_SKIN", A_WeaponSetSkin, QSL_StateGetInteger },
-    { "JUMP", A_WeaponJump, QSL_StateGetJump },
-    { "UNZOOM", A_WeaponUnzoom, nullptr },
-    { "RTS_ENABLE_TAGGED", A_WeaponEnableRadTrig, QSL_StateGetInteger },
-    { "RTS_DISABLE_TAGGED", A_WeaponDisableRadTrig, QSL_StateGetInteger },
-    { "SEC_SHOOT", A_WeaponShootSA, QSL_StateGetAttack },
-    { "SEC_REFIRE", A_ReFireSA, nullptr },
-    { "SEC_NOFIRE", A_NoFireSA, nullptr },
-    { "SEC_NOFIRE_RETURN", A_NoFireReturnSA, nullptr },
-    { "SEC_CHECKRELOAD", A_CheckReloadSA, nullptr },
-    { "FLASH", A_GunFlash, nullptr },
-    { "SEC_FLASH", A_GunFlashSA, nullptr },
-    { "LIGHT0", A_Light0, nullptr },
-    { "LIGHT1", A_Light1, nullptr },
-    { "LIGHT2", A_Light2, nullptr },
-    { "TRANS_SET", A_WeaponTransSet, QSL_StateGetPercent },
-    { "TRANS_FADE", A_WeaponTransFade, QSL_StateGetPercent },
-    { "SETCROSS", A_SetCrosshair, QSL_StateGetFrame },
-    { "TARGET_JUMP", A_TargetJump, QSL_StateGetFrame },
-    { "FRIEND_JUMP", A_FriendJump, QSL_StateGetFrame },
-    { "SOUND1", A_SFXWeapon1, nullptr },
-    { "SOUND2", A_SFXWeapon2, nullptr },
-    { "SOUND3", A_SFXWeapon3, nullptr },
-    { nullptr, nullptr, nullptr },
 };
 
 static void QSL_WGetAmmo(const char *value, void *destination)
@@ -303,7 +258,7 @@ static void WeaponParseField(const char *field, const char *contents, int index,
         return;
 
     if (QSL_MainParseState(dynamic_weapon, dynamic_weapon->state_grp, field, contents, index,
-                           is_last, true, weapon_starters, weapon_actions))
+                           is_last, true, weapon_starters, qsl_host.weapon_actions))
         return;
 
     QSL_WarnError("Unknown weapons.qsl command: %s\n", field);

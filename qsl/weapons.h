@@ -125,7 +125,6 @@ extern weapondef_container_c weapondefs;
 
 // NOAMMO, the named types and AMMO1..AMMO16.
 extern const specflags_t ammo_types[];
-extern const actioncode_t weapon_actions[];
 
 void QSL_WeaponInit();
 void QSL_WeaponCleanUp();

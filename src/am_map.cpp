@@ -12,3 +12,20 @@ int key_map = 0x9;
 int key_am_up = 0xAD, key_am_down = 0xAF, key_am_left = 0xAC, key_am_right = 0xAE;
 int key_am_zoomin = 0x3D, key_am_zoomout = 0x2D;
 int key_am_follow = 0x66, key_am_grid = 0x67, key_am_mark = 0x6D, key_am_clear = 0x63;
+
+// not built yet: the automap itself; it never opens.
+bool automapactive = false;
+
+void AM_Ticker()
+{
+}
+
+bool AM_Responder(event_t *)
+{
+    return false;
+}
+
+void AM_Stop()
+{
+    automapactive = false;
+}

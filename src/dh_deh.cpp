@@ -1,6 +1,7 @@
 // The engine's side of the converter: its callback table (messages to the
 // log, fatal errors through I_Error) and one conversion run per patch,
-// always at the engine's definition version.
+// always at the engine's definition version. The runs of one mount are
+// stacked, so a patch's entries keep what the patches before it changed.
 #include "src/dh_deh.h"
 
 #include "deh_krag/deh_krag.h"
@@ -86,10 +87,21 @@ static bool DH_FinishConversion(int add_status, const char *add_failure, const c
     return status == DEH_OK;
 }
 
-bool DH_ConvertFile(const char *deh_path, const char *outname)
+static void DH_StartConversion()
 {
     DehKragStartup(&krag_dehconv_funcs);
     DehKragSetVersion(KRAG_DEH_VERSION);
+    DehKragStackPatches(1);
+}
+
+void DH_ForgetPatches()
+{
+    DehKragForgetPatches();
+}
+
+bool DH_ConvertFile(const char *deh_path, const char *outname)
+{
+    DH_StartConversion();
 
     int status = DehKragAddFile(deh_path);
     return DH_FinishConversion(status, "FAILED to add file:\n", outname);
@@ -98,8 +110,7 @@ bool DH_ConvertFile(const char *deh_path, const char *outname)
 bool DH_ConvertLump(const unsigned char *data, int length, const char *lumpname,
                     const char *outname)
 {
-    DehKragStartup(&krag_dehconv_funcs);
-    DehKragSetVersion(KRAG_DEH_VERSION);
+    DH_StartConversion();
 
     std::string info_name = std::string(lumpname) + ".LMP";
     int status = DehKragAddLump((const char *)data, length, info_name.c_str());

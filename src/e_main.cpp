@@ -42,10 +42,6 @@
 #include "src/w_wad.h"
 #include "src/z_zone.h"
 
-bool strict_errors = false;
-bool lax_errors = false;
-bool no_warnings = false;
-
 bool singletics = false;
 bool splitscreen_mode = false;
 

@@ -5,11 +5,10 @@
 
 #include <string>
 
-// Set once at start-up from qsl_strict, qsl_lax and qsl_quiet: content
+// strict_errors, lax_errors and no_warnings, owned by the definitions, are
+// set once at start-up from qsl_strict, qsl_lax and qsl_quiet: content
 // errors become fatal, pass silently, or are not warned about.
-extern bool strict_errors;
-extern bool lax_errors;
-extern bool no_warnings;
+#include "qsl/host.h"
 
 // Set at start-up from the command line: one tic per frame whatever the
 // time, and two local players sharing the screen.

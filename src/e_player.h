@@ -157,6 +157,10 @@ struct player_s
     // Null for a player without input.
     ticcmd_builder_t builder;
     void *build_data;
+
+    // Resets the player for a new life; number, flags, name, scores, view
+    // heights, commands and builder stay.
+    void Reborn();
 };
 
 // Null for an empty slot; a slot's index is the player's number.

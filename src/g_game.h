@@ -92,7 +92,7 @@ public:
     ~newgame_params_c();
     newgame_params_c &operator=(const newgame_params_c &) = delete;
 
-    // One local player, then `num_bots` bots.
+    // One local player, then `num_bots` bots (at most 15).
     void SinglePlayer(int num_bots);
     // Two local players sharing the screen.
     void Splitscreen();
@@ -102,15 +102,66 @@ public:
 // The pause key.
 extern int key_pause;
 
+// Level flow: the level being played and the one to go to when it is left
+// (null: none); the hub tag the current level was entered with and the
+// hub's first level (0 and null outside a hub).
+extern mapdef_c *currmap;
+extern mapdef_c *nextmap;
+extern int curr_hub_tag;
+extern mapdef_c *curr_hub_first;
+
+// The scheduled exit: the level time it happens at (EXIT_NONE: none),
+// whether it skips intermission and finales, and its hub tag (0: normal).
+constexpr int EXIT_NONE = 2147483647;
+extern int exittime;
+extern bool exit_skipall;
+extern int exit_hub_tag;
+
+// 0..4, and 0 single player or co-op, 1 deathmatch, 2 alternative
+// deathmatch; copied from the new game.
+extern int gameskill;
+extern int deathmatch;
+// Games are local: every player is on this machine or a bot.
+constexpr bool netgame = false;
+
+// Level set-up precaches graphics.
+extern bool precache;
+
 // Carries out the deferred game actions until none is left.
 void G_BigStuff();
 // One tic of the game in its current state.
 void G_Ticker();
-void G_DeferredLoadGame(int slot);
+// Loads `currmap` (a hub revisit or a fresh level) and puts the players in.
+void G_DoLoadLevel();
+// Sets up `currmap` from its lumps; also used by the save-game loader.
+void LoadLevel_Bits();
+
+// Requests: each only records what is wanted; G_BigStuff carries it out.
 void G_DeferredNewGame(const newgame_params_c &params);
+void G_DeferredLoadGame(int slot);
+// The description is cut to 31 characters.
+void G_DeferredSaveGame(int slot, const char *description);
+// Only from a level, the intermission or a finale.
+void G_DeferredEndGame();
+
+// Sets up a new game from `params` (no level is loaded here); a skill
+// above 4 is made 4 in the caller's record.
+void InitNew(newgame_params_c &params);
+
+// Exits in `time` tics: to the current level's next or secret level, or
+// to a named level; a hub exit goes to the level of that name or number
+// and enters it at the hub starts of `tag`.
+void G_ExitLevel(int time);
+void G_SecretExitLevel(int time);
+void G_ExitToLevel(const char *name, int time, bool skip_all);
+void G_ExitToHub(const char *name, int tag);
+void G_ExitToHub(int map_number, int tag);
+
 // The level named `name`, or null.
 mapdef_c *G_LookupMap(const char *name);
 bool G_MapExists(const mapdef_c *map);
+// The appearance mask holds the current skill and game mode.
+bool G_CheckWhenAppear(int mask);
 
 // The game is paused: by the pause key, or while the console is open.
 extern bool paused;
@@ -163,5 +214,37 @@ extern mobj_s *bodyqueue[BODYQUEUE_SIZE];
 extern int bodyqueue_size;
 
 void G_ClearBodyQueue();
+// Keeps a corpse; the one queued BODYQUEUE_SIZE bodies ago is removed.
+void G_AddBodyToQueue(mobj_s *mo);
+
+// The players driven by this machine's input and the one whose view is
+// drawn; each slot must hold a player.
+void G_SetConsolePlayer(int pnum);
+void G_SetConsole2_Player(int pnum);
+void G_SetDisplayPlayer(int pnum);
+// The next player after the display player, wrapping round.
+void G_ToggleDisplayPlayer();
+
+// Puts every player into a freshly loaded level, outside deathmatch with
+// their voodoo dolls unless the level came from a hub save that holds them.
+void SpawnInitialPlayers(bool spawn_dolls);
+// Put one player into the level, also for a rebirth.
+void G_DeathMatchSpawnPlayer(player_s *p);
+void G_CoopSpawnPlayer(player_s *p);
+void G_HubSpawnPlayer(player_s *p, int tag);
+void G_SpawnVoodooDolls(player_s *p);
+
+// The resets at the end of a level; powers and keys stay into a hub.
+void G_PlayerFinishLevel(player_s *p, bool into_hub);
+
+// The player objects a hub save holds become old avatars when the level
+// is entered again: references move to the new bodies, the old ones go.
+constexpr int HF_OLD_AVATAR = 0x1000;
+void G_MarkPlayerAvatars();
+void G_RemoveOldAvatars();
+
+struct condition_check_s;
+// Every condition of the chain holds for mo.
+bool G_CheckConditions(mobj_s *mo, condition_check_s *chain);
 
 #endif

@@ -33,3 +33,12 @@ void HU_Erase()
 void HU_Drawer()
 {
 }
+
+// not built yet: the message line's level start and tic.
+void HU_Start()
+{
+}
+
+void HU_Ticker()
+{
+}

@@ -18,6 +18,10 @@ char HU_DequeueChatChar();
 extern int show_messages;
 extern int key_talk;
 
+// Level start: a fresh message line. One tic of the message line.
+void HU_Start();
+void HU_Ticker();
+
 void HU_Init();
 void HU_Erase();
 void HU_Drawer();

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "plib/report.h"
 #include "src/con_main.h"
 #include "src/i_system.h"
 
@@ -135,3 +136,31 @@ void I_Logf(const char *fmt, ...)
     WriteToFile(logfile, __func__, fmt, args);
     va_end(args);
 }
+
+// The base library reports through the calls above. They are installed while
+// the program is initialised, before anything else runs, so that every
+// message of the library keeps the engine's text, files and shut-down order.
+static void ReportFatal(const char *message)
+{
+    I_Error("%s", message);
+}
+
+static void ReportWarning(const char *message)
+{
+    I_Warning("%s", message);
+}
+
+static void ReportPrint(const char *message)
+{
+    I_Printf("%s", message);
+}
+
+static void ReportDebug(const char *message)
+{
+    I_Debugf("%s", message);
+}
+
+static const bool reporting_installed = [] {
+    plib::SetReportHooks({ ReportFatal, ReportWarning, ReportPrint, ReportDebug, I_AssertFailed });
+    return true;
+}();

@@ -10,3 +10,9 @@ void M_ChangeLevelCheat(const char *)
 void M_CheatInit()
 {
 }
+
+// not built yet: cheat matching.
+bool M_CheatResponder(event_t *)
+{
+    return false;
+}

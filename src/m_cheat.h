@@ -6,6 +6,11 @@
 // that it cannot.
 void M_ChangeLevelCheat(const char *name);
 
+struct event_t;
+
+// Matches typed keys against the cheat sequences.
+bool M_CheatResponder(event_t *ev);
+
 void M_CheatInit();
 
 #endif

@@ -3,10 +3,10 @@
 #ifndef KRAG_M_MATH_H
 #define KRAG_M_MATH_H
 
+#include "plib/math_angle.h"
 #include "plib/math_vector.h"
 
-// A full turn is 2^32; angles wrap by unsigned arithmetic.
-typedef unsigned int angle_t;
+using plib::angle_t;
 
 constexpr angle_t ANG45 = 0x20000000;
 constexpr angle_t ANG90 = 0x40000000;

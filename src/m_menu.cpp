@@ -42,3 +42,11 @@ void M_Ticker()
 void M_Drawer()
 {
 }
+
+// not built yet: the menus; the main menu never opens and has no sound.
+int quickSaveSlot = -1;
+sfx_s *sfx_swtchn = nullptr;
+
+void M_StartControlPanel()
+{
+}

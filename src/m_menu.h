@@ -7,6 +7,15 @@ void M_QuitKRAG(int);
 
 struct event_t;
 
+struct sfx_s;
+
+// Opens the main menu.
+void M_StartControlPanel();
+// The slot of the quick save; -1 for none.
+extern int quickSaveSlot;
+// The menu sound.
+extern sfx_s *sfx_swtchn;
+
 // A menu is open.
 extern bool menuactive;
 bool M_Responder(event_t *ev);

@@ -1,6 +1,8 @@
 // Map objects: creation and removal of the objects in the global list.
 #include "src/p_mobj.h"
 
+#include <vector>
+
 #include "qsl/states.h"
 #include "qsl/things.h"
 
@@ -28,7 +30,50 @@ mobj_s *P_MobjCreateObject(float x, float y, float z, const mobjtype_c *type)
     return mo;
 }
 
-// not built yet: object removal; only frees the global list.
+static void ChangeRef(mobj_s *&field, mobj_s *ref)
+{
+    if (field)
+        field->refcount--;
+    field = ref;
+    if (ref)
+        ref->refcount++;
+}
+
+void mobj_s::SetTarget(mobj_s *ref)
+{
+    ChangeRef(target, ref);
+}
+
+void mobj_s::SetSource(mobj_s *ref)
+{
+    ChangeRef(source, ref);
+}
+
+void mobj_s::SetSupportObj(mobj_s *ref)
+{
+    ChangeRef(supportobj, ref);
+}
+
+// Removed objects wait here until the whole list goes.
+static std::vector<mobj_s *> removed_mobjs;
+
+// not built yet: object removal; only unlinks the object from the list and keeps it until P_RemoveAllMobjs.
+void P_RemoveMobj(mobj_s *mo)
+{
+    if (mo->isRemoved())
+        return;
+    if (mo->prev)
+        mo->prev->next = mo->next;
+    else
+        mobjlisthead = mo->next;
+    if (mo->next)
+        mo->next->prev = mo->prev;
+    mo->next = mo->prev = nullptr;
+    mo->state = nullptr;
+    removed_mobjs.push_back(mo);
+}
+
+// not built yet: object removal; only frees the global list and the removed objects.
 void P_RemoveAllMobjs()
 {
     while (mobjlisthead)
@@ -37,4 +82,7 @@ void P_RemoveAllMobjs()
         delete mobjlisthead;
         mobjlisthead = next;
     }
+    for (mobj_s *mo : removed_mobjs)
+        delete mo;
+    removed_mobjs.clear();
 }

@@ -136,6 +136,14 @@ struct mobj_s : public position_c
     mobj_s *bnext, *bprev;
     mobj_s *snext, *sprev;
     mobj_s *dlnext, *dlprev;
+
+    bool isRemoved() const { return state == nullptr; }
+
+    // Setters of the counted references: the old referent loses one, the
+    // new one gains one.
+    void SetTarget(mobj_s *ref);
+    void SetSource(mobj_s *ref);
+    void SetSupportObj(mobj_s *ref);
 };
 
 // The global object list, newest first.
@@ -143,6 +151,8 @@ extern mobj_s *mobjlisthead;
 
 // A new object of that type at that spot, linked into the object list.
 mobj_s *P_MobjCreateObject(float x, float y, float z, const mobjtype_c *type);
+// Takes the object out of the level; it is freed later.
+void P_RemoveMobj(mobj_s *mo);
 // Removes and frees every map object at once.
 void P_RemoveAllMobjs();
 

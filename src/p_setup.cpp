@@ -2,6 +2,10 @@
 #include "src/p_setup.h"
 
 #include "src/con_var.h"
+#include "qsl/levels.h"
+#include "qsl/things.h"
+#include "src/g_game.h"
+#include "src/w_wad.h"
 #include "src/r_defs.h"
 
 vertex_s *vertexes = nullptr;
@@ -54,4 +58,43 @@ void P_MapInit()
 
 void P_InitSwitchList()
 {
+}
+
+// not built yet: loading a level; no geometry is read and no thing spawned, only the player, deathmatch and voodoo-doll starts of the map's THINGS lump are collected (at height 0, no hub starts).
+void P_SetupLevel()
+{
+    G_ClearPlayerStarts();
+    G_ClearBodyQueue();
+
+    int marker = W_CheckNumForName2(currmap->lump);
+    if (marker < 0 || !W_VerifyLumpName(marker + 1, "THINGS"))
+        return;
+
+    const uint8_t *data = static_cast<const uint8_t *>(W_CacheLumpNum2(marker + 1));
+    int count = W_LumpLength(marker + 1) / 10;
+    for (int i = 0; i < count; i++)
+    {
+        const uint8_t *t = data + i * 10;
+        auto word = [t](int at) { return static_cast<int16_t>(t[at] | t[at + 1] << 8); };
+        const mobjtype_c *info = mobjtypes.Lookup(static_cast<uint16_t>(word(6)));
+        if (!info || info->playernum == 0)
+            continue;
+
+        spawnpoint_t point = {};
+        point.x = word(0);
+        point.y = word(2);
+        point.angle = static_cast<angle_t>((word(4) % 360 + 360) % 360) * (ANG45 / 45);
+        point.info = info;
+
+        if (info->playernum < 0)
+            G_AddDeathmatchStart(point);
+        else if (spawnpoint_t *old = G_FindCoopPlayer(info->playernum))
+        {
+            G_AddVoodooDoll(*old);
+            *old = point;
+        }
+        else
+            G_AddCoopStart(point);
+    }
+    W_DoneWithLump(data);
 }

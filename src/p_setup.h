@@ -7,6 +7,10 @@ extern int leveltime;
 // Configuration setting: obituaries are shown.
 extern bool var_obituaries;
 
+// Loads the level of currmap and spawns its things, filling the start
+// lists.
+void P_SetupLevel();
+
 void P_Init();
 void P_MapInit();
 void P_InitSwitchList();

@@ -39,3 +39,8 @@ void A_FriendJump(mobj_s *) {}
 void A_SFXWeapon1(mobj_s *) {}
 void A_SFXWeapon2(mobj_s *) {}
 void A_SFXWeapon3(mobj_s *) {}
+
+// not built yet: weapon sprites; no weapon is brought up.
+void P_SetupPsprites(player_s *)
+{
+}

@@ -4,6 +4,10 @@
 #define KRAG_P_WEAPON_H
 
 struct mobj_s;
+struct player_s;
+
+// Brings the weapon up at the start of a life.
+void P_SetupPsprites(player_s *p);
 
 void A_Raise(mobj_s *mo);
 void A_Lower(mobj_s *mo);

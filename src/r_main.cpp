@@ -113,3 +113,10 @@ void RGL_ReadScreen(int x, int y, int w, int h, unsigned char *rgb)
     for (int row = 0; row < h; row++)
         glReadPixels(x, y + h - 1 - row, w, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb + (size_t)row * w * 3);
 }
+
+// not built yet: the sky and palette effects.
+const image_c *sky_image = nullptr;
+
+void V_SetPalette(int, float)
+{
+}

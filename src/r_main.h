@@ -25,6 +25,14 @@ void R_Init();
 // builder's (-1 for none).
 void RGL_DrawProgress(int main_percent, int node_percent);
 
+class image_c;
+
+// The sky of the current level.
+extern const image_c *sky_image;
+
+// Selects a palette effect; (0, 0) is the normal palette.
+void V_SetPalette(int type, float amount);
+
 void V_InitPalette();
 void V_ColourNewFrame();
 void R_PaletteStuff();

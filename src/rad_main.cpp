@@ -23,3 +23,27 @@ void RAD_Init()
 void RAD_Drawer()
 {
 }
+
+// not built yet: live triggers and the script menu.
+bool rts_menuactive = false;
+
+void RAD_ClearTriggers()
+{
+}
+
+void RAD_SpawnTriggers(const char *)
+{
+}
+
+void RAD_Ticker()
+{
+}
+
+bool RAD_Responder(event_t *)
+{
+    return false;
+}
+
+void RAD_FinishMenu(int)
+{
+}

@@ -8,6 +8,18 @@ void RAD_LoadFile(const char *path);
 // "rscript.rts" when `data` is null.
 bool RAD_ReadScript(const void *data, int size);
 
+struct event_t;
+
+// The live triggers of a level: freed, created from the level's scripts,
+// ticked; the script menu and its input.
+void RAD_ClearTriggers();
+void RAD_SpawnTriggers(const char *map_name);
+void RAD_Ticker();
+bool RAD_Responder(event_t *ev);
+// Closes an open script menu with a choice.
+void RAD_FinishMenu(int choice);
+extern bool rts_menuactive;
+
 void RAD_Init();
 // Draws the tips of the running scripts.
 void RAD_Drawer();

@@ -30,3 +30,12 @@ void S_StopMusic()
 void S_MusicTicker()
 {
 }
+
+// not built yet: pausing music.
+void S_PauseMusic()
+{
+}
+
+void S_ResumeMusic()
+{
+}

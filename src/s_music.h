@@ -20,6 +20,8 @@ extern bool nomusic;
 
 void S_ChangeMusic(int entry, bool looping);
 void S_StopMusic();
+void S_PauseMusic();
+void S_ResumeMusic();
 void S_MusicTicker();
 
 #endif

@@ -24,3 +24,12 @@ void S_Init()
 void S_SoundTicker()
 {
 }
+
+// not built yet: pausing sound effects.
+void S_PauseSound()
+{
+}
+
+void S_ResumeSound()
+{
+}

@@ -22,5 +22,7 @@ extern int quiet_factor;
 void S_Init();
 // Once a tic: ends finished channels and moves positional ones.
 void S_SoundTicker();
+void S_PauseSound();
+void S_ResumeSound();
 
 #endif

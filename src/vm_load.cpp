@@ -19,3 +19,8 @@ void VM_LoadScripts()
 void VM_RunHud(int)
 {
 }
+
+// not built yet: the HUD scripts' level start.
+void VM_BeginLevel()
+{
+}

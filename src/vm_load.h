@@ -10,5 +10,7 @@ void VM_InitOnyx();
 void VM_LoadScripts();
 // Runs the HUD script's draw_all for split-screen player `which` (0: none).
 void VM_RunHud(int which);
+// Runs the HUD scripts' begin_level once per level start.
+void VM_BeginLevel();
 
 #endif

@@ -4,6 +4,7 @@
 #include "qsl/readers.h"
 #include "src/e_main.h"
 #include "src/i_system.h"
+#include "src/l_qsl.h"
 #include "src/rad_main.h"
 #include "src/vm_load.h"
 #include "src/w_image.h"
@@ -79,6 +80,8 @@ static void ReadKindFromFile(int row, const data_file_c *df)
 
 void W_ReadQSL()
 {
+    // State keywords bind to the play routines as the definitions are read.
+    L_SetDefinitionHost();
     for (int row = 0; row < QSL_READER_COUNT; row++)
     {
         I_Printf("Loading external %s\n", QSL_Readers[row].print_name);

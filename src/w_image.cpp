@@ -51,3 +51,13 @@ void W_ImageGetSize(const image_c *, float *w, float *h)
     *w = 0;
     *h = 0;
 }
+
+// not built yet: images of other namespaces and their animation.
+const image_c *W_ImageLookup(const char *, image_namespace_e, int)
+{
+    return nullptr;
+}
+
+void W_UpdateImageAnims()
+{
+}

@@ -21,6 +21,19 @@ void W_InitSprites();
 void W_InitModels();
 void W_InitPicAnims();
 
+enum image_namespace_e
+{
+    INS_Graphic = 0,
+    INS_Texture = 1,
+    INS_Flat = 2,
+    INS_Sprite = 3
+};
+
+// The image of that name in a namespace.
+const image_c *W_ImageLookup(const char *name, image_namespace_e ns, int flags);
+// Advances animated images by one tic.
+void W_UpdateImageAnims();
+
 // The picture of that name in the graphics namespace; null when missing.
 const image_c *W_ImageLookup(const char *name);
 // The picture's size in HUD units (its pixel size times its scale).

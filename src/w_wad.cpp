@@ -12,6 +12,7 @@
 
 #include "plib/path.h"
 #include "qsl/main.h"
+#include "src/dh_deh.h"
 #include "src/i_system.h"
 #include "src/w_local.h"
 #include "src/z_zone.h"
@@ -537,9 +538,11 @@ void W_AddFile(const char *filename, int kind, int dyn_index)
 void W_InitMultipleFiles()
 {
     // A second mount (tests mount one set of files after another) starts
-    // from nothing, so file and lump numbers always count from 0.
+    // from nothing, so file and lump numbers always count from 0 and the
+    // patches convert from the base game again.
     W_ClearCache();
     data_files.clear();
+    DH_ForgetPatches();
     Z_Free(lumpinfo);
     lumpinfo = nullptr;
     numlumps = 0;

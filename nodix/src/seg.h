@@ -26,6 +26,10 @@ struct intersection_t
     int self_ref;
     sector_t *before;
     sector_t *after;
+    // segs lying on the partition whose span begins or ends here: between
+    // such a pair the line is already covered and needs no miniseg
+    int covers_begun;
+    int covers_ended;
 };
 
 superblock_t *NewSuperBlock();

@@ -41,13 +41,14 @@ static inline double PerpDist(const seg_t *part, double x, double y)
     return (x * part->pdy - y * part->pdx + part->p_perp) / part->p_length;
 }
 
-static void AddIntersection(intersection_t **cut_list, vertex_t *vert, seg_t *part,
-                            int self_ref)
+// The list's record of a vertex, added when missing.
+static intersection_t *AddIntersection(intersection_t **cut_list, vertex_t *vert,
+                                       seg_t *part, int self_ref)
 {
     intersection_t *after;
     for (after = *cut_list; after; after = after->next)
         if (after->vertex == vert)
-            return;
+            return after;
 
     intersection_t *cut = NewIntersection();
     cut->vertex = vert;
@@ -78,6 +79,25 @@ static void AddIntersection(intersection_t **cut_list, vertex_t *vert, seg_t *pa
             (*cut_list)->prev = cut;
         *cut_list = cut;
     }
+    return cut;
+}
+
+// A seg on the partition closes the line between its two ends. The wall
+// tips at those ends cannot always tell: a seg only nearly parallel to the
+// partition leaves from its vertex at another angle, and a vertex where
+// some other line crossed the seg carries only that line's tips.
+static void AddCoveredSpan(intersection_t **cut_list, seg_t *seg, seg_t *part, int self_ref)
+{
+    intersection_t *from = AddIntersection(cut_list, seg->start, part, self_ref);
+    intersection_t *to = AddIntersection(cut_list, seg->end, part, self_ref);
+    if (from->along_dist > to->along_dist)
+    {
+        intersection_t *swap = from;
+        from = to;
+        to = swap;
+    }
+    from->covers_begun++;
+    to->covers_ended++;
 }
 
 static seg_t *CopySeg(const seg_t *seg)
@@ -193,8 +213,7 @@ static void DivideOneSeg(seg_t *cur, seg_t *part, mirror_path_t *path,
     if (cur->source_line == part->source_line ||
         (fabs(a) <= DIST_EPSILON && fabs(b) <= DIST_EPSILON))
     {
-        AddIntersection(cut_list, cur->start, part, self_ref);
-        AddIntersection(cut_list, cur->end, part, self_ref);
+        AddCoveredSpan(cut_list, cur, part, self_ref);
         PlaceSeg(cur, cur->pdx * part->pdx + cur->pdy * part->pdy >= 0, path);
         return;
     }
@@ -300,6 +319,8 @@ static void MergeIntersections(intersection_t *cut_list)
             cur->before = next->before;
         if (!cur->after && next->after)
             cur->after = next->after;
+        cur->covers_begun += next->covers_begun;
+        cur->covers_ended += next->covers_ended;
 
         cur->next = next->next;
         if (next->next)
@@ -338,9 +359,13 @@ void AddMinisegs(seg_t *part, superblock_t *lefts, superblock_t *rights,
         return;
     MergeIntersections(cut_list);
 
+    int covering = 0;
     for (intersection_t *cur = cut_list; cur && cur->next; cur = cur->next)
     {
         intersection_t *next = cur->next;
+        covering += cur->covers_begun - cur->covers_ended;
+        if (covering > 0)
+            continue;
         if (!cur->after && !next->before)
             continue;
         if (cur->after && !next->before)

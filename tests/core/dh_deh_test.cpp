@@ -60,6 +60,42 @@ TEST(DhDeh, ConvertsLumpsAndFiles)
               std::string::npos);
 }
 
+// The conversions of one set of files stack: a patch after the IWAD's own
+// lump writes its entries with the lump's changes (a zombieman's firing
+// state made bright), and a later patch wins where two set one field.
+TEST(DhDeh, ConversionsStartFromTheEarlierPatches)
+{
+    krag_test::temp_dir_c dir;
+    std::string patch = FreedoomPatch();
+    ASSERT_FALSE(patch.empty());
+    const char *bright = "POSS:F:8:BRIGHT:RANGE_ATTACK";
+    auto zombieman = [&](const std::string &out) {
+        std::string wad = krag_test::ReadFile(out);
+        size_t at = wad.find("[ZOMBIEMAN:3004]");
+        return at == std::string::npos ? std::string() : wad.substr(at, wad.find("\n[", at) - at);
+    };
+
+    DH_ForgetPatches();
+    ASSERT_TRUE(DH_ConvertLump((const unsigned char *)patch.data(), (int)patch.size(),
+                               "DEHACKED", dir.File("DEH_0000.zwa").c_str()));
+    std::string first = dir.Write("first.deh", "Thing 2\nHit points = 99\nSpeed = 9\n");
+    ASSERT_TRUE(DH_ConvertFile(first.c_str(), dir.File("DEH_0001.zwa").c_str()));
+    std::string second = dir.Write("second.deh", "Thing 2\nHit points = 77\n");
+    ASSERT_TRUE(DH_ConvertFile(second.c_str(), dir.File("DEH_0002.zwa").c_str()));
+
+    std::string last = zombieman(dir.File("DEH_0002.zwa"));
+    EXPECT_NE(last.find(bright), std::string::npos) << last;
+    EXPECT_NE(last.find("SPAWNHEALTH = 77;"), std::string::npos) << last;
+    EXPECT_NE(last.find("SPEED = 9;"), std::string::npos) << last;
+
+    // A new set of files starts from the base game again.
+    DH_ForgetPatches();
+    ASSERT_TRUE(DH_ConvertFile(second.c_str(), dir.File("DEH_0003.zwa").c_str()));
+    std::string fresh = zombieman(dir.File("DEH_0003.zwa"));
+    EXPECT_EQ(fresh.find(bright), std::string::npos) << fresh;
+    EXPECT_EQ(fresh.find("SPEED = 9;"), std::string::npos) << fresh;
+}
+
 TEST(DhDeh, ConverterFatalErrorsGoThroughTheEngine)
 {
     krag_test::temp_dir_c dir;

@@ -405,6 +405,26 @@ TEST_P(QslContent, ReferencedTextsExist)
     EXPECT_TRUE(absent.empty()) << list;
 }
 
+// A deathmatch spawn of any of the sixteen players needs its own player
+// thing: numbers 9 to 16 have no map number, and reuse the colours of 1 to 8.
+TEST_P(QslContent, EveryPlayerNumberHasItsThing)
+{
+    LoadAll();
+    for (int n = 1; n <= 16; n++)
+    {
+        const mobjtype_c *type = mobjtypes.LookupPlayer(n);
+        ASSERT_NE(type, nullptr) << n;
+        EXPECT_EQ(type->playernum, n);
+        EXPECT_EQ(type->side, 1 << (n - 1)) << n;
+        if (n > 8)
+        {
+            EXPECT_LE(type->number, 0) << n;
+            EXPECT_EQ(type->palette_remap, mobjtypes.LookupPlayer(n - 8)->palette_remap) << n;
+            EXPECT_EQ(type->spawnhealth, 100) << n;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Freedoom, QslContent,
                          ::testing::Values(krag_test::FREEDOOM2, krag_test::FREEDOOM1));
 }

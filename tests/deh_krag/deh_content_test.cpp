@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "qsl/language.h"
 #include "qsl/main.h"
+#include "qsl/things.h"
 #include "src/e_main.h"
 #include "src/w_wad.h"
 #include "tests/core/w_mount.h"
@@ -51,6 +54,26 @@ const char *const wide_patch =
     "[STRINGS]\nGOTCLIP = a \"quoted\" #define trap\\nwith two lines\n"
     "Cheat 0\nGod mode = ab\"#de\n";
 
+// Mounts the IWAD, our resource WAD and the patch files as start-up does,
+// and reads every definition strictly; returns what was printed.
+std::string LoadWithPatches(const char *iwad, const std::vector<std::string> &patches,
+                            const krag_test::temp_dir_c &cache)
+{
+    std::vector<std::pair<std::string, int>> files = {{iwad, FILEKIND_IWAD},
+                                                      {game_dir + "/KRAG2.wad", FILEKIND_KRAG}};
+    for (const std::string &patch : patches)
+        files.push_back({patch, FILEKIND_DEH});
+    return krag_test::Printed([&] {
+        krag_test::Mount(files, cache.Path());
+        strict_errors = true;
+        QSL_Init(204);
+        QSL_SetWhere(game_dir + "/vorn_qsl");
+        W_ReadQSL();
+        QSL_CleanUp();
+        strict_errors = false;
+    });
+}
+
 TEST(DehContent, ConvertedPatchLoadsWithTheBaseDefinitions)
 {
     if (!krag_test::HaveFile(krag_test::FREEDOOM2))
@@ -58,24 +81,35 @@ TEST(DehContent, ConvertedPatchLoadsWithTheBaseDefinitions)
 
     krag_test::temp_dir_c cache;
     std::string patch = cache.Write("wide.deh", wide_patch);
-    krag_test::Mount({{krag_test::FREEDOOM2, FILEKIND_IWAD},
-                      {game_dir + "/KRAG2.wad", FILEKIND_KRAG},
-                      {patch, FILEKIND_DEH}},
-                     cache.Path());
-
-    strict_errors = true;
-    std::string log = krag_test::Printed([] {
-        QSL_Init(204);
-        QSL_SetWhere(game_dir + "/vorn_qsl");
-        W_ReadQSL();
-        QSL_CleanUp();
-    });
-    strict_errors = false;
+    std::string log = LoadWithPatches(krag_test::FREEDOOM2, {patch}, cache);
 
     for (const char *lump : {"QSLTHING", "QSLATK", "QSLWEAP", "QSLSFX", "QSLPLAY", "QSLLANG"})
         EXPECT_NE(log.find(std::string("Loading ") + lump + " from: "), std::string::npos)
             << lump;
     EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+}
+
+// Two patch files on one thing, the second with a Text block whose new text
+// ends with its line right before the thing's header: the engine's
+// definitions carry the fields of both.
+TEST(DehContent, StackedPatchesAllReachTheDefinitions)
+{
+    if (!krag_test::HaveFile(krag_test::FREEDOOM2))
+        GTEST_SKIP() << krag_test::FREEDOOM2 << " is not installed";
+
+    krag_test::temp_dir_c cache;
+    std::string first = cache.Write("first.deh", "Thing 12 (Imp)\nHit points = 61\n");
+    std::string second = cache.Write(
+        "second.deh", "Text 17 10\nPicked up a clip.New clip.\nThing 12 (Imp)\nSpeed = 12\n");
+    std::string log = LoadWithPatches(krag_test::FREEDOOM2, {first, second}, cache);
+    EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+
+    const mobjtype_c *imp = mobjtypes.Lookup("IMP");
+    ASSERT_NE(imp, nullptr);
+    EXPECT_EQ(imp->spawnhealth, 61.0f);
+    EXPECT_EQ(imp->speed, 12.0f);
+    ASSERT_TRUE(language.Select("ENGLISH"));
+    EXPECT_STREQ(language["GotClip"], "New clip.\n");
 }
 
 // A real patch converted at start-up against the first IWAD: every entry it
@@ -91,18 +125,7 @@ TEST(DehContent, RealPatchReplacesTheTextsItQuotes)
 
     krag_test::temp_dir_c cache;
     std::string patch = cache.Write("chex.deh", chex);
-    std::string log = krag_test::Printed([&] {
-        krag_test::Mount({{krag_test::FREEDOOM1, FILEKIND_IWAD},
-                          {game_dir + "/KRAG2.wad", FILEKIND_KRAG},
-                          {patch, FILEKIND_DEH}},
-                         cache.Path());
-        strict_errors = true;
-        QSL_Init(204);
-        QSL_SetWhere(game_dir + "/vorn_qsl");
-        W_ReadQSL();
-        QSL_CleanUp();
-        strict_errors = false;
-    });
+    std::string log = LoadWithPatches(krag_test::FREEDOOM1, {patch}, cache);
     EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
 
     // What stays unmatched are the texts the table has no row for: the

@@ -126,6 +126,24 @@ struct result_s
     wad_s wad;
 };
 
+// Runs the conversion of the inputs added into `out`, shuts the converter
+// down and reads what it wrote.
+inline void FinishConversion(const std::string &out, result_s &result)
+{
+    result.status = DehKragRunConversion(out.c_str());
+    result.error = DehKragGetError();
+    DehKragShutdown();
+    result.messages = Messages();
+
+    std::ifstream in(out, std::ios::binary);
+    if (in)
+    {
+        std::stringstream ss;
+        ss << in.rdbuf();
+        result.wad = ReadWad(ss.str());
+    }
+}
+
 inline result_s ConvertLumps(const std::vector<std::string> &patches, int version = 204,
                              bool quiet = false)
 {
@@ -141,20 +159,33 @@ inline result_s ConvertLumps(const std::vector<std::string> &patches, int versio
         DehKragAddLump(patches[i].data(), (int)patches[i].size(),
                        ("PATCH" + std::to_string(i)).c_str());
 
-    std::string out = dir.File("out.zwa");
-    result.status = DehKragRunConversion(out.c_str());
-    result.error = DehKragGetError();
-    DehKragShutdown();
-    result.messages = Messages();
-
-    std::ifstream in(out, std::ios::binary);
-    if (in)
-    {
-        std::stringstream ss;
-        ss << in.rdbuf();
-        result.wad = ReadWad(ss.str());
-    }
+    FinishConversion(dir.File("out.zwa"), result);
     return result;
+}
+
+// Stacked conversions, one per patch in order, from the base game: each
+// result is that patch's own output. A patch given as "" is refused
+// (nothing to convert) and so is not kept for the ones after it.
+inline std::vector<result_s> ConvertStacked(const std::vector<std::string> &patches)
+{
+    krag_test::temp_dir_c dir;
+    std::vector<result_s> results;
+    DehKragForgetPatches();
+    for (size_t i = 0; i < patches.size(); i++)
+    {
+        result_s result;
+        Messages().clear();
+        DehKragStartup(Funcs());
+        DehKragSetVersion(204);
+        DehKragStackPatches(1);
+        if (!patches[i].empty())
+            DehKragAddLump(patches[i].data(), (int)patches[i].size(),
+                           ("PATCH" + std::to_string(i)).c_str());
+        FinishConversion(dir.File("out" + std::to_string(i) + ".zwa"), result);
+        results.push_back(result);
+    }
+    DehKragForgetPatches();
+    return results;
 }
 
 inline result_s Convert(const std::string &patch, int version = 204)

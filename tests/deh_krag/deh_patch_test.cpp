@@ -235,6 +235,65 @@ TEST(DehPatch, LinesAndSections)
     }
 }
 
+TEST(DehPatch, NumbersOutOfRangeAreLimitedAndSectionsUnknownAreSkipped)
+{
+    // A value beyond the int range is limited with a warning; none wraps into
+    // a small number (4294967296 was 0, 4294967308 was 12, a 20-digit one -1).
+    const char *limited_up = "number out of range, 2147483647 used instead.\n";
+    const char *limited_down = "number out of range, -2147483648 used instead.\n";
+    struct
+    {
+        std::string patch;
+        std::vector<std::string> messages;
+        const char *absent; // in the thing lump
+    } cases[] = {
+        {"Thing 12\nHeight = 4294967296\n", {std::string("Line 3: ") + limited_up}, "HEIGHT = 0.0"},
+        {"Thing 12\nHit points = 12345678901234567890\n", {std::string("Line 3: ") + limited_up},
+         "SPAWNHEALTH = -1;"},
+        {"Thing 12\nHit points = -12345678901234567890\n",
+         {std::string("Line 3: ") + limited_down,
+          "Line 3: bad value '-2147483648' for Hit points\n"},
+         "SPAWNHEALTH = -"},
+        {"Thing 4294967308\nHit points = 5\n",
+         {std::string("Line 2: ") + limited_up, "Line 2: Illegal Thing number: 2147483647.\n"},
+         "[IMP"},
+        {"[CODEPTR]\nFRAME 4294967738 = Scream\n",
+         {std::string("Line 3: ") + limited_up, "Line 3: illegal FRAME number: 2147483647\n"},
+         "[IMP"},
+        {"Thing 12\nBits = SOLID+0x100000000\n", {"Line 3: number out of range, 4294967295 used"},
+         ""},
+        // An unknown BEX section's keys are not read as the section before it.
+        {"[CODEPTR]\nFRAME 5 = Look\n[NEWTHINGS]\nFRAME 442 = Scream\njunk\n"
+         "Thing 1\nHit points = 150\n",
+         {"Line 4: unknown BEX section [NEWTHINGS], skipping its lines.\n"},
+         "[IMP"},
+    };
+    for (const auto &c : cases)
+    {
+        result_s r = Convert("# numbers\n" + c.patch);
+        ASSERT_EQ(r.status, 0) << c.patch << r.error;
+        for (const std::string &m : c.messages)
+            EXPECT_TRUE(Has(r.messages, m)) << c.patch << "\n" << r.messages;
+        if (c.absent[0])
+            EXPECT_FALSE(Has(r.wad.Text("QSLTHING"), c.absent)) << c.patch;
+    }
+
+    // Flag bits up to 0xFFFFFFFF keep their pattern; the section after an
+    // unknown one is read, and the unknown one warns once.
+    result_s bits = Convert("# s\nPatch format = 5\nThing 12\nBits = 0x80000000\n");
+    EXPECT_FALSE(Has(bits.messages, "out of range")) << bits.messages;
+    EXPECT_TRUE(Has(bits.messages, "Unconverted flags 0x80000000")) << bits.messages;
+    result_s after = Convert("# s\n[NEWTHINGS]\nA = 1\nB = 2\nThing 1\nHit points = 150\n");
+    EXPECT_TRUE(Has(after.wad.Text("QSLTHING"), "SPAWNHEALTH = 150;"));
+    EXPECT_EQ(after.messages.find("Warning"), after.messages.rfind("Warning")) << after.messages;
+    EXPECT_TRUE(Has(after.messages, "Warning")) << after.messages;
+
+    // Directive values are limited too, and then refused.
+    result_s version = Convert("Doom version = 4294967317\n");
+    EXPECT_EQ(version.status, 4);
+    EXPECT_EQ(version.error, "Unknown vorn version found: V214748364.7\n");
+}
+
 TEST(DehPatch, VeryLongLinesAreCut)
 {
     for (int length : {5000, 4096})
@@ -351,6 +410,7 @@ TEST(DehPatch, FatalInputEndsTheConversion)
     } cases[] = {
         {"Text 5 3\nabc", "End of file while reading Text replacement."},
         {"Text 5000 3\nabc\n", "Text string exceeds internal buffer length."},
+        {"Text 4294967313 3\nabc\n", "Text string exceeds internal buffer length."},
         {"[STRINGS]\nGOTCLIP = abc\\\n", "End of file while reading Bex String replacement."},
         {"[STRINGS]\nGOTCLIP = " + std::string(1300, 'q') + "\n",
          "Bex String exceeds internal buffer length."},

@@ -5,6 +5,7 @@
 
 #include "qsl/main.h"
 #include "src/e_main.h"
+#include "src/l_qsl.h"
 
 namespace
 {
@@ -57,6 +58,7 @@ void ReadStrictly(const deh_test::lump_s &lump)
 TEST(DehQsl, ConvertedLumpsPassTheStrictReader)
 {
     strict_errors = true;
+    L_SetDefinitionHost();
     QSL_Init(204);
 
     std::vector<std::string> patches = {

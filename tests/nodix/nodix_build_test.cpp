@@ -63,12 +63,12 @@ void AddFailures(const std::vector<std::string> &problems)
         ADD_FAILURE() << p;
 }
 
-void ExpectValid(const level_lumps_t &lev, krag_test::node_kind_e kind, const std::string &log,
-                 bool ulvar = false, std::set<int> exempt = {})
+// `exempt` names the sectors a map leaves broken on purpose.
+void ExpectValid(const level_lumps_t &lev, krag_test::node_kind_e kind, bool ulvar = false,
+                 std::set<int> exempt = {})
 {
     krag_test::validate_options_s opts;
     opts.ulvar = ulvar;
-    krag_test::ExemptFromLog(log, &opts);
     opts.exempt_sectors.insert(exempt.begin(), exempt.end());
     AddFailures(krag_test::ValidateLevel(lev, kind, opts));
 }
@@ -167,7 +167,7 @@ TEST(NodixBuild, ConvexRoomIsOneSubsectorWithoutNodes)
     level_lumps_t lev = OnlyLevel(in, out);
     EXPECT_TRUE(lev["GL_NODES"].empty());
     EXPECT_EQ(lev["GL_SSECT"].size(), 4u);
-    ExpectValid(lev, krag_test::NODES_GL, res.log);
+    ExpectValid(lev, krag_test::NODES_GL);
 }
 
 TEST(NodixBuild, GwaHoldsMarkersAndGlLumpsOnly)
@@ -200,7 +200,7 @@ TEST(NodixBuild, GwaHoldsMarkersAndGlLumpsOnly)
     EXPECT_EQ(Field(marker, "CHECKSUM").substr(0, 2), "0x");
     EXPECT_EQ(lumps[1].data.substr(0, 4), "gNd2");
     for (const auto &level : krag_test::CollectLevels(krag_test::ReadWadLumps(in), lumps))
-        ExpectValid(level.second, krag_test::NODES_GL, res.log);
+        ExpectValid(level.second, krag_test::NODES_GL);
 }
 
 TEST(NodixBuild, OutputIsDeterministicApartFromTime)
@@ -249,7 +249,7 @@ TEST(NodixBuild, EveryVersionWritesItsLayout)
         EXPECT_EQ(lev["GL_NODES"].size() % row.node_size, 0u);
         EXPECT_EQ(Field(lev["GL_MARKER"], "OPTIONS"),
                   "-v" + std::to_string(row.version) + " -factor 11");
-        ExpectValid(lev, krag_test::NODES_GL, res.log);
+        ExpectValid(lev, krag_test::NODES_GL);
     }
 }
 
@@ -261,8 +261,8 @@ TEST(NodixBuild, FullWadGetsNormalNodesBlockmapAndReject)
     ASSERT_EQ(res.build, 0) << res.message;
     level_lumps_t lev = OnlyLevel(out, "");
     EXPECT_EQ(Field(lev["GL_MARKER"], "OPTIONS"), "-v2 -factor 11 -f");
-    ExpectValid(lev, krag_test::NODES_GL, res.log);
-    ExpectValid(lev, krag_test::NODES_NORMAL, res.log);
+    ExpectValid(lev, krag_test::NODES_GL);
+    ExpectValid(lev, krag_test::NODES_NORMAL);
     AddFailures(krag_test::ValidateBlockmap(lev, false));
     AddFailures(krag_test::ValidateReject(lev, false));
     // room c (sector 1, by first appearance) stands apart: bits 0*3+1,
@@ -280,8 +280,8 @@ TEST(NodixBuild, VersionFiveWithNormalNodesUsesZnod)
     result_s res = Build(in, out, [](buildinfo_t &i) { i.spec_version = 5; });
     ASSERT_EQ(res.build, 0) << res.message;
     level_lumps_t lev = OnlyLevel(out, "");
-    ExpectValid(lev, krag_test::NODES_ZNOD, res.log);
-    ExpectValid(lev, krag_test::NODES_GL, res.log);
+    ExpectValid(lev, krag_test::NODES_ZNOD);
+    ExpectValid(lev, krag_test::NODES_GL);
 }
 
 // A room with a three-cornered pillar: diagonal partitions, split vertices
@@ -414,7 +414,7 @@ TEST(NodixBuild, VeryLongPartitionIsStoredHalved)
             EXPECT_NE(res.log.find("Loss of accuracy on VERY long node: " + ends), std::string::npos)
                 << res.log;
         }
-        ExpectValid(lev, krag_test::NODES_GL, res.log);
+        ExpectValid(lev, krag_test::NODES_GL);
     }
 }
 
@@ -452,7 +452,7 @@ TEST(NodixBuild, WideLinedefPartitionIsStoredHalved)
         halved += S16At(nodes, at + 2) == 0 && std::abs(S16At(nodes, at + 4)) == 20000;
     EXPECT_GE(halved, 1);
     EXPECT_EQ(res.log.find("Loss of accuracy"), std::string::npos);
-    ExpectValid(lev, krag_test::NODES_GL, res.log);
+    ExpectValid(lev, krag_test::NODES_GL);
 }
 
 TEST(NodixBuild, NormalNodesInEveryVersion)
@@ -465,8 +465,8 @@ TEST(NodixBuild, NormalNodesInEveryVersion)
         result_s res = Build(in, out, [&](buildinfo_t &i) { i.spec_version = version; });
         ASSERT_EQ(res.build, 0) << res.message;
         level_lumps_t lev = OnlyLevel(out, "");
-        ExpectValid(lev, krag_test::NODES_GL, res.log);
-        ExpectValid(lev, version == 5 ? krag_test::NODES_ZNOD : krag_test::NODES_NORMAL, res.log);
+        ExpectValid(lev, krag_test::NODES_GL);
+        ExpectValid(lev, version == 5 ? krag_test::NODES_ZNOD : krag_test::NODES_NORMAL);
         AddFailures(krag_test::ValidateBlockmap(lev, false));
         AddFailures(krag_test::ValidateReject(lev, false));
     }
@@ -485,8 +485,29 @@ TEST(NodixBuild, OverlappingZeroLengthAndSelfReferencingLines)
     ASSERT_EQ(res.build, 0) << res.message;
     EXPECT_NE(res.log.find("Detected 1 overlapped linedefs\n"), std::string::npos);
     level_lumps_t lev = OnlyLevel(out, "");
-    ExpectValid(lev, krag_test::NODES_GL, res.log);
-    ExpectValid(lev, krag_test::NODES_NORMAL, res.log);
+    ExpectValid(lev, krag_test::NODES_GL);
+    ExpectValid(lev, krag_test::NODES_NORMAL);
+}
+
+// A line with one sector on both sides running through two walls of a small
+// square of that sector, as maps draw trick floors: once the line is a
+// partition, the stretch between the walls is its own seg, and closing the
+// square again with a miniseg there leaves both subsectors open.
+TEST(NodixBuild, SelfReferencingLineThroughWalledSquare)
+{
+    temp_dir_c dir;
+    map_builder_c map({"aaaaa", "aaaaa", "aaaaa", "aaaaa", "aaaaa"});
+    int a = map.Sector('a'), b = map.AddSector('b');
+    map.Line(144, 120, 144, 200, b, a);
+    map.Line(144, 200, 176, 200, b, a);
+    map.Line(176, 200, 176, 120, b, a);
+    map.Line(176, 120, 144, 120, b, a);
+    map.Line(80, 160, 240, 160, b, b);
+    std::string in = OneMapWad(dir, map), out = dir.File("out.gwa");
+    result_s res = Build(in, out);
+    ASSERT_EQ(res.build, 0) << res.message;
+    EXPECT_EQ(res.log.find("is not closed"), std::string::npos) << res.log;
+    ExpectValid(OnlyLevel(in, out), krag_test::NODES_GL);
 }
 
 // Clean-up before normal nodes: duplicate vertices and sidedefs merged,
@@ -522,7 +543,7 @@ TEST(NodixBuild, CleanUpSettings)
         ASSERT_EQ(res.build, 0) << res.message;
         EXPECT_NE(res.log.find(row.expect), std::string::npos) << row.expect;
         level_lumps_t lev = OnlyLevel(out, "");
-        ExpectValid(lev, krag_test::NODES_NORMAL, res.log);
+        ExpectValid(lev, krag_test::NODES_NORMAL);
         AddFailures(krag_test::ValidateBlockmap(lev, false));
     }
 }
@@ -547,7 +568,7 @@ TEST(NodixBuild, OneSidedWindowGetsABackSeg)
             back++;
     EXPECT_GE(back, 1);
     // the window's extra edge upsets the sector's own area sum
-    ExpectValid(lev, krag_test::NODES_GL, res.log, false, {a});
+    ExpectValid(lev, krag_test::NODES_GL, false, {a});
 }
 
 TEST(NodixBuild, UlvarPolyobjectLinesAreNeverSplit)
@@ -561,7 +582,7 @@ TEST(NodixBuild, UlvarPolyobjectLinesAreNeverSplit)
     ASSERT_EQ(res.build, 0) << res.message;
     EXPECT_NE(res.log.find("Building GL nodes on MAP01 (Ulvar)"), std::string::npos);
     level_lumps_t lev = OnlyLevel(in, out);
-    ExpectValid(lev, krag_test::NODES_GL, res.log, true);
+    ExpectValid(lev, krag_test::NODES_GL, true);
 
     // each line of the polyobject sector keeps one seg a side
     std::map<int, int> per_line;
@@ -867,7 +888,7 @@ TEST(NodixBuild, SameFileIsReplacedWhole)
     EXPECT_NE(res.log.find("* Output file is same as input file. Using -loadall\n\n"),
               std::string::npos);
     EXPECT_FALSE(Exists(dir.File("in.gwa")));
-    ExpectValid(OnlyLevel(in, ""), krag_test::NODES_GL, res.log);
+    ExpectValid(OnlyLevel(in, ""), krag_test::NODES_GL);
 }
 
 TEST(NodixBuild, FailuresLeaveTheTargetAlone)

@@ -1,8 +1,10 @@
 // GL nodes for every level of both Freedoom IWADs, with fast and with full
-// partition choice, checked by the structural validator.
+// partition choice, checked by the structural validator with no exemptions
+// and against the checksums of their lumps.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include "tests/nodix/nodix_harness.h"
 #include "tests/support/gwa_validator.h"
@@ -46,14 +48,107 @@ std::string InputFor(const krag_test::temp_dir_c &dir, const char *name, int sub
     return dir.Write("subset.wad", out.Bytes());
 }
 
-// The builder's messages while it built one level.
-std::string LevelLog(const std::string &log, const std::string &level)
+// CRC-32 of each level's GL lumps (GL_VERT, GL_SEGS, GL_SSECT, GL_NODES in
+// this order) built the engine's way (V2, fast choice) and with the full
+// choice. Work on the builder's speed must leave every one of them as it is.
+struct level_sum_s
 {
-    size_t at = log.find("[bar1] Building GL nodes on " + level + "\n");
-    if (at == std::string::npos)
-        return "";
-    size_t end = log.find("[bar1] ", at + 1);
-    return log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const char *iwad;
+    const char *level;
+    uint32_t fast, full;
+};
+
+const level_sum_s kLevelSums[] = {
+    {"freedoom1", "E1M1", 0x54c02184, 0x0b1a35cf},
+    {"freedoom1", "E1M2", 0x93b06829, 0xa45f3890},
+    {"freedoom1", "E1M3", 0xf04176aa, 0x9c8d8e90},
+    {"freedoom1", "E1M4", 0x9d8101ad, 0xd1dc1259},
+    {"freedoom1", "E1M5", 0x75d47738, 0xb0a5f200},
+    {"freedoom1", "E1M6", 0x14f9f1a7, 0xc57a415c},
+    {"freedoom1", "E1M7", 0xff186124, 0xfd0a8e65},
+    {"freedoom1", "E1M8", 0x64e17a13, 0x34ac33bf},
+    {"freedoom1", "E1M9", 0xcde123c3, 0x07c7423b},
+    {"freedoom1", "E2M1", 0x2efde67b, 0x111783bd},
+    {"freedoom1", "E2M2", 0x427cbd17, 0x2090d5b4},
+    {"freedoom1", "E2M3", 0x02cee752, 0xa68c795a},
+    {"freedoom1", "E2M4", 0xd904c197, 0x54d579a7},
+    {"freedoom1", "E2M5", 0xb3103293, 0x01fa2deb},
+    {"freedoom1", "E2M6", 0x4593f9f7, 0x0df3f0ea},
+    {"freedoom1", "E2M7", 0x35042256, 0xb4b53d62},
+    {"freedoom1", "E2M8", 0x864822c5, 0x9a408c6e},
+    {"freedoom1", "E2M9", 0xaa629695, 0x77678192},
+    {"freedoom1", "E3M1", 0xf9324903, 0x46b95638},
+    {"freedoom1", "E3M2", 0x26eff929, 0xf2e332f5},
+    {"freedoom1", "E3M3", 0x5f025761, 0xb5ecc694},
+    {"freedoom1", "E3M4", 0xe27ead42, 0x5f2fc329},
+    {"freedoom1", "E3M5", 0xc1ee92fb, 0x1d8bc668},
+    {"freedoom1", "E3M6", 0xd4ad0734, 0x9acfa236},
+    {"freedoom1", "E3M7", 0x7a051f02, 0xca1f536a},
+    {"freedoom1", "E3M8", 0x2ba21cc0, 0x34a3faaa},
+    {"freedoom1", "E3M9", 0x24b028b4, 0xc65bb1ca},
+    {"freedoom1", "E4M1", 0x905a263f, 0x93b1a9e5},
+    {"freedoom1", "E4M2", 0xe80fc7f3, 0xfe8005f1},
+    {"freedoom1", "E4M3", 0xc9c1bf0e, 0xb293d076},
+    {"freedoom1", "E4M4", 0x0d529aab, 0x5d795b7d},
+    {"freedoom1", "E4M5", 0xf9e15b0c, 0x838e3bc0},
+    {"freedoom1", "E4M6", 0x877ed91d, 0xd113a8cd},
+    {"freedoom1", "E4M7", 0xd33099c4, 0x3c256a73},
+    {"freedoom1", "E4M8", 0x73a286a9, 0x7e875020},
+    {"freedoom1", "E4M9", 0xa4f98818, 0x6dad000e},
+    {"freedoom2", "MAP01", 0x2fc89965, 0x3be17d2e},
+    {"freedoom2", "MAP02", 0x9cce0e45, 0x12a6fc0b},
+    {"freedoom2", "MAP03", 0x7f41c1b4, 0x8d023126},
+    {"freedoom2", "MAP04", 0xe49271be, 0x1c597120},
+    {"freedoom2", "MAP05", 0xa6020a5b, 0x51efce0f},
+    {"freedoom2", "MAP06", 0xf0e4a868, 0x64d0cd4d},
+    {"freedoom2", "MAP07", 0x613bd9dc, 0x46486004},
+    {"freedoom2", "MAP08", 0xa3098b7c, 0x5a96e07b},
+    {"freedoom2", "MAP09", 0x49058e00, 0x4599e7ae},
+    {"freedoom2", "MAP10", 0x2b06067a, 0xf9c53b24},
+    {"freedoom2", "MAP11", 0x8317d602, 0xa47f1a4b},
+    {"freedoom2", "MAP12", 0x7d77ff1d, 0xfba57df7},
+    {"freedoom2", "MAP13", 0x5d6703a8, 0xc9c26e88},
+    {"freedoom2", "MAP14", 0xcea2c0ff, 0xdb01af2e},
+    {"freedoom2", "MAP15", 0xb30d5f41, 0xde4fea30},
+    {"freedoom2", "MAP16", 0x63ed0fff, 0x8cc75637},
+    {"freedoom2", "MAP17", 0xfa774244, 0xb228b295},
+    {"freedoom2", "MAP18", 0x6802e36a, 0x7dee5c84},
+    {"freedoom2", "MAP19", 0xd4a521fa, 0x1d94dfa2},
+    {"freedoom2", "MAP20", 0x47a1a374, 0xb2e83a25},
+    {"freedoom2", "MAP21", 0x7a2e4016, 0x69a9e7fb},
+    {"freedoom2", "MAP22", 0xba591efb, 0x1b44dbcb},
+    {"freedoom2", "MAP23", 0xf5eb8c09, 0x9887c5ac},
+    {"freedoom2", "MAP24", 0x2055a0e1, 0x3561304a},
+    {"freedoom2", "MAP25", 0x5675416d, 0xae3a5ecc},
+    {"freedoom2", "MAP26", 0xc4d4ee78, 0x120b5c15},
+    {"freedoom2", "MAP27", 0x2d0dc5b1, 0xf8caec38},
+    {"freedoom2", "MAP28", 0xdfe5ebec, 0xfcce4623},
+    {"freedoom2", "MAP29", 0x8f019bd4, 0x4b146761},
+    {"freedoom2", "MAP30", 0x799a7e47, 0x06c53d79},
+    {"freedoom2", "MAP31", 0x7aa3da3b, 0xc016e801},
+    {"freedoom2", "MAP32", 0x1030e2f0, 0x6f01971d},
+};
+
+void ExpectSameOutput(const char *iwad, const std::string &level,
+                      const krag_test::level_lumps_t &lumps, bool fast)
+{
+    std::string data;
+    for (const char *name : {"GL_VERT", "GL_SEGS", "GL_SSECT", "GL_NODES"})
+    {
+        auto it = lumps.find(name);
+        if (it != lumps.end())
+            data += it->second;
+    }
+    uint32_t sum = crc32(0, (const Bytef *)data.data(), (uInt)data.size());
+    for (const level_sum_s &row : kLevelSums)
+        if (row.iwad == std::string(iwad) && row.level == level)
+        {
+            EXPECT_EQ(sum, fast ? row.fast : row.full)
+                << iwad << " " << level << (fast ? " fast" : " full") << ": 0x" << std::hex
+                << sum;
+            return;
+        }
+    ADD_FAILURE() << iwad << " " << level << " has no checksum";
 }
 
 void BuildAndValidate(const char *name, bool fast, int subset)
@@ -72,6 +167,7 @@ void BuildAndValidate(const char *name, bool fast, int subset)
     // MAP12 of freedoom2 built the fast way needs more GL segs than older
     // engines take: a potential failure, never an error
     EXPECT_EQ(res.log.find("ERRORS."), std::string::npos) << res.log;
+    EXPECT_EQ(res.log.find("is not closed"), std::string::npos) << res.log;
     if (LEVEL_STRIDE == 1 && fast && std::string(name) == "freedoom2")
     {
         EXPECT_NE(res.log.find("MAP12   : Number of GL segs overflowed the original limit.\n"),
@@ -83,13 +179,12 @@ void BuildAndValidate(const char *name, bool fast, int subset)
     int checked = 0;
     for (const auto &level : levels)
     {
-        krag_test::validate_options_s opts;
-        krag_test::ExemptFromLog(LevelLog(res.log, level.first), &opts);
         ASSERT_TRUE(level.second.count("GL_MARKER")) << level.first << " has no GL nodes";
         std::vector<std::string> problems =
-            krag_test::ValidateLevel(level.second, krag_test::NODES_GL, opts);
+            krag_test::ValidateLevel(level.second, krag_test::NODES_GL, {});
         for (const std::string &p : problems)
             ADD_FAILURE() << level.first << ": " << p;
+        ExpectSameOutput(name, level.first, level.second, fast);
         checked++;
     }
     EXPECT_GT(checked, 0);
@@ -119,7 +214,6 @@ void BuildNormalAndValidate(const char *name, int version, int subset)
     {
         krag_test::validate_options_s opts;
         opts.random_points = 100;
-        krag_test::ExemptFromLog(LevelLog(res.log, level.first), &opts);
         auto kind = version == 5 ? krag_test::NODES_ZNOD : krag_test::NODES_NORMAL;
         for (const std::string &p : krag_test::ValidateLevel(level.second, kind, opts))
             ADD_FAILURE() << level.first << ": " << p;

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "plib/file.h"
-#include "src/i_system.h"
 #include "tests/support/fatal.h"
+#include "tests/support/report.h"
 #include "tests/support/temp_dir.h"
 
 using namespace plib;
@@ -205,9 +205,9 @@ TEST(FileTest, LoadIntoMemoryPastEndWarns)
     ASSERT_TRUE(file->Seek(10, FS_SEEK_START));
 
     FILE *log = tmpfile();
-    logfile = log;
+    *krag_test::LogSlot() = log;
     unsigned char *data = file->LoadIntoMemory(INT_MAX);
-    logfile = nullptr;
+    *krag_test::LogSlot() = nullptr;
 
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data[0], 0);

@@ -110,10 +110,10 @@ TEST_F(QslFields, AnglesAndSlopes)
                                                      { "NAN", "Bad angle value: NAN\n" } });
 
     const parse_case_s<float> slopes[] = {
-        { "45", M_Tan(0x20000000) },
-        { "-45", M_Tan(0xE0000000) },
-        { "90", M_Tan(QSL_DegreesToAngle(89.5f)) },
-        { "-1000", M_Tan(QSL_DegreesToAngle(-89.5f)) },
+        { "45", qsl_test::Tangent(0x20000000) },
+        { "-45", qsl_test::Tangent(0xE0000000) },
+        { "90", qsl_test::Tangent(QSL_DegreesToAngle(89.5f)) },
+        { "-1000", qsl_test::Tangent(QSL_DegreesToAngle(-89.5f)) },
     };
     ExpectParses(QSL_MainGetSlope, slopes);
     float steep = 0;

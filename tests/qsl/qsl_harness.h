@@ -10,8 +10,8 @@
 #include <string>
 
 #include "qsl/main.h"
-#include "src/e_main.h"
-#include "src/i_system.h"
+#include "tests/qsl/fake_host.h"
+#include "tests/support/report.h"
 #include "tests/support/temp_dir.h"
 
 namespace qsl_test
@@ -93,7 +93,7 @@ class LoggedTest : public testing::Test
 protected:
     void SetUp() override
     {
-        logfile = fopen(dir.File("KRAG2.log").c_str(), "w");
+        *krag_test::LogSlot() = fopen(dir.File("KRAG2.log").c_str(), "w");
         strict_errors = false;
         lax_errors = false;
         no_warnings = false;
@@ -102,14 +102,15 @@ protected:
 
     void TearDown() override
     {
-        if (logfile)
-            fclose(logfile);
-        logfile = nullptr;
+        FILE *&log = *krag_test::LogSlot();
+        if (log)
+            fclose(log);
+        log = nullptr;
     }
 
     std::string Log() const
     {
-        fflush(logfile);
+        fflush(*krag_test::LogSlot());
         return krag_test::ReadFile(dir.File("KRAG2.log"));
     }
 

@@ -343,8 +343,9 @@ TEST_F(QslStates, ArgumentParsers)
     EXPECT_EQ(*(angle_t *)arg(QSL_StateGetAngle, "-90"), 0xC0000000u);
     EXPECT_EQ(*(angle_t *)arg(QSL_StateGetAngle, "360"), 0u);
     EXPECT_EQ(*(angle_t *)arg(QSL_StateGetAngle, "450"), 0x40000000u);
-    EXPECT_FLOAT_EQ(*(float *)arg(QSL_StateGetSlope, "45"), M_Tan(0x20000000));
-    EXPECT_FLOAT_EQ(*(float *)arg(QSL_StateGetSlope, "100"), M_Tan(QSL_DegreesToAngle(89.5f)));
+    EXPECT_FLOAT_EQ(*(float *)arg(QSL_StateGetSlope, "45"), qsl_test::Tangent(0x20000000));
+    EXPECT_FLOAT_EQ(*(float *)arg(QSL_StateGetSlope, "100"),
+                    qsl_test::Tangent(QSL_DegreesToAngle(89.5f)));
     EXPECT_EQ(*(int *)arg(QSL_StateGetRGB, "#FF0000"), 0xFF0000);
     EXPECT_STREQ(((mobj_strref_c *)arg(QSL_StateGetMobj, "IMP"))->name, "IMP");
     EXPECT_EQ(arg(QSL_StateGetAttack, "FIREBALL"), &fireball);

@@ -6,8 +6,6 @@
 #include <climits>
 #include <cstring>
 
-#include "qsl/thing_actions.h"
-#include "src/p_action.h"
 #include "tests/qsl/defs_harness.h"
 #include "tests/support/fatal.h"
 
@@ -369,11 +367,6 @@ TEST_F(QslThings, PlayerLookup)
 
 TEST_F(QslThings, ActionKeywords)
 {
-    int rows = 0;
-    while (thing_actions[rows].name)
-        rows++;
-    EXPECT_EQ(rows, 86);
-
     ReadThings("[A]\n"
                "STATES(SPAWN) = TROO:A:10:NORMAL:Look_Out, TROO:A:10:NORMAL:NOTHING,\n"
                "  TROO:A:10:NORMAL:CHASE(5), TROO:A:10:NORMAL:DANCE;\n"

@@ -3,8 +3,6 @@
 // upgrade chain, #CLEARALL's cheat exclusion and the weapon action table.
 #include <gtest/gtest.h>
 
-#include "src/p_action.h"
-#include "src/p_weapon.h"
 #include "tests/qsl/defs_harness.h"
 #include "tests/support/fatal.h"
 
@@ -236,11 +234,6 @@ TEST_F(QslWeapons, ClearAllExcludesFromCheats)
 
 TEST_F(QslWeapons, ActionKeywords)
 {
-    int rows = 0;
-    while (weapon_actions[rows].name)
-        rows++;
-    EXPECT_EQ(rows, 39);
-
     ReadWeapons(Entry("W", "STATES(ATTACK) = PISG:B:4:NORMAL:KICK(2.5), PISG:B:4:NORMAL:DLIGHT_SET(80),"
                            " PISG:B:4:NORMAL:SET_CROSS(READY), PISG:B:4:NORMAL:REFIRE;"));
     const state_s *attack = &states[Weapon("W")->attack_state[0]];

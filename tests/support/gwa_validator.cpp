@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <sstream>
 #include <zlib.h>
 
 namespace krag_test
@@ -431,6 +430,7 @@ public:
         if (!CheckRanges())
             return;
         FindSubsectorSectors();
+        GroupSelfReferencingSectors();
         CheckTree();
         CheckPartners();
         CheckCoverage();
@@ -449,6 +449,9 @@ private:
     checker_c *chk;
     std::vector<int> sub_sector;
     std::vector<bool> exempt_sub;
+    // sectors that hold the same area between them (see
+    // GroupSelfReferencingSectors), by a representative sector
+    std::vector<int> group;
 
     const vert_s &V(int i) const { return map.verts[i]; }
     double Tolerance() const { return map.rounded ? 1.5 : 0.02; }
@@ -516,8 +519,46 @@ private:
             }
             if (sub_sector[i] < 0)
                 chk->Fail("subsector %zu has no seg on a linedef", i);
-            if (opts.exempt_subsectors.count((int)i))
-                exempt_sub[i] = true;
+        }
+    }
+
+    static bool SelfReferencing(const map_s &m, const line_s &L)
+    {
+        int r = SideSector(m, L.right);
+        return r >= 0 && r == SideSector(m, L.left);
+    }
+
+    int Group(int sector) const
+    {
+        if (sector < 0)
+            return sector;
+        while (group[sector] != sector)
+            sector = group[sector];
+        return sector;
+    }
+
+    // A line with one sector on both sides draws nothing of its own: a map
+    // uses it to show that sector's floor inside another sector. Which
+    // subsectors then take which of the two sectors depends on the
+    // partitions, so the area and point checks count the self-referencing
+    // sector together with every sector its lines run through.
+    void GroupSelfReferencingSectors()
+    {
+        group.resize(map.num_sectors);
+        for (int s = 0; s < map.num_sectors; s++)
+            group[s] = s;
+        for (const line_s &L : map.lines)
+        {
+            if (!SelfReferencing(map, L))
+                continue;
+            const vert_s &a = V(L.v1), &b = V(L.v2);
+            for (double t : {0.25, 0.5, 0.75})
+            {
+                int around = RayCastSector(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y));
+                int x = Group(SideSector(map, L.right)), y = Group(around);
+                if (y >= 0 && x != y)
+                    group[std::max(x, y)] = std::min(x, y);
+            }
         }
     }
 
@@ -753,18 +794,16 @@ private:
         for (const line_s &L : map.lines)
         {
             const vert_s &a = V(L.v1), &b = V(L.v2);
-            int r = SideSector(map, L.right), l = SideSector(map, L.left);
+            int r = Group(SideSector(map, L.right)), l = Group(SideSector(map, L.left));
             double c = Cross(a.x, a.y, b.x, b.y) / 2;
             if (r >= 0)
                 sector_area[r] -= c;
             if (l >= 0)
                 sector_area[l] += c;
-            if (r >= 0 && r == l)
-                skip[r] = true;
         }
         for (size_t i = 0; i < map.subs.size(); i++)
         {
-            int sec = sub_sector[i];
+            int sec = Group(sub_sector[i]);
             if (sec < 0)
                 continue;
             if (exempt_sub[i])
@@ -772,8 +811,11 @@ private:
             sub_area[sec] += SubsectorArea(map.subs[i]);
         }
         for (int s = 0; s < map.num_sectors; s++)
+            if (Exempt(s))
+                skip[Group(s)] = true;
+        for (int s = 0; s < map.num_sectors; s++)
         {
-            if (skip[s] || Exempt(s))
+            if (group[s] != s || skip[s])
                 continue;
             double diff = std::fabs(sector_area[s] - sub_area[s]);
             double area = std::fabs(sector_area[s]);
@@ -784,13 +826,16 @@ private:
     }
 
     // The sector around a point by a ray cast to +x, -1 outside the map or
-    // when the point is too close to a line to tell.
+    // when the point is too close to a line to tell. Self-referencing lines
+    // are passed through.
     int RayCastSector(double px, double py) const
     {
         double best = 1e30;
         int sector = -1;
         for (const line_s &L : map.lines)
         {
+            if (SelfReferencing(map, L))
+                continue;
             const vert_s &a = V(L.v1), &b = V(L.v2);
             double dx = b.x - a.x, dy = b.y - a.y;
             double len = std::sqrt(dx * dx + dy * dy);
@@ -853,7 +898,7 @@ private:
         if (kind == NODES_GL && !SubsectorContains(sub, px, py))
             chk->Fail("point (%.2f,%.2f) located in subsector %d that does not contain it", px,
                       py, sub);
-        else if (sub_sector[sub] != sector)
+        else if (Group(sub_sector[sub]) != Group(sector))
             chk->Fail("point (%.2f,%.2f) located in sector %d, ray cast finds %d", px, py,
                       sub_sector[sub], sector);
     }
@@ -1077,31 +1122,5 @@ std::vector<std::string> ValidateReject(const level_lumps_t &lev, bool ulvar)
                 chk.Fail("REJECT bit for sectors %d,%d is %d", i, j, (int)set);
         }
     return chk.problems;
-}
-
-void ExemptFromLog(const std::string &log, validate_options_s *opts)
-{
-    std::set<int> &out = opts->exempt_sectors;
-    std::istringstream in(log);
-    std::string line;
-    while (std::getline(in, line))
-    {
-        int a, b;
-        size_t sub_at = line.find("Subsector #");
-        if (sub_at != std::string::npos && line.find("is not closed") != std::string::npos &&
-            sscanf(line.c_str() + sub_at, "Subsector #%d", &a) == 1)
-            opts->exempt_subsectors.insert(a);
-        size_t at = line.find("Sector #");
-        if (at == std::string::npos)
-            continue;
-        const char *p = line.c_str() + at;
-        if (sscanf(p, "Sector #%d has sidedef facing #%d", &a, &b) == 2)
-        {
-            out.insert(a);
-            out.insert(b);
-        }
-        else if (sscanf(p, "Sector #%d is unclosed", &a) == 1)
-            out.insert(a);
-    }
 }
 }

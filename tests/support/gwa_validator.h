@@ -26,11 +26,9 @@ std::map<std::string, level_lumps_t> CollectLevels(const std::vector<wad_lump_s>
 struct validate_options_s
 {
     bool ulvar = false;
-    // sectors the builder warned about (unclosed, facing another sector):
+    // sectors a test's map leaves broken on purpose (an unclosed sector):
     // closure, area and point-location checks leave them out
     std::set<int> exempt_sectors;
-    // subsectors the builder found not closed
-    std::set<int> exempt_subsectors;
     int random_points = 400;
 };
 
@@ -52,10 +50,6 @@ std::vector<std::string> ValidateBlockmap(const level_lumps_t &lev, bool ulvar);
 // REJECT: sized for the sectors, and a pair marked exactly when no chain of
 // two-sided lines joins the two sectors.
 std::vector<std::string> ValidateReject(const level_lumps_t &lev, bool ulvar);
-
-// Adds the sectors and subsectors named by the builder's minor warnings in
-// `log` to the exemptions.
-void ExemptFromLog(const std::string &log, validate_options_s *opts);
 }
 
 #endif

@@ -1,18 +1,18 @@
-// Capturing the engine's log file in tests.
+// Capturing the log in tests.
 #include "tests/support/log_capture.h"
 
-#include "src/i_system.h"
+#include "tests/support/report.h"
 
 namespace krag_test
 {
-log_capture_c::log_capture_c() : saved(logfile), capture(tmpfile())
+log_capture_c::log_capture_c() : saved(*LogSlot()), capture(tmpfile())
 {
-    logfile = capture;
+    *LogSlot() = capture;
 }
 
 log_capture_c::~log_capture_c()
 {
-    logfile = saved;
+    *LogSlot() = saved;
     if (capture)
         fclose(capture);
 }

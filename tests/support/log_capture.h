@@ -1,5 +1,6 @@
-// Captures what the engine writes to its log file (every warning and
-// printed line goes there) for the life of the object.
+// Captures what is written to the log (every warning and printed line goes
+// there; in a test of the engine, the engine's log file) for the life of
+// the object.
 #ifndef KRAG_TESTS_LOG_CAPTURE_H
 #define KRAG_TESTS_LOG_CAPTURE_H
 

@@ -1,9 +1,11 @@
-// The action table of thing states: each keyword a state may name, the
-// play-simulation routine it runs and the parser of its argument. Several
-// keywords share a routine; NOTHING names none.
-#include "qsl/thing_actions.h"
+// The action tables that definition states bind to by keyword: each
+// keyword a thing or weapon state may name, the play routine it runs and
+// the parser of its argument. Several keywords share a routine; NOTHING
+// names none. The definitions receive the tables through their host.
+#include "src/p_action_table.h"
 
 #include "src/p_action.h"
+#include "src/p_weapon.h"
 
 const actioncode_t thing_actions[] = {
     { "NOTHING", nullptr, nullptr },
@@ -92,5 +94,48 @@ const actioncode_t thing_actions[] = {
     { "BRAINDIE", P_ActBrainDie, nullptr },
     { "VARIEDEXPDAMAGE", P_ActDamageExplosion, nullptr },
     { "VARIED_THRUST", P_ActThrust, nullptr },
+    { nullptr, nullptr, nullptr },
+};
+
+const actioncode_t weapon_actions[] = {
+    { "NOTHING", nullptr, nullptr },
+    { "RAISE", A_Raise, nullptr },
+    { "LOWER", A_Lower, nullptr },
+    { "READY", A_WeaponReady, nullptr },
+    { "EMPTY", A_WeaponEmpty, nullptr },
+    { "SHOOT", A_WeaponShoot, QSL_StateGetAttack },
+    { "EJECT", A_WeaponEject, QSL_StateGetAttack },
+    { "REFIRE", A_ReFire, nullptr },
+    { "NOFIRE", A_NoFire, nullptr },
+    { "NOFIRE_RETURN", A_NoFireReturn, nullptr },
+    { "KICK", A_WeaponKick, QSL_StateGetFloat },
+    { "CHECKRELOAD", A_CheckReload, nullptr },
+    { "PLAYSOUND", A_WeaponPlaySound, QSL_StateGetSound },
+    { "KILLSOUND", A_WeaponKillSound, nullptr },
+    { "DLIGHT_SET", P_ActDLightSet, QSL_StateGetInteger },
+    { "DLIGHT_FADE", P_ActDLightFade, QSL_StateGetInteger },
+    { "SET_SKIN", A_WeaponSetSkin, QSL_StateGetInteger },
+    { "JUMP", A_WeaponJump, QSL_StateGetJump },
+    { "UNZOOM", A_WeaponUnzoom, nullptr },
+    { "RTS_ENABLE_TAGGED", A_WeaponEnableRadTrig, QSL_StateGetInteger },
+    { "RTS_DISABLE_TAGGED", A_WeaponDisableRadTrig, QSL_StateGetInteger },
+    { "SEC_SHOOT", A_WeaponShootSA, QSL_StateGetAttack },
+    { "SEC_REFIRE", A_ReFireSA, nullptr },
+    { "SEC_NOFIRE", A_NoFireSA, nullptr },
+    { "SEC_NOFIRE_RETURN", A_NoFireReturnSA, nullptr },
+    { "SEC_CHECKRELOAD", A_CheckReloadSA, nullptr },
+    { "FLASH", A_GunFlash, nullptr },
+    { "SEC_FLASH", A_GunFlashSA, nullptr },
+    { "LIGHT0", A_Light0, nullptr },
+    { "LIGHT1", A_Light1, nullptr },
+    { "LIGHT2", A_Light2, nullptr },
+    { "TRANS_SET", A_WeaponTransSet, QSL_StateGetPercent },
+    { "TRANS_FADE", A_WeaponTransFade, QSL_StateGetPercent },
+    { "SETCROSS", A_SetCrosshair, QSL_StateGetFrame },
+    { "TARGET_JUMP", A_TargetJump, QSL_StateGetFrame },
+    { "FRIEND_JUMP", A_FriendJump, QSL_StateGetFrame },
+    { "SOUND1", A_SFXWeapon1, nullptr },
+    { "SOUND2", A_SFXWeapon2, nullptr },
+    { "SOUND3", A_SFXWeapon3, nullptr },
     { nullptr, nullptr, nullptr },
 };

@@ -1,0 +1,11 @@
+// The play simulation's tic.
+#ifndef KRAG_P_TICK_H
+#define KRAG_P_TICK_H
+
+// One play tic of the current level; when the level time reaches the
+// scheduled exit and no game action is pending, the level is completed.
+void P_Ticker();
+// Lets a level loaded from a hub save catch up on its moving parts.
+void P_HubFastForward();
+
+#endif
