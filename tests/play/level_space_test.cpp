@@ -20,6 +20,7 @@
 #include "src/m_math.h"
 #include "src/p_blockmap.h"
 #include "src/p_sight.h"
+#include "src/p_thingline.h"
 #include "src/p_traverse.h"
 #include "src/r_point.h"
 #include "tests/support/play_world.h"
@@ -757,5 +758,203 @@ TEST_P(LevelSpaceFreedoom, EveryLevelAgreesWithBruteForce)
 
 INSTANTIATE_TEST_SUITE_P(Iwads, LevelSpaceFreedoom,
                          ::testing::Values(krag_test::FREEDOOM1_WAD, krag_test::FREEDOOM2_WAD));
+
+}  // namespace
+
+namespace
+{
+
+// Cases on one real level: a doorway, sight edge cases and the light
+// iterators, with test things placed by hand.
+class LevelSpaceMap01 : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!krag_test::HaveIwad(krag_test::FREEDOOM2_WAD))
+            GTEST_SKIP() << "freedoom2.wad is not installed";
+        krag_test::LoadWorld(krag_test::FREEDOOM2_WAD, krag_test::SharedCacheDir());
+        krag_test::StartLevel("MAP01");
+        type.Default();
+        type.viewheight = 0.75f;
+        type.sight_slope = 16.0f;
+        state.tics = -1;
+    }
+    void TearDown() override
+    {
+        for (auto &mo : things)
+            P_UnsetThingFinally(mo.get());
+    }
+
+    mobj_s *Place(float x, float y, int flags = MF_SOLID, float radius = 20)
+    {
+        auto mo = std::make_unique<mobj_s>();
+        mo->info = &type;
+        mo->x = x;
+        mo->y = y;
+        mo->radius = radius;
+        mo->height = 56;
+        mo->flags = flags;
+        mo->visibility = 1;
+        mo->state = &state;
+        P_SetThingPosition(mo.get());
+        mo->z = mo->subsector->sector->f_h;
+        things.push_back(std::move(mo));
+        return things.back().get();
+    }
+
+    // A two-sided line with open space on both sides, long enough to stand
+    // a thing across.
+    line_s *Doorway()
+    {
+        for (int i = 0; i < numlines; i++)
+        {
+            line_s *ld = &lines[i];
+            if (ld->backsector && !ld->blocked && ld->length > 64 &&
+                ld->frontsector->c_h - ld->frontsector->f_h > 64 &&
+                ld->backsector->c_h - ld->backsector->f_h > 64)
+                return ld;
+        }
+        return nullptr;
+    }
+
+    mobjtype_c type;
+    state_s state{};
+    std::vector<std::unique_ptr<mobj_s>> things;
+};
+
+TEST_F(LevelSpaceMap01, ThingsOnALineBlockOnlyWhenTheyAreSolidAndAlive)
+{
+    line_s *door = Doorway();
+    ASSERT_NE(door, nullptr);
+    const float mx = (door->v1->x + door->v2->x) / 2, my = (door->v1->y + door->v2->y) / 2;
+    EXPECT_FALSE(P_ThingsOnLine(door));
+
+    struct Row
+    {
+        int flags;
+        bool blocks;
+    };
+    const Row rows[] = {
+        {MF_SOLID | MF_SHOOTABLE, true},
+        {MF_CORPSE, false},
+        {MF_CORPSE | MF_SOLID, true},
+        {MF_SPECIAL, false},
+    };
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.flags);
+        mobj_s *mo = Place(mx, my, row.flags);
+        EXPECT_EQ(P_ThingsOnLine(door), row.blocks);
+        P_UnsetThingFinally(mo);
+        things.pop_back();
+    }
+
+    // Beside the line, well clear of it, nothing stands on it.
+    const float len = door->length;
+    const float nx = door->dy / len * 40, ny = -door->dx / len * 40;
+    Place(mx + nx, my + ny, MF_SOLID);
+    EXPECT_FALSE(P_ThingsOnLine(door));
+}
+
+TEST_F(LevelSpaceMap01, SightEdgeCases)
+{
+    line_s *door = Doorway();
+    ASSERT_NE(door, nullptr);
+    const float mx = (door->v1->x + door->v2->x) / 2, my = (door->v1->y + door->v2->y) / 2;
+    const float len = door->length;
+    const float nx = door->dy / len, ny = -door->dx / len;
+
+    mobj_s *viewer = Place(mx + nx * 30, my + ny * 30);
+    mobj_s *target = Place(mx - nx * 30, my - ny * 30);
+    ASSERT_TRUE(P_CheckSight(viewer, target));
+    EXPECT_TRUE(P_CheckSightToPoint(viewer, target->x, target->y, target->z + 28));
+
+    // Invisible targets are never seen.
+    target->visibility = 0;
+    EXPECT_FALSE(P_CheckSight(viewer, target));
+    target->visibility = 1;
+
+    // Far above the eye, beyond the sight slope.
+    type.sight_slope = 0.01f;
+    const float z = target->z;
+    target->z = viewer->z + viewer->height + 30;
+    EXPECT_FALSE(P_CheckSight(viewer, target));
+    target->z = z;
+    type.sight_slope = 16.0f;
+
+    // A blocking line between them: flagged for sight blocking.
+    const int flags = door->flags;
+    door->flags |= MLF_SightBlock;
+    EXPECT_FALSE(P_CheckSight(viewer, target));
+    door->flags = flags;
+
+    // The vertical test looks only at heights within the viewer's sector.
+    EXPECT_TRUE(P_CheckSightApproxVert(viewer, target));
+    target->z = viewer->subsector->sector->c_h + 100;
+    EXPECT_FALSE(P_CheckSightApproxVert(viewer, target));
+}
+
+struct light_hits_s
+{
+    std::vector<mobj_s *> things;
+};
+
+TEST_F(LevelSpaceMap01, LightIteratorsSkipDarkAndZeroRadiusLights)
+{
+    mobjtype_c lit, glowing;
+    lit.Default();
+    lit.dlight[0].type = DLITE_ADD;
+    glowing.Default();
+    glowing.dlight[0].type = DLITE_ADD;
+    glowing.glow_type = GLOW_FLOOR;
+
+    state_s bright{}, dark{};
+    bright.bright = 200;
+    bright.tics = dark.tics = -1;
+
+    line_s *door = Doorway();
+    ASSERT_NE(door, nullptr);
+    const float mx = (door->v1->x + door->v2->x) / 2, my = (door->v1->y + door->v2->y) / 2;
+    const float len = door->length;
+    const float nx = door->dy / len * 30, ny = -door->dx / len * 30;
+
+    struct Row
+    {
+        mobjtype_c *type;
+        state_s *state;
+        float qty;
+        bool found;
+    };
+    const Row rows[] = {
+        {&lit, &bright, 64, true},   {&lit, &dark, 64, false},    {&lit, &bright, 0, false},
+        {&glowing, &bright, 64, true}, {&glowing, &dark, 64, false}, {&glowing, &bright, 0, false},
+    };
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << (row.type == &lit ? "light " : "glow ") << row.qty);
+        auto mo = std::make_unique<mobj_s>();
+        mo->info = row.type;
+        mo->x = mx + nx;
+        mo->y = my + ny;
+        mo->radius = 8;
+        mo->height = 16;
+        mo->state = row.state;
+        mo->dlight.qty = row.qty;
+        P_SetThingPosition(mo.get());
+        mo->z = mo->subsector->sector->f_h;
+
+        light_hits_s hits;
+        auto collect = [](mobj_s *m, void *data) { static_cast<light_hits_s *>(data)->things.push_back(m); };
+        if (row.type == &lit)
+            P_DynamicLightIterator(mo->x - 10, mo->y - 10, mo->z - 10, mo->x + 10, mo->y + 10,
+                                   mo->z + 10, collect, &hits);
+        else
+            P_SectorGlowIterator(mo->subsector->sector, mo->x - 10, mo->y - 10, mo->z,
+                                 mo->x + 10, mo->y + 10, mo->z + 10, collect, &hits);
+        EXPECT_EQ(std::count(hits.things.begin(), hits.things.end(), mo.get()), row.found ? 1 : 0);
+        P_UnsetThingFinally(mo.get());
+    }
+}
 
 }  // namespace
