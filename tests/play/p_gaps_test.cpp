@@ -34,9 +34,9 @@ public:
             sec.c_h = 128;
             sec.p = &sec.props;
             sec.exfloor_max = uint16_t(slots);
-            sec.exfloor_first = &ef_store[i * slots];
+            sec.exfloor_first = ef_store.data() + i * size_t(slots);
             sec.max_gaps = uint16_t(slots + 1);
-            sec.sight_gaps = &gap_store[i * (slots + 1)];
+            sec.sight_gaps = gap_store.data() + i * size_t(slots + 1);
         }
         used_sectors = count;
 
@@ -44,7 +44,7 @@ public:
         line.backsector = &sector_store[1];
         line.flags = MLF_TwoSided;
         line.max_gaps = uint16_t(2 * slots + 1);
-        line.gaps = &gap_store[sector_store.size() * (slots + 1)];
+        line.gaps = gap_store.data() + sector_store.size() * size_t(slots + 1);
         line_ptr = &line;
         sector_store[0].linecount = sector_store[1].linecount = 1;
         sector_store[0].lines = sector_store[1].lines = &line_ptr;
