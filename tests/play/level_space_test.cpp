@@ -18,7 +18,10 @@
 #include "qsl/states.h"
 #include "qsl/things.h"
 #include "src/m_math.h"
+#include "qsl/lines.h"
+#include "src/e_player.h"
 #include "src/p_blockmap.h"
+#include "src/p_gaps.h"
 #include "src/p_sight.h"
 #include "src/p_thingline.h"
 #include "src/p_traverse.h"
@@ -955,6 +958,110 @@ TEST_F(LevelSpaceMap01, LightIteratorsSkipDarkAndZeroRadiusLights)
         EXPECT_EQ(std::count(hits.things.begin(), hits.things.end(), mo.get()), row.found ? 1 : 0);
         P_UnsetThingFinally(mo.get());
     }
+}
+
+// Sight through the gaps of a sector holding a solid extra floor: the
+// target's sector gets a slab from 20 to 40 above its floor, which cuts the
+// ray to the target's middle but not the rays above the slab.
+TEST_F(LevelSpaceMap01, SightSamplesPassAboveASolidExtraFloor)
+{
+    line_s *door = nullptr;
+    for (int i = 0; i < numlines && !door; i++)
+    {
+        line_s *ld = &lines[i];
+        if (ld->backsector && !ld->blocked && ld->length > 64 &&
+            ld->frontsector->f_h == ld->backsector->f_h &&
+            ld->frontsector->c_h - ld->frontsector->f_h >= 128 &&
+            ld->backsector->c_h - ld->backsector->f_h >= 128 && ld->backsector != ld->frontsector)
+            door = ld;
+    }
+    ASSERT_NE(door, nullptr);
+    sector_s *sec = door->backsector;
+    const float floor = sec->f_h;
+
+    // The sector gets room for one extra floor; its lines for the gaps.
+    sector_s control{};
+    control.f_h = floor + 20;
+    control.c_h = floor + 40;
+    linetype_c slab_type;
+    slab_type.ef.type = EXFL_Present | EXFL_Thick;
+    line_s slab_line{};
+    slab_line.special = &slab_type;
+    slab_line.frontsector = &control;
+
+    extrafloor_s slot{};
+    vgap_t sight_gaps[2];
+    std::vector<vgap_t> line_gaps(size_t(sec->linecount) * 3);
+    struct saved_s
+    {
+        vgap_t *gaps;
+        uint16_t max_gaps;
+    };
+    std::vector<saved_s> saved;
+    const sector_s before = *sec;
+    sec->exfloor_first = &slot;
+    sec->exfloor_max = 1;
+    sec->max_gaps = 2;
+    sec->sight_gaps = sight_gaps;
+    for (int i = 0; i < sec->linecount; i++)
+    {
+        line_s *ld = sec->lines[i];
+        saved.push_back({ld->gaps, ld->max_gaps});
+        ld->gaps = &line_gaps[size_t(i) * 3];
+        ld->max_gaps = 3;
+    }
+    P_AddExtraFloor(sec, &slab_line);
+    P_RecomputeGapsAroundSector(sec);
+    ASSERT_EQ(sec->sight_gap_num, 2);
+
+    const float mx = (door->v1->x + door->v2->x) / 2, my = (door->v1->y + door->v2->y) / 2;
+    const float len = door->length;
+    const float nx = door->dy / len, ny = -door->dx / len;
+    // The back sector lies on the left of the line.
+    mobj_s *viewer = Place(mx + nx * 40, my + ny * 40);
+    mobj_s *target = Place(mx - nx * 40, my - ny * 40);
+    ASSERT_EQ(target->subsector->sector, sec);
+    ASSERT_EQ(viewer->subsector->sector, door->frontsector);
+
+    player_s player{};
+    struct Row
+    {
+        const char *what;
+        player_s *player;
+        int extended;
+        int slab;
+        bool seen;
+    };
+    const Row rows[] = {
+        {"an item, tested at its middle", nullptr, 0, EXFL_Present | EXFL_Thick, false},
+        {"a monster, tested at feet, middle and head", nullptr, EF_MONSTER, EXFL_Present | EXFL_Thick, true},
+        {"a player, tested at five heights", &player, 0, EXFL_Present | EXFL_Thick, true},
+        {"an item behind a see-through slab", nullptr, 0, EXFL_Present | EXFL_Thick | EXFL_SeeThrough, true},
+    };
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        slab_type.ef.type = row.slab;
+        P_RecomputeGapsAroundSector(sec);
+        target->player = row.player;
+        target->extendedflags = row.extended;
+        EXPECT_EQ(P_CheckSight(viewer, target), row.seen);
+    }
+    target->player = nullptr;
+
+    for (int i = 0; i < sec->linecount; i++)
+    {
+        sec->lines[i]->gaps = saved[size_t(i)].gaps;
+        sec->lines[i]->max_gaps = saved[size_t(i)].max_gaps;
+    }
+    sec->exfloor_first = before.exfloor_first;
+    sec->exfloor_max = before.exfloor_max;
+    sec->exfloor_used = before.exfloor_used;
+    sec->bottom_ef = before.bottom_ef;
+    sec->top_ef = before.top_ef;
+    sec->max_gaps = before.max_gaps;
+    sec->sight_gaps = before.sight_gaps;
+    P_RecomputeGapsAroundSector(sec);
 }
 
 }  // namespace
