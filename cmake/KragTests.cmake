@@ -1,12 +1,13 @@
-# krag_tests(LIBS lib...): every *_test.cpp of the calling directory becomes
-# one test program linked with the given libraries, the shared test support
-# and GoogleTest; its cases are registered with CTest one by one. A program
+# krag_tests(LIBS lib... [PREFIX text]): every *_test.cpp of the calling
+# directory becomes one test program linked with the given libraries, the
+# shared test support and GoogleTest; its cases are registered with CTest
+# one by one, their names led by the prefix when one is given. A program
 # that links the engine takes the engine part of the test support; any
 # other takes the base part alone.
 include(GoogleTest)
 
 function(krag_tests)
-    cmake_parse_arguments(KT "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(KT "" "PREFIX" "LIBS" ${ARGN})
     if(krag_core IN_LIST KT_LIBS)
         set(support krag_test_engine)
     else()
@@ -21,6 +22,7 @@ function(krag_tests)
         gtest_discover_tests(${name}
             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
             DISCOVERY_MODE PRE_TEST
+            TEST_PREFIX "${KT_PREFIX}"
             PROPERTIES ENVIRONMENT "KRAG_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
     endforeach()
 endfunction()

@@ -22,6 +22,7 @@
 #include "src/rad_main.h"
 #include "src/s_music.h"
 #include "src/s_sound.h"
+#include "src/v_colour.h"
 #include "src/vm_load.h"
 #include "src/w_image.h"
 #include "src/w_wad.h"
@@ -58,6 +59,7 @@ void E_MainLoop()
     // No sleep: while the window is inactive the events are polled on.
     while (!(app_state & APP_QUIT))
     {
+        I_CheckQuitSignal();
         I_ControlGetEvents();
         if (app_state & APP_ACTIVE)
             E_Tick();
@@ -261,7 +263,7 @@ void E_AdvanceTitle()
             continue;
         }
 
-        title_image = W_ImageLookup(g->titlepics[title_pic]);
+        title_image = W_ImageLookup(g->titlepics[title_pic], INS_Graphic, ILF_Null);
         if (title_image)
         {
             if (title_pic == 0 && g->titlemusic > 0)
@@ -291,8 +293,9 @@ void E_EngineShutdown()
     N_QuitNetGame();
     S_StopMusic();
 
-    // Running sounds play out for a second and a half.
-    for (int i = 0; i < 30; i++)
+    // Running sounds play out for a second and a half, unless a quit
+    // signal asks for an end at once.
+    for (int i = 0; i < 30 && !I_QuitSignalled(); i++)
     {
         S_SoundTicker();
         I_Sleep(50);

@@ -32,13 +32,20 @@
 #include "src/m_misc.h"
 #include "src/n_network.h"
 #include "src/p_setup.h"
+#include "src/r_glsetup.h"
 #include "src/r_main.h"
+#include "src/r_modes.h"
+#include "src/r_progress.h"
 #include "src/rad_main.h"
 #include "src/s_music.h"
 #include "src/s_sound.h"
 #include "src/sv_main.h"
+#include "src/v_colour.h"
 #include "src/vm_load.h"
+#include "src/w_anim.h"
 #include "src/w_image.h"
+#include "src/w_sprite.h"
+#include "src/w_texture.h"
 #include "src/w_wad.h"
 #include "src/z_zone.h"
 
@@ -268,6 +275,7 @@ void E_RunStartupTable(const startup_step_s *rows)
     {
         E_GlobalProgress(done, row->weight, total);
         row->step();
+        I_CheckQuitSignal();
         done += row->weight;
     }
 

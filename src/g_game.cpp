@@ -36,6 +36,7 @@
 #include "src/s_music.h"
 #include "src/s_sound.h"
 #include "src/sv_main.h"
+#include "src/v_colour.h"
 #include "src/vm_load.h"
 #include "src/w_image.h"
 #include "src/w_wad.h"
@@ -54,7 +55,7 @@ mapdef_c *nextmap = nullptr;
 int curr_hub_tag = 0;
 mapdef_c *curr_hub_first = nullptr;
 
-int exittime = EXIT_NONE;
+int exittime = EXIT_TIME_NONE;
 bool exit_skipall = false;
 int exit_hub_tag = 0;
 
@@ -192,7 +193,7 @@ static void DoCompleted()
     SYS_ASSERT(currmap);
 
     E_ForceWipe();
-    exittime = EXIT_NONE;
+    exittime = EXIT_TIME_NONE;
 
     for (player_s *p : players)
     {
@@ -426,7 +427,7 @@ void LoadLevel_Bits()
     P_SetupLevel();
     RAD_SpawnTriggers(currmap->name);
 
-    exittime = EXIT_NONE;
+    exittime = EXIT_TIME_NONE;
     exit_skipall = false;
     exit_hub_tag = 0;
 

@@ -66,27 +66,26 @@ void I_Sleep(int milliseconds)
     if (milliseconds <= 0)
         return;
     timespec wait = { milliseconds / 1000, (milliseconds % 1000) * 1000000L };
-    while (nanosleep(&wait, &wait) != 0 && errno == EINTR)
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR && !I_QuitSignalled())
     {
     }
 }
 
-// The directory of the lock: $TMPDIR, or /tmp when it is unset or names
-// no directory, so that a stale variable never turns the check off.
-static std::string LockDirectory()
+// In $TMPDIR, or /tmp when it is unset or names no directory, so that a
+// stale variable never turns the check off.
+std::string I_LockPath()
 {
     const char *tmp = getenv("TMPDIR");
     struct stat info;
-    if (tmp && tmp[0] && stat(tmp, &info) == 0 && S_ISDIR(info.st_mode))
-        return tmp;
-    return "/tmp";
+    bool usable = tmp && tmp[0] && stat(tmp, &info) == 0 && S_ISDIR(info.st_mode);
+    return std::string(usable ? tmp : "/tmp") + "/KRAG2 Engine.lock";
 }
 
 // The lock lives as long as the process: its descriptor is never closed,
 // and the kernel drops the lock when the process ends, however it ends.
 void I_CheckAlreadyRunning()
 {
-    std::string path = LockDirectory() + "/KRAG2 Engine.lock";
+    std::string path = I_LockPath();
 
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
@@ -132,10 +131,6 @@ void I_SelectSDLDriver(const char *env, const char *option, const char *forced,
     if (value.size() > room)
         value.resize(room);
     setenv(env, value.c_str(), 1);
-}
-
-void I_SetupSignalHandlers(bool)
-{
 }
 
 void I_DisplayExitScreen()

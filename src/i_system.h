@@ -4,8 +4,10 @@
 #ifndef KRAG_I_SYSTEM_H
 #define KRAG_I_SYSTEM_H
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #define KRAG_PRINTF(f, a) __attribute__((format(printf, f, a)))
 
@@ -45,7 +47,17 @@ void I_PrintPrefixed(const char *prefix, bool *at_line_start, const char *text);
 void I_SystemStartup();
 void I_SystemShutdown();
 void I_CheckAlreadyRunning();
+// The file whose lock marks a running instance.
+std::string I_LockPath();
 void I_SetupSignalHandlers(bool allow_coredump);
+
+// Quit signals (TERM, INT). Whether one has arrived; when one has, the
+// platform shuts down in order and the process ends by that signal (the
+// main thread calls this wherever it may stop). Long work hands the flag
+// it polls, which the signal sets too; null when none runs.
+bool I_QuitSignalled();
+void I_CheckQuitSignal();
+void I_SetCancelFlag(volatile sig_atomic_t *flag);
 void I_DisplayExitScreen();
 void I_MessageBox(const char *text, const char *caption);
 [[noreturn]] void I_CloseProgram(int status);

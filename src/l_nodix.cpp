@@ -45,8 +45,11 @@ static void NB_PrintMsg(const char *fmt, ...)
     I_PrintPrefixed("NODIX: ", &nb_line_start, message_buf);
 }
 
+// A quit signal that came before the builder cleared its flag still stops it.
 static void NB_Ticker()
 {
+    if (I_QuitSignalled())
+        nb_comms.cancelled = 1;
 }
 
 static boolean_g NB_DisplayOpen(displaytype_e type)
@@ -153,7 +156,16 @@ bool NB_BuildNodes(const char *source, const char *dest)
     display_mode = DIS_INVALID;
     wad_name_buf[0] = 0;
 
-    if (NodixBuildNodes(&nb_info, &krag_build_funcs, &nb_comms) != NODIX_E_OK)
+    I_SetCancelFlag(&nb_comms.cancelled);
+    int result = NodixBuildNodes(&nb_info, &krag_build_funcs, &nb_comms);
+    I_SetCancelFlag(nullptr);
+    if (result == NODIX_E_CANCELLED)
+    {
+        I_Debugf("NB_BuildNodes: CANCELLED\n");
+        ReleaseSettings();
+        return false;
+    }
+    if (result != NODIX_E_OK)
     {
         NB_PrintMsg("Building FAILED:\n");
         NB_PrintMsg("- %s\n\n", nb_comms.message);

@@ -30,6 +30,7 @@
 #include "src/m_argv.h"
 #include "src/m_menu.h"
 #include "src/p_setup.h"
+#include "src/r_draw2d.h"
 #include "src/r_main.h"
 #include "src/s_music.h"
 #include "src/s_sound.h"
@@ -432,7 +433,7 @@ void M_DisplayDisk()
 
     static const image_c *disk_image = nullptr;
     if (!disk_image)
-        disk_image = W_ImageLookup("STDISK");
+        disk_image = W_ImageLookup("STDISK", INS_Graphic, 0);
 
     display_disk = false;
 

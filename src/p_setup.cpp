@@ -5,6 +5,7 @@
 #include "qsl/levels.h"
 #include "qsl/things.h"
 #include "src/g_game.h"
+#include "src/p_mobj.h"
 #include "src/w_wad.h"
 #include "src/r_defs.h"
 
@@ -60,18 +61,21 @@ void P_InitSwitchList()
 {
 }
 
-// not built yet: loading a level; no geometry is read and no thing spawned, only the player, deathmatch and voodoo-doll starts of the map's THINGS lump are collected (at height 0, no hub starts).
+// not built yet: loading a level; the old level's objects are freed, no geometry is read and no thing spawned, only the player, deathmatch and voodoo-doll starts of the map's THINGS lump are collected (at height 0, no hub starts).
 void P_SetupLevel()
 {
+    P_RemoveAllMobjs();
     G_ClearPlayerStarts();
     G_ClearBodyQueue();
 
     int marker = W_CheckNumForName2(currmap->lump);
     if (marker < 0 || !W_VerifyLumpName(marker + 1, "THINGS"))
         return;
+    int count = W_LumpLength(marker + 1) / 10;
+    if (count <= 0)
+        return;
 
     const uint8_t *data = static_cast<const uint8_t *>(W_CacheLumpNum2(marker + 1));
-    int count = W_LumpLength(marker + 1) / 10;
     for (int i = 0; i < count; i++)
     {
         const uint8_t *t = data + i * 10;

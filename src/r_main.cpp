@@ -1,15 +1,11 @@
-// The renderer's set-up and its settings.
+// The renderer's cvars and settings, its clock and the teleport fade
+// request.
 #include "src/r_main.h"
-
-#include <GL/gl.h>
 
 #include "src/con_var.h"
 #include "src/i_system.h"
-#include "src/i_video.h"
-#include "src/r_modes.h"
+#include "src/p_setup.h"
 
-// not built yet: the renderer; only its console variables, its settings, the
-// screen read-back and the placeholders below are here.
 cvar_c r_fov;
 cvar_c r_zoomfov;
 cvar_c r_crosshair;
@@ -44,51 +40,29 @@ bool var_dither = false;
 int monitor_size = 0;
 int sprite_kludge = 0;
 
-// not built yet: listing the screen modes.
-void R_DumpResList()
+static int (*render_clock)() = I_GetTime;
+
+int R_GetTime()
 {
+    return render_clock();
 }
 
-// not built yet: choosing a mode; the configured one is set as it is.
-void R_InitialResolution()
+void R_SetClock(int (*get_time)())
 {
-    scrmode_c mode(SCREENWIDTH, SCREENHEIGHT, SCREENBITS, FULLSCREEN);
-    if (!I_SetScreenSize(&mode))
-        I_Error("Unable to set any resolution!\n");
+    render_clock = get_time ? get_time : I_GetTime;
 }
 
-// not built yet: the renderer's OpenGL state.
-void RGL_Init()
+bool telept_active = false;
+int telept_starttic = 0;
+
+void R_StartFading(int start, int)
 {
+    telept_active = true;
+    telept_starttic = leveltime + start;
 }
 
-// not built yet: the renderer's state for a new mode.
-void R_SoftInitResolution()
-{
-}
-
-// not built yet: the renderer's start-up.
+// not built yet: the renderer's start-up step.
 void R_Init()
-{
-}
-
-// not built yet: the progress screen.
-void RGL_DrawProgress(int, int)
-{
-}
-
-// not built yet: the palette.
-void V_InitPalette()
-{
-}
-
-// not built yet: the colour state of a frame.
-void V_ColourNewFrame()
-{
-}
-
-// not built yet: the palette effects.
-void R_PaletteStuff()
 {
 }
 
@@ -106,17 +80,5 @@ void RGL_StopWipe()
 {
 }
 
-void RGL_ReadScreen(int x, int y, int w, int h, unsigned char *rgb)
-{
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    // OpenGL gives the bottom row first; the caller wants the top first.
-    for (int row = 0; row < h; row++)
-        glReadPixels(x, y + h - 1 - row, w, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb + (size_t)row * w * 3);
-}
-
-// not built yet: the sky and palette effects.
+// not built yet: the sky.
 const image_c *sky_image = nullptr;
-
-void V_SetPalette(int, float)
-{
-}

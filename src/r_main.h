@@ -1,7 +1,9 @@
-// The renderer's set-up, its settings, the progress screen, the palette
-// effects, screen wipes and reading back the screen.
+// The renderer's settings and cvars, its start-up step and clock, the
+// teleport fade request, the current sky and screen wipes.
 #ifndef KRAG_R_MAIN_H
 #define KRAG_R_MAIN_H
+
+class cvar_c;
 
 // Configuration settings read by the renderer.
 extern int usegamma;
@@ -15,35 +17,41 @@ extern bool var_dither;
 extern int monitor_size;
 extern int sprite_kludge;
 
-void R_DumpResList();
-void R_InitialResolution();
-void RGL_Init();
-void R_SoftInitResolution();
+// The renderer's cvars.
+extern cvar_c r_fov, r_zoomfov;
+extern cvar_c r_crosshair, r_crosscolor, r_crosssize, r_crossbright;
+extern cvar_c r_nearclip, r_farclip;
+extern cvar_c r_fadepower;
+extern cvar_c r_precache_tex, r_precache_sprite, r_precache_model;
+extern cvar_c r_colormaterial, r_colorlighting;
+extern cvar_c r_dumbsky, r_dumbmulti, r_dumbcombine, r_dumbclamp;
+extern cvar_c r_gl2_path;
+extern cvar_c debug_fullbright, debug_hom;
+extern cvar_c r_md5scale;
+
+// The start-up step of the renderer.
 void R_Init();
 
-// The start-up progress screen: the main percentage and the nodes
-// builder's (-1 for none).
-void RGL_DrawProgress(int main_percent, int node_percent);
+// The renderer's clock in tics: I_GetTime unless a test installs its own
+// (null restores it).
+int R_GetTime();
+void R_SetClock(int (*get_time)());
+
+// A teleport fade was asked for, starting at that level time.
+extern bool telept_active;
+extern int telept_starttic;
+// Called by the teleporter; `end` is not used.
+void R_StartFading(int start, int end);
 
 class image_c;
 
 // The sky of the current level.
 extern const image_c *sky_image;
 
-// Selects a palette effect; (0, 0) is the normal palette.
-void V_SetPalette(int type, float amount);
-
-void V_InitPalette();
-void V_ColourNewFrame();
-void R_PaletteStuff();
-
 // Takes the frame just drawn as the wipe's starting picture.
 void RGL_InitWipe(int reverse, int method);
 // One step of the running wipe; true when it has finished.
 bool RGL_DoWipe();
 void RGL_StopWipe();
-
-// Copies the screen rectangle into `rgb` (3 bytes a pixel, top row first).
-void RGL_ReadScreen(int x, int y, int w, int h, unsigned char *rgb);
 
 #endif

@@ -1,4 +1,6 @@
-// Screen modes: the mode record and the list of modes the video layer offers.
+// Screen modes: the mode record, the list of modes the video layer offers,
+// choosing the start-up mode with its fallbacks, switching modes at run
+// time and stepping through the list.
 #ifndef KRAG_R_MODES_H
 #define KRAG_R_MODES_H
 
@@ -29,5 +31,46 @@ bool R_DepthIsEquivalent(int depth1, int depth2);
 // and an equivalent depth is listed; that one then takes the new depth
 // when it is 16 or 32.
 void R_AddResolution(const scrmode_c *mode);
+
+// The first listed mode of that size, an equivalent depth and that
+// full-screen flag; null when there is none.
+scrmode_c *R_FindResolution(int width, int height, int depth, bool full);
+
+// Writes the list to the console, three modes a line.
+void R_DumpResList();
+
+// What R_IncrementResolution steps.
+enum
+{
+    RESINC_Size = 0,
+    RESINC_Depth = 1,
+    RESINC_Full = 2
+};
+
+// Moves `mode` to the nearest listed mode in the size order (dir 1 or -1),
+// to the other depth class, or to the other window kind; false, with the
+// mode unchanged, when there is none.
+bool R_IncrementResolution(scrmode_c *mode, int what, int dir);
+
+// Sets the configured mode, else the listed mode closest to it; fatal when
+// none can be set.
+void R_InitialResolution();
+
+// Switches to `mode`, going back to the current one when it is refused;
+// fatal when that fails too.
+bool R_ChangeResolution(const scrmode_c *mode);
+
+// The renderer's state for the mode just set.
+void R_SoftInitResolution();
+
+// The platform services that setting a mode uses; tests replace them to
+// refuse chosen modes and to skip the settling pauses.
+struct mode_platform_t
+{
+    bool (*set_screen_size)(const scrmode_c *mode);
+    void (*sleep)(int milliseconds);
+};
+void R_SetModePlatform(const mode_platform_t &platform);
+void R_ResetModePlatform();
 
 #endif

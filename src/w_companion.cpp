@@ -2,8 +2,13 @@
 // for a WAD whose levels lack them (built once and reused while current),
 // and the ZWA file of definitions converted from a DeHackEd patch (made at
 // every start). Each is mounted at once as the next data file.
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "plib/file.h"
 #include "plib/path.h"
@@ -49,6 +54,107 @@ static bool IsUsableGwa(const char *wad, const std::string &gwa)
            L_CompareFileTimes(wad, gwa.c_str()) <= 0;
 }
 
+static int32_t ReadLE32(const unsigned char *bytes)
+{
+    return (int32_t)((uint32_t)bytes[0] | ((uint32_t)bytes[1] << 8) |
+                     ((uint32_t)bytes[2] << 16) | ((uint32_t)bytes[3] << 24));
+}
+
+// A directory name: printable characters up to the first zero byte.
+static bool IsLumpName(const unsigned char *name)
+{
+    if (name[0] == 0)
+        return false;
+    for (int i = 0; i < 8 && name[i]; i++)
+        if (name[i] <= 0x20 || name[i] >= 0x7F)
+            return false;
+    return true;
+}
+
+static std::string NameOf(const unsigned char *name)
+{
+    return std::string((const char *)name, strnlen((const char *)name, 8));
+}
+
+// What makes the GWA file at `path` unfit to mount for the WAD `df` (a
+// file that cannot be read, a broken header or directory, a level of the
+// WAD without its GL lumps), or the empty text when it is fit. A GWA is
+// reused by its time alone, so a damaged one would otherwise fail every
+// start.
+static std::string GwaProblem(const std::string &path, const data_file_c *df)
+{
+    FILE *fp = fopen(path.c_str(), "rb");
+    if (!fp)
+        return std::string("cannot open it: ") + strerror(errno);
+    unsigned char header[12];
+    int64_t length = -1;
+    size_t header_got = fread(header, 1, 12, fp);
+    if (fseek(fp, 0, SEEK_END) == 0)
+        length = ftell(fp);
+
+    std::string problem;
+    int64_t count = header_got == 12 ? ReadLE32(header + 4) : 0;
+    int64_t dir_offset = header_got == 12 ? ReadLE32(header + 8) : 0;
+    if (length < 12 || header_got != 12)
+        problem = "too short for a WAD header";
+    else if (memcmp(header, "IWAD", 4) != 0 && memcmp(header, "PWAD", 4) != 0)
+        problem = "no IWAD or PWAD id";
+    else if (count < 0 || dir_offset < 0 || dir_offset + count * 16 > length)
+        problem = "its directory lies outside the file";
+
+    std::vector<unsigned char> directory;
+    if (problem.empty())
+    {
+        directory.resize((size_t)(count * 16));
+        if (fseek(fp, (long)dir_offset, SEEK_SET) != 0 ||
+            fread(directory.data(), 1, directory.size(), fp) != directory.size())
+            problem = "cannot read its directory";
+    }
+    fclose(fp);
+    if (!problem.empty())
+        return problem;
+
+    std::set<std::string> gl_levels;
+    for (int64_t k = 0; k < count; k++)
+    {
+        const unsigned char *entry = directory.data() + k * 16;
+        int64_t position = ReadLE32(entry);
+        int64_t size = ReadLE32(entry + 4);
+        if (!IsLumpName(entry + 8))
+            return plib::STR_Format("entry %d has no proper name", (int)k);
+        if (position < 0 || size < 0 || position + size > length)
+            return "lump " + NameOf(entry + 8) + " lies outside the file";
+
+        static const char *const gl_lumps[4] = {"GL_VERT", "GL_SEGS", "GL_SSECT", "GL_NODES"};
+        bool complete = k + 4 < count;
+        for (int i = 0; complete && i < 4; i++)
+            complete = NameOf(entry + 16 * (i + 1) + 8) == gl_lumps[i];
+        if (complete)
+            gl_levels.insert(NameOf(entry + 8));
+    }
+
+    const plib::u32array_c &markers = df->level_markers;
+    for (int i = 0; i < markers.GetSize(); i++)
+    {
+        const char *name = lumpinfo[markers[i]].name;
+        if (strncmp(name, "GL_", 3) != 0 && !gl_levels.count(std::string("GL_") + name))
+            return std::string("it has no GL nodes for ") + name;
+    }
+    return std::string();
+}
+
+// The cache must take the file before any work goes into it, so that a
+// place that cannot be written is reported, with the reason, at once.
+static void CheckCanCreate(const std::string &path, const char *what, const char *source)
+{
+    FILE *fp = fopen(path.c_str(), "wb");
+    if (!fp)
+        I_Error("Cannot write the %s of %s: %s: %s\n", what, source, path.c_str(),
+                strerror(errno));
+    fclose(fp);
+    std::remove(path.c_str());
+}
+
 // A GWA is reused by its time alone, so it must only ever exist complete:
 // the builder writes a file of its own beside the target, which then
 // replaces the target in one step. Both names end in ".gwa", which the
@@ -56,11 +162,14 @@ static bool IsUsableGwa(const char *wad, const std::string &gwa)
 static void BuildGwa(const char *wad, const std::string &gwa)
 {
     std::string temp = gwa.substr(0, gwa.size() - 4) + ".tmp.gwa";
+    CheckCanCreate(temp, "GL nodes", wad);
 
     I_Printf("Building GL Nodes for: %s\n", wad);
     if (!NB_BuildNodes(wad, temp.c_str()) || std::rename(temp.c_str(), gwa.c_str()) != 0)
     {
         std::remove(temp.c_str());
+        // A build stopped by a quit signal is no failure of the WAD.
+        I_CheckQuitSignal();
         I_Error("Failed to build GL nodes for: %s\n", wad);
     }
 }
@@ -102,8 +211,27 @@ static void CheckGLNodes(int index, int dyn_index)
     const std::string &chosen = has_local ? local_name : cache_name;
     I_Debugf("Actual_GWA_filename: %s\n", chosen.c_str());
 
-    if (!has_local && !has_cache)
+    // The file beside the WAD belongs to the user: it is never replaced.
+    // The cache's own file is built once more.
+    std::string problem;
+    if (has_local || has_cache)
+        problem = GwaProblem(chosen, df);
+    if (has_local && !problem.empty())
+        I_Error("The GL-node file %s beside %s is unusable (%s). Remove it to have the GL "
+                "nodes built into the cache.\n",
+                chosen.c_str(), wad, problem.c_str());
+    if (has_cache && !problem.empty())
+        I_Warning("The cached GL-node file %s is unusable (%s): building it again.\n",
+                  chosen.c_str(), problem.c_str());
+
+    if (!has_local && (!has_cache || !problem.empty()))
+    {
         BuildGwa(wad, chosen);
+        problem = GwaProblem(chosen, df);
+        if (!problem.empty())
+            I_Error("The GL-node file %s just built for %s is unusable (%s)\n", chosen.c_str(),
+                    wad, problem.c_str());
+    }
 
     W_AddFile(chosen.c_str(), FILEKIND_GWA, index);
 }
@@ -116,6 +244,7 @@ static void ConvertPatch(int index)
     I_Debugf("Actual_ZWA_filename: %s\n", zwa_name.c_str());
 
     const char *path = df->file_name.c_str();
+    CheckCanCreate(zwa_name + ".tmp", "converted patch", path);
     if (df->kind == FILEKIND_DEH)
     {
         I_Printf("Converting DEH file: %s\n", path);

@@ -103,6 +103,7 @@ void W_ReadQSL()
                 continue;
 
             ReadKindFromFile(row, df.get());
+            I_CheckQuitSignal();
         }
 
         E_LocalProgress(row, QSL_READER_COUNT);

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "plib/path.h"
 #include "qsl/main.h"
@@ -381,6 +383,45 @@ static void SortSpriteLumps(data_file_c *df)
         df->sprite_lumps.Insert((uint32_t)lump);
 }
 
+static bool IsLooseKind(int kind)
+{
+    return kind == FILEKIND_LUMP || kind == FILEKIND_QSL || kind == FILEKIND_DEMO ||
+           kind == FILEKIND_DEH;
+}
+
+static bool IsLooseLumpName(const std::string &name)
+{
+    for (int i = 0; i < numlumps; i++)
+        if (IsLooseKind(data_files[lumpinfo[i].file]->kind) && name == lumpinfo[i].name)
+            return true;
+    return false;
+}
+
+static std::string UpperPrefix(const std::string &text, size_t length)
+{
+    std::string upper = text.substr(0, length);
+    for (char &c : upper)
+        c = (char)toupper((unsigned char)c);
+    return upper;
+}
+
+// A loose file's lump is named after the file. File names may be longer
+// than a lump name: the name is cut to its 8 characters, and a cut name
+// that an earlier loose file already has ends in "~1", "~2" and so on
+// instead, so that two long names never become one lump.
+static std::string LooseLumpName(const std::string &base)
+{
+    std::string name = UpperPrefix(base, 8);
+    if (base.size() <= 8)
+        return name;
+    for (int n = 1; IsLooseLumpName(name); n++)
+    {
+        std::string tail = "~" + std::to_string(n);
+        name = UpperPrefix(base, 8 - tail.size()) + tail;
+    }
+    return name;
+}
+
 static void AddLooseFile(data_file_c *df, int kind, int index, int dyn_index)
 {
     SYS_ASSERT(dyn_index < 0);
@@ -388,17 +429,10 @@ static void AddLooseFile(data_file_c *df, int kind, int index, int dyn_index)
 
     char lump_name[64];
     if (kind == FILEKIND_QSL)
-    {
         QSL_GetLumpNameForFile(filename, lump_name);
-    }
     else
-    {
-        std::string base = plib::PATH_GetBasename(filename);
-        if (base.size() > 8)
-            I_Error("Filename base of %s >8 chars", filename);
-        for (size_t i = 0; i <= base.size(); i++)
-            lump_name[i] = (char)toupper((unsigned char)base.c_str()[i]);
-    }
+        snprintf(lump_name, sizeof(lump_name), "%s",
+                 LooseLumpName(plib::PATH_GetBasename(filename)).c_str());
 
     int length = df->file->GetLength();
     if (length > 0)
@@ -553,7 +587,10 @@ void W_InitMultipleFiles()
     std::vector<pending_file_c> queue;
     queue.swap(wadfiles);
     for (const pending_file_c &pending : queue)
+    {
         W_AddFile(pending.filename.c_str(), pending.kind, -1);
+        I_CheckQuitSignal();
+    }
 
     if (numlumps == 0)
         I_Error("W_InitMultipleFiles: no files found!\n");

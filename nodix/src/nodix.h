@@ -3,6 +3,8 @@
 #ifndef NODIX_NODIX_H
 #define NODIX_NODIX_H
 
+#include <csignal>
+
 typedef int boolean_g;
 
 struct buildinfo_t
@@ -42,7 +44,8 @@ struct buildinfo_t
 struct buildcomms_t
 {
     const char *message;
-    int cancelled;
+    // Set by the host, possibly from a signal handler, to stop the build.
+    volatile sig_atomic_t cancelled;
     int total_small_warn;
     int total_big_warn;
     int build_pos;

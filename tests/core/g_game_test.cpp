@@ -40,15 +40,7 @@ protected:
     {
         if (!krag_test::HaveFile(GetParam()))
             GTEST_SKIP() << GetParam() << " is not installed";
-        krag_test::Mount({{GetParam(), FILEKIND_IWAD},
-                          {std::string(KRAG_GAME_DIR) + "/KRAG2.wad", FILEKIND_KRAG}},
-                         cache.Path());
-        krag_test::Printed([] {
-            QSL_Init(204);
-            QSL_SetWhere(std::string(KRAG_GAME_DIR) + "/vorn_qsl");
-            W_ReadQSL();
-            QSL_CleanUp();
-        });
+        krag_test::MountWithContent(GetParam(), "", cache.Path());
     }
     krag_test::temp_dir_c cache;
 };
@@ -233,7 +225,7 @@ TEST_F(GameFlowTest, LevelSetUpResetsPlayersViewAndExit)
     EXPECT_EQ(players[2]->killcount, 0);
     EXPECT_EQ(players[2]->mo, nullptr);
     EXPECT_EQ(wi_stats.total_kills, 0);
-    EXPECT_EQ(exittime, EXIT_NONE);
+    EXPECT_EQ(exittime, EXIT_TIME_NONE);
     EXPECT_EQ(exit_hub_tag, 0);
     EXPECT_FALSE(exit_skipall);
     EXPECT_EQ(leveltime, 0);
@@ -373,7 +365,7 @@ TEST_F(GameFlowTest, CompletedLevelsTakeTheirRoute)
         else
             EXPECT_EQ(numplayers, 0);
         EXPECT_EQ(curr_hub_tag, 0);
-        EXPECT_EQ(exittime, EXIT_NONE);
+        EXPECT_EQ(exittime, EXIT_TIME_NONE);
     }
     first->wistyle = WISTYLE_Vorn;
     first->f_end.text.Set("");

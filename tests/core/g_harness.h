@@ -35,7 +35,7 @@ inline void ResetGame()
     gamestate = GS_NONE;
     currmap = nextmap = curr_hub_first = nullptr;
     curr_hub_tag = 0;
-    exittime = EXIT_NONE;
+    exittime = EXIT_TIME_NONE;
     exit_skipall = false;
     exit_hub_tag = 0;
     deathmatch = 0;
@@ -45,6 +45,35 @@ inline void ResetGame()
     level_flags = default_gameflags;
     // No window: a wipe would draw a frame.
     wipe_method = 0;
+}
+
+// Mounts the IWAD, the engine's resource WAD and the PWAD (when given) and
+// reads every definition kind the way start-up does.
+inline void MountWithContent(const char *iwad, const std::string &pwad, const std::string &cache)
+{
+    std::vector<std::pair<std::string, int>> files = {
+        {iwad, FILEKIND_IWAD}, {std::string(KRAG_GAME_DIR) + "/KRAG2.wad", FILEKIND_KRAG}};
+    if (!pwad.empty())
+        files.push_back({pwad, FILEKIND_PWAD});
+    Mount(files, cache);
+    Printed([] {
+        QSL_Init(204);
+        QSL_SetWhere(std::string(KRAG_GAME_DIR) + "/vorn_qsl");
+        W_ReadQSL();
+        QSL_CleanUp();
+    });
+}
+
+// Starts a new game on `map` and carries it out: the level is loaded at
+// once, or after its pre-level finale when it has one.
+inline void StartGame(mapdef_c *map, int bots, int mode)
+{
+    newgame_params_c params;
+    params.map = map;
+    params.game_mode = mode;
+    params.SinglePlayer(bots);
+    G_DeferredNewGame(params);
+    G_BigStuff();
 }
 
 class bare_world_c : public ::testing::Test
@@ -123,16 +152,7 @@ protected:
         std::string pwad = dir.Path() + "/levels.wad";
         ASSERT_TRUE(wad.WriteTo(pwad));
 
-        Mount({{FREEDOOM2, FILEKIND_IWAD},
-               {std::string(KRAG_GAME_DIR) + "/KRAG2.wad", FILEKIND_KRAG},
-               {pwad, FILEKIND_PWAD}},
-              dir.Path());
-        Printed([] {
-            QSL_Init(204);
-            QSL_SetWhere(std::string(KRAG_GAME_DIR) + "/vorn_qsl");
-            W_ReadQSL();
-            QSL_CleanUp();
-        });
+        MountWithContent(FREEDOOM2, pwad, dir.Path());
         ResetGame();
     }
 
@@ -144,17 +164,11 @@ protected:
 
     static mapdef_c *Level(const char *name) { return G_LookupMap(name); }
 
-    // Starts a game on `first` and carries it out: the level is loaded
-    // unless it has a pre-level finale.
+    // A game on `first`; a pre-level finale is left showing.
     static void Play(const char *first, int bots = 0, int mode = 0)
     {
-        newgame_params_c params;
-        params.map = Level(first);
-        ASSERT_NE(params.map, nullptr) << first;
-        params.game_mode = mode;
-        params.SinglePlayer(bots);
-        G_DeferredNewGame(params);
-        G_BigStuff();
+        ASSERT_NE(Level(first), nullptr) << first;
+        StartGame(Level(first), bots, mode);
     }
 
     temp_dir_c dir;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "plib/image_data.h"
 #include "plib/image_jpeg.h"
 #include "plib/image_png.h"
+#include "plib/filesys.h"
+#include "tests/support/map_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wad_writer.h"
 #include "tests/support/x_keys.h"
@@ -87,7 +90,16 @@ public:
             unsetenv("VORNWADDIR");
             unsetenv("VORNWADPATH");
             setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
-            setenv("ASAN_OPTIONS", "fast_unwind_on_malloc=0", 1);
+#if defined(__SANITIZE_ADDRESS__)
+            // The GL driver preloaded stays loaded until the leak report
+            // (tests/support/xvfb.cpp); the sanitizer then no longer comes
+            // first among the libraries, which is harmless here.
+            if (krag_test::GLDriverPath())
+            {
+                setenv("LD_PRELOAD", krag_test::GLDriverPath(), 1);
+                setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+            }
+#endif
             if (!freopen(errors.c_str(), "w", stderr) || !freopen(output.c_str(), "w", stdout))
                 _exit(120);
             std::vector<char *> argv;
@@ -263,11 +275,146 @@ TEST_F(ProgramTest, ClosingTheWindowEndsWithoutWritingTheConfiguration)
     run_c run({ "-iwad", FREEDOOM2 });
     ASSERT_TRUE(run.WaitForLoop(120)) << run.Errors();
 
-    // SDL turns the termination signal into the window's quit request.
-    kill(run.pid, SIGTERM);
+    std::string why;
+    ASSERT_TRUE(krag_test::CloseWindow(TITLE, &why)) << why;
     ASSERT_TRUE(run.Ended(30));
     EXPECT_EQ(run.ExitCode(), 0) << run.Errors();
     EXPECT_FALSE(Exists(run.home + "/KRAG2.cfg"));
+}
+
+// The debug file's lines that start with `prefix`, once `count` of them
+// have been written or the program has ended.
+static std::vector<std::string> WaitForLines(run_c &run, const std::string &prefix, size_t count)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < 600; i++)
+    {
+        lines.clear();
+        std::string debug = ReadAll(run.home + "/debug.txt");
+        for (size_t at = debug.find("\n" + prefix); at != std::string::npos;
+             at = debug.find("\n" + prefix, at + 1))
+            lines.push_back(debug.substr(at + 1, debug.find('\n', at + 1) - at - 1));
+        if (lines.size() >= count || run.Ended(0))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return lines;
+}
+
+// A warped start puts every player at a spot of its own, and the level's
+// voodoo doll beside them.
+TEST_F(ProgramTest, WarpedGamesPutEveryPlayerAtAStart)
+{
+    {
+        run_c run({ "-iwad", FREEDOOM2, "-warp", "1", "-bots", "7" });
+        std::vector<std::string> spawns = WaitForLines(run, "* P_SpawnPlayer ", 8);
+        ASSERT_EQ(spawns.size(), 8u) << run.Errors();
+        std::set<std::string> spots;
+        for (const std::string &line : spawns)
+            spots.insert(line.substr(line.find('@')));
+        EXPECT_EQ(spots.size(), 8u);
+        kill(run.pid, SIGTERM);
+        ASSERT_TRUE(run.Ended(30));
+    }
+    {
+        run_c run({ "-iwad", FREEDOOM2, "-warp", "20" });
+        ASSERT_EQ(WaitForLines(run, "* P_SpawnPlayer ", 1).size(), 1u) << run.Errors();
+        std::vector<std::string> dolls = WaitForLines(run, "* P_SpawnVoodooDoll 1 ", 1);
+        EXPECT_EQ(dolls.size(), 1u);
+        kill(run.pid, SIGTERM);
+        ASSERT_TRUE(run.Ended(30));
+    }
+}
+
+// Levels that take the builder a while: rooms full of small pillars.
+static void WriteSlowWad(const std::string &path)
+{
+    std::vector<std::string> rows;
+    for (int y = 0; y < 201; y++)
+    {
+        std::string row;
+        for (int x = 0; x < 201; x++)
+            row += (x % 2 == 1 && y % 2 == 1) ? '.' : 'a';
+        rows.push_back(row);
+    }
+    krag_test::map_builder_c map(rows);
+    map.Thing(32, 32, 1);
+    wad_writer_c wad;
+    for (int level = 1; level <= 20; level++)
+    {
+        char name[8];
+        snprintf(name, sizeof(name), "MAP%02d", level);
+        map.AddTo(wad, name);
+    }
+    ASSERT_TRUE(wad.WriteTo(path));
+}
+
+// How long the program takes to end after the signal, in milliseconds; a
+// negative result when it has not ended within ten seconds.
+static long MillisecondsToEnd(run_c &run, int sig)
+{
+    auto start = std::chrono::steady_clock::now();
+    kill(run.pid, sig);
+    for (int i = 0; i < 1000; i++)
+    {
+        if (run.Ended(0))
+            return (long)std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now() - start)
+                .count();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+}
+
+// TERM and INT end the program within a second, from the main loop and in
+// the middle of a GL-nodes build, by way of the orderly shut-down; the
+// stopped build leaves nothing in the cache.
+TEST_F(ProgramTest, QuitSignalsEndTheProgramAtOnceAndLeaveNoPartialFiles)
+{
+    run_c idle({ "-iwad", FREEDOOM2 });
+    ASSERT_TRUE(idle.WaitForLoop(120)) << idle.Errors();
+    long idle_ms = MillisecondsToEnd(idle, SIGTERM);
+    EXPECT_GE(idle_ms, 0);
+    EXPECT_LT(idle_ms, 1000);
+    EXPECT_TRUE(WIFSIGNALED(idle.status) && WTERMSIG(idle.status) == SIGTERM) << idle.status;
+    EXPECT_FALSE(Exists(idle.home + "/KRAG2.cfg"));
+    EXPECT_NE(ReadAll(idle.home + "/KRAG2.log").find("Received signal 15 ("), std::string::npos);
+
+    temp_dir_c data;
+    std::string slow = data.File("slow.wad");
+    ASSERT_NO_FATAL_FAILURE(WriteSlowWad(slow));
+    run_c building({ "-iwad", FREEDOOM2, "-file", slow });
+    std::string started = "Building GL Nodes for: " + slow + "\n";
+    for (int i = 0; i < 12000 && ReadAll(building.home + "/KRAG2.log").find(started) ==
+                                     std::string::npos; i++)
+    {
+        ASSERT_FALSE(building.Ended(0)) << building.Errors();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Held still, the program takes the signal in the middle of the build
+    // however fast the machine builds.
+    kill(building.pid, SIGSTOP);
+    ASSERT_EQ(ReadAll(building.home + "/KRAG2.log").find("Adding " + building.home + "/cache/slow"),
+              std::string::npos)
+        << "the build ended before the signal";
+    kill(building.pid, SIGINT);
+    long build_ms = MillisecondsToEnd(building, SIGCONT);
+    EXPECT_GE(build_ms, 0);
+    EXPECT_LT(build_ms, 1000);
+    EXPECT_TRUE(WIFSIGNALED(building.status) && WTERMSIG(building.status) == SIGINT)
+        << building.status;
+    std::string log = ReadAll(building.home + "/KRAG2.log");
+    EXPECT_NE(log.find("Received signal 2 ("), std::string::npos) << log;
+    EXPECT_EQ(log.find("Failed to build GL nodes"), std::string::npos);
+
+    plib::filesystem_dir_c listing;
+    if (plib::FS_ReadDir(&listing, (building.home + "/cache").c_str(), "slow*"))
+    {
+        std::string names;
+        for (int i = 0; i < listing.GetSize(); i++)
+            names += std::string(listing[i]->name) + " ";
+        ADD_FAILURE() << "left in the cache: " << names;
+    }
 }
 
 // A home that cannot be written (here: below a plain file, which stops root
@@ -304,7 +451,20 @@ TEST_F(ProgramTest, MissingDataEndsWithItsMessage)
 {
     temp_dir_c data;
     std::string iwad = data.File("tiny.wad");
-    wad_writer_c(true).Add("PLAYPAL", std::string(768, '\0')).WriteTo(iwad);
+    // The least an IWAD must hold to reach the version check: a palette,
+    // a flat and a wall texture.
+    using krag_test::Le16;
+    using krag_test::Le32;
+    std::string texture = Le32(1) + Le32(8) + std::string("WALL\0\0\0\0", 8) + Le16(0) + Le16(0) +
+                          Le16(8) + Le16(8) + Le32(0) + Le16(1) + Le16(0) + Le16(0) + Le16(0) +
+                          Le16(1) + Le16(0);
+    wad_writer_c(true)
+        .Add("PLAYPAL", std::string(768, '\0'))
+        .Add("F_START").Add("FLOOR", std::string(4096, '\0')).Add("F_END")
+        .Add("PNAMES", Le32(1) + std::string("WALLP\0\0\0", 8))
+        .Add("TEXTURE1", texture)
+        .Add("WALLP", std::string(16, '\0'))
+        .WriteTo(iwad);
 
     std::string bare = data.File("bare");
     mkdir(bare.c_str(), 0755);

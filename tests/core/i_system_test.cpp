@@ -42,18 +42,18 @@ TEST(SingleInstance, SecondInstanceExitsWithNine)
 
 // A TMPDIR that names no directory must not turn the check off: the lock
 // goes to /tmp.
-TEST(SingleInstance, MissingTmpdirLocksInTmp)
+TEST(SingleInstance, LockIsInTmpdirOrElseInTmp)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");
     krag_test::temp_dir_c tmp;
-    setenv("TMPDIR", tmp.File("gone").c_str(), 1);
-
-    I_CheckAlreadyRunning();
-    struct stat info;
-    EXPECT_EQ(stat("/tmp/KRAG2 Engine.lock", &info), 0);
-    EXPECT_EXIT(I_CheckAlreadyRunning(), testing::ExitedWithCode(9),
-                "KRAG2 Error: KRAG2 is already running!");
+    setenv("TMPDIR", tmp.Path().c_str(), 1);
+    EXPECT_EQ(I_LockPath(), tmp.File("KRAG2 Engine.lock"));
+    for (const std::string &unusable : {tmp.File("gone"), std::string()})
+    {
+        setenv("TMPDIR", unusable.c_str(), 1);
+        EXPECT_EQ(I_LockPath(), "/tmp/KRAG2 Engine.lock") << unusable;
+    }
     unsetenv("TMPDIR");
+    EXPECT_EQ(I_LockPath(), "/tmp/KRAG2 Engine.lock");
 }
 
 TEST(Clocks, MillisecondsTicsAndMicroseconds)

@@ -220,8 +220,12 @@ TEST(CompanionFilesTest, PatchesAreNumberedByTheirDataFile)
     EXPECT_NE(out.find("Converting DEH file: " + second + "\n"), std::string::npos);
 }
 
-TEST(CompanionFilesDeathTest, FailedBuildsAndConversionsAreFatal)
+// A cache that cannot be written is found before any work goes into it:
+// the message names the file that could not be made and the reason.
+TEST(CompanionFilesDeathTest, UnwritableCacheIsFatalBeforeAnyWork)
 {
+    // The messages name this process's temporary directory.
+    GTEST_FLAG_SET(death_test_style, "fast");
     temp_dir_c dir;
     std::string nowhere = dir.File("no/such/cache");
     std::string dehacked = dir.File("dehacked.wad");
@@ -229,13 +233,118 @@ TEST(CompanionFilesDeathTest, FailedBuildsAndConversionsAreFatal)
     std::string patch = dir.Write("fix.deh", "Patch File for DeHackEd v3.0\n");
 
     KRAG_EXPECT_FATAL_NAMING(Mount({{patch, FILEKIND_DEH}}, nowhere),
-                             "Failed to convert DeHackEd patch: ", "fix.deh", "");
+                             "Cannot write the converted patch of ", "fix.deh",
+                             ": " + nowhere + "/DEH_0000.zwa.tmp: No such file or directory");
     KRAG_EXPECT_FATAL_NAMING(Mount({{dehacked, FILEKIND_PWAD}}, nowhere),
-                             "Failed to convert DeHackEd LUMP in: ", "dehacked.wad", "");
+                             "Cannot write the converted patch of ", "dehacked.wad",
+                             ": " + nowhere + "/DEH_0000.zwa.tmp: No such file or directory");
     if (!krag_test::HaveFile(krag_test::FREEDOOM2))
         return;
     std::string map_wad = dir.File("map01.wad");
     WriteRealMap(map_wad);
+    std::string temp = CacheName(nowhere, "map01", DirectoryBytes(map_wad));
+    temp.replace(temp.size() - 4, 4, ".tmp.gwa");
     KRAG_EXPECT_FATAL_NAMING(Mount({{map_wad, FILEKIND_PWAD}}, nowhere),
-                             "Failed to build GL nodes for: ", "map01.wad", "");
+                             "Cannot write the GL nodes of ", "map01.wad",
+                             ": " + temp + ": No such file or directory");
+}
+
+// Damaged GWA files: the whole file is replaced by what the case makes of
+// a good one.
+struct damage_s
+{
+    const char *name;
+    std::string (*damage)(const std::string &good);
+    const char *problem;
+};
+
+static const damage_s damages[] = {
+    {"empty", [](const std::string &) { return std::string(); }, "too short for a WAD header"},
+    {"truncated", [](const std::string &good) { return good.substr(0, good.size() / 2); },
+     "its directory lies outside the file"},
+    {"bad magic", [](const std::string &good) { return "JUNK" + good.substr(4); },
+     "no IWAD or PWAD id"},
+    {"garbage names",
+     [](const std::string &good) {
+         std::string bad = good;
+         bad[(size_t)Le32At(good, 8) + 8] = '\x01';
+         return bad;
+     },
+     "entry 0 has no proper name"},
+    {"lump outside",
+     [](const std::string &good) {
+         std::string bad = good;
+         bad[(size_t)Le32At(good, 8) + 16 + 4 + 3] = '\x7f';
+         return bad;
+     },
+     "lies outside the file"},
+    {"another level",
+     [](const std::string &) {
+         return wad_writer_c()
+             .Add("GL_MAP02").Add("GL_VERT", "v").Add("GL_SEGS", "s").Add("GL_SSECT", "s")
+             .Add("GL_NODES", "n")
+             .Bytes();
+     },
+     "it has no GL nodes for MAP01"},
+};
+
+TEST_F(CompanionTest, DamagedCacheGwaIsBuiltAgainOnceWithAWarning)
+{
+    Mount({{map_wad, FILEKIND_PWAD}}, cache.Path());
+    std::string gwa = data_files[1]->file_name;
+    std::string good = krag_test::ReadFile(gwa);
+
+    for (const damage_s &d : damages)
+    {
+        SCOPED_TRACE(d.name);
+        FILE *fp = fopen(gwa.c_str(), "wb");
+        ASSERT_NE(fp, nullptr);
+        std::string bad = d.damage(good);
+        fwrite(bad.data(), 1, bad.size(), fp);
+        fclose(fp);
+        krag_test::SetFileTime(map_wad, 1000000000);
+        krag_test::SetFileTime(gwa, 1000000000);
+
+        std::string out = Printed([&] { Mount({{map_wad, FILEKIND_PWAD}}, cache.Path()); });
+        std::string warning = "WARNING: The cached GL-node file " + gwa + " is unusable (";
+        size_t at = out.find(warning);
+        ASSERT_NE(at, std::string::npos) << out;
+        EXPECT_NE(out.find(d.problem, at), std::string::npos) << out;
+        EXPECT_NE(out.find("): building it again.\n", at), std::string::npos) << out;
+        size_t building = out.find("Building GL Nodes for: " + map_wad + "\n");
+        EXPECT_NE(building, std::string::npos);
+        EXPECT_EQ(out.find("Building GL Nodes for: ", building + 1), std::string::npos);
+
+        EXPECT_EQ(krag_test::ReadFile(gwa).size(), good.size());
+        ASSERT_EQ(W_GetNumFiles(), 2);
+        EXPECT_GE(W_CheckNumForName2("GL_MAP01"), 0);
+    }
+    EXPECT_TRUE(NoTemporaryFiles(cache.Path()));
+}
+
+TEST_F(CompanionTest, DamagedLocalGwaIsFatalAndKept)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    Mount({{map_wad, FILEKIND_PWAD}}, cache.Path());
+    std::string good = krag_test::ReadFile(data_files[1]->file_name);
+    std::string local = dir.File("map01.gwa");
+    krag_test::SetFileTime(map_wad, 1000000000);
+    for (const damage_s &d : damages)
+    {
+        SCOPED_TRACE(d.name);
+        std::string bad = d.damage(good);
+        FILE *fp = fopen(local.c_str(), "wb");
+        ASSERT_NE(fp, nullptr);
+        fwrite(bad.data(), 1, bad.size(), fp);
+        fclose(fp);
+        krag_test::SetFileTime(local, 1000000000);
+
+        EXPECT_EXIT(Mount({{map_wad, FILEKIND_PWAD}}, cache.Path()), testing::ExitedWithCode(255),
+                    krag_test::LiteralRegex("KRAG2 Error: The GL-node file " + local + " beside " +
+                                            map_wad + " is unusable (") +
+                        ".*" + krag_test::LiteralRegex(d.problem) + ".*" +
+                        krag_test::LiteralRegex(
+                            "). Remove it to have the GL nodes built into the cache."));
+        EXPECT_EQ(krag_test::ReadFile(local), bad);
+    }
 }

@@ -262,6 +262,31 @@ TEST(WadMountTest, LooseFilesBecomeOneLumpEach)
     EXPECT_EQ(memcmp(data_files[0]->md5.hash, hello.hash, 16), 0);
 }
 
+// File names are not lump names: a long one is cut to 8 characters, made
+// unique among the loose files when the cut name is taken, and a patch with
+// a long name is converted like any other.
+TEST(WadMountTest, LongFileNamesGiveUniqueLumpNames)
+{
+    temp_dir_c dir;
+    std::string first = dir.Write("my_long_patch_name.deh", "Patch File for DeHackEd v3.0\n");
+    std::string second = dir.Write("my_long_patch_other.bex", "Patch File for DeHackEd v3.0\n");
+    std::string third = dir.Write("My_Long_Lump_Three.lmp", "3");
+    std::string exact = dir.Write("exactly8.lmp", "8");
+    std::string longer = dir.Write("exactly8andmore.lmp", "9");
+    Mount({{first, FILEKIND_DEH}, {second, FILEKIND_DEH}, {third, FILEKIND_LUMP},
+           {exact, FILEKIND_LUMP}, {longer, FILEKIND_LUMP}},
+          dir.Path());
+
+    std::vector<std::string> names;
+    for (int i = 0; i < numlumps; i++)
+        if (data_files[lumpinfo[i].file]->kind != FILEKIND_ZWA)
+            names.push_back(lumpinfo[i].name);
+    EXPECT_EQ(names, (std::vector<std::string>{"MY_LONG_", "MY_LON~1", "MY_LON~2", "EXACTLY8",
+                                               "EXACTL~1"}));
+    EXPECT_EQ(data_files[1]->kind, FILEKIND_ZWA);
+    EXPECT_EQ(data_files[3]->kind, FILEKIND_ZWA);
+}
+
 // A WAD whose header says `count` lumps at `offset`, followed by `body`.
 static std::string RawWad(const char *magic, int count, int offset, const std::string &body = "")
 {
@@ -298,9 +323,6 @@ TEST(WadMountDeathTest, BadFilesAndHeadersAreFatalNamingTheFile)
     KRAG_EXPECT_FATAL_NAMING(Mount({{dir.File("missing.wad"), FILEKIND_PWAD}}, dir.Path()),
                              "Couldn't open file ", "missing.wad",
                              ": No such file or directory");
-    std::string long_name = dir.Write("ninechars.txt", "x");
-    KRAG_EXPECT_FATAL_NAMING(Mount({{long_name, FILEKIND_LUMP}}, dir.Path()),
-                             "Filename base of ", "ninechars.txt", " >8 chars");
     KRAG_EXPECT_FATAL(Mount({}, dir.Path()), "W_InitMultipleFiles: no files found!");
     std::string script = dir.Write("only.rts", "x");
     KRAG_EXPECT_FATAL(Mount({{script, FILEKIND_RTS}}, dir.Path()),

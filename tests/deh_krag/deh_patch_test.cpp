@@ -2,6 +2,7 @@
 // text lines and sections, BEX strings, text replacements, and truncated or
 // hostile input.
 #include "tests/deh_krag/deh_harness.h"
+#include "tests/deh_krag/real_patch.h"
 
 #include "deh_krag/tables.h"
 #include "tests/support/wad_writer.h"
@@ -444,6 +445,20 @@ TEST(DehPatch, BinaryRelease166)
     std::string lang = r.wad.Text("QSLLANG");
     EXPECT_FALSE(Has(lang, "GotClip"));
     EXPECT_TRUE(Has(lang, "GotStim = \"A stimpack was here for y\";"));
+
+    // A base text with CR LF line ends is the base text all the same. The
+    // network prompt (text 320) is taken from a real patch's Text block.
+    std::vector<text_block_s> blocks = TextBlocks(ReadRealPatch("chex.deh"));
+    if (blocks.size() > 67)
+    {
+        std::string crlf;
+        for (char c : blocks[67].old_text)
+            crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        p.texts[320 - 1] = crlf;
+        EXPECT_FALSE(Has(Convert(BinaryBytes(p, 16)).wad.Text("QSLLANG"), "NewNetGame"));
+        p.texts[320 - 1] = crlf + "!";
+        EXPECT_TRUE(Has(Convert(BinaryBytes(p, 16)).wad.Text("QSLLANG"), "NewNetGame"));
+    }
 
     // Release 19 has no text table.
     binary_patch_s q = BaseBinary(19);

@@ -2,7 +2,6 @@
 // key events, so that a test can drive a running engine's console.
 #include "tests/support/x_keys.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -10,32 +9,10 @@
 
 #include <unistd.h>
 
+#include "tests/support/x_window.h"
+
 namespace krag_test
 {
-static Window FindTitled(Display *dpy, Window w, const char *title)
-{
-    char *name = nullptr;
-    if (XFetchName(dpy, w, &name) && name)
-    {
-        bool match = strcmp(name, title) == 0;
-        XFree(name);
-        if (match)
-            return w;
-    }
-
-    Window root, parent, *children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    if (XQueryTree(dpy, w, &root, &parent, &children, &count))
-    {
-        for (unsigned int i = 0; i < count && !found; i++)
-            found = FindTitled(dpy, children[i], title);
-        if (children)
-            XFree(children);
-    }
-    return found;
-}
-
 static KeySym SymFor(char c)
 {
     switch (c)
@@ -51,21 +28,53 @@ static KeySym SymFor(char c)
     }
 }
 
-bool TypeIntoWindow(const char *title, const std::string &text, std::string *why)
+// The display and the window titled `title`; false with the reason (and
+// nothing left open) when either is missing.
+static bool OpenWindow(const char *title, Display **dpy, Window *win, std::string *why)
 {
-    Display *dpy = XOpenDisplay(nullptr);
-    if (!dpy)
+    *dpy = XOpenDisplay(nullptr);
+    if (!*dpy)
     {
         *why = "cannot open the X display";
         return false;
     }
-    Window win = FindTitled(dpy, DefaultRootWindow(dpy), title);
-    if (!win)
+    *win = FindTitledWindow(*dpy, DefaultRootWindow(*dpy), title);
+    if (!*win)
     {
-        XCloseDisplay(dpy);
+        XCloseDisplay(*dpy);
         *why = std::string("no window titled '") + title + "'";
         return false;
     }
+    return true;
+}
+
+bool CloseWindow(const char *title, std::string *why)
+{
+    Display *dpy;
+    Window win;
+    if (!OpenWindow(title, &dpy, &win, why))
+        return false;
+
+    XClientMessageEvent ev;
+    memset(&ev, 0, sizeof(ev));
+    ev.type = ClientMessage;
+    ev.window = win;
+    ev.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.format = 32;
+    ev.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    ev.data.l[1] = CurrentTime;
+    XSendEvent(dpy, win, False, NoEventMask, (XEvent *)&ev);
+    XFlush(dpy);
+    XCloseDisplay(dpy);
+    return true;
+}
+
+bool TypeIntoWindow(const char *title, const std::string &text, std::string *why)
+{
+    Display *dpy;
+    Window win;
+    if (!OpenWindow(title, &dpy, &win, why))
+        return false;
 
     XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
     Time time = 1000;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,14 +18,11 @@
 
 // The X, GL and SDL libraries keep a few allocations for the life of the
 // process (input methods, GL dispatch tables); they are not the engine's.
-// Mesa unloads its driver before the leak check, so the stacks are taken
-// in full: the quick unwinder stops at the unloaded driver and leaves
-// nothing to match.
-extern "C" const char *__asan_default_options()
-{
-    return "fast_unwind_on_malloc=0";
-}
-
+// Their stacks are taken by the quick unwinder: the full one, run inside
+// malloc, deadlocks against the unwinder's own lock when the GL driver's
+// compiler registers the frames of new code. That needs the driver still
+// loaded when leaks are reported (KeepDriverLoaded), so its frames have a
+// module to match.
 extern "C" const char *__lsan_default_suppressions()
 {
     return "leak:libX11.so\n"
@@ -36,6 +34,30 @@ extern "C" const char *__lsan_default_suppressions()
 
 namespace krag_test
 {
+static const char *const gl_drivers[] = {
+    "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+    "/usr/lib/dri/swrast_dri.so",
+};
+
+const char *GLDriverPath()
+{
+    for (const char *path : gl_drivers)
+        if (access(path, R_OK) == 0)
+            return path;
+    return nullptr;
+}
+
+// Mesa unloads its driver when the display closes; pinning it keeps its
+// frames nameable for the leak report at exit.
+static void KeepDriverLoaded()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const char *path = GLDriverPath();
+    if (path)
+        dlopen(path, RTLD_NOW | RTLD_NODELETE);
+#endif
+}
+
 // The environment entry that tells a death-test child, which re-runs the
 // test in a new process, that its parent's server is already up.
 static const char *const XVFB_ENV = "KRAG_TEST_XVFB_DISPLAY";
@@ -132,6 +154,7 @@ xvfb_state_e StartXvfb(std::string *why)
         return state;
     }
     tried = true;
+    KeepDriverLoaded();
 
     const char *inherited = getenv(XVFB_ENV);
     if (inherited && inherited[0] == ':' && DisplayAnswers(inherited))

@@ -17,6 +17,11 @@ enum xvfb_state_e
     XVFB_FAILED    // installed, but it did not start or does not answer
 };
 
+// The software GL driver's shared object, null when it is not installed.
+// Sanitized test programs keep it loaded to the end, so the leak report can
+// name its frames; a program a test starts gets it preloaded for the same.
+const char *GLDriverPath();
+
 // Starts the server on the first call; later calls (and death-test
 // children) reuse it. `why` receives the reason when it is not ready.
 xvfb_state_e StartXvfb(std::string *why);

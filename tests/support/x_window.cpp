@@ -1,0 +1,31 @@
+// Finding a program's top-level window on the tests' X display by its title.
+#include "tests/support/x_window.h"
+
+#include <cstring>
+
+namespace krag_test
+{
+Window FindTitledWindow(Display *dpy, Window top, const char *title)
+{
+    char *name = nullptr;
+    if (XFetchName(dpy, top, &name) && name)
+    {
+        bool match = strcmp(name, title) == 0;
+        XFree(name);
+        if (match)
+            return top;
+    }
+
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(dpy, top, &root, &parent, &children, &count))
+    {
+        for (unsigned int i = 0; i < count && !found; i++)
+            found = FindTitledWindow(dpy, children[i], title);
+        if (children)
+            XFree(children);
+    }
+    return found;
+}
+}
