@@ -425,6 +425,17 @@ TEST_F(GameFlowTest, AHubExitSavesTheLevelFirst)
     KRAG_EXPECT_FATAL(G_BigStuff(), "SAVE-HUB failed with filename: ");
 }
 
+TEST_F(GameFlowTest, EnteringAHubLevelNeedsItsHubStarts)
+{
+    // No hub save of the level yet: it is loaded fresh and the players go
+    // to the hub starts of the tag, which the test room has none of.
+    Play("MAP01");
+    currmap = Level("MAP02");
+    curr_hub_tag = 3;
+    curr_hub_first = Level("MAP01");
+    KRAG_EXPECT_FATAL(G_DoLoadLevel(), "Missing hub starts with tag 3");
+}
+
 TEST_F(GameFlowTest, LeavingAHubNormallyClearsIt)
 {
     Play("MAP01");
