@@ -16,8 +16,10 @@
 #include "src/e_dirs.h"
 #include "src/g_game.h"
 #include "src/p_setup.h"
-#include "src/r_main.h"
+#include "src/v_colour.h"
 #include "src/w_image.h"
+#include "src/w_sprite.h"
+#include "src/w_texture.h"
 #include "src/w_wad.h"
 #include "tests/support/fatal.h"
 
