@@ -28,14 +28,11 @@ namespace krag_test
 
 bool HaveIwad(const char *path) { return plib::FS_Access(path, plib::FS_OPEN_READ); }
 
-void LoadWorld(const std::string &iwad, const std::string &cache)
+bool LoadWorld(const std::string &iwad, const std::string &cache)
 {
     static std::string loaded;
     if (!loaded.empty())
-    {
-        ASSERT_EQ(loaded, iwad) << "one world per process";
-        return;
-    }
+        return loaded == iwad;
     loaded = iwad;
 
     const std::string game_dir = KRAG_GAME_DIR;
@@ -48,10 +45,11 @@ void LoadWorld(const std::string &iwad, const std::string &cache)
         // mount builds the GL nodes and converts the patches, the others
         // wait and reuse them.
         const int lock = open((cache + "/mount.lock").c_str(), O_CREAT | O_RDWR, 0644);
-        ASSERT_GE(lock, 0) << cache;
-        flock(lock, LOCK_EX);
+        if (lock >= 0)
+            flock(lock, LOCK_EX);
         W_InitMultipleFiles();
-        close(lock);
+        if (lock >= 0)
+            close(lock);
     }
 
     V_InitPalette();
@@ -66,6 +64,7 @@ void LoadWorld(const std::string &iwad, const std::string &cache)
     W_ImageCreateUser();
     W_InitSprites();
     P_Init();
+    return true;
 }
 
 // The definition of the map whose lump is `lump`.
