@@ -30,3 +30,8 @@ void P_DestroyAllSliders()
 void P_DestroyAllAmbientSFX()
 {
 }
+
+// not built yet: the specials of the running level; nothing scrolls, hurts or times out.
+void P_UpdateSpecials()
+{
+}

@@ -6,3 +6,6 @@ abstract_shader_c *MakeDLightShader(mobj_s *) { return nullptr; }
 
 // not built yet: plane-glow shaders; no glow is made.
 abstract_shader_c *MakePlaneGlow(mobj_s *) { return nullptr; }
+
+// not built yet: shaders; none is ever made, so none is freed.
+void R_DestroyShader(abstract_shader_c *) {}

@@ -10,5 +10,7 @@ struct mobj_s;
 // sector, made on first use by the light iterators.
 abstract_shader_c *MakeDLightShader(mobj_s *mo);
 abstract_shader_c *MakePlaneGlow(mobj_s *mo);
+// Frees a thing's light shader when the thing itself is freed.
+void R_DestroyShader(abstract_shader_c *shader);
 
 #endif
