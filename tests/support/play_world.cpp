@@ -99,6 +99,29 @@ void StartLevel(const std::string &map)
     P_SetupLevel();
 }
 
+bool StartNewGame(const std::string &map, int skill, int game_mode)
+{
+    mapdef_c *def = G_LookupMap(map.c_str());
+    if (!def)
+        return false;
+    // Headless: no frame is drawn, not even the wipe of a new game.
+    nodrawers = true;
+    newgame_params_c params;
+    params.map = def;
+    params.skill = skill;
+    params.game_mode = game_mode;
+    params.SinglePlayer(0);
+    G_DeferredNewGame(params);
+    G_BigStuff();
+    // A level with a pre-level finale loads once the finale is left.
+    if (gamestate == GS_FINALE)
+    {
+        G_Ticker();
+        G_BigStuff();
+    }
+    return gamestate == GS_PLAYING;
+}
+
 std::string SharedCacheDir()
 {
     return std::string(KRAG_TEST_CACHE_DIR);

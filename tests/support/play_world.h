@@ -28,6 +28,11 @@ std::vector<std::string> MapNames();
 // Starts the named map as the game does at level start.
 void StartLevel(const std::string &map);
 
+// A new game of one local player on the named map, carried out at once:
+// the level is loaded and the player put at a start. False when the map
+// does not exist or the level did not start.
+bool StartNewGame(const std::string &map, int skill, int game_mode = 0);
+
 // A cache directory under the build tree shared by the test programs, so
 // that each IWAD's GL nodes are built once.
 std::string SharedCacheDir();
