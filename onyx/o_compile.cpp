@@ -508,15 +508,23 @@ void real_vm_c::GLOB_FunctionBody(def_s *def, type_s *ftype, int fnum)
     LEX_Next();
 }
 
-void real_vm_c::GLOB_Variable()
+// "var" name, optionally ":" and a type: declared in the current scope.
+def_s *real_vm_c::VariableHead(std::string &name)
 {
     CheckName();
-    std::string name = comp.token;
+    name = comp.token;
     LEX_Next();
     type_s *type = &type_float;
     if (LEX_Check(":"))
         type = ParseType();
-    def_s *def = DeclareDef(type, name, comp.scope);
+    return DeclareDef(type, name, comp.scope);
+}
+
+void real_vm_c::GLOB_Variable()
+{
+    std::string name;
+    def_s *def = VariableHead(name);
+    type_s *type = def->type;
     if (LEX_Check("="))
     {
         if (comp.token_kind != tt_literal)
@@ -909,13 +917,9 @@ void real_vm_c::STAT_Block()
 
 void real_vm_c::STAT_LocalVar()
 {
-    CheckName();
-    std::string name = comp.token;
-    LEX_Next();
-    type_s *type = &type_float;
-    if (LEX_Check(":"))
-        type = ParseType();
-    def_s *def = DeclareDef(type, name, comp.scope);
+    std::string name;
+    def_s *def = VariableHead(name);
+    type_s *type = def->type;
     if (LEX_Check("="))
     {
         def_s *e = EXP_Expression(5);

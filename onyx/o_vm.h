@@ -272,6 +272,7 @@ class real_vm_c : public vm_c
     void GLOB_Definition(bool in_module);
     void GLOB_Function();
     void GLOB_FunctionBody(def_s *def, type_s *ftype, int fnum);
+    def_s *VariableHead(std::string &name);
     void GLOB_Variable();
     void GLOB_Constant();
     void GLOB_Module();
