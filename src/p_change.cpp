@@ -35,9 +35,9 @@ void CrushThing(mobj_s *mo)
     }
 }
 
-// Fits one thing into its new gap; df and dc are the floor and ceiling
-// changes the thing sees.
-void RefitThing(mobj_s *mo, float df, float dc)
+// Takes the thing's new gap: it rides a floor it stood on and is pushed
+// down by a ceiling that came below its top.
+void FitIntoGap(mobj_s *mo)
 {
     const float oldz = mo->z;
     const float oldfloorz = mo->floorz;
@@ -52,7 +52,13 @@ void RefitThing(mobj_s *mo, float df, float dc)
         mo->z = mo->floorz;
     else if (mo->z + mo->height > mo->ceilingz)
         mo->z = mo->ceilingz - mo->height;
+}
 
+// Fits one thing into its new gap; df and dc are the floor and ceiling
+// changes the thing sees.
+void RefitThing(mobj_s *mo, float df, float dc)
+{
+    FitIntoGap(mo);
     if (mo->height <= mo->ceilingz - mo->floorz)
         return;
 
@@ -210,18 +216,6 @@ void P_ChangeThingSize(mobj_s *mo)
     {
         if (!tn->mo)
             I_Error("tn->mo");
-        mobj_s *t = tn->mo;
-        const float oldz = t->z;
-        const float oldfloorz = t->floorz;
-        P_CheckRelPosition(t, t->x, t->y);
-        t->floorz = tm_I.floorz;
-        t->ceilingz = tm_I.ceilnz;
-        t->dropoffz = tm_I.dropoffz;
-        t->above_mo = tm_I.above;
-        t->below_mo = tm_I.below;
-        if (std::fabs(oldz - oldfloorz) < 1)
-            t->z = t->floorz;
-        else if (t->z + t->height > t->ceilingz)
-            t->z = t->ceilingz - t->height;
+        FitIntoGap(tn->mo);
     }
 }
