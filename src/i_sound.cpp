@@ -252,9 +252,11 @@ void I_StartupSound()
 
 void I_ShutdownSound()
 {
+    // The sound system may hold channels without a device (tests set the
+    // format themselves); its shut-down does nothing a second time.
+    S_Shutdown();
     if (!audio_open)
         return;
-    S_Shutdown();
     nosound = true;
     SDL_CloseAudio();
     audio_open = false;

@@ -487,16 +487,18 @@ void S_Init()
 
 void S_Shutdown()
 {
-    if (num_chan == 0 && !queue_chan)
-        return;
+    if (num_chan > 0 || queue_chan)
+    {
+        I_PauseAudio(true);
+        // A callback in progress holds the lock: taking it waits for its end.
+        I_LockAudio();
+        I_UnlockAudio();
 
-    I_PauseAudio(true);
-    // A callback in progress holds the lock: taking it waits for its end.
-    I_LockAudio();
-    I_UnlockAudio();
-
-    S_QueueShutdown();
-    S_FreeChannels();
+        S_QueueShutdown();
+        S_FreeChannels();
+    }
+    // No channel holds an entry any more.
+    S_CacheClearAll();
 }
 
 void S_SoundTicker()

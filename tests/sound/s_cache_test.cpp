@@ -62,6 +62,7 @@ protected:
         strict_errors = false;
         no_warnings = false;
     }
+    void TearDown() override { S_CacheClearAll(); }
 };
 
 TEST_F(SoundCacheTest, FormatsByTheirFirstBytes)
@@ -208,6 +209,7 @@ void CheckIwadSounds(const char *iwad, int expected_lumps, int expected_silent)
         EXPECT_LE(r.first, 44100);
     }
     EXPECT_EQ(silent, expected_silent);
+    S_CacheClearAll();
 }
 
 TEST(SoundCacheIwad, Freedoom1) { CheckIwadSounds(krag_test::FREEDOOM1, 67, 0); }

@@ -277,6 +277,7 @@ TEST(MixerFatal, InterleavedDataOnAMonoDevice)
     plib::sound_data_c music;
     music.Allocate(100, plib::SOUND_MODE_INTERLEAVED);
     music.freq = 11025;
+    music.ref_count = 1;
     mix_channel_c *chan = mix_chan[0];
     chan->state = CHAN_PLAYING;
     chan->data = &music;
