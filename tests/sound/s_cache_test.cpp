@@ -8,7 +8,7 @@
 #include "plib/sound_data.h"
 #include "qsl/host.h"
 #include "src/s_cache.h"
-#include "tests/core/w_mount.h"
+#include "tests/support/mount.h"
 #include "tests/sound/ogg_fixture.h"
 #include "tests/sound/sound_fixture.h"
 #include "tests/support/temp_dir.h"

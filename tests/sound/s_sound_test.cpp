@@ -13,7 +13,7 @@
 #include "src/s_mixer.h"
 #include "src/s_music.h"
 #include "src/s_sound.h"
-#include "tests/core/w_mount.h"
+#include "tests/support/mount.h"
 #include "tests/sound/sound_fixture.h"
 #include "tests/support/sound_record.h"
 #include "tests/support/temp_dir.h"
