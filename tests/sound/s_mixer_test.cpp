@@ -211,6 +211,35 @@ TEST_P(MixerTest, QueueJoinsWithoutAGapAndRestartsAfterAnUnderrun)
     EXPECT_EQ(queue_chan->state, CHAN_FINISHED);
 }
 
+TEST_P(MixerTest, InterleavedMusicKeepsItsSides)
+{
+    if (!dev_stereo)
+        GTEST_SKIP() << "interleaved music is made for stereo devices only";
+    queue_chan->volume_L = queue_chan->volume_R = 4096;
+    plib::sound_data_c *buf = S_QueueGetFreeBuffer(300, plib::SOUND_MODE_INTERLEAVED);
+    for (int i = 0; i < 300; i++)
+    {
+        buf->data_left[2 * i] = 1000;
+        buf->data_left[2 * i + 1] = -7000;
+    }
+    S_QueueAddBuffer(buf, dev_freq);
+    int bytes = FRAG * dev_bytes_per_sample;
+    std::vector<unsigned char> stream(bytes);
+    S_MixAllChannels(stream.data(), bytes);
+    if (dev_bits == 16)
+    {
+        int bias = dev_signed ? 0 : 0x8000;
+        EXPECT_EQ(static_cast<int16_t>((stream[0] | (stream[1] << 8)) - bias), 1000);
+        EXPECT_EQ(static_cast<int16_t>((stream[2] | (stream[3] << 8)) - bias), -7000);
+    }
+    else
+    {
+        int bias = dev_signed ? 0 : 0x80;
+        EXPECT_EQ(static_cast<int8_t>(stream[0] - bias), 1000 >> 8);
+        EXPECT_EQ(static_cast<int8_t>(stream[1] - bias), -7000 >> 8);
+    }
+}
+
 TEST_P(MixerTest, SumsClipAtTheFormatsLimits)
 {
     for (int k = 0; k < 4; k++)
