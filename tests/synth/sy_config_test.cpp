@@ -198,10 +198,8 @@ TEST_F(config_test, InitRefusesBadOutputAndBadConfigurations)
 
 TEST_F(config_test, FreepatsConfigurationReads)
 {
-    FILE *probe = fopen(synth_test::FREEPATS_CONFIG, "r");
-    if (!probe)
+    if (!synth_test::HaveFreepats())
         GTEST_SKIP() << "freepats is not installed";
-    fclose(probe);
     ASSERT_EQ(Synth_Init(synth_test::FREEPATS_CONFIG, 44100, 2), 1);
     EXPECT_NE(tonebank[0]->tone[0].name, nullptr);
     EXPECT_NE(drumset[0]->tone[35].name, nullptr);

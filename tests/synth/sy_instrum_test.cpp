@@ -191,10 +191,8 @@ TEST_F(instrument_test, DefaultPatchThatFailsKeepsTheDefaultProgram)
 // positions inside its data.
 TEST_F(instrument_test, EveryFreepatsPatchLoads)
 {
-    FILE *probe = fopen(synth_test::FREEPATS_CONFIG, "r");
-    if (!probe)
+    if (!synth_test::HaveFreepats())
         GTEST_SKIP() << "freepats is not installed";
-    fclose(probe);
     ASSERT_EQ(Synth_Init(synth_test::FREEPATS_CONFIG, 44100, 2), 1);
     int named = 0;
     for (ToneBank *bank : {tonebank[0], drumset[0]})

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,15 @@ protected:
 };
 
 inline const char FREEPATS_CONFIG[] = "/etc/timidity/freepats.cfg";
+
+// Whether Debian's freepats (the real patches) is installed.
+inline bool HaveFreepats()
+{
+    FILE *probe = fopen(FREEPATS_CONFIG, "r");
+    if (probe)
+        fclose(probe);
+    return probe != nullptr;
+}
 }
 
 #endif
