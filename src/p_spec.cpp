@@ -10,6 +10,7 @@
 #include "src/g_game.h"
 #include "src/p_plane.h"
 #include "src/p_setup.h"
+#include "src/p_switch.h"
 #include "src/r_defs.h"
 #include "src/w_image.h"
 
@@ -106,6 +107,7 @@ void P_SectorChangeSpecial(sector_s *sec, int type)
 
 void P_SpawnSpecials1()
 {
+    P_ClearButtons();
     for (int i = 0; i < numlines; i++)
     {
         line_s *ld = &lines[i];
@@ -161,7 +163,8 @@ void P_DestroyAllAmbientSFX()
 {
 }
 
-// not built yet: the specials of the running level; nothing scrolls, hurts or times out.
+// not built yet: scrolling, sector damage and the level timer; only the buttons run.
 void P_UpdateSpecials()
 {
+    P_UpdateButtons();
 }

@@ -11,6 +11,7 @@
 
 #include "qsl/lines.h"
 #include "qsl/planes.h"
+#include "qsl/switches.h"
 #include "src/e_player.h"
 #include "src/p_blockmap.h"
 #include "src/p_lineact.h"
@@ -18,6 +19,7 @@
 #include "src/p_mobj.h"
 #include "src/p_plane.h"
 #include "src/p_spec.h"
+#include "src/p_switch.h"
 #include "src/p_use.h"
 #include "src/r_defs.h"
 #include "src/r_point.h"
@@ -288,6 +290,94 @@ TEST_F(Freedoom2Map01, RaiseToTextureMeetsTheShortestLowerTextureOrStaysPut)
     }
     EXPECT_GT(with, 0);
     EXPECT_GT(without, 0);
+}
+
+}  // namespace
+
+namespace
+{
+
+// The texture on the first surface of the line's first side that shows a
+// switch picture, or null.
+const image_c *SwitchPicture(const line_s *ld, const surface_s **where)
+{
+    const side_s *side = ld->side[0];
+    for (const surface_s *s : {&side->top, &side->middle, &side->bottom})
+        for (int d = 0; d < switchdefs.GetSize(); d++)
+            if (s->image && (s->image == switchdefs[d]->on_image || s->image == switchdefs[d]->off_image))
+            {
+                *where = s;
+                return s->image;
+            }
+    return nullptr;
+}
+
+TEST_F(Freedoom2Map01, AReusableSwitchFlipsIsBlockedUntilItsPictureIsBackAndThenWorksAgain)
+{
+    // MAP01's reusable switch lines show no switch picture: the upper
+    // surface of the first gets one.
+    line_s *ld = nullptr;
+    for (int i = 0; i < numlines && !ld; i++)
+    {
+        const linetype_c *type = lines[i].special;
+        if (type && type->type == line_pushable && type->count == -1 && type->newtrignum == 0)
+            ld = &lines[i];
+    }
+    ASSERT_NE(ld, nullptr);
+    for (int d = 0; d < switchdefs.GetSize(); d++)
+        if (switchdefs[d]->on_image && switchdefs[d]->off_image)
+        {
+            ld->side[0]->top.image = switchdefs[d]->on_image;
+            break;
+        }
+    const surface_s *surface = nullptr;
+    ASSERT_NE(SwitchPicture(ld, &surface), nullptr);
+    const image_c *before = surface->image;
+    PlaceFacing(ld, 0, 24);
+
+    P_UseLines(player);
+    EXPECT_NE(surface->image, before);
+    EXPECT_TRUE(P_ButtonIsPressed(ld));
+    // Pressed: a second use does nothing.
+    EXPECT_FALSE(P_ActivateSpecialLine(ld, ld->special, ld->tag, player->mo, true, false));
+
+    int tics = 0;
+    while (P_ButtonIsPressed(ld) && tics < 200)
+    {
+        krag_test::RunPlayTic();
+        tics++;
+    }
+    EXPECT_EQ(surface->image, before);
+    EXPECT_GT(tics, 10);
+    EXPECT_LT(tics, 200);
+    // Let the movers of the first use end so the second one starts anew.
+    for (int t = 0; t < 1000; t++)
+        krag_test::RunPlayTic();
+    EXPECT_TRUE(P_ActivateSpecialLine(ld, ld->special, ld->tag, player->mo, true, false));
+    EXPECT_NE(surface->image, before);
+}
+
+TEST_F(Freedoom2Map01, AUseOnceSwitchFlipsForGoodAndLosesItsType)
+{
+    int flipped = 0;
+    for (int i = 0; i < numlines; i++)
+    {
+        line_s *ld = &lines[i];
+        const linetype_c *type = ld->special;
+        const surface_s *surface = nullptr;
+        if (!type || type->type != line_pushable || type->count != 1 || type->e_exit ||
+            !SwitchPicture(ld, &surface))
+            continue;
+        SCOPED_TRACE("line " + std::to_string(i));
+        const image_c *before = surface->image;
+        PlaceFacing(ld, 0, 24);
+        P_UseLines(player);
+        EXPECT_NE(surface->image, before);
+        EXPECT_FALSE(P_ButtonIsPressed(ld));
+        EXPECT_EQ(ld->special, nullptr);
+        flipped++;
+    }
+    EXPECT_GT(flipped, 0);
 }
 
 }  // namespace
