@@ -11,9 +11,11 @@
 
 #include "qsl/lines.h"
 #include "qsl/planes.h"
+#include "qsl/sectors.h"
 #include "qsl/switches.h"
 #include "src/e_player.h"
 #include "src/p_blockmap.h"
+#include "src/p_lights.h"
 #include "src/p_lineact.h"
 #include "src/p_map.h"
 #include "src/p_mobj.h"
@@ -378,6 +380,170 @@ TEST_F(Freedoom2Map01, AUseOnceSwitchFlipsForGoodAndLosesItsType)
         flipped++;
     }
     EXPECT_GT(flipped, 0);
+}
+
+}  // namespace
+
+namespace
+{
+
+TEST_F(Freedoom2Map01, SectorLightsStayInTheirRangeAndChangeAtTheirPeriods)
+{
+    struct sample_s
+    {
+        sector_s *sec;
+        int type, low, high, changes = 0, seen_low = 1 << 30, seen_high = -1;
+    };
+    std::vector<sample_s> samples;
+    for (int s = 0; s < numsectors; s++)
+    {
+        sector_s *sec = &sectors[s];
+        const sectortype_c *type = sec->props.special;
+        if (!type || type->l.type == LITE_NONE)
+            continue;
+        int low = P_FindMinSurroundingLight(sec, sec->props.lightlevel);
+        const int high = sec->props.lightlevel;
+        if (type->l.type == LITE_STROBE && low == high)
+            low = 0;
+        samples.push_back({sec, type->l.type, low, high});
+    }
+    ASSERT_FALSE(samples.empty());
+    std::vector<int> last;
+    for (const sample_s &s : samples)
+        last.push_back(s.sec->props.lightlevel);
+    for (int t = 0; t < 350; t++)
+    {
+        krag_test::RunPlayTic();
+        for (size_t i = 0; i < samples.size(); i++)
+        {
+            sample_s &s = samples[i];
+            const int level = s.sec->props.lightlevel;
+            EXPECT_GE(level, s.low) << "sector " << (s.sec - sectors);
+            EXPECT_LE(level, s.high) << "sector " << (s.sec - sectors);
+            s.changes += level != last[i];
+            s.seen_low = std::min(s.seen_low, level);
+            s.seen_high = std::max(s.seen_high, level);
+            last[i] = level;
+        }
+    }
+    for (const sample_s &s : samples)
+    {
+        SCOPED_TRACE("sector " + std::to_string(s.sec - sectors) + " light type " +
+                     std::to_string(s.type));
+        if (s.low == s.high)
+            continue;
+        EXPECT_GT(s.changes, 0);
+        if (s.type == LITE_STROBE)
+        {
+            // One dark and one bright phase per period of dark + bright time.
+            const lightdef_c &l = s.sec->props.special->l;
+            const int period = l.darktime + l.brighttime;
+            EXPECT_NEAR(s.changes, 2 * 350 / period, 2);
+            EXPECT_EQ(s.seen_low, s.low);
+            EXPECT_EQ(s.seen_high, s.high);
+        }
+        if (s.type == LITE_GLOW)
+        {
+            EXPECT_EQ(s.seen_low, s.low);
+            EXPECT_EQ(s.seen_high, s.high);
+        }
+    }
+}
+
+TEST_F(Freedoom2Map01, LightEffectsByTheTable)
+{
+    sector_s *a = &sectors[0];
+    sector_s *b = &sectors[1];
+
+    // A fade from 100 to 160 in steps of 16, one step every 5 tics.
+    lightdef_c fade;
+    fade.type = LITE_FADE;
+    fade.level = 160;
+    fade.step = 16;
+    fade.brighttime = 5;
+    a->props.lightlevel = 100;
+    EV_Lights(a, &fade);
+    std::vector<int> seen;
+    for (int t = 0; t < 40; t++)
+    {
+        const int before = a->props.lightlevel;
+        krag_test::RunPlayTic();
+        if (a->props.lightlevel != before)
+            seen.push_back(a->props.lightlevel);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{116, 132, 148, 160}));
+
+    // A strobe in a sector without a darker neighbour strobes to 0.
+    lightdef_c strobe;
+    strobe.type = LITE_STROBE;
+    strobe.darktime = 3;
+    strobe.brighttime = 3;
+    for (int s = 0; s < numsectors; s++)
+        sectors[s].props.lightlevel = 160;
+    lightdef_c set;
+    set.type = LITE_SET;
+    set.level = 40;
+    set.brighttime = 1;
+    EV_Lights(b, &set);
+    EV_Lights(a, &strobe);
+    std::set<int> levels;
+    for (int t = 0; t < 20; t++)
+    {
+        krag_test::RunPlayTic();
+        levels.insert(a->props.lightlevel);
+    }
+    EXPECT_EQ(levels, (std::set<int>{0, 160}));
+    EXPECT_EQ(b->props.lightlevel, 40);
+
+    // b's record is idle now, ahead of a's strobe: a new effect on a takes
+    // a's own record, so the strobe stops and the two never fight.
+    set.level = 50;
+    EV_Lights(a, &set);
+    for (int t = 0; t < 20; t++)
+    {
+        krag_test::RunPlayTic();
+        if (t > 0)
+            EXPECT_EQ(a->props.lightlevel, 50) << "tic " << t;
+    }
+
+    // Synchronised lights started on one tic change together.
+    lightdef_c sync = strobe;
+    sync.sync = 35;
+    sync.darktime = 7;
+    for (int s = 0; s < numsectors; s++)
+        sectors[s].props.lightlevel = s % 2 ? 80 : 160;
+    sector_s *c = &sectors[2], *d = &sectors[4];
+    EV_Lights(c, &sync);
+    sync.darktime = 11;
+    EV_Lights(d, &sync);
+    int first_c = -1, first_d = -1;
+    for (int t = 0; t < 40 && (first_c < 0 || first_d < 0); t++)
+    {
+        const int lc = c->props.lightlevel, ld = d->props.lightlevel;
+        krag_test::RunPlayTic();
+        if (first_c < 0 && c->props.lightlevel != lc)
+            first_c = t;
+        if (first_d < 0 && d->props.lightlevel != ld)
+            first_d = t;
+    }
+    EXPECT_GE(first_c, 0);
+    EXPECT_EQ(first_c, first_d);
+}
+
+TEST_F(Freedoom2Map01, LightTurnOnGivesEveryTaggedSectorTheFirstOnesBrightestNeighbour)
+{
+    const int tag = 999;
+    sector_s *first = &sectors[0], *second = &sectors[1];
+    first->tag = second->tag = tag;
+    int brightest = 0;
+    for (int l = 0; l < first->linecount; l++)
+        if (const sector_s *o = P_GetNextSector(first->lines[l], first, false))
+            brightest = std::max(brightest, o->props.lightlevel);
+    EV_LightTurnOn(tag, 0);
+    EXPECT_EQ(first->props.lightlevel, brightest);
+    EXPECT_EQ(second->props.lightlevel, brightest);
+    EV_LightTurnOn(tag, 35);
+    EXPECT_EQ(second->props.lightlevel, 35);
 }
 
 }  // namespace
