@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "qsl/planes.h"
@@ -15,7 +16,8 @@
 namespace
 {
 
-std::vector<light_s *> active_lights;
+// Owned here; the level's end frees them, and so does the program's.
+std::vector<std::unique_ptr<light_s>> active_lights;
 
 struct ambient_sfx_s
 {
@@ -32,12 +34,12 @@ constexpr int AMBIENT_PERIOD = 7;
 // two effects never fight over one sector, then an idle one, then a new one.
 light_s *RecordFor(sector_s *sec)
 {
-    for (light_s *light : active_lights)
+    for (const auto &light : active_lights)
         if (light->sector == sec)
-            return light;
-    for (light_s *light : active_lights)
+            return light.get();
+    for (const auto &light : active_lights)
         if (light->count == 0)
-            return light;
+            return light.get();
     return P_NewLight();
 }
 
@@ -140,9 +142,8 @@ void RunLight(light_s *light)
 
 light_s *P_NewLight()
 {
-    light_s *light = new light_s{};
-    active_lights.push_back(light);
-    return light;
+    active_lights.push_back(std::make_unique<light_s>());
+    return active_lights.back().get();
 }
 
 bool EV_Lights(sector_s *sec, const lightdef_c *def)
@@ -190,19 +191,17 @@ void EV_LightTurnOn(int tag, int bright)
 
 void P_RunLights()
 {
-    for (light_s *light : active_lights)
+    for (const auto &light : active_lights)
     {
         if (light->count <= 0 || !light->type || light->type->type == LITE_NONE)
             continue;
         if (--light->count == 0)
-            RunLight(light);
+            RunLight(light.get());
     }
 }
 
 void P_DestroyAllLights()
 {
-    for (light_s *light : active_lights)
-        delete light;
     active_lights.clear();
 }
 

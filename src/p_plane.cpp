@@ -24,7 +24,17 @@
 namespace
 {
 
-std::vector<plane_move_s *> active_planes;
+// The records are owned by the list: the level's end frees them, and the
+// program's end frees those a last level left.
+struct plane_list_s : std::vector<plane_move_s *>
+{
+    ~plane_list_s()
+    {
+        for (plane_move_s *pm : *this)
+            delete pm;
+    }
+};
+plane_list_s active_planes;
 
 enum move_result_e
 {
