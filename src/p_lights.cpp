@@ -43,6 +43,13 @@ light_s *RecordFor(sector_s *sec)
     return P_NewLight();
 }
 
+// Dark for the dark time or bright for the bright time.
+void SetDarkOrBright(light_s *light, bool dark)
+{
+    light->sector->props.lightlevel = dark ? light->minlight : light->maxlight;
+    light->count = dark ? light->type->darktime : light->type->brighttime;
+}
+
 void RunLight(light_s *light)
 {
     const lightdef_c *def = light->type;
@@ -108,29 +115,11 @@ void RunLight(light_s *light)
         break;
 
     case LITE_FLASH:
-        if (M_RandomTest(def->chance))
-        {
-            level = light->minlight;
-            light->count = def->darktime;
-        }
-        else
-        {
-            level = light->maxlight;
-            light->count = def->brighttime;
-        }
+        SetDarkOrBright(light, M_RandomTest(def->chance));
         break;
 
     case LITE_STROBE:
-        if (level == light->maxlight)
-        {
-            level = light->minlight;
-            light->count = def->darktime;
-        }
-        else
-        {
-            level = light->maxlight;
-            light->count = def->brighttime;
-        }
+        SetDarkOrBright(light, level == light->maxlight);
         break;
 
     default:
