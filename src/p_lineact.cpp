@@ -168,6 +168,21 @@ effects_result_s RunEffects(line_s *line, const linetype_c *type, int tag, mobj_
     r.done |= DoPlanePart(&type->f, type, tag, line, thing);
     r.done |= DoPlanePart(&type->c, type, tag, line, thing);
 
+    if (type->s.type != SLIDE_None)
+    {
+        if (line && (tag == 0 || type->type == line_manual))
+        {
+            EV_DoSlider(line, line, thing, type);
+            if (line->count > 0)
+                line->count--;
+            r.finished = true;
+            return r;
+        }
+        for (int i = 0; tag != 0 && i < numlines; i++)
+            if (lines[i].tag == tag && &lines[i] != line)
+                r.done |= EV_DoSlider(&lines[i], line, thing, type);
+    }
+
     if (tag > 0 && type->ambient_sfx)
     {
         ForTaggedSectors(tag, [&](sector_s *sec) {

@@ -165,10 +165,6 @@ void P_DestroyAllForces()
 {
 }
 
-void P_DestroyAllSliders()
-{
-}
-
 
 // not built yet: scrolling, sector damage and the level timer; only the buttons run.
 void P_UpdateSpecials()

@@ -547,3 +547,86 @@ TEST_F(Freedoom2Map01, LightTurnOnGivesEveryTaggedSectorTheFirstOnesBrightestNei
 }
 
 }  // namespace
+
+namespace
+{
+
+class SlidingDoor : public Freedoom2Map01
+{
+protected:
+    void SetUp() override
+    {
+        Freedoom2Map01::SetUp();
+        if (IsSkipped())
+            return;
+        type.type = line_manual;
+        type.obj = trig_player;
+        type.s.type = SLIDE_Left;
+        type.s.speed = 4;
+        type.s.distance = 0.9f;
+        type.s.wait = 35;
+        for (int i = 0; i < numlines && !door; i++)
+            if (lines[i].side[0] && lines[i].side[1] && lines[i].length >= 64 && !lines[i].special)
+                door = &lines[i];
+        ASSERT_NE(door, nullptr);
+    }
+
+    int TicsUntil(int direction, int limit = 500)
+    {
+        int t = 0;
+        while (door->slider_move && door->slider_move->direction != direction && t < limit)
+        {
+            krag_test::RunPlayTic();
+            t++;
+        }
+        return t;
+    }
+
+    linetype_c type;
+    line_s *door = nullptr;
+};
+
+TEST_F(SlidingDoor, OpensWaitsAndClosesAndAUseWhileOpenClosesAtOnce)
+{
+    Place(-30000, -30000, 0);
+    ASSERT_TRUE(EV_DoSlider(door, door, player->mo, &type));
+    EXPECT_NEAR(TicsUntil(0), std::ceil(door->length * 0.9f / 4), 1);
+    EXPECT_FLOAT_EQ(door->slider_move->opening, door->slider_move->target);
+    EXPECT_NEAR(TicsUntil(-1), 35, 1);
+    for (int t = 0; t < 500 && door->slider_move; t++)
+        krag_test::RunPlayTic();
+    EXPECT_EQ(door->slider_move, nullptr);
+
+    ASSERT_TRUE(EV_DoSlider(door, door, player->mo, &type));
+    TicsUntil(0);
+    ASSERT_TRUE(EV_DoSlider(door, door, player->mo, &type));
+    krag_test::RunPlayTic();
+    EXPECT_EQ(door->slider_move->direction, -1);
+}
+
+TEST_F(SlidingDoor, AThingInTheDoorwayHoldsItOpenElevenTicsAtATime)
+{
+    ASSERT_TRUE(EV_DoSlider(door, door, player->mo, &type));
+    TicsUntil(0);
+    PlaceFacing(door, 0, 0);
+    krag_test::RunPlayTic();
+    const int held = TicsUntil(-1, 60);
+    EXPECT_GE(held, 34 + 11);
+    EXPECT_EQ(door->slider_move->direction, 0);
+}
+
+TEST_F(SlidingDoor, WithoutAnActivatingLineTheDoorIsNotOpenForGood)
+{
+    Place(-30000, -30000, 0);
+    ASSERT_TRUE(EV_DoSlider(door, nullptr, nullptr, &type));
+    EXPECT_FALSE(door->slider_move->final_open);
+    door->count = 1;
+    line_s *other = nullptr;
+    for (int i = 0; i < numlines && !other; i++)
+        if (&lines[i] != door && lines[i].side[0] && lines[i].side[1] && !lines[i].special)
+            other = &lines[i];
+    ASSERT_TRUE(EV_DoSlider(other, door, nullptr, &type));
+    EXPECT_TRUE(other->slider_move->final_open);
+}
+
+}  // namespace
