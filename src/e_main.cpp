@@ -32,6 +32,7 @@
 #include "src/m_misc.h"
 #include "src/n_network.h"
 #include "src/p_setup.h"
+#include "src/p_switch.h"
 #include "src/r_glsetup.h"
 #include "src/r_main.h"
 #include "src/r_modes.h"

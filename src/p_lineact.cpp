@@ -7,6 +7,7 @@
 #include "src/con_main.h"
 #include "src/e_player.h"
 #include "src/g_game.h"
+#include "src/p_lights.h"
 #include "src/p_mobj.h"
 #include "src/p_plane.h"
 #include "src/p_setup.h"
@@ -138,6 +139,14 @@ effects_result_s RunEffects(line_s *line, const linetype_c *type, int tag, mobj_
 {
     effects_result_s r;
 
+    if (type->l.type == LITE_SET)
+    {
+        EV_LightTurnOn(tag, type->l.level);
+        r.done = true;
+    }
+    else if (type->l.type != LITE_NONE)
+        r.done |= ForTaggedSectors(tag, [&](sector_s *sec) { return EV_Lights(sec, &type->l); });
+
     switch (type->e_exit)
     {
     case EXIT_NORMAL:
@@ -158,6 +167,30 @@ effects_result_s RunEffects(line_s *line, const linetype_c *type, int tag, mobj_
 
     r.done |= DoPlanePart(&type->f, type, tag, line, thing);
     r.done |= DoPlanePart(&type->c, type, tag, line, thing);
+
+    if (type->s.type != SLIDE_None)
+    {
+        if (line && (tag == 0 || type->type == line_manual))
+        {
+            EV_DoSlider(line, line, thing, type);
+            if (line->count > 0)
+                line->count--;
+            r.finished = true;
+            return r;
+        }
+        for (int i = 0; tag != 0 && i < numlines; i++)
+            if (lines[i].tag == tag && &lines[i] != line)
+                r.done |= EV_DoSlider(&lines[i], line, thing, type);
+    }
+
+    if (tag > 0 && type->ambient_sfx)
+    {
+        ForTaggedSectors(tag, [&](sector_s *sec) {
+            P_AddAmbientSFX(sec, type->ambient_sfx);
+            return true;
+        });
+        r.done = true;
+    }
 
     if (type->music)
     {

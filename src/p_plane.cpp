@@ -12,6 +12,8 @@
 #include "src/i_system.h"
 #include "src/m_random.h"
 #include "src/p_change.h"
+#include "src/p_gaps.h"
+#include "src/p_thingline.h"
 #include "src/p_mobj.h"
 #include "src/p_setup.h"
 #include "src/p_spec.h"
@@ -24,7 +26,17 @@
 namespace
 {
 
-std::vector<plane_move_s *> active_planes;
+// The records are owned by the list: the level's end frees them, and the
+// program's end frees those a last level left.
+struct plane_list_s : std::vector<plane_move_s *>
+{
+    ~plane_list_s()
+    {
+        for (plane_move_s *pm : *this)
+            delete pm;
+    }
+};
+plane_list_s active_planes;
 
 enum move_result_e
 {
@@ -565,9 +577,147 @@ void P_DestroyAllPlanes()
     active_planes.clear();
 }
 
-// not built yet: sliding doors; none moves.
+namespace
+{
+
+// Owned by the list, as the planes are.
+struct slider_list_s : std::vector<slider_move_s *>
+{
+    ~slider_list_s()
+    {
+        for (slider_move_s *smov : *this)
+            delete smov;
+    }
+};
+slider_list_s active_sliders;
+
+// Line flag: things may not pass.
+constexpr int MLF_Blocking = 0x1;
+
+void PlaySliderSound(sfx_s *sound, const line_s *line)
+{
+    if (sound && line->frontsector)
+        S_StartFX(sound, SNCAT_LEVEL, &line->frontsector->sfx_origin, 0);
+}
+
+// Runs one tic; false when the slider has ended.
+bool MoveSlider(slider_move_s *smov)
+{
+    const sliding_door_c *info = smov->info;
+    line_s *ld = smov->line;
+    switch (smov->direction)
+    {
+    case 0:
+        if (--smov->waited > 0)
+            return true;
+        if (P_ThingsOnLine(ld))
+        {
+            smov->waited = 11;
+            return true;
+        }
+        PlaySliderSound(info->sfx_start, ld);
+        smov->sfxstarted = false;
+        smov->direction = -1;
+        return true;
+
+    case 1:
+        if (ld->frontsector)
+            PlayMovingSound(info->sfx_open, ld->frontsector, &smov->sfxstarted);
+        smov->opening += info->speed;
+        P_ComputeGaps(ld);
+        if (smov->opening < smov->target)
+            return true;
+        PlaySliderSound(info->sfx_stop, ld);
+        smov->opening = smov->target;
+        smov->direction = 0;
+        smov->waited = info->wait;
+        if (!smov->final_open)
+            return true;
+        ld->special = nullptr;
+        ld->slide_door = nullptr;
+        if (ld->side[0])
+            ld->side[0]->middle.image = nullptr;
+        if (ld->side[1])
+            ld->side[1]->middle.image = nullptr;
+        return false;
+
+    case -1:
+        if (ld->frontsector)
+            PlayMovingSound(info->sfx_close, ld->frontsector, &smov->sfxstarted);
+        smov->opening -= info->speed;
+        P_ComputeGaps(ld);
+        if (smov->opening > 0)
+            return true;
+        PlaySliderSound(info->sfx_stop, ld);
+        return false;
+
+    default:
+        I_Error("MoveSlider: Unknown direction %d", smov->direction);
+    }
+}
+
+}  // namespace
+
+bool EV_DoSlider(line_s *door, line_s *act_line, mobj_s *thing, const linetype_c *type)
+{
+    SYS_ASSERT(door);
+    if (!door->frontsector || !door->side[0] || !door->side[1])
+        return false;
+    if (slider_move_s *smov = door->slider_move)
+    {
+        if (thing && thing->player && smov->direction == 0)
+        {
+            smov->waited = 0;
+            return true;
+        }
+        return false;
+    }
+    slider_move_s *smov = new slider_move_s{};
+    smov->info = &type->s;
+    smov->line = door;
+    smov->opening = 0;
+    smov->line_len = door->length;
+    smov->target = door->length * type->s.distance;
+    smov->direction = +1;
+    smov->sfxstarted = !thing || !thing->player;
+    // Without an activating line (a script, an action) nothing says the
+    // door is used only once: it closes again.
+    smov->final_open = act_line && act_line->count == 1;
+    door->flags &= ~MLF_Blocking;
+    door->slider_move = smov;
+    door->slide_door = type;
+    active_sliders.push_back(smov);
+    PlaySliderSound(type->s.sfx_start, door);
+    return true;
+}
+
 void P_RunActiveSliders()
 {
+    std::vector<slider_move_s *> ended;
+    for (slider_move_s *smov : active_sliders)
+        if (!MoveSlider(smov))
+            ended.push_back(smov);
+    for (slider_move_s *smov : ended)
+    {
+        active_sliders.erase(std::find(active_sliders.begin(), active_sliders.end(), smov));
+        smov->line->slider_move = nullptr;
+        delete smov;
+    }
+}
+
+void P_AddActiveSlider(slider_move_s *smov)
+{
+    active_sliders.push_back(smov);
+}
+
+void P_DestroyAllSliders()
+{
+    for (slider_move_s *smov : active_sliders)
+    {
+        smov->line->slider_move = nullptr;
+        delete smov;
+    }
+    active_sliders.clear();
 }
 
 bool P_SectorIsLowering(sector_s *sec)

@@ -54,6 +54,7 @@ struct slider_move_s
 };
 
 struct mobj_s;
+class linetype_c;
 
 // Starts (or resumes, or stops) the movement on the sector; `model` is the
 // sector whose heights and images a trigger reference means, or null.
@@ -64,6 +65,12 @@ bool EV_DoPlane(sector_s *sec, const movplanedef_c *def, sector_s *model);
 bool EV_ManualPlane(line_s *line, mobj_s *thing, const movplanedef_c *def);
 // Appends a rebuilt record (save games).
 void P_AddActivePlane(plane_move_s *pm);
+
+// Opens the sliding door line with the type's sliding-door part; a player
+// using a door that waits open closes it now. `act_line` (the line that
+// was activated) and `thing` may be null. True when it acted.
+bool EV_DoSlider(line_s *door, line_s *act_line, mobj_s *thing, const linetype_c *type);
+void P_AddActiveSlider(slider_move_s *smov);
 
 // Once a tic each, planes first.
 void P_RunActivePlanes();

@@ -142,11 +142,6 @@ void P_Init()
     G_ClearPlayerStarts();
 }
 
-// not built yet: the switch list.
-void P_InitSwitchList()
-{
-}
-
 // An 8-character name field as a terminated string.
 static void CopyName8(char *dest, const uint8_t *src)
 {

@@ -17,7 +17,6 @@ void P_SetupLevel();
 // Start-up step: the play state's progress message and empty start lists.
 void P_Init();
 void P_MapInit();
-void P_InitSwitchList();
 
 // The line or sector type of a number, generalised types included; null
 // for 0 and below. Unknown numbers warn and give type 0.

@@ -8,8 +8,10 @@
 #include "qsl/planes.h"
 #include "qsl/sectors.h"
 #include "src/g_game.h"
+#include "src/p_lights.h"
 #include "src/p_plane.h"
 #include "src/p_setup.h"
+#include "src/p_switch.h"
 #include "src/r_defs.h"
 #include "src/w_image.h"
 
@@ -81,6 +83,15 @@ float P_FindRaiseToTexture(sector_s *sec)
     return sec->f_h + smallest;
 }
 
+int P_FindMinSurroundingLight(sector_s *sec, int max)
+{
+    int least = max;
+    for (int i = 0; i < sec->linecount; i++)
+        if (const sector_s *other = P_GetNextSector(sec->lines[i], sec, false))
+            least = std::min(least, other->props.lightlevel);
+    return least;
+}
+
 sector_s *P_FindSectorFromTag(int tag)
 {
     for (int i = 0; i < numsectors; i++)
@@ -106,6 +117,7 @@ void P_SectorChangeSpecial(sector_s *sec, int type)
 
 void P_SpawnSpecials1()
 {
+    P_ClearButtons();
     for (int i = 0; i < numlines; i++)
     {
         line_s *ld = &lines[i];
@@ -137,6 +149,10 @@ void P_SpawnSpecials2(int)
             P_SectorChangeSpecial(sec, 0);
             continue;
         }
+        if (type->l.type != LITE_NONE)
+            EV_Lights(sec, &type->l);
+        if (type->ambient_sfx)
+            P_AddAmbientSFX(sec, type->ambient_sfx);
         if (type->f.type != MOV_NONE)
             EV_DoPlane(sec, &type->f, sec);
         if (type->c.type != MOV_NONE)
@@ -149,19 +165,9 @@ void P_DestroyAllForces()
 {
 }
 
-void P_DestroyAllLights()
-{
-}
 
-void P_DestroyAllSliders()
-{
-}
-
-void P_DestroyAllAmbientSFX()
-{
-}
-
-// not built yet: the specials of the running level; nothing scrolls, hurts or times out.
+// not built yet: scrolling, sector damage and the level timer; only the buttons run.
 void P_UpdateSpecials()
 {
+    P_UpdateButtons();
 }

@@ -24,6 +24,8 @@ struct line_s;
 float P_FindSurroundingHeight(int ref, const sector_s *sec);
 // The floor plus the shortest lower texture of the sector's two-sided lines.
 float P_FindRaiseToTexture(sector_s *sec);
+// The darkest neighbour's light, at most `max`.
+int P_FindMinSurroundingLight(sector_s *sec, int max);
 // The first sector with the tag, or null.
 sector_s *P_FindSectorFromTag(int tag);
 // The sector across a two-sided line, or null; with `ignore_self` also

@@ -5,11 +5,18 @@
 
 struct line_s;
 
+// Start-up, once the textures are known: the switch pictures.
+void P_InitSwitchList();
+
 // Flips the line's switch textures; a reusable one flips back later.
 // `special_flags` is the line type's SPECIAL; `played` tells that the
 // activation sound already played.
 void P_ChangeSwitchTexture(line_s *line, bool reusable, int special_flags, bool played);
 // The line's switch is pressed and waiting to flip back.
 bool P_ButtonIsPressed(const line_s *line);
+// Once a tic: pressed buttons count down and flip back.
+void P_UpdateButtons();
+// Level start: no button is pressed.
+void P_ClearButtons();
 
 #endif

@@ -11,13 +11,17 @@
 
 #include "qsl/lines.h"
 #include "qsl/planes.h"
+#include "qsl/sectors.h"
+#include "qsl/switches.h"
 #include "src/e_player.h"
 #include "src/p_blockmap.h"
+#include "src/p_lights.h"
 #include "src/p_lineact.h"
 #include "src/p_map.h"
 #include "src/p_mobj.h"
 #include "src/p_plane.h"
 #include "src/p_spec.h"
+#include "src/p_switch.h"
 #include "src/p_use.h"
 #include "src/r_defs.h"
 #include "src/r_point.h"
@@ -288,6 +292,341 @@ TEST_F(Freedoom2Map01, RaiseToTextureMeetsTheShortestLowerTextureOrStaysPut)
     }
     EXPECT_GT(with, 0);
     EXPECT_GT(without, 0);
+}
+
+}  // namespace
+
+namespace
+{
+
+// The texture on the first surface of the line's first side that shows a
+// switch picture, or null.
+const image_c *SwitchPicture(const line_s *ld, const surface_s **where)
+{
+    const side_s *side = ld->side[0];
+    for (const surface_s *s : {&side->top, &side->middle, &side->bottom})
+        for (int d = 0; d < switchdefs.GetSize(); d++)
+            if (s->image && (s->image == switchdefs[d]->on_image || s->image == switchdefs[d]->off_image))
+            {
+                *where = s;
+                return s->image;
+            }
+    return nullptr;
+}
+
+TEST_F(Freedoom2Map01, AReusableSwitchFlipsIsBlockedUntilItsPictureIsBackAndThenWorksAgain)
+{
+    // MAP01's reusable switch lines show no switch picture: the upper
+    // surface of the first gets one.
+    line_s *ld = nullptr;
+    for (int i = 0; i < numlines && !ld; i++)
+    {
+        const linetype_c *type = lines[i].special;
+        if (type && type->type == line_pushable && type->count == -1 && type->newtrignum == 0)
+            ld = &lines[i];
+    }
+    ASSERT_NE(ld, nullptr);
+    for (int d = 0; d < switchdefs.GetSize(); d++)
+        if (switchdefs[d]->on_image && switchdefs[d]->off_image)
+        {
+            ld->side[0]->top.image = switchdefs[d]->on_image;
+            break;
+        }
+    const surface_s *surface = nullptr;
+    ASSERT_NE(SwitchPicture(ld, &surface), nullptr);
+    const image_c *before = surface->image;
+    PlaceFacing(ld, 0, 24);
+
+    P_UseLines(player);
+    EXPECT_NE(surface->image, before);
+    EXPECT_TRUE(P_ButtonIsPressed(ld));
+    // Pressed: a second use does nothing.
+    EXPECT_FALSE(P_ActivateSpecialLine(ld, ld->special, ld->tag, player->mo, true, false));
+
+    int tics = 0;
+    while (P_ButtonIsPressed(ld) && tics < 200)
+    {
+        krag_test::RunPlayTic();
+        tics++;
+    }
+    EXPECT_EQ(surface->image, before);
+    EXPECT_GT(tics, 10);
+    EXPECT_LT(tics, 200);
+    // Let the movers of the first use end so the second one starts anew.
+    for (int t = 0; t < 1000; t++)
+        krag_test::RunPlayTic();
+    EXPECT_TRUE(P_ActivateSpecialLine(ld, ld->special, ld->tag, player->mo, true, false));
+    EXPECT_NE(surface->image, before);
+}
+
+TEST_F(Freedoom2Map01, AUseOnceSwitchFlipsForGoodAndLosesItsType)
+{
+    int flipped = 0;
+    for (int i = 0; i < numlines; i++)
+    {
+        line_s *ld = &lines[i];
+        const linetype_c *type = ld->special;
+        const surface_s *surface = nullptr;
+        if (!type || type->type != line_pushable || type->count != 1 || type->e_exit ||
+            !SwitchPicture(ld, &surface))
+            continue;
+        SCOPED_TRACE("line " + std::to_string(i));
+        const image_c *before = surface->image;
+        PlaceFacing(ld, 0, 24);
+        P_UseLines(player);
+        EXPECT_NE(surface->image, before);
+        EXPECT_FALSE(P_ButtonIsPressed(ld));
+        EXPECT_EQ(ld->special, nullptr);
+        flipped++;
+    }
+    EXPECT_GT(flipped, 0);
+}
+
+}  // namespace
+
+namespace
+{
+
+TEST_F(Freedoom2Map01, SectorLightsStayInTheirRangeAndChangeAtTheirPeriods)
+{
+    struct sample_s
+    {
+        sector_s *sec;
+        int type, low, high, changes = 0, seen_low = 1 << 30, seen_high = -1;
+    };
+    std::vector<sample_s> samples;
+    for (int s = 0; s < numsectors; s++)
+    {
+        sector_s *sec = &sectors[s];
+        const sectortype_c *type = sec->props.special;
+        if (!type || type->l.type == LITE_NONE)
+            continue;
+        int low = P_FindMinSurroundingLight(sec, sec->props.lightlevel);
+        const int high = sec->props.lightlevel;
+        if (type->l.type == LITE_STROBE && low == high)
+            low = 0;
+        samples.push_back({sec, type->l.type, low, high});
+    }
+    ASSERT_FALSE(samples.empty());
+    std::vector<int> last;
+    for (const sample_s &s : samples)
+        last.push_back(s.sec->props.lightlevel);
+    for (int t = 0; t < 350; t++)
+    {
+        krag_test::RunPlayTic();
+        for (size_t i = 0; i < samples.size(); i++)
+        {
+            sample_s &s = samples[i];
+            const int level = s.sec->props.lightlevel;
+            EXPECT_GE(level, s.low) << "sector " << (s.sec - sectors);
+            EXPECT_LE(level, s.high) << "sector " << (s.sec - sectors);
+            s.changes += level != last[i];
+            s.seen_low = std::min(s.seen_low, level);
+            s.seen_high = std::max(s.seen_high, level);
+            last[i] = level;
+        }
+    }
+    for (const sample_s &s : samples)
+    {
+        SCOPED_TRACE("sector " + std::to_string(s.sec - sectors) + " light type " +
+                     std::to_string(s.type));
+        if (s.low == s.high)
+            continue;
+        EXPECT_GT(s.changes, 0);
+        if (s.type == LITE_STROBE)
+        {
+            // One dark and one bright phase per period of dark + bright time.
+            const lightdef_c &l = s.sec->props.special->l;
+            const int period = l.darktime + l.brighttime;
+            EXPECT_NEAR(s.changes, 2 * 350 / period, 2);
+            EXPECT_EQ(s.seen_low, s.low);
+            EXPECT_EQ(s.seen_high, s.high);
+        }
+        if (s.type == LITE_GLOW)
+        {
+            EXPECT_EQ(s.seen_low, s.low);
+            EXPECT_EQ(s.seen_high, s.high);
+        }
+    }
+}
+
+TEST_F(Freedoom2Map01, LightEffectsByTheTable)
+{
+    sector_s *a = &sectors[0];
+    sector_s *b = &sectors[1];
+
+    // A fade from 100 to 160 in steps of 16, one step every 5 tics.
+    lightdef_c fade;
+    fade.type = LITE_FADE;
+    fade.level = 160;
+    fade.step = 16;
+    fade.brighttime = 5;
+    a->props.lightlevel = 100;
+    EV_Lights(a, &fade);
+    std::vector<int> seen;
+    for (int t = 0; t < 40; t++)
+    {
+        const int before = a->props.lightlevel;
+        krag_test::RunPlayTic();
+        if (a->props.lightlevel != before)
+            seen.push_back(a->props.lightlevel);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{116, 132, 148, 160}));
+
+    // A strobe in a sector without a darker neighbour strobes to 0.
+    lightdef_c strobe;
+    strobe.type = LITE_STROBE;
+    strobe.darktime = 3;
+    strobe.brighttime = 3;
+    for (int s = 0; s < numsectors; s++)
+        sectors[s].props.lightlevel = 160;
+    lightdef_c set;
+    set.type = LITE_SET;
+    set.level = 40;
+    set.brighttime = 1;
+    EV_Lights(b, &set);
+    EV_Lights(a, &strobe);
+    std::set<int> levels;
+    for (int t = 0; t < 20; t++)
+    {
+        krag_test::RunPlayTic();
+        levels.insert(a->props.lightlevel);
+    }
+    EXPECT_EQ(levels, (std::set<int>{0, 160}));
+    EXPECT_EQ(b->props.lightlevel, 40);
+
+    // b's record is idle now, ahead of a's strobe: a new effect on a takes
+    // a's own record, so the strobe stops and the two never fight.
+    set.level = 50;
+    EV_Lights(a, &set);
+    for (int t = 0; t < 20; t++)
+    {
+        krag_test::RunPlayTic();
+        if (t > 0)
+            EXPECT_EQ(a->props.lightlevel, 50) << "tic " << t;
+    }
+
+    // Synchronised lights started on one tic change together.
+    lightdef_c sync = strobe;
+    sync.sync = 35;
+    sync.darktime = 7;
+    for (int s = 0; s < numsectors; s++)
+        sectors[s].props.lightlevel = s % 2 ? 80 : 160;
+    sector_s *c = &sectors[2], *d = &sectors[4];
+    EV_Lights(c, &sync);
+    sync.darktime = 11;
+    EV_Lights(d, &sync);
+    int first_c = -1, first_d = -1;
+    for (int t = 0; t < 40 && (first_c < 0 || first_d < 0); t++)
+    {
+        const int lc = c->props.lightlevel, ld = d->props.lightlevel;
+        krag_test::RunPlayTic();
+        if (first_c < 0 && c->props.lightlevel != lc)
+            first_c = t;
+        if (first_d < 0 && d->props.lightlevel != ld)
+            first_d = t;
+    }
+    EXPECT_GE(first_c, 0);
+    EXPECT_EQ(first_c, first_d);
+}
+
+TEST_F(Freedoom2Map01, LightTurnOnGivesEveryTaggedSectorTheFirstOnesBrightestNeighbour)
+{
+    const int tag = 999;
+    sector_s *first = &sectors[0], *second = &sectors[1];
+    first->tag = second->tag = tag;
+    int brightest = 0;
+    for (int l = 0; l < first->linecount; l++)
+        if (const sector_s *o = P_GetNextSector(first->lines[l], first, false))
+            brightest = std::max(brightest, o->props.lightlevel);
+    EV_LightTurnOn(tag, 0);
+    EXPECT_EQ(first->props.lightlevel, brightest);
+    EXPECT_EQ(second->props.lightlevel, brightest);
+    EV_LightTurnOn(tag, 35);
+    EXPECT_EQ(second->props.lightlevel, 35);
+}
+
+}  // namespace
+
+namespace
+{
+
+class SlidingDoor : public Freedoom2Map01
+{
+protected:
+    void SetUp() override
+    {
+        Freedoom2Map01::SetUp();
+        if (IsSkipped())
+            return;
+        type.type = line_manual;
+        type.obj = trig_player;
+        type.s.type = SLIDE_Left;
+        type.s.speed = 4;
+        type.s.distance = 0.9f;
+        type.s.wait = 35;
+        for (int i = 0; i < numlines && !door; i++)
+            if (lines[i].side[0] && lines[i].side[1] && lines[i].length >= 64 && !lines[i].special)
+                door = &lines[i];
+        ASSERT_NE(door, nullptr);
+    }
+
+    int TicsUntil(int direction, int limit = 500)
+    {
+        int t = 0;
+        while (door->slider_move && door->slider_move->direction != direction && t < limit)
+        {
+            krag_test::RunPlayTic();
+            t++;
+        }
+        return t;
+    }
+
+    linetype_c type;
+    line_s *door = nullptr;
+};
+
+TEST_F(SlidingDoor, OpensWaitsAndClosesAndAUseWhileOpenClosesAtOnce)
+{
+    Place(-30000, -30000, 0);
+    ASSERT_TRUE(EV_DoSlider(door, door, player->mo, &type));
+    EXPECT_NEAR(TicsUntil(0), std::ceil(door->length * 0.9f / 4), 1);
+    EXPECT_FLOAT_EQ(door->slider_move->opening, door->slider_move->target);
+    EXPECT_NEAR(TicsUntil(-1), 35, 1);
+    for (int t = 0; t < 500 && door->slider_move; t++)
+        krag_test::RunPlayTic();
+    EXPECT_EQ(door->slider_move, nullptr);
+
+    ASSERT_TRUE(EV_DoSlider(door, door, player->mo, &type));
+    TicsUntil(0);
+    ASSERT_TRUE(EV_DoSlider(door, door, player->mo, &type));
+    krag_test::RunPlayTic();
+    EXPECT_EQ(door->slider_move->direction, -1);
+}
+
+TEST_F(SlidingDoor, AThingInTheDoorwayHoldsItOpenElevenTicsAtATime)
+{
+    ASSERT_TRUE(EV_DoSlider(door, door, player->mo, &type));
+    TicsUntil(0);
+    PlaceFacing(door, 0, 0);
+    krag_test::RunPlayTic();
+    const int held = TicsUntil(-1, 60);
+    EXPECT_GE(held, 34 + 11);
+    EXPECT_EQ(door->slider_move->direction, 0);
+}
+
+TEST_F(SlidingDoor, WithoutAnActivatingLineTheDoorIsNotOpenForGood)
+{
+    Place(-30000, -30000, 0);
+    ASSERT_TRUE(EV_DoSlider(door, nullptr, nullptr, &type));
+    EXPECT_FALSE(door->slider_move->final_open);
+    door->count = 1;
+    line_s *other = nullptr;
+    for (int i = 0; i < numlines && !other; i++)
+        if (&lines[i] != door && lines[i].side[0] && lines[i].side[1] && !lines[i].special)
+            other = &lines[i];
+    ASSERT_TRUE(EV_DoSlider(other, door, nullptr, &type));
+    EXPECT_TRUE(other->slider_move->final_open);
 }
 
 }  // namespace

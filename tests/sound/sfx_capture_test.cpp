@@ -32,8 +32,8 @@ struct played_s
 {
     const sfxdef_c *def;
     int freq;
-    // The first buffer that may hold it, and the first after it ended.
-    unsigned first_buffer, end_buffer;
+    // The first buffer that may hold it.
+    unsigned first_buffer;
     std::vector<short> samples;
     uint32_t delta;
     int volume_L, volume_R;
@@ -125,7 +125,6 @@ TEST(sfx_capture, EveryDefinitionAgainstFreedoom2)
 
         while (AnyPlaying())
             WaitCallbacks(1);
-        p.end_buffer = I_SoundFillCount() + 1;
         played.push_back(p);
     }
     WaitCallbacks(2);
@@ -137,7 +136,12 @@ TEST(sfx_capture, EveryDefinitionAgainstFreedoom2)
     size_t frame_count = bytes.size() / 4;
     const size_t buffer = static_cast<size_t>(dev_frag_pairs);
 
+    // The sounds lie in the capture in the order played, apart. The device
+    // wrote silent buffers while it was paused, before any callback, so a
+    // buffer count gives only the earliest place a sound may begin: each is
+    // sought from the end of the one before.
     int silent = 0;
+    size_t cursor = 0;
     for (const played_s &p : played)
     {
         // What the mixer makes of the sound alone: nearest samples, the
@@ -152,21 +156,21 @@ TEST(sfx_capture, EveryDefinitionAgainstFreedoom2)
         while (lead < left.size() && left[lead] == 0 && right[lead] == 0)
             lead++;
 
-        size_t from = p.first_buffer * buffer;
-        size_t to = std::min(frame_count, static_cast<size_t>(p.end_buffer + 1) * buffer);
+        size_t from = std::max(cursor, p.first_buffer * buffer);
         size_t first = from;
-        while (first < to && frames[2 * first] == 0 && frames[2 * first + 1] == 0)
+        while (first < frame_count && frames[2 * first] == 0 && frames[2 * first + 1] == 0)
             first++;
 
         const char *name = p.def->name.GetString();
         if (lead == left.size())
         {
-            EXPECT_EQ(first, to) << name << " should be silent";
+            // Anything heard here would be taken for the next sound, which
+            // then fails to match.
             printf("%-14s %-8s %5d Hz  silent\n", name, p.def->lump_name, p.freq);
             silent++;
             continue;
         }
-        ASSERT_LT(first, to) << name << " is not in the capture";
+        ASSERT_LT(first, frame_count) << name << " is not in the capture";
         size_t onset = first - lead;
         EXPECT_EQ(onset % buffer, 0u) << name << " begins inside a buffer";
         EXPECT_GE(onset, from) << name << " was heard before its tic";
@@ -179,6 +183,7 @@ TEST(sfx_capture, EveryDefinitionAgainstFreedoom2)
             peak = std::max(peak, std::abs(left[i]));
         }
         EXPECT_EQ(mismatches, 0u) << name;
+        cursor = onset + left.size();
         printf("%-14s %-8s %5d Hz  at %.3f s (frame %zu), %zu frames, peak %d\n", name,
                p.def->lump_name, p.freq, onset / 44100.0, onset, left.size(), peak);
     }

@@ -16,6 +16,7 @@
 #include "src/e_dirs.h"
 #include "src/g_game.h"
 #include "src/p_setup.h"
+#include "src/p_switch.h"
 #include "src/v_colour.h"
 #include "src/w_image.h"
 #include "src/w_sprite.h"
@@ -64,6 +65,7 @@ bool LoadWorld(const std::string &iwad, const std::string &cache)
     W_ImageCreateUser();
     W_InitSprites();
     P_Init();
+    P_InitSwitchList();
     return true;
 }
 
