@@ -29,3 +29,8 @@ void AM_Stop()
 {
     automapactive = false;
 }
+
+// not built yet: the automap's level start.
+void AM_InitLevel()
+{
+}

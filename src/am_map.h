@@ -17,4 +17,7 @@ void AM_Ticker();
 bool AM_Responder(event_t *ev);
 void AM_Stop();
 
+// Fits the map to a newly loaded level.
+void AM_InitLevel();
+
 #endif

@@ -55,7 +55,7 @@ mapdef_c *nextmap = nullptr;
 int curr_hub_tag = 0;
 mapdef_c *curr_hub_first = nullptr;
 
-int exittime = EXIT_NONE;
+int exittime = EXIT_TIME_NONE;
 bool exit_skipall = false;
 int exit_hub_tag = 0;
 
@@ -193,7 +193,7 @@ static void DoCompleted()
     SYS_ASSERT(currmap);
 
     E_ForceWipe();
-    exittime = EXIT_NONE;
+    exittime = EXIT_TIME_NONE;
 
     for (player_s *p : players)
     {
@@ -427,7 +427,7 @@ void LoadLevel_Bits()
     P_SetupLevel();
     RAD_SpawnTriggers(currmap->name);
 
-    exittime = EXIT_NONE;
+    exittime = EXIT_TIME_NONE;
     exit_skipall = false;
     exit_hub_tag = 0;
 

@@ -110,9 +110,9 @@ extern mapdef_c *nextmap;
 extern int curr_hub_tag;
 extern mapdef_c *curr_hub_first;
 
-// The scheduled exit: the level time it happens at (EXIT_NONE: none),
+// The scheduled exit: the level time it happens at (EXIT_TIME_NONE: none),
 // whether it skips intermission and finales, and its hub tag (0: normal).
-constexpr int EXIT_NONE = 2147483647;
+constexpr int EXIT_TIME_NONE = 2147483647;
 extern int exittime;
 extern bool exit_skipall;
 extern int exit_hub_tag;

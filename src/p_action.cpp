@@ -85,3 +85,8 @@ void P_ActHomeToSpot(mobj_s *) {}
 void P_ActBrainScream(mobj_s *) {}
 void P_ActBrainMissileExplode(mobj_s *) {}
 void P_ActBrainDie(mobj_s *) {}
+
+// not built yet: the shoot spots of aimed attacks.
+void P_FreeShootSpots()
+{
+}

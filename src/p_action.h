@@ -5,6 +5,9 @@
 
 struct mobj_s;
 
+// Level end: the spots that aimed attacks were sent to go.
+void P_FreeShootSpots();
+
 void P_ActMakeCloseAttemptSound(mobj_s *mo);
 void P_ActComboAttack(mobj_s *mo);
 void P_ActFaceTarget(mobj_s *mo);

@@ -18,11 +18,11 @@ mobj_s *P_MobjCreateObject(float x, float y, float z, const mobjtype_c *type)
     mo->info = type;
     mo->radius = type->radius;
     mo->height = type->height;
-    if (type->spawn_state > 0)
-    {
-        mo->state = &states[type->spawn_state];
-        mo->tics = mo->state->tics;
-    }
+    int start = type->spawn_state ? type->spawn_state
+                : type->meander_state ? type->meander_state
+                                      : type->idle_state;
+    if (start > 0)
+        mo->state = mo->next_state = &states[start];
     mo->next = mobjlisthead;
     if (mobjlisthead)
         mobjlisthead->prev = mo;
@@ -85,4 +85,12 @@ void P_RemoveAllMobjs()
     for (mobj_s *mo : removed_mobjs)
         delete mo;
     removed_mobjs.clear();
+}
+
+iteminque_s *itemquehead = nullptr;
+
+// not built yet: the item respawn queue; nothing ever joins it.
+void P_RemoveItemsInQue()
+{
+    itemquehead = nullptr;
 }

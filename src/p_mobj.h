@@ -149,6 +149,17 @@ struct mobj_s : public position_c
 // The global object list, newest first.
 extern mobj_s *mobjlisthead;
 
+// A picked-up item waiting to respawn at its spawn point.
+struct iteminque_s
+{
+    spawnpoint_t spawnpoint;
+    int time;
+    iteminque_s *next, *prev;
+};
+extern iteminque_s *itemquehead;
+// Frees the whole item respawn queue.
+void P_RemoveItemsInQue();
+
 // A new object of that type at that spot, linked into the object list.
 mobj_s *P_MobjCreateObject(float x, float y, float z, const mobjtype_c *type);
 // Takes the object out of the level; it is freed later.

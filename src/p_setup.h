@@ -7,12 +7,21 @@ extern int leveltime;
 // Configuration setting: obituaries are shown.
 extern bool var_obituaries;
 
-// Loads the level of currmap and spawns its things, filling the start
-// lists.
+class linetype_c;
+class sectortype_c;
+
+// Loads the level of currmap: its map and GL-node lumps, the things, the
+// specials, the images it shows and its music.
 void P_SetupLevel();
 
+// Start-up step: the play state's progress message and empty start lists.
 void P_Init();
 void P_MapInit();
 void P_InitSwitchList();
+
+// The line or sector type of a number, generalised types included; null
+// for 0 and below. Unknown numbers warn and give type 0.
+linetype_c *P_LookupLineType(int num);
+sectortype_c *P_LookupSectorType(int num);
 
 #endif

@@ -33,3 +33,17 @@ void S_PauseSound()
 void S_ResumeSound()
 {
 }
+
+// not built yet: stopping sounds.
+void S_StopFX(position_c *)
+{
+}
+
+void S_StopLevelFX()
+{
+}
+
+// not built yet: the channel count.
+void S_ChangeChannelNum()
+{
+}

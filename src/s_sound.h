@@ -25,4 +25,11 @@ void S_SoundTicker();
 void S_PauseSound();
 void S_ResumeSound();
 
+// Stops the sounds played at that origin.
+void S_StopFX(position_c *origin);
+// Stops every sound of the level (category 6).
+void S_StopLevelFX();
+// Applies the channel-count setting.
+void S_ChangeChannelNum();
+
 #endif

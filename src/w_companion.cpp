@@ -34,11 +34,9 @@ static void CountLevels(const data_file_c *df, int *levels, int *internal)
             continue;
         (*levels)++;
 
-        char gl_name[16];
-        snprintf(gl_name, sizeof(gl_name), "GL_%s", name);
         for (int j = i + 1; j < markers.GetSize(); j++)
         {
-            if (strcmp(lumpinfo[markers[j]].name, gl_name) == 0)
+            if (W_IsGLMarkerOf((int)markers[j], name))
             {
                 (*internal)++;
                 break;

@@ -676,3 +676,8 @@ void W_UpdateImageAnims()
     AnimateList(real_textures);
     AnimateList(real_flats);
 }
+
+// not built yet: precaching a level's images.
+void W_PrecacheLevel()
+{
+}

@@ -167,4 +167,7 @@ int W_MakeValidSize(int value);
 // Configuration setting: the hq2x scaling of small images, 0..3.
 extern int hq2x_scaling;
 
+// Loads the images the level shows: its flats, textures and sprites.
+void W_PrecacheLevel();
+
 #endif

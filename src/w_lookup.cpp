@@ -3,6 +3,7 @@
 // the texture and palette lumps a file's graphics go with.
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 
 #include "src/i_system.h"
 #include "src/w_local.h"
@@ -195,4 +196,25 @@ int W_GetPaletteForLump(int lump)
             return df->wadtex.palette;
     }
     return -1;
+}
+
+bool W_IsGLMarkerOf(int lump, const char *level)
+{
+    if (lump < 0 || lump >= numlumps)
+        return false;
+    size_t len = strlen(level);
+    const char *name = lumpinfo[lump].name;
+    if (len <= 5)
+        return strncmp(name, "GL_", 3) == 0 && strcasecmp(name + 3, level) == 0;
+    if (strcmp(name, "GL_LEVEL") != 0)
+        return false;
+
+    // The marker's text begins "LEVEL=<name>" and a line end.
+    int size = W_LumpLength(lump);
+    const char *text = static_cast<const char *>(W_CacheLumpNum2(lump));
+    bool match = size >= (int)(6 + len) && strncasecmp(text, "LEVEL=", 6) == 0 &&
+                 strncasecmp(text + 6, level, len) == 0 &&
+                 ((int)(6 + len) == size || text[6 + len] == '\n' || text[6 + len] == '\r');
+    W_DoneWithLump(text);
+    return match;
 }

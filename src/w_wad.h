@@ -152,6 +152,9 @@ int W_GetNumForName2(const char *name);
 int W_CheckNumForName_GFX(const char *name);
 int W_CheckNumForTexPatch(const char *name);
 bool W_VerifyLumpName(int lump, const char *name);
+// The lump is the GL marker of the level: "GL_" plus a name of at most 5
+// characters, or for a longer name a "GL_LEVEL" whose LEVEL= line names it.
+bool W_IsGLMarkerOf(int lump, const char *level);
 int W_LumpLength(int lump);
 const char *W_GetLumpName(int lump);
 plib::u32array_c &W_GetListLumps(int file, lumplist_e which);

@@ -225,7 +225,7 @@ TEST_F(GameFlowTest, LevelSetUpResetsPlayersViewAndExit)
     EXPECT_EQ(players[2]->killcount, 0);
     EXPECT_EQ(players[2]->mo, nullptr);
     EXPECT_EQ(wi_stats.total_kills, 0);
-    EXPECT_EQ(exittime, EXIT_NONE);
+    EXPECT_EQ(exittime, EXIT_TIME_NONE);
     EXPECT_EQ(exit_hub_tag, 0);
     EXPECT_FALSE(exit_skipall);
     EXPECT_EQ(leveltime, 0);
@@ -365,7 +365,7 @@ TEST_F(GameFlowTest, CompletedLevelsTakeTheirRoute)
         else
             EXPECT_EQ(numplayers, 0);
         EXPECT_EQ(curr_hub_tag, 0);
-        EXPECT_EQ(exittime, EXIT_NONE);
+        EXPECT_EQ(exittime, EXIT_TIME_NONE);
     }
     first->wistyle = WISTYLE_Vorn;
     first->f_end.text.Set("");

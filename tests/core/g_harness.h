@@ -35,7 +35,7 @@ inline void ResetGame()
     gamestate = GS_NONE;
     currmap = nextmap = curr_hub_first = nullptr;
     curr_hub_tag = 0;
-    exittime = EXIT_NONE;
+    exittime = EXIT_TIME_NONE;
     exit_skipall = false;
     exit_hub_tag = 0;
     deathmatch = 0;

@@ -825,6 +825,7 @@ private:
         }
     }
 
+public:
     // The sector around a point by a ray cast to +x, -1 outside the map or
     // when the point is too close to a line to tell. Self-referencing lines
     // are passed through.
@@ -858,6 +859,7 @@ private:
         return sector;
     }
 
+private:
     int LocateSubsector(double px, double py) const
     {
         if (map.nodes.empty())
@@ -990,6 +992,21 @@ std::vector<std::string> ValidateLevel(const level_lumps_t &lev, node_kind_e kin
     if (ok)
         level_check_c(map, kind, opts, &chk).Run();
     return chk.problems;
+}
+
+std::vector<int> RayCastSectors(const level_lumps_t &lev, bool ulvar,
+                                const std::vector<std::pair<double, double>> &points)
+{
+    checker_c chk;
+    map_s map;
+    std::vector<int> found(points.size(), -1);
+    if (!ReadMap(lev, ulvar, &map, &chk))
+        return found;
+    validate_options_s opts;
+    level_check_c check(map, NODES_GL, opts, &chk);
+    for (size_t i = 0; i < points.size(); i++)
+        found[i] = check.RayCastSector(points[i].first, points[i].second);
+    return found;
 }
 
 // Whether the segment crosses the box, by clipping in doubles.

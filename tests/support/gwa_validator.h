@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/wad_reader.h"
@@ -50,6 +51,11 @@ std::vector<std::string> ValidateBlockmap(const level_lumps_t &lev, bool ulvar);
 // REJECT: sized for the sectors, and a pair marked exactly when no chain of
 // two-sided lines joins the two sectors.
 std::vector<std::string> ValidateReject(const level_lumps_t &lev, bool ulvar);
+
+// The sector around each point by a brute-force ray cast over the map's
+// lines alone, -1 outside the map or too near a line to tell.
+std::vector<int> RayCastSectors(const level_lumps_t &lev, bool ulvar,
+                                const std::vector<std::pair<double, double>> &points);
 }
 
 #endif

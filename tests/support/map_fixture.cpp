@@ -105,13 +105,21 @@ int map_builder_c::LineByVertex(int v1, int v2, int right_sector, int left_secto
     line.flags = (line.right >= 0 && line.left >= 0) ? 4 : 1;
     line.type = 0;
     line.tag = 0;
+    line.arg = 0;
     lines.push_back(line);
     return (int)lines.size() - 1;
 }
 
-void map_builder_c::Thing(int x, int y, int type)
+void map_builder_c::Thing(int x, int y, int type, int angle, int options, int height, int tid)
 {
-    things.push_back({x, y, type});
+    things.push_back({x, y, type, angle, options, height, tid});
+}
+
+void map_builder_c::SetSector(int sector, int floor_h, int ceil_h, int special, int tag)
+{
+    if ((int)sector_info.size() < NumSectors())
+        sector_info.resize(NumSectors(), {0, 128, 0, 0});
+    sector_info[sector] = {floor_h, ceil_h, special, tag};
 }
 
 static std::string Name8(const std::string &name)
@@ -127,16 +135,16 @@ void map_builder_c::AddTo(wad_writer_c &wad, const std::string &name, bool ulvar
     for (const thing_s &t : things)
     {
         if (ulvar)
-            th += Le16(0) + Le16(t.x) + Le16(t.y) + Le16(0) + Le16(0) + Le16(t.type) +
-                  Le16(7) + std::string(6, '\0');
+            th += Le16(t.tid) + Le16(t.x) + Le16(t.y) + Le16(t.height) + Le16(t.angle) +
+                  Le16(t.type) + Le16(t.options) + std::string(6, '\0');
         else
-            th += Le16(t.x) + Le16(t.y) + Le16(0) + Le16(t.type) + Le16(7);
+            th += Le16(t.x) + Le16(t.y) + Le16(t.angle) + Le16(t.type) + Le16(t.options);
     }
     for (const line_s &l : lines)
     {
         ld += Le16(l.v1) + Le16(l.v2) + Le16(l.flags);
         if (ulvar)
-            ld += std::string(1, (char)l.type) + std::string(5, '\0');
+            ld += std::string(1, (char)l.type) + std::string(1, (char)l.arg) + std::string(4, '\0');
         else
             ld += Le16(l.type) + Le16(l.tag);
         ld += Le16(l.right < 0 ? 0xFFFF : l.right) + Le16(l.left < 0 ? 0xFFFF : l.left);
@@ -146,8 +154,11 @@ void map_builder_c::AddTo(wad_writer_c &wad, const std::string &name, bool ulvar
     for (const auto &v : verts)
         vx += Le16(v.first) + Le16(v.second);
     for (size_t i = 0; i < sector_letters.size(); i++)
-        sc += Le16(0) + Le16(128) + Name8("FLOOR4_8") + Name8("CEIL3_5") + Le16(160) +
-              Le16(0) + Le16(0);
+    {
+        sector_info_s info = i < sector_info.size() ? sector_info[i] : sector_info_s{0, 128, 0, 0};
+        sc += Le16(info.floor_h) + Le16(info.ceil_h) + Name8("FLOOR4_8") + Name8("CEIL3_5") +
+              Le16(160) + Le16(info.special) + Le16(info.tag);
+    }
 
     wad.Add(name);
     wad.Add("THINGS", th);

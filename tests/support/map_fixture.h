@@ -31,8 +31,16 @@ public:
     // A line from (x1, y1) to (x2, y2); a sector of -1 means no sidedef.
     int Line(int x1, int y1, int x2, int y2, int right_sector, int left_sector, int type = 0,
              int tag = 0);
-    void Thing(int x, int y, int type);
+    // Options 7 appear in every skill; height and tid are read in the Ulvar
+    // layout only.
+    void Thing(int x, int y, int type, int angle = 0, int options = 7, int height = 0,
+               int tid = 0);
     void SetLineType(int line, int type) { lines[line].type = type; }
+    // The first special argument of a line in the Ulvar layout.
+    void SetLineArg(int line, int arg) { lines[line].arg = arg; }
+    void SetLineTag(int line, int tag) { lines[line].tag = tag; }
+    // Heights, special and tag of a sector (by number).
+    void SetSector(int sector, int floor_h, int ceil_h, int special = 0, int tag = 0);
 
     int NumLines() const { return (int)lines.size(); }
     int NumSectors() const { return (int)sector_letters.size(); }
@@ -43,11 +51,15 @@ public:
 private:
     struct line_s
     {
-        int v1, v2, right, left, flags, type, tag;
+        int v1, v2, right, left, flags, type, tag, arg;
     };
     struct thing_s
     {
-        int x, y, type;
+        int x, y, type, angle, options, height, tid;
+    };
+    struct sector_info_s
+    {
+        int floor_h, ceil_h, special, tag;
     };
 
     std::vector<std::pair<int, int>> verts;
@@ -56,6 +68,7 @@ private:
     std::vector<line_s> lines;
     std::vector<thing_s> things;
     std::string sector_letters;
+    std::vector<sector_info_s> sector_info;
 };
 }
 

@@ -1,0 +1,32 @@
+// Line and sector specials of the running level.
+#include "src/p_spec.h"
+
+// not built yet: the level's specials at its start.
+void P_SpawnSpecials1()
+{
+}
+
+void P_SpawnSpecials2(int)
+{
+}
+
+// not built yet: the active specials; there are none to destroy.
+void P_DestroyAllForces()
+{
+}
+
+void P_DestroyAllLights()
+{
+}
+
+void P_DestroyAllPlanes()
+{
+}
+
+void P_DestroyAllSliders()
+{
+}
+
+void P_DestroyAllAmbientSFX()
+{
+}

@@ -1,0 +1,253 @@
+// Levels from add-on WADs: GL nodes of every version, long level names,
+// the Ulvar layout, the goobers setting, and GL nodes that belong to
+// another WAD.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "qsl/lines.h"
+#include "qsl/things.h"
+#include "src/con_var.h"
+#include "src/e_player.h"
+#include "src/g_game.h"
+#include "src/p_mobj.h"
+#include "src/r_point.h"
+#include "tests/play/level_harness.h"
+
+extern cvar_c m_goobers;
+
+namespace
+{
+class PwadLevelTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!krag_test::HaveFile(krag_test::FREEDOOM2))
+            GTEST_SKIP() << "freedoom2.wad is not installed";
+        numplayers = 1;
+        gameskill = 2;
+    }
+    void TearDown() override
+    {
+        numplayers = 0;
+        m_goobers = 0;
+    }
+
+    krag_test::temp_dir_c dir;
+    krag_test::temp_dir_c cache;
+};
+
+struct level_shape_s
+{
+    int sectors, lines, sides, vertexes;
+    std::vector<int> thing_sectors;
+    std::vector<float> gl_vertex_x;
+};
+
+level_shape_s Shape()
+{
+    level_shape_s shape = {numsectors, numlines, numsides, numvertexes, {}, {}};
+    const krag_test::level_lumps_t lev = play_test::MountedMapLumps("MAP01");
+    const std::string &things = lev.at("THINGS");
+    for (size_t at = 0; at + 10 <= things.size(); at += 10)
+    {
+        float x = (float)(int16_t)((unsigned char)things[at] | (unsigned char)things[at + 1] << 8);
+        float y = (float)(int16_t)((unsigned char)things[at + 2] | (unsigned char)things[at + 3] << 8);
+        shape.thing_sectors.push_back((int)(R_PointInSubsector(x, y)->sector - sectors));
+    }
+    for (int i = 0; i < num_gl_vertexes; i++)
+        shape.gl_vertex_x.push_back(gl_vertexes[i].x);
+    return shape;
+}
+}
+
+TEST_F(PwadLevelTest, EveryGLNodeVersionGivesTheSameLevel)
+{
+    play_test::lump_list_t map = play_test::RealLevel(krag_test::FREEDOOM2, "MAP01");
+    ASSERT_FALSE(map.empty());
+    std::string plain = dir.File("plain.wad");
+    ASSERT_TRUE(play_test::WriteLumps(plain, map));
+
+    std::vector<level_shape_s> shapes;
+    for (int version : {1, 2, 3, 5})
+    {
+        SCOPED_TRACE(version);
+        play_test::lump_list_t gl = play_test::BuildGLLumps(dir, plain, version);
+        std::string wad =
+            play_test::WriteWadWithGwa(dir, "v" + std::to_string(version), map, gl);
+        play_test::MountGame(krag_test::FREEDOOM2, {wad}, cache.Path());
+        ASSERT_EQ(data_files.back()->file_name, dir.File("v" + std::to_string(version) + ".gwa"))
+            << "the local GWA was not taken";
+        play_test::LoadLevel("MAP01");
+        ASSERT_TRUE(level_active);
+        shapes.push_back(Shape());
+        EXPECT_GT(numsegs, numlines);
+    }
+    for (size_t i = 1; i < shapes.size(); i++)
+    {
+        EXPECT_EQ(shapes[i].sectors, shapes[0].sectors);
+        EXPECT_EQ(shapes[i].lines, shapes[0].lines);
+        EXPECT_EQ(shapes[i].sides, shapes[0].sides);
+        EXPECT_EQ(shapes[i].vertexes, shapes[0].vertexes);
+        EXPECT_EQ(shapes[i].thing_sectors, shapes[0].thing_sectors) << "version index " << i;
+    }
+    // Version 1 rounds split vertices; the others keep 16.16 fractions.
+    auto has_fraction = [](const level_shape_s &s) {
+        for (float x : s.gl_vertex_x)
+            if (x != (float)(int)x)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(has_fraction(shapes[0]));
+    EXPECT_TRUE(has_fraction(shapes[1]));
+    EXPECT_TRUE(has_fraction(shapes[3]));
+}
+
+TEST_F(PwadLevelTest, GLNodesOfTheIwadBeforeTheMapAreRefused)
+{
+    // A replacement map that mounting does not take for a level gets no GL
+    // nodes of its own, while the IWAD's GWA holds "GL_MAP01".
+    play_test::lump_list_t map = play_test::RealLevel(krag_test::FREEDOOM2, "MAP01");
+    map[3].name = "SIDEJUNK";
+    std::string wad = dir.File("nogl.wad");
+    ASSERT_TRUE(play_test::WriteLumps(wad, map));
+    play_test::MountGame(krag_test::FREEDOOM2, {wad}, cache.Path());
+    EXPECT_EQ(data_files.back()->file_name, wad);
+    currmap = mapdefs.Lookup("MAP01");
+    KRAG_EXPECT_FATAL(P_SetupLevel(), "Internal error: missing GL-Nodes.\n");
+}
+
+// Long names are no level markers when mounted, so such levels carry their
+// GL nodes inside, under "GL_LEVEL" markers that name them.
+TEST_F(PwadLevelTest, LongLevelNamesFindTheirGLMarkers)
+{
+    krag_test::map_builder_c small = play_test::Room(2);
+    small.Thing(32, 32, 1);
+    krag_test::map_builder_c wide = play_test::Room(5);
+    wide.Thing(32, 32, 1);
+    wide.Thing(100, 100, 9001);
+    std::string plain =
+        play_test::WriteTestWad(dir, "plain.wad", {{"E1M1LONG", small}, {"LONGMAP2", wide}});
+    std::string inside = dir.File("inside.wad");
+    nodix_test::result_s res = nodix_test::Build(plain, inside);
+    ASSERT_EQ(res.build, 0) << res.message;
+    play_test::MountGame(krag_test::FREEDOOM2, {inside}, cache.Path());
+    EXPECT_EQ(data_files.back()->file_name, inside);
+
+    play_test::LoadLevel("E1M1LONG");
+    ASSERT_TRUE(level_active);
+    EXPECT_EQ(numlines, 8);
+    EXPECT_EQ(mobjlisthead, nullptr);
+    play_test::LoadLevel("LONGMAP2");
+    EXPECT_EQ(numlines, 20);
+    EXPECT_NE(mobjlisthead, nullptr);
+    play_test::LoadLevel("E1M1LONG");
+    EXPECT_EQ(numlines, 8);
+}
+
+TEST_F(PwadLevelTest, UlvarLevelsTakeTypesFromTheirFirstArgument)
+{
+    krag_test::map_builder_c map = play_test::Room(3);
+    map.SetSector(0, 8, 128);
+    map.SetLineType(0, 0);
+    map.SetLineArg(0, 12);
+    map.SetLineType(1, 80);
+    map.SetLineArg(1, 0);
+    map.Thing(32, 32, 1);
+    map.Thing(64, 64, 9001, 0, 0x7, 40, 17);
+    map.Thing(100, 64, 9001, 0, 0x17 | 0x8, 0, 0);
+    std::string wad = play_test::WriteTestWad(dir, "ulvar.wad", {{"MAP01", map}}, true);
+    play_test::MountGame(krag_test::FREEDOOM2, {wad}, cache.Path());
+
+    play_test::debug_capture_c debug;
+    play_test::LoadLevel("MAP01");
+    EXPECT_NE(debug.Text().find("Detected Ulvar level.\n"), std::string::npos);
+    ASSERT_NE(lines[0].special, nullptr);
+    EXPECT_EQ(lines[0].special->number, 1012);
+    // The special byte alone means nothing in this layout.
+    EXPECT_EQ(lines[1].special, nullptr);
+    for (int i = 0; i < numlines; i++)
+    {
+        EXPECT_EQ(lines[i].tag, 0);
+        EXPECT_EQ(lines[i].flags & ~0xFF, 0);
+    }
+    EXPECT_EQ(mapthing_NUM, 3);
+
+    // Heights add to the floor; only the low four option bits count, so the
+    // not-in-single-player bit is gone, and the thing id is the tag.
+    int found = 0;
+    for (const mobj_s *mo = mobjlisthead; mo; mo = mo->next)
+    {
+        if (mo->x == 64)
+        {
+            EXPECT_EQ(mo->z, 8 + 40);
+            EXPECT_EQ(mo->spawnpoint.tag, 17);
+            found++;
+        }
+        if (mo->x == 100)
+        {
+            EXPECT_TRUE(mo->flags & MF_AMBUSH);
+            found++;
+        }
+    }
+    EXPECT_EQ(found, 2);
+}
+
+TEST_F(PwadLevelTest, GoobersFlattenOpenSectors)
+{
+    krag_test::map_builder_c map({"aabb", "aacc"});
+    map.SetSector(0, -16, 200);
+    map.SetSector(1, 40, 40);
+    map.SetSector(2, 64, 100);
+    map.Thing(32, 32, 1);
+    std::string wad = play_test::WriteTestWad(dir, "goobers.wad", {{"MAP01", map}});
+    play_test::MountGame(krag_test::FREEDOOM2, {wad}, cache.Path());
+
+    m_goobers = 1;
+    play_test::LoadLevel("MAP01");
+    const float want[3][2] = {{0, 128}, {0, 0}, {0, 128}};
+    for (int i = 0; i < 3; i++)
+    {
+        EXPECT_EQ(sectors[i].f_h, want[i][0]) << i;
+        EXPECT_EQ(sectors[i].c_h, want[i][1]) << i;
+    }
+    m_goobers = 0;
+    play_test::LoadLevel("MAP01");
+    EXPECT_EQ(sectors[0].f_h, -16);
+    EXPECT_EQ(sectors[2].c_h, 100);
+}
+
+TEST_F(PwadLevelTest, SlidingDoorsMarkTheirLines)
+{
+    // Two rooms joined by two-sided lines: a manual slider on one, a
+    // pushed slider whose tag marks the other lines of that tag.
+    krag_test::map_builder_c map({"ab"});
+    map.Thing(32, 32, 1);
+    map.SetLineType(0, 401);
+    map.SetLineType(1, 402);
+    map.SetLineTag(1, 3);
+    map.SetLineTag(2, 3);
+    map.SetLineTag(3, 3);
+    std::string wad = play_test::WriteTestWad(dir, "slide.wad", {{"MAP01", map}});
+    play_test::MountGame(krag_test::FREEDOOM2, {wad}, cache.Path());
+    play_test::LoadLevel("MAP01");
+
+    EXPECT_EQ(lines[0].slide_door, lines[0].special);
+    EXPECT_EQ(lines[1].slide_door, nullptr);
+    EXPECT_EQ(lines[2].slide_door, lines[1].special);
+    EXPECT_EQ(lines[3].slide_door, lines[1].special);
+}
+
+TEST_F(PwadLevelTest, Map07WritesItsSeclistLine)
+{
+    play_test::MountGame(krag_test::FREEDOOM2, {}, cache.Path());
+    play_test::debug_capture_c debug;
+    play_test::LoadLevel("MAP07");
+    std::string text = debug.Text();
+    size_t at = text.find("Created ");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_NE(text.find(" seclists from ", at), std::string::npos);
+    EXPECT_NE(text.find("%)\n", at), std::string::npos);
+}
