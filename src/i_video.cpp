@@ -262,6 +262,11 @@ bool I_SetScreenSize(const scrmode_c *mode)
     return true;
 }
 
+bool I_ScreenIsSet()
+{
+    return my_vis != nullptr && !graphics_shutdown;
+}
+
 void I_StartFrame()
 {
     glClearColor(0, 0, 0, 0);

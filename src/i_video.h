@@ -21,6 +21,9 @@ void I_ShutdownGraphics();
 // Sets the mode with an OpenGL context; false when SDL refuses it.
 bool I_SetScreenSize(const scrmode_c *mode);
 
+// Whether a mode with its GL context is set, so that drawing can reach it.
+bool I_ScreenIsSet();
+
 void I_StartFrame();
 void I_FinishFrame();
 void I_PutTitle(const char *title);

@@ -16,6 +16,7 @@
 #include "src/r_main.h"
 #include "src/r_texgl.h"
 #include "src/r_units.h"
+#include "src/v_colour.h"
 
 std::vector<std::unique_ptr<scrmode_c>> screen_modes;
 
@@ -215,6 +216,8 @@ void R_SoftInitResolution()
 
     RGL_NewScreenSize(SCREENWIDTH, SCREENHEIGHT, SCREENBITS);
 
+    // The new mode starts with no palette effect and the gamma given again.
+    V_SetPalette(0, 0);
     V_ColourNewFrame();
 
     RGL_SoftInit();

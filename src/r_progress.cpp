@@ -126,6 +126,11 @@ void RGL_DrawProgress(int main_perc, int nodes_perc)
     printf("Drawing progress %i %i\n", main_perc, nodes_perc);
     fflush(stdout);
 
+    // Progress comes from work that also runs without a window (nodes
+    // built by a tool or a test); there is then nothing to draw on.
+    if (!I_ScreenIsSet())
+        return;
+
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
 
