@@ -30,3 +30,9 @@ void P_DestroyAllSliders()
 void P_DestroyAllAmbientSFX()
 {
 }
+
+// not built yet: sliding door moves; every door stays closed.
+float P_SliderOpening(const line_s *)
+{
+    return 0;
+}

@@ -17,3 +17,7 @@ void P_DestroyAllSliders();
 void P_DestroyAllAmbientSFX();
 
 #endif
+
+struct line_s;
+// How far the sliding door on the line has opened, 0 closed.
+float P_SliderOpening(const line_s *ld);

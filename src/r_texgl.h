@@ -27,3 +27,25 @@ extern std::vector<cached_image_s *> image_cache;
 void W_DeleteAllImages();
 
 #endif
+
+// Upload flags.
+enum
+{
+    UPL_Smooth = 1,  // linear filtering
+    UPL_Clamp = 2,   // clamped texture coordinates
+    UPL_MipMap = 4,
+    UPL_Thresh = 8   // alpha all or nothing after each shrink
+};
+
+namespace plib
+{
+class image_data_c;
+}
+
+// The GL texture of the image (of its current animation frame with `anim`)
+// for the colourmap (or none), made on first use.
+GLuint W_ImageCache(const image_c *image, bool anim = true,
+                    const colourmap_c *colourmap = nullptr);
+
+// Uploads an RGB or RGBA block, shrunk in place to fit the limits.
+GLuint R_UploadTexture(plib::image_data_c *block, int flags, int max_pix);
