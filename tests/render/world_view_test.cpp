@@ -1,0 +1,72 @@
+// Reference pictures of the world: six views across both IWADs, rendered
+// at 320 x 240 and compared with pictures a person looked at once. A view
+// that no longer matches writes NAME.new.png and NAME.diff.png beside its
+// reference (the diff marks differing pixels red), so the change can be
+// looked at and the reference replaced when it is right.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "src/g_game.h"
+#include "tests/support/play_world.h"
+#include "tests/support/render_view.h"
+
+namespace
+{
+struct view_case_s
+{
+    const char *name;
+    const char *iwad;
+    const char *map;
+    // Turned from player 1's start facing, and looking up (down when
+    // negative).
+    float turn_degrees, pitch_degrees;
+};
+
+const view_case_s views[] = {
+    { "freedoom2_map01_start", krag_test::FREEDOOM2_WAD, "MAP01", 0, 0 },
+    { "freedoom2_map01_up", krag_test::FREEDOOM2_WAD, "MAP01", 180, 20 },
+    { "freedoom2_map07_back", krag_test::FREEDOOM2_WAD, "MAP07", 180, 0 },
+    { "freedoom1_e1m1_start", krag_test::FREEDOOM1_WAD, "E1M1", 0, 0 },
+    { "freedoom1_e1m1_down", krag_test::FREEDOOM1_WAD, "E1M1", 90, -25 },
+    { "freedoom1_e2m2_start", krag_test::FREEDOOM1_WAD, "E2M2", 0, 0 },
+};
+
+class WorldViewTest : public testing::TestWithParam<view_case_s>
+{
+};
+
+TEST_P(WorldViewTest, MatchesReference)
+{
+    const view_case_s &view = GetParam();
+    if (!krag_test::HaveIwad(view.iwad))
+        GTEST_SKIP() << view.iwad << " is not installed";
+
+    krag_test::OpenRenderWindow(320, 240);
+    krag_test::LoadWorld(view.iwad, krag_test::SharedCacheDir());
+    krag_test::StartViewLevel(view.map);
+
+    const spawnpoint_t *start = G_FindCoopPlayer(1);
+    ASSERT_NE(start, nullptr);
+    const angle_t yaw = start->angle + angle_t(view.turn_degrees / 360.0 * 4294967296.0);
+    krag_test::view_camera_c camera;
+    camera.Place(start->x, start->y, yaw, view.pitch_degrees);
+    const krag_test::view_frame_s frame = krag_test::RenderView(camera, krag_test::SENTINEL);
+
+    const char *source = std::getenv("KRAG_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string reference =
+        std::string(source) + "/tests/render/reference/" + view.name + ".png";
+    std::string why;
+    EXPECT_TRUE(krag_test::MatchesReference(frame, reference, 12, 0.02, &why)) << why;
+    krag_test::CloseRenderWindow();
+}
+
+std::string ViewName(const testing::TestParamInfo<view_case_s> &info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, WorldViewTest, testing::ValuesIn(views), ViewName);
+}  // namespace

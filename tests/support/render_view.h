@@ -1,0 +1,93 @@
+// Rendering a level's views in tests: a GL window under the tests' X
+// display, a camera placed anywhere in the loaded level (a body with a
+// player whose eye is 41 units above the feet), one frame rendered over a
+// cleared background and read back, and pictures written and compared.
+// Load the level through the play world first; open the window before the
+// level starts, since starting it builds the sky's textures.
+#ifndef KRAG_TESTS_RENDER_VIEW_H
+#define KRAG_TESTS_RENDER_VIEW_H
+
+#include <string>
+#include <vector>
+
+#include "src/m_math.h"
+
+struct mobj_s;
+struct player_s;
+
+namespace krag_test
+{
+struct pixel_s
+{
+    int r, g, b;
+    bool operator==(const pixel_s &o) const { return r == o.r && g == o.g && b == o.b; }
+    bool operator!=(const pixel_s &o) const { return !(*this == o); }
+};
+
+// A frame read back from GL, bottom row first.
+struct view_frame_s
+{
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb;
+
+    pixel_s At(int x, int y) const;
+    int Count(const pixel_s &colour) const;
+    // Writes the frame as a PNG (top row first, as it is seen).
+    bool WritePng(const std::string &path) const;
+    bool ReadPng(const std::string &path);
+};
+
+// Opens a windowed mode of that size on the tests' display and sets the
+// renderer up in it; a test calls it once before any level starts.
+void OpenRenderWindow(int width, int height);
+void CloseRenderWindow();
+
+// Starts the map of the loaded world with what the game sets beside the
+// level itself for drawing it: the level's sky.
+void StartViewLevel(const std::string &map);
+
+// A camera body with its player: the eye at viewz = prev_viewz above the
+// feet, mouse look on.
+class view_camera_c
+{
+public:
+    view_camera_c();
+    ~view_camera_c();
+    view_camera_c(const view_camera_c &) = delete;
+    view_camera_c &operator=(const view_camera_c &) = delete;
+
+    // Stands on the floor of the sector at (x, y), facing `yaw` and looking
+    // up by `pitch_degrees` (negative down).
+    void Place(float x, float y, angle_t yaw, float pitch_degrees = 0);
+
+    mobj_s *mo;
+    player_s *player;
+    static constexpr float EYE_HEIGHT = 41.0f;
+};
+
+// Clears the window to `background`, renders the camera's view over all of
+// it and reads it back.
+view_frame_s RenderView(view_camera_c &camera, const pixel_s &background);
+
+// A colour no palette entry of either IWAD holds; what no surface draws.
+constexpr pixel_s SENTINEL = { 255, 0, 254 };
+
+// Spots inside the level's sectors, at least `clearance` units from every
+// line, with room for the eye: up to `count`, spread over the level, the
+// same on every run.
+struct view_spot_s
+{
+    float x, y;
+};
+std::vector<view_spot_s> FindViewSpots(int count, float clearance);
+
+// Compares a frame with the reference picture: a pixel differs when a
+// channel is more than `channel_tolerance` away, and the frame matches
+// while at most `pixel_fraction` of its pixels differ. A frame that does
+// not match (or a missing reference) is written beside the reference as
+// NAME.new.png with NAME.diff.png; `why` says how far off it was.
+bool MatchesReference(const view_frame_s &frame, const std::string &reference,
+                      int channel_tolerance, double pixel_fraction, std::string *why);
+}
+
+#endif
