@@ -4,9 +4,12 @@
 #ifndef KRAG_QSL_CONTAINERS_H
 #define KRAG_QSL_CONTAINERS_H
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "plib/array.h"
 #include "qsl/main.h"
@@ -26,6 +29,13 @@ inline const char *QSL_NameText(const std::string &name)
 // from the first or from the last entry, and whether a redefined entry is
 // reset in place or moved to the end, is the kind's own rule, built from
 // these operations.
+//
+// Lookups by name go through an index from each name's key (the form
+// QSL_CompareName compares) to the positions holding it, in ascending
+// order, so that reading many entries stays linear. Entries are indexed at
+// the first lookup after they were appended, by which time their kind has
+// given them their name; anything that moves entries (MoveToEnd, removal)
+// has the index rebuilt at the next lookup.
 template <class T>
 class qsl_container_c : public plib::array_c
 {
@@ -48,13 +58,28 @@ public:
         return def;
     }
 
+    void Clear()
+    {
+        plib::array_c::Clear();
+        ForgetIndex();
+    }
+
+    void RemoveObject(int position)
+    {
+        plib::array_c::RemoveObject(position);
+        ForgetIndex();
+    }
+
     // The first entry from `start` onwards whose name matches, or -1.
     int FindFirst(const char *name, int start = 0) const
     {
-        for (int i = start < 0 ? 0 : start; i < GetSize(); i++)
-            if (QSL_CompareName(QSL_NameText((*this)[i]->name), name) == 0)
-                return i;
-        return -1;
+        if (start < 0)
+            start = 0;
+        const std::vector<int> *positions = Positions(name);
+        if (!positions)
+            return -1;
+        auto at = std::lower_bound(positions->begin(), positions->end(), start);
+        return at == positions->end() ? -1 : *at;
     }
 
     // The last entry from `start` (the last one for -1) backwards whose
@@ -63,10 +88,11 @@ public:
     {
         if (start < 0 || start >= GetSize())
             start = GetSize() - 1;
-        for (int i = start; i >= 0; i--)
-            if (QSL_CompareName(QSL_NameText((*this)[i]->name), name) == 0)
-                return i;
-        return -1;
+        const std::vector<int> *positions = Positions(name);
+        if (!positions)
+            return -1;
+        auto after = std::upper_bound(positions->begin(), positions->end(), start);
+        return after == positions->begin() ? -1 : *(after - 1);
     }
 
     // The definitions FindFirst and FindLast find; null for a null or empty
@@ -94,11 +120,50 @@ public:
         for (int i = index; i < GetSize() - 1; i++)
             memcpy(FetchObject(i), FetchObject(i + 1), sizeof(T *));
         memcpy(FetchObject(GetSize() - 1), &def, sizeof(T *));
+        ForgetIndex();
         return true;
     }
 
 protected:
     void CleanupObject(void *record) override { delete *static_cast<T **>(record); }
+
+private:
+    // Only appending adds entries, so that the index can follow them.
+    using plib::array_c::InsertObject;
+
+    void ForgetIndex()
+    {
+        index.clear();
+        indexed = 0;
+    }
+
+    // The positions whose name matches `name`, ascending; null when none.
+    // An entry whose name no longer is the one it was indexed under has
+    // been renamed since: the index is rebuilt from the names as they are.
+    const std::vector<int> *Positions(const char *name) const
+    {
+        for (int attempt = 0; attempt < 2; attempt++)
+        {
+            for (; indexed < GetSize(); indexed++)
+                index[QSL_NameKey(QSL_NameText((*this)[indexed]->name))].push_back(indexed);
+
+            auto found = index.find(QSL_NameKey(name));
+            if (found == index.end())
+                return nullptr;
+            bool current = true;
+            for (int position : found->second)
+                current = current &&
+                          QSL_CompareName(QSL_NameText((*this)[position]->name), name) == 0;
+            if (current)
+                return &found->second;
+            index.clear();
+            indexed = 0;
+        }
+        return nullptr;
+    }
+
+    mutable std::unordered_map<std::string, std::vector<int>> index;
+    mutable int indexed = 0;
 };
 
 // The cache slot of a number: a remainder that is never negative, so no
@@ -215,7 +280,8 @@ T *QSL_BeginEntry(qsl_container_c<T> &defs, T *existing, const char *name, bool 
 // positive gets the fatal `bad_number` message.
 inline int QSL_EntryNumber(const char *text, const char *bad_number)
 {
-    int number = atoi(text);
+    int number = 0;
+    QSL_ReadInt(text, &number, 10);
     if (number <= 0)
         QSL_Error(bad_number, text);
     return number;

@@ -36,16 +36,12 @@ bool QSL_ReadFloat(const char *text, float *result)
     return sscanf(text, "%f", result) == 1 && std::isfinite(*result);
 }
 
-// Decimal, 0x hexadecimal, or octal with a leading 0; out-of-range values
-// are held at the int limits.
+// Decimal, 0x hexadecimal, or octal with a leading 0; no digits give 0.
 static int ReadInteger(const char *text)
 {
-    long v = strtol(text, nullptr, 0);
-    if (v > INT_MAX)
-        return INT_MAX;
-    if (v < INT_MIN)
-        return INT_MIN;
-    return (int)v;
+    int value = 0;
+    QSL_ReadInt(text, &value);
+    return value;
 }
 
 angle_t QSL_DegreesToAngle(float degrees)
@@ -630,7 +626,8 @@ void QSL_AtkGetLabel(const char *value, void *destination)
         return;
     }
     lab->label.Set(value, (int)(colon - value));
-    int n = atoi(colon + 1);
+    int n = 0;
+    QSL_ReadInt(colon + 1, &n, 10);
     lab->offset = n >= 1 ? n - 1 : 0;
 }
 

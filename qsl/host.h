@@ -34,6 +34,10 @@ struct qsl_host_s
     // The tangent of an angle exactly as the play simulation computes it,
     // so that slopes read from definitions match the game's own.
     float (*tangent)(angle_t ang);
+
+    // Called after every entry, so that the host can stop a long read (a
+    // quit signal ends the program there); null when it has nothing to do.
+    void (*between_entries)();
 };
 extern qsl_host_s qsl_host;
 

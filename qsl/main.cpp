@@ -3,12 +3,16 @@
 // the reporting functions, and the start and finish of the definitions.
 #include "qsl/main.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <vector>
 
 #include "plib/path.h"
+#include "plib/str_format.h"
 #include "qsl/anims.h"
 #include "qsl/attacks.h"
 #include "qsl/colmaps.h"
@@ -125,25 +129,33 @@ static void (*const kind_cleanups[])() = {
 // Reporting
 //
 
+// `text` cut to at most `room` characters, the cut marked with "...".
+static std::string CutToRoom(const std::string &text, size_t room)
+{
+    if (text.size() <= room)
+        return text;
+    return room > 3 ? text.substr(0, room - 3) + "..." : text.substr(0, room);
+}
+
+// The message and where in the text it arose always reach the user: each
+// context part is cut to the room the parts before it left, so that a
+// huge line (or name) can never push the message out.
 [[noreturn]] static void ErrorText(const char *message)
 {
-    constexpr size_t ERROR_BUFFER = 2048;
+    constexpr size_t ERROR_LIMIT = 2047;
 
-    std::string text = message;
-    char line[ERROR_BUFFER];
+    std::string text = CutToRoom(message, ERROR_LIMIT);
+    auto append = [&](const std::string &before, const std::string &context) {
+        size_t fixed = before.size() + 1;
+        if (context.empty() || text.size() + fixed >= ERROR_LIMIT)
+            return;
+        text += before + CutToRoom(context, ERROR_LIMIT - text.size() - fixed) + "\n";
+    };
     if (!cur_qsl_filename.empty())
-    {
-        snprintf(line, sizeof(line), "Error occurred near line %d of %s\n", cur_qsl_line_num,
-                 cur_qsl_filename.c_str());
-        text += line;
-    }
-    if (!cur_qsl_entryname.empty())
-        text += "Error occurred in entry: " + cur_qsl_entryname + "\n";
-    if (!cur_qsl_linedata.empty())
-        text += "Line contents: " + cur_qsl_linedata + "\n";
-
-    if (text.size() >= ERROR_BUFFER)
-        text = "Buffer overflow in QSL_Error\n";
+        append(plib::STR_Format("Error occurred near line %d of ", cur_qsl_line_num),
+               cur_qsl_filename);
+    append("Error occurred in entry: ", cur_qsl_entryname);
+    append("Line contents: ", cur_qsl_linedata);
 
     plib::Printf("\n");
     plib::FatalError("%s", text.c_str());
@@ -174,8 +186,9 @@ void QSL_Error(const char *fmt, ...)
     int length = vsnprintf(message, sizeof(message), fmt, args);
     va_end(args);
 
+    // A message cut by its buffer says so.
     if (length < 0 || length >= (int)sizeof(message))
-        ErrorText("Buffer overflow in QSL_Error\n");
+        strcpy(message + sizeof(message) - 4, "...");
     ErrorText(message);
 }
 
@@ -472,6 +485,10 @@ void lexer_c::Char(char c)
             EndEntryName();
         else if (IsAlnum(c) || c == '_' || c == ':' || c == '+')
             token += Upper(c);
+        // The sign of a negative entry number stays, so that the kind
+        // sees the number as written rather than another one.
+        else if (c == '-' && (token.empty() || token.back() == ':'))
+            token += c;
         break;
 
     case LEX_FIELD_NAME:
@@ -513,6 +530,8 @@ void lexer_c::BeginEntry()
         info->entry_end();
         token.clear();
         cur_qsl_entryname.clear();
+        if (qsl_host.between_entries)
+            qsl_host.between_entries();
     }
     state = LEX_ENTRY_NAME;
 }
@@ -788,6 +807,38 @@ void QSL_GetLumpNameForFile(const char *path, char *lumpname)
         }
     }
     QSL_Error("Unknown marker <%s> in QSL file: %s\n", tag.c_str(), path);
+}
+
+bool QSL_ReadInt(const char *text, int *result, int base, const char **end)
+{
+    PLIB_ASSERT(text && result);
+
+    char *stop;
+    errno = 0;
+    long long value = strtoll(text, &stop, base);
+    if (end)
+        *end = stop;
+    if (stop == text)
+        return false;
+    if (errno == ERANGE || value > INT_MAX || value < INT_MIN)
+    {
+        *result = (errno == ERANGE ? value > 0 : value > INT_MAX) ? INT_MAX : INT_MIN;
+        QSL_WarnError("Number %s is out of range: %d used\n", text, *result);
+        return true;
+    }
+    *result = (int)value;
+    return true;
+}
+
+std::string QSL_NameKey(const char *name)
+{
+    PLIB_ASSERT(name);
+
+    std::string key;
+    for (; *name; name++)
+        if (*name != '_' && *name != ' ' && *name != '\t')
+            key += Upper(*name);
+    return key;
 }
 
 int QSL_CompareName(const char *a, const char *b)

@@ -59,8 +59,19 @@ void QSL_CleanUp();
 // `lumpname` holds at least 9 bytes.
 void QSL_GetLumpNameForFile(const char *path, char *lumpname);
 
+// The number rule of every integer a definition gives: an optional sign
+// and digits in `base` (0: decimal, "0x" hexadecimal or octal with a
+// leading 0), after optional blanks. A value beyond the int range is held
+// at the nearest limit with a warning quoting the text, never wrapped.
+// False when no digit was read; `end` (when not null) gets where the
+// number stopped.
+bool QSL_ReadInt(const char *text, int *result, int base = 0, const char **end = nullptr);
+
 // Name comparison of every lookup by name: case ignored, '_' and blanks
 // skipped. Returns 0 when equal, otherwise ordered like strcmp.
 int QSL_CompareName(const char *a, const char *b);
+// The form of a name that QSL_CompareName compares: two names match
+// exactly when their keys are equal.
+std::string QSL_NameKey(const char *name);
 
 #endif

@@ -163,7 +163,8 @@ static int LabelReference(const std::string &label, int offset)
 // The offset given by ":N": N - 1 states after the label, none for N < 1.
 static int OffsetOfNumber(const char *number)
 {
-    int n = atoi(number);
+    int n = 0;
+    QSL_ReadInt(number, &n, 10);
     return n >= 1 ? n - 1 : 0;
 }
 
@@ -476,8 +477,9 @@ void QSL_StateReadState(const char *text, const char *label, std::vector<state_r
     st.sprite = (int16_t)((st.flags & STATEF_MODEL) ? AddModelName(fields[0].c_str())
                                                     : AddSpriteName(fields[0].c_str()));
 
-    long tics = strtol(fields[2].c_str(), nullptr, 10);
-    st.tics = (int32_t)(tics > INT32_MAX ? INT32_MAX : tics < INT32_MIN ? INT32_MIN : tics);
+    int tics = 0;
+    QSL_ReadInt(fields[2].c_str(), &tics, 10);
+    st.tics = tics;
     st.bright = ReadBrightness(fields[3]);
 
     if (!fields[4].empty())
@@ -530,11 +532,9 @@ static void SplitLabel(const std::string &text, std::string &label, int &offset)
 // An integer in any base at *p, blanks around allowed; false when none.
 static bool ParseInteger(const char *&p, int *result)
 {
-    char *end;
-    long v = strtol(p, &end, 0);
-    if (end == p)
+    const char *end;
+    if (!QSL_ReadInt(p, result, 0, &end))
         return false;
-    *result = (int)(v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : v);
     p = end;
     while (*p == ' ' || *p == '\t')
         p++;

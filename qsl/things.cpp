@@ -404,9 +404,10 @@ static void ThingStartEntry(const char *buffer, bool extend)
     size_t colon = name.find(':');
     if (colon != std::string::npos)
     {
-        // Held to the int range, since the text may be anything.
-        long value = strtol(name.c_str() + colon + 1, nullptr, 10);
-        number = value < 0 ? 0 : value > INT_MAX ? INT_MAX : (int)value;
+        const char *text = name.c_str() + colon + 1;
+        const char *end;
+        if (!QSL_ReadInt(text, &number, 10, &end) || *end)
+            QSL_WarnError("Bad thing number: %s (%d used)\n", text, number);
         name.resize(colon);
     }
     if (name.empty())

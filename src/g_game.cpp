@@ -100,7 +100,7 @@ void G_DeferredLoadGame(int slot)
 void G_DeferredSaveGame(int slot, const char *description)
 {
     defer_save_slot = slot;
-    snprintf(defer_save_desc, sizeof(defer_save_desc), "%s", description);
+    snprintf(defer_save_desc, sizeof(defer_save_desc), "%s", description ? description : "");
     gameaction = GA_SAVE_GAME;
 }
 
@@ -148,6 +148,17 @@ static bool SlotIsLoadable(const char *slot)
     return sound;
 }
 
+static bool LoadSlot(const char *name)
+{
+    if (!SlotIsLoadable(name))
+        return false;
+
+    SV_CopySlot(name, CURRENT_SLOT);
+
+    std::string path = SV_FileName(CURRENT_SLOT, HEAD_FILE);
+    return G_LoadGameFromFile(path.c_str(), false);
+}
+
 static void DoLoadGame()
 {
     E_ForceWipe();
@@ -155,17 +166,15 @@ static void DoLoadGame()
     const char *name = SV_SlotName(defer_load_slot);
     I_Debugf("G_DoLoadGame : %s\n", name);
 
-    if (!SlotIsLoadable(name))
-        return;
-
-    SV_CopySlot(name, CURRENT_SLOT);
-
-    std::string path = SV_FileName(CURRENT_SLOT, HEAD_FILE);
-    if (!G_LoadGameFromFile(path.c_str(), false))
-        return;
-
-    HU_Start();
-    V_SetPalette(0, 0);
+    if (LoadSlot(name))
+    {
+        HU_Start();
+        V_SetPalette(0, 0);
+    }
+    // A slot that fails to load at start-up (-loadgame) leaves nothing
+    // running: the title is shown instead of an empty screen.
+    else if (gamestate == GS_NONE)
+        E_StartTitle();
 }
 
 static void DoSaveGame()
@@ -637,6 +646,9 @@ void G_ExitToHub(int map_number, int tag)
 // or two digits the level "MAPnn", else "EnMn".
 mapdef_c *G_LookupMap(const char *name)
 {
+    if (!name)
+        return nullptr;
+
     mapdef_c *map = mapdefs.Lookup(name);
     if (G_MapExists(map))
         return map;

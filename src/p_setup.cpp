@@ -786,6 +786,15 @@ static int FindGLMarker(const char *name, int map_lump)
     return -1;
 }
 
+template <typename T>
+static void FreeLevelArray(T **array, int *count = nullptr)
+{
+    delete[] *array;
+    *array = nullptr;
+    if (count)
+        *count = 0;
+}
+
 static void ShutdownLevel()
 {
     level_active = false;
@@ -809,40 +818,18 @@ static void ShutdownLevel()
     P_DestroyAllAmbientSFX();
     QSL_BoomClearGenTypes();
 
-    delete[] segs;
-    segs = nullptr;
-    numsegs = 0;
-    delete[] nodes;
-    nodes = nullptr;
-    numnodes = 0;
-    delete[] vertexes;
-    vertexes = nullptr;
-    numvertexes = 0;
-    delete[] sides;
-    sides = nullptr;
-    numsides = 0;
-    delete[] lines;
-    lines = nullptr;
-    numlines = 0;
-    delete[] sectors;
-    sectors = nullptr;
-    numsectors = 0;
-    delete[] subsectors;
-    subsectors = nullptr;
-    numsubsectors = 0;
-    delete[] gl_vertexes;
-    gl_vertexes = nullptr;
-    num_gl_vertexes = 0;
-    delete[] extrafloors;
-    extrafloors = nullptr;
-    numextrafloors = 0;
-    delete[] vertgaps;
-    vertgaps = nullptr;
-    numvertgaps = 0;
-    delete[] linebuffer;
-    linebuffer = nullptr;
-    delete[] v_seclists;
-    v_seclists = nullptr;
+    FreeLevelArray(&segs, &numsegs);
+    FreeLevelArray(&nodes, &numnodes);
+    FreeLevelArray(&vertexes, &numvertexes);
+    FreeLevelArray(&sides, &numsides);
+    FreeLevelArray(&lines, &numlines);
+    FreeLevelArray(&sectors, &numsectors);
+    FreeLevelArray(&subsectors, &numsubsectors);
+    FreeLevelArray(&gl_vertexes, &num_gl_vertexes);
+    FreeLevelArray(&extrafloors, &numextrafloors);
+    FreeLevelArray(&vertgaps, &numvertgaps);
+    FreeLevelArray(&linebuffer);
+    FreeLevelArray(&v_seclists);
     P_DestroyBlockMap();
 }
 

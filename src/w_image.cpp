@@ -4,6 +4,7 @@
 #include "src/w_image.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <strings.h>
@@ -22,10 +23,10 @@
 #include "src/w_texture.h"
 #include "src/w_wad.h"
 
-std::vector<image_c *> real_graphics;
-std::vector<image_c *> real_textures;
-std::vector<image_c *> real_flats;
-std::vector<image_c *> real_sprites;
+image_list_c real_graphics;
+image_list_c real_textures;
+image_list_c real_flats;
+image_list_c real_sprites;
 
 const image_c *skyflatimage = nullptr;
 
@@ -89,26 +90,45 @@ int W_FlatSizeForLength(int length)
     }
 }
 
-// Names match without regard to case over the characters an image name
-// holds, so a longer wanted name finds the image it was cut to.
-static bool NameMatches(const image_c *image, const char *name)
+// The index key of a name: upper case, cut to what an image name holds, so
+// a longer wanted name finds the image it was cut to.
+static std::string NameKey(const char *name)
 {
-    return strncasecmp(image->name, name, IMAGE_NAME_LIMIT) == 0;
+    std::string key(name, strnlen(name, IMAGE_NAME_LIMIT));
+    for (char &c : key)
+        c = (char)toupper((unsigned char)c);
+    return key;
+}
+
+void image_list_c::push_back(image_c *image)
+{
+    images.push_back(image);
+    by_name[NameKey(image->name)].push_back(image);
+}
+
+void image_list_c::clear()
+{
+    images.clear();
+    by_name.clear();
+}
+
+image_c *image_list_c::Find(const char *name, bool users_first) const
+{
+    auto found = by_name.find(NameKey(name));
+    if (found == by_name.end())
+        return nullptr;
+    const std::vector<image_c *> &same = found->second;
+    if (users_first)
+        for (auto it = same.rbegin(); it != same.rend(); ++it)
+            if ((*it)->source_type == IMSRC_User)
+                return *it;
+    return same.back();
 }
 
 // User images first, then every image; newest first in both passes.
-static image_c *do_Lookup(const std::vector<image_c *> &list, const char *name)
+static image_c *do_Lookup(const image_list_c &list, const char *name)
 {
-    for (int pass = 0; pass < 2; pass++)
-        for (auto it = list.rbegin(); it != list.rend(); ++it)
-        {
-            image_c *image = *it;
-            if (pass == 0 && image->source_type != IMSRC_User)
-                continue;
-            if (NameMatches(image, name))
-                return image;
-        }
-    return nullptr;
+    return list.Find(name, true);
 }
 
 // Every image ever made: images live for the whole run, whichever lists
@@ -134,7 +154,7 @@ static image_c *CreateDummy(const char *name, int fg, int bg)
     return image;
 }
 
-static image_c *AppendTo(std::vector<image_c *> &list, image_c *image)
+static image_c *AppendTo(image_list_c &list, image_c *image)
 {
     list.push_back(image);
     return image;
@@ -209,7 +229,7 @@ static void ReportRefusedGraphic(const char *name, int length)
 }
 
 static image_c *AddImageGraphic(const char *name, int source_type, int lump,
-                                std::vector<image_c *> &list, const image_c *replaces)
+                                image_list_c &list, const image_c *replaces)
 {
     graphic_header_s header = ReadGraphicHeader(lump);
     int length = W_LumpLength(lump);
@@ -386,7 +406,7 @@ image_c *W_ImageCreateSprite(const char *name, int lump, bool is_weapon)
     return image;
 }
 
-static std::vector<image_c *> &ListForNamespace(int belong)
+static image_list_c &ListForNamespace(int belong)
 {
     switch (belong)
     {
@@ -451,7 +471,7 @@ static void AddImageUser(imagedef_c *def)
         if (*c == ' ')
             *c = '_';
 
-    std::vector<image_c *> &list = ListForNamespace(def->belong);
+    image_list_c &list = ListForNamespace(def->belong);
 
     image_c *image = NewImage(name, IMSRC_User);
     SetActualSize(image, w, h);
@@ -495,12 +515,10 @@ std::vector<image_c *> W_ImageGetUserSprites()
 
 // The newest image of that name in the list, unless it is a user image:
 // definitions are never replaced by lumps.
-static image_c *NewestReplaceable(const std::vector<image_c *> &list, const char *name)
+static image_c *NewestReplaceable(const image_list_c &list, const char *name)
 {
-    for (auto it = list.rbegin(); it != list.rend(); ++it)
-        if (NameMatches(*it, name))
-            return (*it)->source_type == IMSRC_User ? nullptr : *it;
-    return nullptr;
+    image_c *image = list.Find(name, false);
+    return (image && image->source_type != IMSRC_User) ? image : nullptr;
 }
 
 const image_c *W_ImageAddTX(int lump, const char *name, bool hires)
@@ -508,8 +526,8 @@ const image_c *W_ImageAddTX(int lump, const char *name, bool hires)
     if (!hires)
         return AddImageGraphic(name, IMSRC_TX_HI, lump, real_textures, nullptr);
 
-    std::vector<image_c *> *lists[] = {&real_textures, &real_flats, &real_sprites};
-    for (std::vector<image_c *> *list : lists)
+    image_list_c *lists[] = {&real_textures, &real_flats, &real_sprites};
+    for (image_list_c *list : lists)
         if (image_c *old = NewestReplaceable(*list, name))
             return AddImageGraphic(name, IMSRC_TX_HI, lump, *list, old);
 
@@ -655,7 +673,7 @@ void W_AnimateImageSet(const image_c **images, int count, int speed)
     }
 }
 
-static void AnimateList(std::vector<image_c *> &list)
+static void AnimateList(const image_list_c &list)
 {
     for (image_c *image : list)
     {

@@ -6,6 +6,8 @@
 #define KRAG_W_IMAGE_H
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "qsl/images.h"
@@ -108,11 +110,34 @@ public:
     } anim;
 };
 
-// Every image of a namespace, oldest first; searches run from the newest.
-extern std::vector<image_c *> real_graphics;
-extern std::vector<image_c *> real_textures;
-extern std::vector<image_c *> real_flats;
-extern std::vector<image_c *> real_sprites;
+// The images of one namespace in the order they were made, with an index
+// by name so that a lookup visits only the images of its name.
+class image_list_c
+{
+public:
+    void push_back(image_c *image);
+    void clear();
+
+    size_t size() const { return images.size(); }
+    bool empty() const { return images.empty(); }
+    image_c *operator[](size_t index) const { return images[index]; }
+    std::vector<image_c *>::const_iterator begin() const { return images.begin(); }
+    std::vector<image_c *>::const_iterator end() const { return images.end(); }
+
+    // The newest image of that name, a user image first when asked; names
+    // match without regard to case over IMAGE_NAME_LIMIT characters.
+    image_c *Find(const char *name, bool users_first) const;
+
+private:
+    std::vector<image_c *> images;
+    std::unordered_map<std::string, std::vector<image_c *>> by_name;
+};
+
+// Every image of a namespace; searches run from the newest.
+extern image_list_c real_graphics;
+extern image_list_c real_textures;
+extern image_list_c real_flats;
+extern image_list_c real_sprites;
 
 // The built-in dummies; skyflatimage is what the sky flat names resolve to.
 extern const image_c *skyflatimage;

@@ -43,15 +43,34 @@ static T *AppendRecord(T ***array, int *count)
     return rec;
 }
 
+// The records the build makes in great numbers are never freed one by one:
+// they come 1024 at a time from one allocation, which lies at the head of
+// its block of the index array.
+constexpr int POOL_CHUNK = 1024;
+
+template <typename T>
+static T *AppendPooledRecord(T ***array, int *count)
+{
+    int slot = *count % POOL_CHUNK;
+    if (slot == 0)
+    {
+        *array = (T **)UtilRealloc(*array, (*count + POOL_CHUNK) * sizeof(T *));
+        (*array)[*count] = (T *)UtilCalloc(POOL_CHUNK * sizeof(T));
+    }
+    T *rec = (*array)[*count - slot] + slot;
+    (*array)[(*count)++] = rec;
+    return rec;
+}
+
 vertex_t *NewVertex() { return AppendRecord(&lev_vertices, &num_vertices); }
 linedef_t *NewLinedef() { return AppendRecord(&lev_linedefs, &num_linedefs); }
 sidedef_t *NewSidedef() { return AppendRecord(&lev_sidedefs, &num_sidedefs); }
 sector_t *NewSector() { return AppendRecord(&lev_sectors, &num_sectors); }
 thing_t *NewThing() { return AppendRecord(&lev_things, &num_things); }
-seg_t *NewSeg() { return AppendRecord(&lev_segs, &num_segs); }
-subsec_t *NewSubsec() { return AppendRecord(&subsecs, &num_subsecs); }
-node_t *NewNode() { return AppendRecord(&lev_nodes, &num_nodes); }
-wall_tip_t *NewWallTip() { return AppendRecord(&wall_tips, &num_wall_tips); }
+seg_t *NewSeg() { return AppendPooledRecord(&lev_segs, &num_segs); }
+subsec_t *NewSubsec() { return AppendPooledRecord(&subsecs, &num_subsecs); }
+node_t *NewNode() { return AppendPooledRecord(&lev_nodes, &num_nodes); }
+wall_tip_t *NewWallTip() { return AppendPooledRecord(&wall_tips, &num_wall_tips); }
 
 template <typename T>
 static T *LookupRecord(T **array, int count, int index, const char *what)
@@ -81,6 +100,17 @@ static void FreeArray(T ***array, int *count)
     *count = 0;
 }
 
+template <typename T>
+static void FreePooledArray(T ***array, int *count)
+{
+    for (int i = 0; i < *count; i += POOL_CHUNK)
+        UtilFree((*array)[i]);
+    if (*array)
+        UtilFree(*array);
+    *array = nullptr;
+    *count = 0;
+}
+
 void FreeLevel()
 {
     FreeArray(&lev_vertices, &num_vertices);
@@ -88,10 +118,10 @@ void FreeLevel()
     FreeArray(&lev_sidedefs, &num_sidedefs);
     FreeArray(&lev_sectors, &num_sectors);
     FreeArray(&lev_things, &num_things);
-    FreeArray(&lev_segs, &num_segs);
-    FreeArray(&subsecs, &num_subsecs);
-    FreeArray(&lev_nodes, &num_nodes);
-    FreeArray(&wall_tips, &num_wall_tips);
+    FreePooledArray(&lev_segs, &num_segs);
+    FreePooledArray(&subsecs, &num_subsecs);
+    FreePooledArray(&lev_nodes, &num_nodes);
+    FreePooledArray(&wall_tips, &num_wall_tips);
     num_normal_vert = num_gl_vert = num_complete_seg = 0;
 }
 

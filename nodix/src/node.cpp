@@ -5,6 +5,7 @@
 
 #include "nodix/src/analyze.h"
 #include "nodix/src/system.h"
+#include "nodix/src/wad.h"
 
 #include <cmath>
 #include <vector>
@@ -46,6 +47,23 @@ static void MakeNodeLine(node_t *node, const seg_t *best)
     }
 }
 
+// Seg numbers stay below the mark of a seg left out of the lumps, vertex
+// numbers below the bit that flags a GL vertex: past either, the written
+// lumps would silently lose or confuse records. Checked after every
+// division, so that a level stops growing once it can no longer be stored.
+static int OverCapacity()
+{
+    if (num_segs > SEG_DROPPED)
+        MarkHardFailure(LIMIT_GL_SEGS);
+    else if (num_gl_vert >= IS_GL_VERTEX)
+        MarkHardFailure(LIMIT_GL_VERT);
+    else if (num_normal_vert >= IS_GL_VERTEX)
+        MarkHardFailure(LIMIT_VERTEXES);
+    else
+        return 0;
+    return 1;
+}
+
 int BuildNodes(superblock_t *seg_list, node_t **N, subsec_t **S, int depth, bbox_t *bbox)
 {
     *N = nullptr;
@@ -80,6 +98,12 @@ int BuildNodes(superblock_t *seg_list, node_t **N, subsec_t **S, int depth, bbox
         InternalError("Separated seg-list has no LEFT side");
     Ticker();
     AddMinisegs(best, lefts, rights, cut_list);
+    if (OverCapacity())
+    {
+        FreeSuper(lefts);
+        FreeSuper(rights);
+        return BUILD_OVERFLOWED;
+    }
 
     node_t *node = NewNode();
     *N = node;

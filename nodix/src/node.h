@@ -5,6 +5,10 @@
 
 #include "nodix/src/seg.h"
 
+// BuildNodes's result when the level grew past what its lumps can number:
+// the level is marked as failed and not built further.
+constexpr int BUILD_OVERFLOWED = -1;
+
 int BuildNodes(superblock_t *seg_list, node_t **N, subsec_t **S, int depth, bbox_t *bbox);
 void ClockwiseBspTree(node_t *root);
 void NormaliseBspTree(node_t *root);

@@ -145,7 +145,8 @@ static void FreeLevelWork()
     FreeQuickAllocSupers();
 }
 
-// Builds and saves the current level; non-zero only when cancelled.
+// Builds and saves the current level; non-zero only when cancelled. A
+// level too large for its lumps is left unsaved with its failure marked.
 static int HandleLevel()
 {
     LoadLevel();
@@ -162,7 +163,7 @@ static int HandleLevel()
     if (ret != NODIX_E_OK)
     {
         FreeLevelWork();
-        return ret;
+        return ret == BUILD_OVERFLOWED ? NODIX_E_OK : ret;
     }
 
     ClockwiseBspTree(root_node);

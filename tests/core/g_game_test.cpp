@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "qsl/fields.h"
 #include "src/am_map.h"
 #include "src/e_input.h"
 #include "src/p_setup.h"
+#include "src/sv_main.h"
 #include "src/wi_stuff.h"
 #include "tests/core/g_harness.h"
 #include "tests/support/fatal.h"
@@ -62,6 +67,7 @@ TEST_P(MapLookupTest, ByNameOrNumberInAnyCase)
         {"mAp32", nullptr, "MAP32"}, {"7a", nullptr, nullptr}, {"", nullptr, nullptr},
         {"NOSUCH", nullptr, nullptr},
     };
+    EXPECT_EQ(G_LookupMap(nullptr), nullptr);
     for (const case_s &c : cases)
     {
         const char *want = episodes ? c.in_freedoom1 : c.in_freedoom2;
@@ -425,6 +431,34 @@ TEST_F(GameFlowTest, AHubExitSavesTheLevelFirst)
     KRAG_EXPECT_FATAL(G_BigStuff(), "SAVE-HUB failed with filename: ");
 }
 
+TEST_F(GameFlowTest, EnteringAHubLevelNeedsItsHubStarts)
+{
+    // No hub save of the level yet: it is loaded fresh and the players go
+    // to the hub starts of the tag, which the test room has none of.
+    Play("MAP01");
+    currmap = Level("MAP02");
+    curr_hub_tag = 3;
+    curr_hub_first = Level("MAP01");
+    KRAG_EXPECT_FATAL(G_DoLoadLevel(), "Missing hub starts with tag 3");
+}
+
+TEST_F(GameFlowTest, ARevisitedHubLevelComesFromItsHubSave)
+{
+    Play("MAP01");
+    currmap = Level("MAP02");
+    curr_hub_tag = 3;
+    // A hub save that does not load is fatal: the level would be lost.
+    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+    std::string path = SV_FileName("current", SV_MapName(currmap));
+    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        mkdir(path.substr(0, at).c_str(), 0755);
+    FILE *fp = fopen(path.c_str(), "wb");
+    ASSERT_NE(fp, nullptr) << path;
+    fputs("not a save", fp);
+    fclose(fp);
+    KRAG_EXPECT_FATAL(G_DoLoadLevel(), "LOAD-HUB failed with filename: " + path);
+}
+
 TEST_F(GameFlowTest, LeavingAHubNormallyClearsIt)
 {
     Play("MAP01");
@@ -543,6 +577,11 @@ TEST_F(GameFlowTest, ResponderCases)
 
 TEST_F(GameFlowTest, FailedSavesAndLoadsOfBadSlotsChangeNothing)
 {
+    // At start-up a slot that does not load gives the title screen.
+    G_DeferredLoadGame(0);
+    G_BigStuff();
+    EXPECT_EQ(gamestate, GS_TITLE);
+
     Play("MAP02");
     mobj_s *body = players[0]->mo;
 

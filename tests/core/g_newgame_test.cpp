@@ -2,10 +2,12 @@
 // (players, console and display players, skill, mode and flags).
 #include <gtest/gtest.h>
 
+#include "qsl/fields.h"
 #include "src/e_main.h"
 #include "src/g_game.h"
 #include "src/p_player.h"
 #include "tests/core/g_harness.h"
+#include "tests/support/args.h"
 #include "tests/support/fatal.h"
 
 using krag_test::bare_world_c;
@@ -163,4 +165,52 @@ TEST_F(NewGameTest, SkillModeAndFlags)
     EXPECT_EQ(level_flags.grav, 11);
     EXPECT_FALSE(level_flags.mlook);
     global_flags = default_gameflags;
+}
+
+TEST_F(NewGameTest, ANewGameResumesAPausedOneAndTestBotsDriveThemselves)
+{
+    paused = true;
+    newgame_params_c params;
+    params.SinglePlayer(0);
+    InitNew(params);
+    EXPECT_FALSE(paused);
+    EXPECT_EQ(players[0]->builder, P_ConsolePlayerBuilder);
+
+    krag_test::SetArguments({"krag2", "-testbot"});
+    InitNew(params);
+    krag_test::SetArguments({"krag2"});
+    EXPECT_TRUE(players[0]->playerflags & PFLAG_BOT);
+    EXPECT_TRUE(players[0]->playerflags & PFLAG_CONSOLE);
+}
+
+// Things, specials and scripts appear by skill and by game mode.
+TEST_F(NewGameTest, AppearanceBySkillAndMode)
+{
+    struct case_s
+    {
+        int skill, mode, bots;
+        int mask;
+        bool appears;
+    };
+    const case_s cases[] = {
+        {2, 0, 0, (1 << 2) | WNAP_SINGLE, true},
+        {2, 0, 0, (1 << 1) | WNAP_SINGLE, false},  // another skill
+        {2, 0, 0, (1 << 2) | WNAP_COOP, false},
+        {2, 0, 1, (1 << 2) | WNAP_COOP, true},
+        {2, 0, 1, (1 << 2) | WNAP_SINGLE, false},
+        {4, 1, 1, (1 << 4) | WNAP_DEATHMATCH, true},
+        {4, 2, 0, (1 << 4) | WNAP_SINGLE | WNAP_COOP, false},
+        {0, 0, 0, WNAP_SINGLE, false},             // no skill bit at all
+        {0, 0, 0, 0xFFFF, true},
+    };
+    for (const case_s &c : cases)
+    {
+        newgame_params_c params;
+        params.SinglePlayer(c.bots);
+        params.skill = c.skill;
+        params.game_mode = c.mode;
+        InitNew(params);
+        EXPECT_EQ(G_CheckWhenAppear(c.mask), c.appears)
+            << c.skill << " " << c.mode << " " << c.bots << " " << std::hex << c.mask;
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -279,6 +280,50 @@ TEST_F(ProgramTest, ClosingTheWindowEndsWithoutWritingTheConfiguration)
     ASSERT_TRUE(run.Ended(30));
     EXPECT_EQ(run.ExitCode(), 0) << run.Errors();
     EXPECT_FALSE(Exists(run.home + "/KRAG2.cfg"));
+}
+
+// The debug file's lines that start with `prefix`, once `count` of them
+// have been written or the program has ended.
+static std::vector<std::string> WaitForLines(run_c &run, const std::string &prefix, size_t count)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < 600; i++)
+    {
+        lines.clear();
+        std::string debug = ReadAll(run.home + "/debug.txt");
+        for (size_t at = debug.find("\n" + prefix); at != std::string::npos;
+             at = debug.find("\n" + prefix, at + 1))
+            lines.push_back(debug.substr(at + 1, debug.find('\n', at + 1) - at - 1));
+        if (lines.size() >= count || run.Ended(0))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return lines;
+}
+
+// A warped start puts every player at a spot of its own, and the level's
+// voodoo doll beside them.
+TEST_F(ProgramTest, WarpedGamesPutEveryPlayerAtAStart)
+{
+    {
+        run_c run({ "-iwad", FREEDOOM2, "-warp", "1", "-bots", "7" });
+        std::vector<std::string> spawns = WaitForLines(run, "* P_SpawnPlayer ", 8);
+        ASSERT_EQ(spawns.size(), 8u) << run.Errors();
+        std::set<std::string> spots;
+        for (const std::string &line : spawns)
+            spots.insert(line.substr(line.find('@')));
+        EXPECT_EQ(spots.size(), 8u);
+        kill(run.pid, SIGTERM);
+        ASSERT_TRUE(run.Ended(30));
+    }
+    {
+        run_c run({ "-iwad", FREEDOOM2, "-warp", "20" });
+        ASSERT_EQ(WaitForLines(run, "* P_SpawnPlayer ", 1).size(), 1u) << run.Errors();
+        std::vector<std::string> dolls = WaitForLines(run, "* P_SpawnVoodooDoll 1 ", 1);
+        EXPECT_EQ(dolls.size(), 1u);
+        kill(run.pid, SIGTERM);
+        ASSERT_TRUE(run.Ended(30));
+    }
 }
 
 // Levels that take the builder a while: rooms full of small pillars.

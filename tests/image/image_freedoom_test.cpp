@@ -262,7 +262,7 @@ protected:
     scan_s scan;
 };
 
-std::vector<const image_c *> OfSource(const std::vector<image_c *> &list, int source_type)
+std::vector<const image_c *> OfSource(const image_list_c &list, int source_type)
 {
     std::vector<const image_c *> out;
     for (const image_c *image : list)
@@ -423,13 +423,20 @@ std::map<std::string, int> FramesOfOurStates()
 
 class ImageDump : public FreedoomImages
 {
+protected:
+    void SetUp() override
+    {
+        dir = getenv("KRAG_IMAGE_DUMP");
+        if (!dir)
+            GTEST_SKIP() << "set KRAG_IMAGE_DUMP to a directory to write the pictures";
+        FreedoomImages::SetUp();
+    }
+
+    const char *dir = nullptr;
 };
 
 TEST_P(ImageDump, WritesEveryFlatTextureAndSpriteFrame)
 {
-    const char *dir = getenv("KRAG_IMAGE_DUMP");
-    if (!dir)
-        GTEST_SKIP() << "set KRAG_IMAGE_DUMP to a directory to write the pictures";
 
     std::map<std::string, int> frames = FramesOfOurStates();
     std::set<std::pair<std::string, int>> scanned_frames;

@@ -246,3 +246,40 @@ TEST(Palette, EffectPalettesFromAmountsAndThePlayer)
     EXPECT_EQ(rgb[0], (10 + 13) & 0xFF);
     EXPECT_EQ(rgb[1], 10);
 }
+
+TEST(Palette, TransformColourmapWeighsGreyEntriesThrice)
+{
+    // Every entry grey 100 but entry 1, which every table entry maps to.
+    std::string pal = FixturePalette({{1, {200, 50, 100}}});
+    for (int i = 0; i < 256; i++)
+        if (i != 1)
+            pal.replace(i * 3, 3, std::string(3, (char)100));
+    wad_writer_c fixed(true);
+    fixed.Add("PLAYPAL", pal).Add("TOONE", std::string(256, '\x01')).Add("SAME", ShiftedMaps(1));
+    mounted_c m({fixed});
+    colourmaps.Clear();
+
+    struct row_s
+    {
+        const char *lump;
+        int gl_colour;  // given, or RGB_NO_VALUE
+        int want_gl, want_font;
+    };
+    // TOONE: 255 grey entries give ratios 510, 127, 255 with weight 3 and
+    // entry 1 gives 255 thrice with weight 1: (509, 127, 255) scaled down by
+    // 255 / 509. Entry 1 is also the nearest to grey 239, so the font colour
+    // of both tables is entry 1 brightened by 255 / 239.
+    const row_s rows[] = {
+        {"TOONE", RGB_NO_VALUE, 0xFF3F7F, 0xD5356A},
+        {"SAME", RGB_NO_VALUE, 0xFFFFFF, 0xD5356A},
+        {"TOONE", 0x808080, 0x808080, 0x808080},
+    };
+    for (const row_s &row : rows)
+    {
+        colourmap_c *cm = Colourmap(row.lump, row.lump, 0, 1);
+        cm->gl_colour = row.gl_colour;
+        TransformColourmap(cm);
+        EXPECT_EQ(cm->gl_colour, row.want_gl) << row.lump;
+        EXPECT_EQ(cm->font_colour, row.want_font) << row.lump;
+    }
+}

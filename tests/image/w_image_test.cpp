@@ -252,6 +252,33 @@ TEST_F(ImageLookup, UserImagesOfEveryDataKind)
     EXPECT_EQ(W_ImageLookup("GONE", INS_Graphic, ILF_Null | ILF_NoNew), nullptr);
 }
 
+TEST_F(ImageLookup, BlackenClearsTheColourOfTransparentPixels)
+{
+    // A 4x4 red picture whose left half is fully transparent.
+    plib::image_data_c img(4, 4, 4);
+    for (int i = 0; i < 16; i++)
+    {
+        unsigned char *p = img.pixels + i * 4;
+        p[0] = 255, p[1] = p[2] = 0;
+        p[3] = (i % 4) < 2 ? 0 : 255;
+    }
+    base.Add("HALF", krag_test::SavedBytes([&](FILE *fp) { return plib::PNG_Save(fp, &img, 1); }));
+    for (const char *name : {"PLAINHALF", "BLACKHALF"})
+    {
+        imagedef_c *def = UserDef(name, INS_Graphic, IMGDT_Lump);
+        def->info.Set("HALF");
+        def->fix_trans = name[0] == 'B' ? FIXTRN_Blacken : FIXTRN_None;
+    }
+    MountBoth();
+    W_ImageCreateUser();
+
+    auto plain = Read(W_ImageLookup("PLAINHALF", INS_Graphic, ILF_Null));
+    auto black = Read(W_ImageLookup("BLACKHALF", INS_Graphic, ILF_Null));
+    EXPECT_EQ(krag_test::PixelAt(*plain, 0, 0), (std::vector<int>{255, 0, 0, 0}));
+    EXPECT_EQ(krag_test::PixelAt(*black, 0, 0), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(krag_test::PixelAt(*black, 3, 3), (std::vector<int>{255, 0, 0, 255}));
+}
+
 TEST_F(ImageLookup, UserImageHeadersThatCannotBeReadAreFatal)
 {
     base.Add("BADPNG", std::string("\x89PNG\r\n\x1a\n", 8) + "garbage");

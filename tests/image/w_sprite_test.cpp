@@ -190,7 +190,7 @@ TEST(Sprites, NamesThatDoNotFitWarnAndInstallNothing)
 TEST(Sprites, UserImagesJoinTheNewestWadAndSkinsAreSkipped)
 {
     state_table_c st({"PLAY", "PISG"}, {{1, 0, false}, {1, 1, false}, {2, 0, true}});
-    for (const char *name : {"PLAYA1", "PLAYSKN1", "PLAYA3A7", "PLAYAB1"})
+    for (const char *name : {"PLAYA1", "PLAYSKN1", "PLAYA3A7", "PLAYAB1", "PLAYA7"})
     {
         imagedef_c *def = imagedefs.Append(new imagedef_c);
         def->name.Set(name);
@@ -202,6 +202,7 @@ TEST(Sprites, UserImagesJoinTheNewestWadAndSkinsAreSkipped)
     W_ImageCreateUser();
     std::string log = Init();
     EXPECT_NE(log.find("Sprite name PLAYAB1 (IMAGES.QSL) has illegal length."), std::string::npos) << log;
+    EXPECT_NE(log.find("Sprite PLAY has two images mapped to it (frame A)"), std::string::npos) << log;
 
     const spriteframe_c &a = Frame(1, 0);
     EXPECT_EQ(Slot(a, 0), "PLAYA1");

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -152,14 +153,37 @@ inline std::string WriteWadWithGwa(const krag_test::temp_dir_c &dir, const std::
     return wad;
 }
 
+// Tests on levels over freedoom2: one player, the medium skill, no
+// deathmatch and the default flags; a directory for test WADs and a cache.
+class freedoom2_test_c : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!krag_test::HaveFile(krag_test::FREEDOOM2))
+            GTEST_SKIP() << "freedoom2.wad is not installed";
+        numplayers = 1;
+        gameskill = 2;
+        deathmatch = 0;
+        level_flags = {};
+    }
+    void TearDown() override
+    {
+        numplayers = 0;
+        level_flags = {};
+    }
+
+    krag_test::temp_dir_c dir;
+    krag_test::temp_dir_c cache;
+};
+
 // A level definition of its own for maps the definitions do not name.
 inline mapdef_c *TestMapDef(const char *lump)
 {
-    static std::vector<mapdef_c *> made;
-    mapdef_c *def = new mapdef_c();
-    std::snprintf(def->lump, sizeof(def->lump), "%s", lump);
-    made.push_back(def);
-    return def;
+    static std::vector<std::unique_ptr<mapdef_c>> made;
+    made.push_back(std::make_unique<mapdef_c>());
+    std::snprintf(made.back()->lump, sizeof(made.back()->lump), "%s", lump);
+    return made.back().get();
 }
 
 // Loads the level; what it printed to the log.

@@ -130,6 +130,11 @@ struct bad_row_s
     std::function<std::string(const lump_list_t &gl)> message_of = nullptr;
 };
 
+void PrintTo(const bad_row_s &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 const std::string &GLLump(const lump_list_t &gl, const char *name)
 {
     for (const auto &lump : gl)

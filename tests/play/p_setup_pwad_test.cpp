@@ -19,24 +19,14 @@ extern cvar_c m_goobers;
 
 namespace
 {
-class PwadLevelTest : public testing::Test
+class PwadLevelTest : public play_test::freedoom2_test_c
 {
 protected:
-    void SetUp() override
-    {
-        if (!krag_test::HaveFile(krag_test::FREEDOOM2))
-            GTEST_SKIP() << "freedoom2.wad is not installed";
-        numplayers = 1;
-        gameskill = 2;
-    }
     void TearDown() override
     {
-        numplayers = 0;
+        freedoom2_test_c::TearDown();
         m_goobers = 0;
     }
-
-    krag_test::temp_dir_c dir;
-    krag_test::temp_dir_c cache;
 };
 
 struct level_shape_s

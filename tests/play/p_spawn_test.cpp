@@ -33,24 +33,9 @@ struct spawn_settings_s
     }
 };
 
-class SpawnTest : public testing::Test
+class SpawnTest : public play_test::freedoom2_test_c
 {
 protected:
-    void SetUp() override
-    {
-        if (!krag_test::HaveFile(krag_test::FREEDOOM2))
-            GTEST_SKIP() << "freedoom2.wad is not installed";
-        numplayers = 1;
-        gameskill = 2;
-        deathmatch = 0;
-        level_flags = {};
-    }
-    void TearDown() override
-    {
-        numplayers = 0;
-        level_flags = {};
-    }
-
     // Mounts freedoom2 with the map as MAP01 and loads it; the log.
     std::string Load(const krag_test::map_builder_c &map, bool ulvar = false)
     {
@@ -69,8 +54,6 @@ protected:
         return objects;
     }
 
-    krag_test::temp_dir_c dir;
-    krag_test::temp_dir_c cache;
     int count = 0;
 };
 }

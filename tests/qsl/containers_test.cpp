@@ -65,6 +65,65 @@ TEST(QslContainers, SearchesFromEitherEndAndMovesToEnd)
     EXPECT_FALSE(defs.MoveToEnd(-1));
 }
 
+// The name index against the linear rule: a long random run of appends,
+// moves to the end, renames right after an append (as kinds do), removals
+// and lookups from every start gives what a scan of the names gives.
+TEST(QslContainers, IndexedSearchesAgreeWithAScan)
+{
+    const char *const names[] = {"IMP", "imp", "I_M_P", "Rocket", "ROCKET ", "Plasma", "BFG"};
+    test_container_c defs;
+    auto scan_first = [&](const char *name, int start) {
+        for (int i = start < 0 ? 0 : start; i < defs.GetSize(); i++)
+            if (QSL_CompareName(QSL_NameText(defs[i]->name), name) == 0)
+                return i;
+        return -1;
+    };
+    auto scan_last = [&](const char *name, int start) {
+        if (start < 0 || start >= defs.GetSize())
+            start = defs.GetSize() - 1;
+        for (int i = start; i >= 0; i--)
+            if (QSL_CompareName(QSL_NameText(defs[i]->name), name) == 0)
+                return i;
+        return -1;
+    };
+
+    unsigned seed = 12345;
+    auto next = [&](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int step = 0; step < 3000; step++)
+    {
+        switch (next(6))
+        {
+        case 0:
+        case 1:
+            defs.Append(new test_def_c(names[next(7)]));
+            break;
+        case 2:
+            defs.Append(new test_def_c(""))->name.Set(names[next(7)]);
+            break;
+        case 3:
+            defs.MoveToEnd((int)next(defs.GetSize() + 1));
+            break;
+        case 4:
+            if (defs.GetSize() > 0 && next(4) == 0)
+                defs.RemoveObject((int)next(defs.GetSize()));
+            break;
+        default:
+            break;
+        }
+        const char *name = names[next(7)];
+        int start = (int)next(defs.GetSize() + 2) - 1;
+        ASSERT_EQ(defs.FindFirst(name, start), scan_first(name, start)) << step;
+        ASSERT_EQ(defs.FindLast(name, start), scan_last(name, start)) << step;
+    }
+    defs.Clear();
+    EXPECT_EQ(defs.FindFirst("IMP"), -1);
+    defs.Append(new test_def_c("imp"));
+    EXPECT_EQ(defs.FindLast("IMP"), 0);
+}
+
 // A kind whose redefined entries move to the end and whose lookups search
 // from the end, read through the definition reader.
 test_container_c kind_defs;

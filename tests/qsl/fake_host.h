@@ -61,7 +61,7 @@ inline float Tangent(angle_t ang)
 
 // Filled while the test program starts, before any test reads a definition.
 inline const bool fake_host_installed = [] {
-    qsl_host = { fake_thing_actions, fake_weapon_actions, NoModelAnimation, Tangent };
+    qsl_host = { fake_thing_actions, fake_weapon_actions, NoModelAnimation, Tangent, nullptr };
     return true;
 }();
 }

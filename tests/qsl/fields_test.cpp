@@ -64,10 +64,23 @@ TEST_F(QslFields, Numbers)
 {
     const parse_case_s<int> numbers[] = {
         { "010", 8 }, { "0x10", 16 }, { "-5", -5 }, { "12abc", 12 }, { "A5", 77 },
-        { "99999999999", INT_MAX },
+        { "99999999999", INT_MAX }, { "4294967296", INT_MAX },
+        { "99999999999999999999", INT_MAX }, { "-99999999999999999999", INT_MIN },
+        { "0x100000000", INT_MAX },
     };
     ExpectParses(QSL_MainGetNumeric, numbers, 77);
     EXPECT_EQ(Log().find("WARNING: Bad numeric value: A5\n"), 0u);
+
+    // A value beyond the int range is held at the limit with a warning,
+    // never wrapped (4294967296 would be 0).
+    for (const char *big : { "99999999999", "4294967296", "99999999999999999999", "0x100000000" })
+        EXPECT_NE(Log().find(std::string("WARNING: Number ") + big +
+                             " is out of range: 2147483647 used\n"),
+                  std::string::npos)
+            << big;
+    EXPECT_NE(Log().find("WARNING: Number -99999999999999999999 is out of range: -2147483648 used\n"),
+              std::string::npos);
+    EXPECT_EQ(Log().find("Number -5 "), std::string::npos);
 
     const parse_case_s<bool> booleans[] = {
         { "TRUE", true }, { "false", false }, { "1", true }, { "0", false },

@@ -3,6 +3,8 @@
 // number cache and the fatal entries.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <string>
 
 #include "qsl/lines.h"
@@ -243,6 +245,16 @@ TEST_F(QslLines, FatalEntries)
     KRAG_EXPECT_FATAL(Read("[9] TEMPLATE=0;\n"), "Bad linetype number for template: 0");
     KRAG_EXPECT_FATAL(Read("[9] TEMPLATE=8;\n"), "Unknown linetype template: '8'");
     KRAG_EXPECT_FATAL(Read("[9] TEMPLATE=9;\n"), "Unknown linetype template: '9'");
+    KRAG_EXPECT_FATAL(Read("[-5] COUNT=1;\n"), "Bad linetype number in lines.qsl: -5");
+}
+
+TEST_F(QslLines, HugeNumbersAreHeldAtTheLimitWithAWarning)
+{
+    Read("[99999999999999999999] COUNT=1;\n");
+    EXPECT_NE(linetypes.Lookup(INT_MAX), nullptr);
+    EXPECT_NE(Log().find("WARNING: Number 99999999999999999999 is out of range: 2147483647 used\n"),
+              std::string::npos)
+        << Log();
 }
 
 TEST_F(QslLines, NumberCache)

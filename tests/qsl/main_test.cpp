@@ -198,7 +198,18 @@ TEST_F(QslReaderWarnings, PercentSignsInTextAreNeverFormatsAgain)
 TEST_F(QslReaderWarnings, OverlongMessagesStaySafe)
 {
     std::string huge(3000, 'x');
-    KRAG_EXPECT_FATAL(QSL_Error("%s", huge.c_str()), "Buffer overflow in QSL_Error\n");
+    KRAG_EXPECT_FATAL(QSL_Error("%s", huge.c_str()), huge.substr(0, 2044) + "...");
+
+    // An error on a line too long for the message keeps the message, the
+    // place and the entry; the line contents are cut to fit.
+    std::string bad_line = "X = " + std::string(5000, 'Y') + ");";
+    KRAG_EXPECT_FATAL(Read("<THINGS>\n[A]\n" + bad_line + "\n"),
+                      "Unexpected `)' bracket.\n"
+                      "Error occurred near line 3 of TESTLUMP\n"
+                      "Error occurred in entry: [A]\n"
+                      "Line contents: X = YYYY");
+    EXPECT_EXIT(Read("<THINGS>\n[A]\n" + bad_line + "\n"), testing::ExitedWithCode(255),
+                "YYY\\.\\.\\.\n");
 
     QSL_Warning("%s", huge.c_str());
     EXPECT_EQ(Log(), "WARNING: " + huge.substr(0, 1023));

@@ -3,7 +3,9 @@
 // the number cache, cast and player lookups, and the thing action table.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <string>
 #include <cstring>
 
 #include "tests/qsl/defs_harness.h"
@@ -112,6 +114,45 @@ TEST_F(QslThings, RedefinitionResetsAndMovesToTheEnd)
     EXPECT_EQ(imp->pickup_benefits, nullptr);
     EXPECT_EQ(imp->spawn_state, 0);
     EXPECT_EQ(mobjtypes.Lookup(3001), nullptr);
+}
+
+// Reading stays linear in the number of entries: fifty thousand things,
+// each one a new name and some redefined, load in seconds, and lookups
+// find the latest of each name.
+TEST_F(QslThings, ManyEntriesLoadQuickly)
+{
+    std::string text;
+    for (int i = 0; i < 50000; i++)
+        text += "[THING" + std::to_string(i) + ":" + std::to_string(i + 1) + "]\n";
+    text += "[THING7:70000]\n";
+    auto start = std::chrono::steady_clock::now();
+    ReadThings(text);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 20.0);
+    ASSERT_TRUE(Thing("THING49999"));
+    EXPECT_EQ(Thing("THING7")->number, 70000);
+    EXPECT_EQ(mobjtypes.FindFirst("THING7", 0), mobjtypes.GetSize() - 1);
+}
+
+// Entry numbers follow the number rule: a negative one is kept, one beyond
+// the int range is held at the limit with a warning, and a number that is
+// no number warns.
+TEST_F(QslThings, EntryNumbersAreKeptOrWarned)
+{
+    ReadThings("[FOO:99999999999999999999]\n[BAR:-5]\n[BAZ:12X]\n[QUX:]\n");
+    EXPECT_EQ(Thing("FOO")->number, INT_MAX);
+    EXPECT_EQ(Thing("BAR")->number, -5);
+    EXPECT_EQ(mobjtypes.Lookup(-5), Thing("BAR"));
+    EXPECT_EQ(Thing("BAZ")->number, 12);
+    EXPECT_EQ(Thing("QUX")->number, 0);
+
+    std::string log = Log();
+    EXPECT_NE(log.find("WARNING: Number 99999999999999999999 is out of range: 2147483647 used\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("WARNING: Bad thing number: 12X (12 used)\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("WARNING: Bad thing number:  (0 used)\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("-5"), std::string::npos) << log;
 }
 
 TEST_F(QslThings, ExtensionKeepsEverything)

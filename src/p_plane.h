@@ -1,0 +1,56 @@
+// Moving floors and ceilings, donuts and sliding doors: the records of the
+// active movers, which sectors and lines point at while they move.
+#ifndef KRAG_P_PLANE_H
+#define KRAG_P_PLANE_H
+
+class movplanedef_c;
+class sliding_door_c;
+class image_c;
+struct sector_s;
+struct line_s;
+
+// One moving floor or ceiling; an elevator moves both.
+struct plane_move_s
+{
+    const movplanedef_c *type;
+    sector_s *sector;
+    bool is_ceiling;
+    bool is_elevator;
+    float startheight;
+    float destheight;
+    // Ceiling minus floor at the start: an elevator holds this distance.
+    float elevheight;
+    // Units per tic.
+    float speed;
+    // 0: the plane stops or reverses instead of crushing.
+    int crush;
+    // +1 up, -1 down, 0 waiting, -2 in stasis.
+    int direction;
+    int olddirection;
+    int tag;
+    int waited;
+    bool sfxstarted;
+    // Sector type given on arrival, -1 none.
+    int newspecial;
+    const image_c *new_image;
+};
+
+// One opening or closing sliding door.
+struct slider_move_s
+{
+    const sliding_door_c *info;
+    line_s *line;
+    // How far the door is open, 0 .. target.
+    float opening;
+    // Fully open: the line's length times its DISTANCE.
+    float target;
+    float line_len;
+    // +1 opening, 0 open and waiting, -1 closing.
+    int direction;
+    int waited;
+    bool sfxstarted;
+    // The door stays open for good once fully open.
+    bool final_open;
+};
+
+#endif
