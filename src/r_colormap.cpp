@@ -161,6 +161,7 @@ void colormap_shader_c::WorldMix(GLuint shape, int num_vert, GLuint tex, float a
         local_gl_vert_s *dest = glvert + v;
         dest->rgba[3] = alpha;
         plib::vec3_c lit;
+        dest->edge = GL_TRUE;
         func(data, v, &dest->pos, dest->rgba, &dest->texc[0], &dest->normal, &lit);
         dest->texc[1].x = ViewDepth(lit.x, lit.y, lit.z) / FADE_DISTANCE;
         dest->texc[1].y = row;

@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "qsl/things.h"
 #include "src/i_system.h"
+#include "src/p_mobj.h"
+#include "src/p_traverse.h"
+#include "src/r_main.h"
 #include "src/r_bsp.h"
 #include "src/r_colormap.h"
 #include "src/r_defs.h"
@@ -93,6 +97,70 @@ void FloodCoordFunc(void *d, int v_idx, plib::vec3_c *pos, float *rgb, plib::vec
     texc->y = data->y_mat.x * rx + data->y_mat.y * ry;
 }
 
+void PlaneLightPass(mobj_s *mo, plane_coord_data_t *data)
+{
+    SYS_ASSERT(mo->dlight.shader);
+    const int blending = (data->blending & ~(BL_ALPHA | BL_ADD)) | BL_ADD;
+    mo->dlight.shader->WorldMix(GL_POLYGON, data->num_vert, data->tex_id, data->trans,
+                                &data->pass, blending, false, data, PlaneCoordFunc);
+}
+
+void DLIT_Plane(mobj_s *mo, void *d)
+{
+    plane_coord_data_t *data = static_cast<plane_coord_data_t *>(d);
+    if (mo->info->dlight[0].leaky)
+        return;
+    float z = data->vert[0].z;
+    if (data->slope)
+        z += Slope_GetHeight(data->slope, mo->x, mo->y);
+    // A light on the far side of the plane does not reach its face.
+    if ((z < mo->z + 0.5f * mo->height) == (data->normal.z <= 0))
+        return;
+    PlaneLightPass(mo, data);
+}
+
+void GLOWLIT_Plane(mobj_s *mo, void *d)
+{
+    PlaneLightPass(mo, static_cast<plane_coord_data_t *>(d));
+}
+
+// The rows of a flood-filled gap, each one quad strip.
+template <typename F> void ForFloodRows(flood_emu_data_t *data, F draw)
+{
+    const float sx = cur_seg->v1->x, sy = cur_seg->v1->y;
+    const float ex = cur_seg->v2->x, ey = cur_seg->v2->y;
+    const int rows = data->piece_row, cols = data->piece_col;
+    for (int r = 0; r < rows; r++)
+    {
+        const float bottom = data->h1 + float(r) * data->dh / float(rows);
+        const float top = bottom + data->dh / float(rows);
+        int n = 0;
+        for (int k = 0; k <= cols; k++)
+        {
+            const float f = float(k) / float(cols);
+            const float x = sx + f * (ex - sx), y = sy + f * (ey - sy);
+            data->vert[n++] = plib::vec3_c(x, y, bottom);
+            data->vert[n++] = plib::vec3_c(x, y, top);
+        }
+        data->num_vert = n;
+        draw();
+    }
+}
+
+void DLIT_Flood(mobj_s *mo, void *d)
+{
+    flood_emu_data_t *data = static_cast<flood_emu_data_t *>(d);
+    if (mo->info->dlight[0].leaky)
+        return;
+    if ((mo->z + 0.5f * mo->height > data->plane_h) == (data->normal.z <= 0))
+        return;
+    SYS_ASSERT(mo->dlight.shader);
+    ForFloodRows(data, [&] {
+        mo->dlight.shader->WorldMix(GL_QUAD_STRIP, data->num_vert, data->tex_id, 1.0f,
+                                    &data->pass, BL_ADD, false, data, FloodCoordFunc);
+    });
+}
+
 void SurfaceMapping(const surface_s *surf, const image_c *image, plib::vec2_c *offset,
                     float *image_w, float *image_h, plib::vec2_c *x_mat, plib::vec2_c *y_mat)
 {
@@ -153,10 +221,19 @@ void RGL_DrawPlane(drawfloor_s *dfloor, float h, surface_s *surf, int face_dir)
     // Every seg's start vertex makes the polygon; a render unit holds at
     // most MAX_L_VERT of them.
     plane_verts.clear();
+    float x_lo = 0, x_hi = 0, y_lo = 0, y_hi = 0;
     for (seg_s *seg = cur_sub->segs; seg && (int)plane_verts.size() < MAX_L_VERT;
          seg = seg->sub_next)
     {
         float x = seg->v1->x, y = seg->v1->y;
+        if (plane_verts.empty() || x < x_lo)
+            x_lo = x;
+        if (plane_verts.empty() || x > x_hi)
+            x_hi = x;
+        if (plane_verts.empty() || y < y_lo)
+            y_lo = y;
+        if (plane_verts.empty() || y > y_hi)
+            y_hi = y;
         float z = h_mir;
         if (slope)
         {
@@ -185,6 +262,13 @@ void RGL_DrawPlane(drawfloor_s *dfloor, float h, surface_s *surf, int face_dir)
     colormap_shader_c *shader = R_GetColormapShader(props, 0);
     shader->WorldMix(GL_POLYGON, data.num_vert, tex_id, trans, &data.pass, data.blending, false,
                      &data, PlaneCoordFunc);
+
+    if (use_dlights && ren_extralight <= 249)
+    {
+        P_DynamicLightIterator(x_lo, y_lo, h_mir, x_hi, y_hi, h_mir, DLIT_Plane, &data);
+        P_SectorGlowIterator(cur_sub->sector, x_lo, y_lo, h_mir, x_hi, y_hi, h_mir,
+                             GLOWLIT_Plane, &data);
+    }
 }
 
 void EmulateFloodPlane(const sector_s *flood_ref, int face_dir, float h1, float h2)
@@ -237,22 +321,27 @@ void EmulateFloodPlane(const sector_s *flood_ref, int face_dir, float h1, float 
     data.dh = h2 - h1;
 
     colormap_shader_c *shader = R_GetColormapShader(props, 0);
-    const float sx = cur_seg->v1->x, sy = cur_seg->v1->y;
-    const float ex = cur_seg->v2->x, ey = cur_seg->v2->y;
-    for (int r = 0; r < rows; r++)
+    ForFloodRows(&data, [&] {
+        shader->WorldMix(GL_QUAD_STRIP, data.num_vert, data.tex_id, 1.0f, &data.pass, 0, false,
+                         &data, FloodCoordFunc);
+    });
+
+    if (solid_mode && use_dlights && ren_extralight < 250)
     {
-        const float bottom = h1 + float(r) * data.dh / float(rows);
-        const float top = bottom + data.dh / float(rows);
-        int n = 0;
-        for (int k = 0; k <= cols; k++)
+        // The gap's ends seen through onto the far plane bound the lights
+        // that may reach the part of it that shows.
+        const float other = face_dir > 0 ? h1 : h2;
+        const float u = (viewz - data.plane_h) / (viewz - other);
+        float xs[4] = { cur_seg->v1->x, cur_seg->v2->x, 0, 0 };
+        float ys[4] = { cur_seg->v1->y, cur_seg->v2->y, 0, 0 };
+        for (int i = 0; i < 2; i++)
         {
-            const float f = float(k) / float(cols);
-            const float x = sx + f * (ex - sx), y = sy + f * (ey - sy);
-            data.vert[n++] = plib::vec3_c(x, y, bottom);
-            data.vert[n++] = plib::vec3_c(x, y, top);
+            xs[i + 2] = viewx + (xs[i] - viewx) * u;
+            ys[i + 2] = viewy + (ys[i] - viewy) * u;
         }
-        data.num_vert = n;
-        shader->WorldMix(GL_QUAD_STRIP, n, data.tex_id, 1.0f, &data.pass, 0, false, &data,
-                         FloodCoordFunc);
+        const float x_lo = *std::min_element(xs, xs + 4), x_hi = *std::max_element(xs, xs + 4);
+        const float y_lo = *std::min_element(ys, ys + 4), y_hi = *std::max_element(ys, ys + 4);
+        P_DynamicLightIterator(x_lo, y_lo, data.plane_h, x_hi, y_hi, data.plane_h, DLIT_Flood,
+                               &data);
     }
 }

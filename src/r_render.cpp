@@ -11,6 +11,7 @@
 #include "src/g_game.h"
 #include "src/n_network.h"
 #include "src/p_mobj.h"
+#include "src/p_traverse.h"
 #include "src/r_bsp.h"
 #include "src/r_defs.h"
 #include "src/r_glsetup.h"
@@ -113,6 +114,7 @@ void SetupView(int x, int y, int w, int h, mobj_s *camera, bool full_height, flo
     }
 
     framecount++;
+    validcount++;
     rgl_weapon_r = rgl_weapon_g = rgl_weapon_b = 0;
 }
 }  // namespace

@@ -179,6 +179,7 @@ public:
             for (int v = 0; v < num_vert; v++)
             {
                 local_gl_vert_s *dest = glvert + v;
+                dest->edge = GL_TRUE;
                 plib::vec3_c lit;
                 func(data, v, &dest->pos, dest->rgba, &dest->texc[0], &dest->normal, &lit);
 

@@ -8,11 +8,13 @@
 #include "qsl/games.h"
 #include "qsl/levels.h"
 #include "qsl/lines.h"
+#include "qsl/things.h"
 #include "src/con_var.h"
 #include "src/g_game.h"
 #include "src/i_system.h"
 #include "src/n_network.h"
 #include "src/p_spec.h"
+#include "src/p_traverse.h"
 #include "src/r_bsp.h"
 #include "src/r_colormap.h"
 #include "src/r_defs.h"
@@ -143,6 +145,33 @@ public:
     int count;
 };
 
+// The additive pass of one light over the wall.
+void LightPass(mobj_s *mo, wall_coord_data_t *data)
+{
+    SYS_ASSERT(mo->dlight.shader);
+    const int blending = (data->blending & ~(BL_ALPHA | BL_ADD)) | BL_ADD;
+    mo->dlight.shader->WorldMix(GL_POLYGON, data->num_vert, data->tex_id, data->trans,
+                                &data->pass, blending, data->mid_masked, data, WallCoordFunc);
+}
+
+void DLIT_Wall(mobj_s *mo, void *d)
+{
+    wall_coord_data_t *data = static_cast<wall_coord_data_t *>(d);
+    if (mo->info->dlight[0].leaky || data->mid_masked)
+        return;
+    float x = mo->x, y = mo->y;
+    MIR_Coordinate(x, y);
+    // A light behind the wall does not reach its face.
+    if ((x - data->div.x) * data->div.dy - (y - data->div.y) * data->div.dx < 0)
+        return;
+    LightPass(mo, data);
+}
+
+void GLOWLIT_Wall(mobj_s *mo, void *d)
+{
+    LightPass(mo, static_cast<wall_coord_data_t *>(d));
+}
+
 void DrawWallPart(drawfloor_s *dfloor, float x1, float y1, float lz1, float lz2, float x2,
                   float y2, float rz1, float rz2, float tex_top_h, surface_s *surf,
                   const image_c *image, bool mid_masked, float tex_x1, float tex_x2,
@@ -233,6 +262,16 @@ void DrawWallPart(drawfloor_s *dfloor, float x1, float y1, float lz1, float lz2,
     colormap_shader_c *shader = R_GetColormapShader(props, lit_adjust);
     shader->WorldMix(GL_POLYGON, data.num_vert, tex_id, trans, &data.pass, blending, mid_masked,
                      &data, WallCoordFunc);
+
+    if (use_dlights && ren_extralight <= 249)
+    {
+        const float x_lo = std::min(orig_x1, orig_x2), x_hi = std::max(orig_x1, orig_x2);
+        const float y_lo = std::min(orig_y1, orig_y2), y_hi = std::max(orig_y1, orig_y2);
+        const float z_lo = std::min(lz1, rz1), z_hi = std::max(lz2, rz2);
+        P_DynamicLightIterator(x_lo, y_lo, z_lo, x_hi, y_hi, z_hi, DLIT_Wall, &data);
+        P_SectorGlowIterator(cur_seg->frontsector, x_lo, y_lo, z_lo, x_hi, y_hi, z_hi,
+                             GLOWLIT_Wall, &data);
+    }
 }
 
 // The spans of a sliding door's leaves along the line and of their

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ struct level_case_s
     const char *iwad;
     std::string map;
 };
+
+// Names the level in test output instead of dumping its bytes.
+void PrintTo(const level_case_s &level, std::ostream *os)
+{
+    *os << level.map;
+}
 
 std::vector<level_case_s> AllLevels()
 {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "src/g_game.h"
@@ -32,6 +33,11 @@ const view_case_s views[] = {
     { "freedoom1_e1m1_down", krag_test::FREEDOOM1_WAD, "E1M1", 90, -25 },
     { "freedoom1_e2m2_start", krag_test::FREEDOOM1_WAD, "E2M2", 0, 0 },
 };
+
+void PrintTo(const view_case_s &view, std::ostream *os)
+{
+    *os << view.name;
+}
 
 class WorldViewTest : public testing::TestWithParam<view_case_s>
 {
