@@ -3,6 +3,7 @@
 
 #include "src/e_player.h"
 #include "src/i_video.h"
+#include "src/p_mobj.h"
 #include "src/r_bsp.h"
 
 // not built yet: compiling an ONYXHUDS lump.
@@ -29,7 +30,9 @@ void VM_RunHud(int which)
         player_num = consoleplayer1;
     else if (which == 2)
         player_num = consoleplayer2;
-    if (player_num < 0 || !players[player_num] || !players[player_num]->mo)
+    // A body not yet placed in the level has no view.
+    if (player_num < 0 || !players[player_num] || !players[player_num]->mo ||
+        !players[player_num]->mo->subsector)
         return;
 
     int y = 0, h = SCREENHEIGHT;

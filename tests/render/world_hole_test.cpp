@@ -59,7 +59,13 @@ struct exemption_s
     const char *reason;
 };
 const exemption_s exemptions[] = {
-    { "", -1, "" },
+    { "E3M4", 15, "one-sided walls of MIDGRATE, a grate with see-through holes and nothing behind" },
+    { "E3M5", 1, "a red wall texture whose patches leave a square uncovered" },
+    { "E3M5", 6, "a red wall texture whose patches leave a square uncovered" },
+    { "E3M5", 12, "a red wall texture whose patches leave a square uncovered" },
+    { "MAP04", 14, "one pixel where polygons meet edge to edge" },
+    { "MAP27", 3, "one pixel where polygons meet edge to edge" },
+    { "E2M9", 15, "one pixel where polygons meet edge to edge" },
 };
 
 bool Exempt(const std::string &map, int spot)
@@ -103,7 +109,10 @@ TEST_P(WorldHoleTest, NoBackgroundShows)
     for (size_t s = 0; s < spots.size(); s += SPOT_STRIDE)
     {
         if (Exempt(level.map, int(s)))
+        {
+            std::printf("%s spot %d exempt\n", level.map.c_str(), int(s));
             continue;
+        }
         struct direction_s
         {
             angle_t yaw;

@@ -173,6 +173,28 @@ static float DistanceToLine(const line_s *ld, float x, float y)
     return std::sqrt(px * px + py * py);
 }
 
+// Whether an eye at that height in the sector would look into a gap that
+// the level leaves untextured on purpose: a neighbour's floor above the
+// eye behind a line without a lower texture, or its ceiling below the eye
+// without an upper one (the tricks that fake deep water and the like are
+// meant to be seen from outside only).
+static bool SeesUntexturedGap(const sector_s *sec, float eye)
+{
+    for (int i = 0; i < sec->linecount; i++)
+    {
+        const line_s *ld = sec->lines[i];
+        if (!ld->side[0] || !ld->side[1])
+            continue;
+        const int side = ld->frontsector == sec ? 0 : 1;
+        const sector_s *other = side == 0 ? ld->backsector : ld->frontsector;
+        if (other->f_h > eye && other->f_h > sec->f_h && !ld->side[side]->bottom.image)
+            return true;
+        if (other->c_h < eye && other->c_h < sec->c_h && !ld->side[side]->top.image)
+            return true;
+    }
+    return false;
+}
+
 std::vector<view_spot_s> FindViewSpots(int count, float clearance)
 {
     // Candidates stand `clearance` units in front of the middle of lines
@@ -196,6 +218,8 @@ std::vector<view_spot_s> FindViewSpots(int count, float clearance)
             if (sec != ld->frontsector)
                 continue;
             if (sec->c_h - sec->f_h < view_camera_c::EYE_HEIGHT + 8)
+                continue;
+            if (SeesUntexturedGap(sec, sec->f_h + view_camera_c::EYE_HEIGHT))
                 continue;
             bool clear = true;
             for (int k = 0; k < numlines && clear; k++)

@@ -73,8 +73,9 @@ view_frame_s RenderView(view_camera_c &camera, const pixel_s &background);
 constexpr pixel_s SENTINEL = { 255, 0, 254 };
 
 // Spots inside the level's sectors, at least `clearance` units from every
-// line, with room for the eye: up to `count`, spread over the level, the
-// same on every run.
+// line, with room for the eye and no untextured gap of the level's tricks
+// in sight of the sector: up to `count`, spread over the level, the same
+// on every run.
 struct view_spot_s
 {
     float x, y;
