@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <SDL/SDL.h>
-
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -15,21 +13,11 @@
 #include "plib/file.h"
 #include "plib/image_data.h"
 #include "plib/image_png.h"
-#include "src/con_var.h"
-#include "src/e_player.h"
-#include "src/g_game.h"
 #include "src/i_video.h"
-#include "src/p_mobj.h"
 #include "src/r_bsp.h"
 #include "src/r_defs.h"
-#include "src/r_glsetup.h"
-#include "src/r_modes.h"
-#include "src/r_main.h"
 #include "src/r_point.h"
-#include "src/w_image.h"
-#include "qsl/levels.h"
 #include "tests/support/args.h"
-#include "tests/support/play_world.h"
 #include "tests/support/xvfb.h"
 
 namespace krag_test
@@ -86,63 +74,15 @@ bool view_frame_s::ReadPng(const std::string &path)
 void OpenRenderWindow(int width, int height)
 {
     KRAG_REQUIRE_DISPLAY();
-    CON_ResetAllVars(true);
+    // Two windows grabbing one display would wait for each other.
     SetArguments({ "krag2", "-nograb" });
-    ASSERT_EQ(SDL_Init(0), 0);
-    I_StartupGraphics();
-    scrmode_c mode(width, height, 32, false);
-    ASSERT_TRUE(I_SetScreenSize(&mode));
-    SCREENWIDTH = width;
-    SCREENHEIGHT = height;
-    SCREENBITS = 32;
-    FULLSCREEN = false;
-    I_PutTitle("KRAG2 render test");
-    RGL_Init();
-    R_SoftInitResolution();
-    // The built-in images, the sky flat's among them, which start-up makes
-    // before any level names them.
-    W_InitImages();
-    level_flags.mlook = true;
+    std::string why;
+    ASSERT_TRUE(OpenViewWindow(width, height, "KRAG2 render test", &why)) << why;
 }
 
 void CloseRenderWindow()
 {
-    I_ShutdownGraphics();
-}
-
-void StartViewLevel(const std::string &map)
-{
-    StartLevel(map);
-    sky_image = W_ImageLookup(currmap->sky, INS_Texture, 0);
-}
-
-view_camera_c::view_camera_c() : mo(new mobj_s()), player(new player_s())
-{
-    mo->player = player;
-    player->mo = mo;
-    player->viewz = player->prev_viewz = EYE_HEIGHT;
-    mo->height = 56;
-    mo->radius = 16;
-}
-
-view_camera_c::~view_camera_c()
-{
-    delete player;
-    delete mo;
-}
-
-void view_camera_c::Place(float x, float y, angle_t yaw, float pitch_degrees)
-{
-    subsector_s *sub = R_PointInSubsector(x, y);
-    mo->x = x;
-    mo->y = y;
-    mo->z = sub->sector->f_h;
-    mo->subsector = sub;
-    mo->floorz = sub->sector->f_h;
-    mo->ceilingz = sub->sector->c_h;
-    mo->angle = yaw;
-    const double turns = (pitch_degrees < 0 ? pitch_degrees + 360.0 : pitch_degrees) / 360.0;
-    mo->vertangle = angle_t(turns * 4294967296.0);
+    CloseViewWindow();
 }
 
 view_frame_s RenderView(view_camera_c &camera, const pixel_s &background)

@@ -10,10 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "src/m_math.h"
-
-struct mobj_s;
-struct player_s;
+#include "tests/support/view_kit.h"
 
 namespace krag_test
 {
@@ -41,29 +38,6 @@ struct view_frame_s
 // renderer up in it; a test calls it once before any level starts.
 void OpenRenderWindow(int width, int height);
 void CloseRenderWindow();
-
-// Starts the map of the loaded world with what the game sets beside the
-// level itself for drawing it: the level's sky.
-void StartViewLevel(const std::string &map);
-
-// A camera body with its player: the eye at viewz = prev_viewz above the
-// feet, mouse look on.
-class view_camera_c
-{
-public:
-    view_camera_c();
-    ~view_camera_c();
-    view_camera_c(const view_camera_c &) = delete;
-    view_camera_c &operator=(const view_camera_c &) = delete;
-
-    // Stands on the floor of the sector at (x, y), facing `yaw` and looking
-    // up by `pitch_degrees` (negative down).
-    void Place(float x, float y, angle_t yaw, float pitch_degrees = 0);
-
-    mobj_s *mo;
-    player_s *player;
-    static constexpr float EYE_HEIGHT = 41.0f;
-};
 
 // Clears the window to `background`, renders the camera's view over all of
 // it and reads it back.
