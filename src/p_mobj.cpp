@@ -1,34 +1,20 @@
-// Map objects: creation and removal of the objects in the global list.
+// Map objects: the counted references between them, the sound category of
+// their sounds, and the interpolation of their positions and angles
+// between tics.
 #include "src/p_mobj.h"
 
-#include <vector>
+#include <cmath>
+#include <cstdint>
 
 #include "qsl/states.h"
 #include "qsl/things.h"
+#include "src/e_main.h"
+#include "src/n_network.h"
+#include "src/r_defs.h"
+
+mobj_s *const MOBJ_FREED = reinterpret_cast<mobj_s *>(~uintptr_t(0));
 
 mobj_s *mobjlisthead = nullptr;
-
-// not built yet: object creation; only links a zeroed record with its type, spot and spawn state into the list.
-mobj_s *P_MobjCreateObject(float x, float y, float z, const mobjtype_c *type)
-{
-    mobj_s *mo = new mobj_s();
-    mo->x = x;
-    mo->y = y;
-    mo->z = z;
-    mo->info = type;
-    mo->radius = type->radius;
-    mo->height = type->height;
-    int start = type->spawn_state ? type->spawn_state
-                : type->meander_state ? type->meander_state
-                                      : type->idle_state;
-    if (start > 0)
-        mo->state = mo->next_state = &states[start];
-    mo->next = mobjlisthead;
-    if (mobjlisthead)
-        mobjlisthead->prev = mo;
-    mobjlisthead = mo;
-    return mo;
-}
 
 static void ChangeRef(mobj_s *&field, mobj_s *ref)
 {
@@ -39,58 +25,134 @@ static void ChangeRef(mobj_s *&field, mobj_s *ref)
         ref->refcount++;
 }
 
-void mobj_s::SetTarget(mobj_s *ref)
-{
-    ChangeRef(target, ref);
-}
+void mobj_s::SetTarget(mobj_s *ref) { ChangeRef(target, ref); }
+void mobj_s::SetSource(mobj_s *ref) { ChangeRef(source, ref); }
+void mobj_s::SetTracer(mobj_s *ref) { ChangeRef(tracer, ref); }
+void mobj_s::SetSupportObj(mobj_s *ref) { ChangeRef(supportobj, ref); }
+void mobj_s::SetAboveMo(mobj_s *ref) { ChangeRef(above_mo, ref); }
+void mobj_s::SetBelowMo(mobj_s *ref) { ChangeRef(below_mo, ref); }
 
-void mobj_s::SetSource(mobj_s *ref)
+void mobj_s::SetRealSource(mobj_s *ref)
 {
+    if (ref)
+    {
+        while (ref->source && (ref->flags & MF_MISSILE))
+            ref = ref->source;
+    }
     ChangeRef(source, ref);
 }
 
-void mobj_s::SetSupportObj(mobj_s *ref)
+static void ClearIfRemoved(mobj_s *&field)
 {
-    ChangeRef(supportobj, ref);
-}
-
-// Removed objects wait here until the whole list goes.
-static std::vector<mobj_s *> removed_mobjs;
-
-// not built yet: object removal; only unlinks the object from the list and keeps it until P_RemoveAllMobjs.
-void P_RemoveMobj(mobj_s *mo)
-{
-    if (mo->isRemoved())
-        return;
-    if (mo->prev)
-        mo->prev->next = mo->next;
-    else
-        mobjlisthead = mo->next;
-    if (mo->next)
-        mo->next->prev = mo->prev;
-    mo->next = mo->prev = nullptr;
-    mo->state = nullptr;
-    removed_mobjs.push_back(mo);
-}
-
-// not built yet: object removal; only frees the global list and the removed objects.
-void P_RemoveAllMobjs()
-{
-    while (mobjlisthead)
+    if (field && field->isRemoved())
     {
-        mobj_s *next = mobjlisthead->next;
-        delete mobjlisthead;
-        mobjlisthead = next;
+        field->refcount--;
+        field = nullptr;
     }
-    for (mobj_s *mo : removed_mobjs)
-        delete mo;
-    removed_mobjs.clear();
 }
 
-iteminque_s *itemquehead = nullptr;
-
-// not built yet: the item respawn queue; nothing ever joins it.
-void P_RemoveItemsInQue()
+void mobj_s::ClearStaleRefs()
 {
-    itemquehead = nullptr;
+    ClearIfRemoved(target);
+    ClearIfRemoved(source);
+    ClearIfRemoved(tracer);
+    ClearIfRemoved(supportobj);
+    ClearIfRemoved(above_mo);
+    ClearIfRemoved(below_mo);
+}
+
+void P_ClearAllStaleRefs()
+{
+    for (mobj_s *mo = mobjlisthead; mo; mo = mo->next)
+        mo->ClearStaleRefs();
+    for (player_s *p : players)
+        if (p && p->attacker && p->attacker->isRemoved())
+            p->attacker = nullptr;
+}
+
+int P_MobjGetSfxCategory(const mobj_s *mo)
+{
+    if (mo->player)
+    {
+        if (splitscreen_mode && mo->player->mo == mo)
+            return 1;
+        if (mo->player->pnum == displayplayer)
+            return 1;
+        return 3;
+    }
+    return (mo->extendedflags & EF_MONSTER) ? 4 : 5;
+}
+
+void P_SetMobjDirAndSpeed(mobj_s *mo, angle_t angle, float slope, float speed)
+{
+    mo->angle = angle;
+    mo->vertangle = M_ATan(slope);
+    const float vc = M_Cos(mo->vertangle);
+    mo->mom[2] = M_Sin(mo->vertangle) * speed;
+    mo->mom[0] = vc * speed * M_Cos(angle);
+    mo->mom[1] = vc * speed * M_Sin(angle);
+}
+
+void mobj_s::GetDrawnPosition(float out[3]) const
+{
+    const float pos[3] = {x, y, z};
+    for (int i = 0; i < 3; i++)
+        out[i] = lerp_num > 0 ? lerp_from[i] + (pos[i] - lerp_from[i]) * lerp_pos / lerp_num
+                              : pos[i];
+}
+
+void mobj_s::GetInterpolatedPosition(float out[3]) const
+{
+    GetDrawnPosition(out);
+    const float f = N_GetInterpolater();
+    if (f == 1.0f)
+        return;
+    for (int i = 0; i < 3; i++)
+        out[i] = last_pos[i] * (1.0f - f) + out[i] * f;
+}
+
+// From `last` to `now` the short way round.
+static float InterpolateAngle(angle_t now, angle_t last)
+{
+    const float f = N_GetInterpolater();
+    const float a = static_cast<float>(now), b = static_cast<float>(last);
+    const float d = a - b;
+    if (d < -2147483648.0f)
+        return b + f * (d + 4294967296.0f);
+    if (d > 2147483648.0f)
+        return b + f * (d - 4294967296.0f);
+    return b + f * d;
+}
+
+float mobj_s::GetInterpolatedAngle() const { return InterpolateAngle(angle, last_angle); }
+
+float mobj_s::GetInterpolatedVertAngle() const
+{
+    return InterpolateAngle(vertangle, last_vertangle);
+}
+
+void mobj_s::UpdateLastTicRender()
+{
+    GetDrawnPosition(last_pos);
+    last_angle = angle;
+    last_vertangle = vertangle;
+    last_model_skin = model_skin;
+    last_model_last_frame = model_last_frame;
+    last_model_anim = state ? state->md5_anim : 0;
+}
+
+void P_UpdateInterpolationHistory()
+{
+    for (mobj_s *mo = mobjlisthead; mo; mo = mo->next)
+        mo->UpdateLastTicRender();
+    for (int i = 0; i < numsectors; i++)
+    {
+        sectors[i].old_f_h = sectors[i].f_h;
+        sectors[i].old_c_h = sectors[i].c_h;
+    }
+    for (int i = 0; i < numextrafloors; i++)
+    {
+        extrafloors[i].old_top_h = extrafloors[i].top_h;
+        extrafloors[i].old_bottom_h = extrafloors[i].bottom_h;
+    }
 }

@@ -140,14 +140,67 @@ struct mobj_s : public position_c
     bool isRemoved() const { return state == nullptr; }
 
     // Setters of the counted references: the old referent loses one, the
-    // new one gains one.
+    // new one gains one. Assigning the same object again is harmless.
     void SetTarget(mobj_s *ref);
     void SetSource(mobj_s *ref);
+    void SetTracer(mobj_s *ref);
     void SetSupportObj(mobj_s *ref);
+    void SetAboveMo(mobj_s *ref);
+    void SetBelowMo(mobj_s *ref);
+    // The first shooter of a chain of missiles becomes the source, so that
+    // a missile fired by a missile credits whoever fired the first.
+    void SetRealSource(mobj_s *ref);
+    // Drops the counted references that point at removed objects.
+    void ClearStaleRefs();
+
+    // Where the object is drawn this tic: its position, or along its
+    // movement interpolation while one runs.
+    void GetDrawnPosition(float out[3]) const;
+    // Between the end of the previous tic and this one by the frame's
+    // fraction; angles turn the short way and come back in angle units.
+    void GetInterpolatedPosition(float out[3]) const;
+    float GetInterpolatedAngle() const;
+    float GetInterpolatedVertAngle() const;
+    // What the next tic interpolates from.
+    void UpdateLastTicRender();
 };
+
+// Bits of `flags` without a definition keyword, set by the play code.
+enum
+{
+    MF_JUSTHIT = 0x40,
+    MF_JUSTATTACKED = 0x80,
+    MF_INFLOAT = 0x200000
+};
+
+// Bits of `extendedflags` without a definition keyword.
+enum
+{
+    EF_BOUNCE_DISARMED = 0x400000,
+    EF_GIBBED = 0x10000000
+};
+
+// The address a freed object's list links hold.
+extern mobj_s *const MOBJ_FREED;
 
 // The global object list, newest first.
 extern mobj_s *mobjlisthead;
+
+// The sound category of the object's sounds: own player 1, other players
+// 3, monsters 4, other things 5.
+int P_MobjGetSfxCategory(const mobj_s *mo);
+// Faces the object along angle and slope and gives it that speed.
+void P_SetMobjDirAndSpeed(mobj_s *mo, angle_t angle, float slope, float speed);
+// Every object drops its references to removed objects; so do the
+// players' attacker fields. Run before a game is saved.
+void P_ClearAllStaleRefs();
+// First step of each tic: what objects, sectors and extra floors are drawn
+// from until the next tic.
+void P_UpdateInterpolationHistory();
+
+//
+// Lifecycle
+//
 
 // A picked-up item waiting to respawn at its spawn point.
 struct iteminque_s
@@ -157,14 +210,61 @@ struct iteminque_s
     iteminque_s *next, *prev;
 };
 extern iteminque_s *itemquehead;
-// Frees the whole item respawn queue.
-void P_RemoveItemsInQue();
 
-// A new object of that type at that spot, linked into the object list.
+// Tics a removed object waits before it may be freed.
+constexpr int REMOVE_COUNTDOWN = 105;
+
+// A new object of that type at that spot, linked into the world and the
+// object list; its start state is entered at its first thinker pass.
 mobj_s *P_MobjCreateObject(float x, float y, float z, const mobjtype_c *type);
-// Takes the object out of the level; it is freed later.
+// Takes the object out of the world; it is freed once its countdown has
+// run out and nobody counts a reference to it.
 void P_RemoveMobj(mobj_s *mo);
-// Removes and frees every map object at once.
+// Stops a missile and lets it die.
+void P_MobjExplodeMissile(mobj_s *mo);
+// Takes a missile away without an explosion (it flew into the sky).
+void P_MobjRemoveMissile(mobj_s *mo);
+// One tic of the item-respawn queue.
+void P_MobjItemRespawn();
+// Frees the whole item-respawn queue.
+void P_RemoveItemsInQue();
+// Drops the whole world of objects at once: the live ones, those waiting
+// in the removal queue, and the players' pointers to them (body, attacker).
 void P_RemoveAllMobjs();
+// One sweep of the removal queue, at the end of every thinker pass.
+void P_SweepRemoveQueue();
+// The objects waiting to be freed, oldest first.
+int P_RemoveQueueSize();
+mobj_s *P_RemoveQueueAt(int index);
+
+void P_SpawnPuff(float x, float y, float z, const mobjtype_c *puff, angle_t angle);
+void P_SpawnBlood(float x, float y, float z, float damage, angle_t angle,
+                  const mobjtype_c *blood);
+
+//
+// States
+//
+
+// Enters a state now; false when the object was or became removed.
+bool P_SetMobjState(mobj_s *mo, int state);
+// The same, a state of another definition's range going to the object's
+// own state of that label.
+bool P_SetMobjState2(mobj_s *mo, int state);
+// Schedules a state for the object's next thinker pass.
+bool P_SetMobjStateDeferred(mobj_s *mo, int state, int tic_skip);
+// The object's own state of that label, 0 when there is none.
+int P_MobjFindLabel(const mobj_s *mo, const char *label);
+// The state the object goes to for `state`: its own state of the same
+// label when `state` belongs to another definition.
+int P_MobjRedirectState(const mobj_s *mo, int state);
+
+//
+// Thinker
+//
+
+// One tic of every object, then the removal-queue sweep.
+void P_RunMobjThinkers();
+// The properties of all regions the object's height spans (for players).
+void P_CalcFullProperties(const mobj_s *mo, region_properties_s *out);
 
 #endif

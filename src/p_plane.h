@@ -53,4 +53,10 @@ struct slider_move_s
     bool final_open;
 };
 
+// Once a tic each, planes first.
+void P_RunActivePlanes();
+void P_RunActiveSliders();
+// The sector's floor is moving down (or held in stasis).
+bool P_SectorIsLowering(sector_s *sec);
+
 #endif

@@ -15,6 +15,11 @@ void P_DestroyAllPlayers();
 // The builder of a player driven by this machine's input.
 void P_ConsolePlayerBuilder(const player_s *p, void *data, ticcmd_t *cmd);
 
+// One tic of one player, before the objects think.
+void P_PlayerThink(player_s *p);
+// The body jumps; `wait` tics pass before the next jump.
+void P_PlayerJump(player_s *p, float unused, int wait);
+
 // The jetpack's sounds, looked up at the first player creation.
 extern sfx_s *sfx_jpidle, *sfx_jpmove, *sfx_jprise, *sfx_jpdown, *sfx_jpflow;
 

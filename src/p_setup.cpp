@@ -142,11 +142,7 @@ void P_Init()
     G_ClearPlayerStarts();
 }
 
-// not built yet: the play simulation's other start-up steps.
-void P_MapInit()
-{
-}
-
+// not built yet: the switch list.
 void P_InitSwitchList()
 {
 }

@@ -36,3 +36,8 @@ float P_SliderOpening(const line_s *)
 {
     return 0;
 }
+
+// not built yet: the specials of the running level; nothing scrolls, hurts or times out.
+void P_UpdateSpecials()
+{
+}

@@ -16,6 +16,10 @@ void P_DestroyAllPlanes();
 void P_DestroyAllSliders();
 void P_DestroyAllAmbientSFX();
 
+// Once a tic, after the ambient sounds: scrolling, sector damage, level
+// specials and buttons.
+void P_UpdateSpecials();
+
 #endif
 
 struct line_s;

@@ -1,20 +1,76 @@
-// The play simulation's tic.
+// The play simulation's tic: every part of the running level in a fixed
+// order, each later step seeing what the earlier ones did in the same tic.
 #include "src/p_tick.h"
 
-#include "src/g_game.h"
-#include "src/p_setup.h"
+#include <cstdint>
+#include <cstring>
 
-// not built yet: the play tic; only the level time advances and the scheduled exit happens.
+#include "src/g_game.h"
+#include "src/m_menu.h"
+#include "src/p_force.h"
+#include "src/p_lights.h"
+#include "src/p_mobj.h"
+#include "src/p_plane.h"
+#include "src/p_player.h"
+#include "src/p_setup.h"
+#include "src/p_spec.h"
+#include "src/rad_main.h"
+
+bool fast_forward_active = false;
+
+// The game flow writes this value into the local players' view heights
+// before it sets a level up, and the first player think replaces it.
+static constexpr uint32_t VIEWZ_LEVEL_START_BITS = 0x404B928D;
+
+// A single-player game freezes under a menu, except for the first tic of a
+// level.
+static bool FrozenByMenu()
+{
+    if (netgame || !(menuactive || rts_menuactive))
+        return false;
+    const player_s *p = consoleplayer1 >= 0 ? players[consoleplayer1] : nullptr;
+    if (!p)
+        return true;
+    uint32_t bits;
+    memcpy(&bits, &p->viewz, sizeof(bits));
+    return bits != VIEWZ_LEVEL_START_BITS;
+}
+
 void P_Ticker()
 {
-    if (paused)
+    if (paused || FrozenByMenu())
         return;
+
+    P_UpdateInterpolationHistory();
+
+    for (player_s *p : players)
+        if (p)
+            P_PlayerThink(p);
+
+    RAD_RunTriggers();
+    P_RunForces();
+    P_RunMobjThinkers();
+    P_RunLights();
+    P_RunActivePlanes();
+    P_RunActiveSliders();
+    P_RunAmbientSFX();
+    P_UpdateSpecials();
+    P_MobjItemRespawn();
+
     leveltime++;
     if (leveltime >= exittime && gameaction == GA_NONE)
         gameaction = GA_LEVEL_DONE;
 }
 
-// not built yet: nothing of a restored hub level catches up.
 void P_HubFastForward()
 {
+    fast_forward_active = true;
+    for (int i = 0; i < 280; i++)
+    {
+        P_RunActivePlanes();
+        P_RunActiveSliders();
+    }
+    for (int i = 0; i < 11; i++)
+        P_Ticker();
+    fast_forward_active = false;
 }

@@ -74,3 +74,13 @@ void P_ConsolePlayerBuilder(const player_s *p, void *, ticcmd_t *cmd)
     cmd->player_num = static_cast<int16_t>(p->pnum);
     E_BuildTiccmd(cmd);
 }
+
+// not built yet: the player think; players do nothing.
+void P_PlayerThink(player_s *)
+{
+}
+
+// not built yet: jumping.
+void P_PlayerJump(player_s *, float, int)
+{
+}

@@ -340,3 +340,8 @@ abstract_shader_c *MakePlaneGlow(mobj_s *mo)
 {
     return new plane_glow_c(mo);
 }
+
+void R_DestroyShader(abstract_shader_c *shader)
+{
+    delete shader;
+}

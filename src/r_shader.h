@@ -70,6 +70,8 @@ light_image_c *GetLightImage(const mobjtype_c *info, int slot);
 // sector, made on first use by the light iterators.
 abstract_shader_c *MakeDLightShader(mobj_s *mo);
 abstract_shader_c *MakePlaneGlow(mobj_s *mo);
+// Frees a thing's light shader when the thing itself is freed.
+void R_DestroyShader(abstract_shader_c *shader);
 
 // The light-image falloff level at curve position i (0..30).
 int R_LightCurveLevel(int i);

@@ -39,6 +39,11 @@ void RAD_Ticker()
 {
 }
 
+// not built yet: no trigger runs.
+void RAD_RunTriggers()
+{
+}
+
 bool RAD_Responder(event_t *)
 {
     return false;

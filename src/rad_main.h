@@ -19,6 +19,8 @@ bool RAD_Responder(event_t *ev);
 // Closes an open script menu with a choice.
 void RAD_FinishMenu(int choice);
 extern bool rts_menuactive;
+// Once a tic, after the players think.
+void RAD_RunTriggers();
 
 void RAD_Init();
 // Draws the tips of the running scripts.

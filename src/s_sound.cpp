@@ -1,8 +1,37 @@
 // Positional sound effects: starting, stopping and the sound categories.
 #include "src/s_sound.h"
 
-// not built yet: sound effects; starting one does nothing.
-void S_StartFX(sfx_s *, int, position_c *, int)
+#include "src/i_system.h"
+#include "src/p_tick.h"
+
+sound_seam_s *sound_seam = nullptr;
+
+// not built yet: sound effects; starting one only checks its category and origin and tells the seam.
+void S_StartFX(sfx_s *sound, int category, position_c *origin, int flags)
+{
+    if (!sound || fast_forward_active)
+        return;
+    SYS_ASSERT(0 <= category && category < SNCAT_NUMTYPES);
+    if (category >= SNCAT_OTHERPLAYER && !origin)
+        I_Error("S_StartFX: position missing for category: %d\n", category);
+    if (sound_seam)
+        sound_seam->start(sound, category, origin, flags);
+}
+
+// not built yet: stopping sounds; only the seam hears of it.
+void S_StopFX(position_c *origin)
+{
+    if (sound_seam)
+        sound_seam->stop(origin);
+}
+
+// not built yet: stopping the level's sounds.
+void S_StopLevelFX()
+{
+}
+
+// not built yet: the channel count.
+void S_ChangeChannelNum()
 {
 }
 
@@ -34,16 +63,3 @@ void S_ResumeSound()
 {
 }
 
-// not built yet: stopping sounds.
-void S_StopFX(position_c *)
-{
-}
-
-void S_StopLevelFX()
-{
-}
-
-// not built yet: the channel count.
-void S_ChangeChannelNum()
-{
-}

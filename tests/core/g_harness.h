@@ -22,6 +22,7 @@
 #include "src/p_setup.h"
 #include "src/w_wad.h"
 #include "tests/core/w_mount.h"
+#include "tests/support/box_level.h"
 #include "tests/support/map_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wad_writer.h"
@@ -88,12 +89,17 @@ protected:
             type->height = 56;
             type->viewheight = 0.75f;
             type->spawnhealth = 100;
+            type->radius = 16;
+            type->spawn_state = krag_test::ForeverState();
             mobjtypes.Append(type);
             player_types.push_back(type);
         }
         dm_type = new mobjtype_c("DM_START");
         dm_type->playernum = -1;
+        dm_type->spawn_state = krag_test::ForeverState();
         mobjtypes.Append(dm_type);
+        // Bodies need a world to stand in.
+        krag_test::MakeBoxLevel();
         ResetGame();
     }
 
@@ -103,6 +109,7 @@ protected:
         P_RemoveAllMobjs();
         G_ClearPlayerStarts();
         G_ClearBodyQueue();
+        krag_test::FreeBoxLevel();
     }
 
     // A start of player number `n`, or a deathmatch start for 0.

@@ -18,10 +18,14 @@
 #include "qsl/main.h"
 #include "src/g_game.h"
 #include "src/i_system.h"
+#include "src/p_mobj.h"
 #include "src/p_setup.h"
 #include "src/r_defs.h"
 #include "src/w_wad.h"
+#include "src/v_colour.h"
+#include "src/w_image.h"
 #include "tests/core/w_mount.h"
+#include "tests/image/image_harness.h"
 #include "tests/support/gwa_validator.h"
 #include "tests/support/map_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -33,8 +37,9 @@ namespace play_test
 {
 const std::string game_dir = KRAG_GAME_DIR;
 
-// Mounts the IWAD, the resource WAD and the PWADs in that order and reads
-// every definition kind; the GWA files go to `cache`.
+// Mounts the IWAD, the resource WAD and the PWADs in that order, reads the
+// palette, flats and textures and every definition kind; the GWA files go
+// to `cache`.
 inline void MountGame(const std::string &iwad, const std::vector<std::string> &pwads,
                       const std::string &cache)
 {
@@ -42,10 +47,19 @@ inline void MountGame(const std::string &iwad, const std::vector<std::string> &p
                                                       {game_dir + "/KRAG2.wad", FILEKIND_KRAG}};
     for (const std::string &pwad : pwads)
         files.push_back({pwad, FILEKIND_PWAD});
+    // The objects of an earlier mount's level point at definitions that the
+    // new reading frees.
+    P_RemoveAllMobjs();
+    P_RemoveItemsInQue();
     krag_test::Printed([&] {
         krag_test::Mount(files, cache);
+        image_test::ForgetImages();
         QSL_Init(204);
         QSL_SetWhere(game_dir + "/vorn_qsl");
+        W_InitImages();
+        V_InitPalette();
+        W_InitFlats();
+        W_InitTextures();
         W_ReadQSL();
         QSL_CleanUp();
     });

@@ -1,0 +1,16 @@
+// Contacts of missiles, skull-flying bodies and touch-sensitive things with
+// the objects they meet.
+#ifndef KRAG_P_CONTACT_H
+#define KRAG_P_CONTACT_H
+
+struct mobj_s;
+
+// What a missile touching `thing` does: below 0 it passes through, 0 it
+// hits without harm, above 0 it hurt the thing.
+int P_MissileContact(mobj_s *missile, mobj_s *thing);
+// A charging flyer ran into a solid thing.
+void P_SlammedIntoObject(mobj_s *flyer, mobj_s *thing);
+// Something solid touched a touch-sensitive thing.
+void P_TouchyContact(mobj_s *touchy, mobj_s *toucher);
+
+#endif

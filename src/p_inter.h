@@ -1,0 +1,18 @@
+// Damage, death and pick-ups: every hurt a map object takes, the kills and
+// what items give.
+#ifndef KRAG_P_INTER_H
+#define KRAG_P_INTER_H
+
+struct mobj_s;
+class damage_c;
+
+// Hurts `target` by `damage`: `inflictor` is what hit it, `source` who is
+// to blame (either may be null); `weak` marks a hit on a weak spot.
+void P_DamageMobj(mobj_s *target, mobj_s *inflictor, mobj_s *source, float damage,
+                  const damage_c *damtype, bool weak);
+// Kills outright, as a teleport landing on the victim does.
+void P_TelefragMobj(mobj_s *victim, mobj_s *killer, const damage_c *damtype);
+// The toucher walked onto a pick-up item.
+void P_TouchSpecialThing(mobj_s *item, mobj_s *toucher);
+
+#endif
