@@ -14,6 +14,7 @@
 #include "src/r_glsetup.h"
 #include "src/r_main.h"
 #include "src/r_modes.h"
+#include "src/r_texgl.h"
 #include "src/r_point.h"
 #include "src/w_image.h"
 #include "tests/support/play_world.h"
@@ -51,6 +52,8 @@ bool OpenViewWindow(int width, int height, const char *title, std::string *why)
 
 void CloseViewWindow()
 {
+    // The textures go with the context, as at a change of mode.
+    W_DeleteAllImages();
     I_ShutdownGraphics();
 }
 
