@@ -174,7 +174,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "render_bench: %s\n", why.c_str());
         return 1;
     }
-    krag_test::LoadWorld(opt.iwad, krag_test::SharedCacheDir());
+    if (!krag_test::LoadWorld(opt.iwad, krag_test::SharedCacheDir()))
+    {
+        std::fprintf(stderr, "render_bench: could not load %s\n", opt.iwad.c_str());
+        return 1;
+    }
     global_flags.no_monsters = true;
     level_flags.no_monsters = true;
     krag_test::StartViewLevel(opt.map);

@@ -93,7 +93,7 @@ TEST_P(WorldHoleTest, NoBackgroundShows)
         GTEST_SKIP() << level.iwad << " is not installed";
 
     krag_test::OpenRenderWindow(320, 240);
-    krag_test::LoadWorld(level.iwad, krag_test::SharedCacheDir());
+    ASSERT_TRUE(krag_test::LoadWorld(level.iwad, krag_test::SharedCacheDir()));
     bool present = false;
     for (const std::string &name : krag_test::MapNames())
         present |= name == level.map;

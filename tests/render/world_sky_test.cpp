@@ -110,7 +110,7 @@ TEST(SkyHeights, FreedoomSkyRoomsMeetAtOneHeight)
     if (!krag_test::HaveIwad(krag_test::FREEDOOM2_WAD))
         GTEST_SKIP();
     krag_test::OpenRenderWindow(64, 48);
-    krag_test::LoadWorld(krag_test::FREEDOOM2_WAD, krag_test::SharedCacheDir());
+    ASSERT_TRUE(krag_test::LoadWorld(krag_test::FREEDOOM2_WAD, krag_test::SharedCacheDir()));
     int sky_sectors = 0;
     for (const std::string &map : krag_test::MapNames())
     {
@@ -199,7 +199,7 @@ TEST_P(SkyShowsTest, OutdoorsOnlyAndPure)
     if (!krag_test::HaveIwad(krag_test::FREEDOOM2_WAD))
         GTEST_SKIP();
     krag_test::OpenRenderWindow(320, 240);
-    krag_test::LoadWorld(krag_test::FREEDOOM2_WAD, krag_test::SharedCacheDir());
+    ASSERT_TRUE(krag_test::LoadWorld(krag_test::FREEDOOM2_WAD, krag_test::SharedCacheDir()));
     krag_test::StartViewLevel("MAP01");
     level_flags.mlook = GetParam();
 

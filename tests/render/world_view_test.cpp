@@ -50,7 +50,7 @@ TEST_P(WorldViewTest, MatchesReference)
         GTEST_SKIP() << view.iwad << " is not installed";
 
     krag_test::OpenRenderWindow(320, 240);
-    krag_test::LoadWorld(view.iwad, krag_test::SharedCacheDir());
+    ASSERT_TRUE(krag_test::LoadWorld(view.iwad, krag_test::SharedCacheDir()));
     krag_test::StartViewLevel(view.map);
 
     const spawnpoint_t *start = G_FindCoopPlayer(1);
