@@ -3,6 +3,7 @@
 #include "src/r_bsp.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "qsl/lines.h"
 #include "src/i_system.h"
@@ -29,14 +30,15 @@ public:
     T *Get()
     {
         if (pos == (int)records.size())
-            records.push_back(new T());
-        return records[pos++];
+            records.emplace_back();
+        return &records[pos++];
     }
     void Restart() { pos = 0; }
     int Size() const { return (int)records.size(); }
 
 private:
-    std::vector<T *> records;
+    // A deque never moves its records as it grows.
+    std::deque<T> records;
     int pos = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "src/g_game.h"
+#include "src/r_bsp.h"
 #include "tests/support/play_world.h"
 #include "tests/support/render_view.h"
 
@@ -75,4 +76,27 @@ std::string ViewName(const testing::TestParamInfo<view_case_s> &info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, WorldViewTest, testing::ValuesIn(views), ViewName);
+}  // namespace
+
+namespace
+{
+// Once the pools hold the largest frame seen, drawing it again takes no new
+// record.
+TEST(WorldFrame, PoolsStopGrowing)
+{
+    if (!krag_test::HaveIwad(krag_test::FREEDOOM2_WAD))
+        GTEST_SKIP();
+    krag_test::OpenRenderWindow(320, 240);
+    ASSERT_TRUE(krag_test::LoadWorld(krag_test::FREEDOOM2_WAD, krag_test::SharedCacheDir()));
+    krag_test::StartViewLevel("MAP01");
+    krag_test::view_camera_c camera;
+    camera.Place(918, 1003, 0, 0);
+    krag_test::RenderView(camera, krag_test::SENTINEL);
+    const int size = R2_PoolSize();
+    EXPECT_GT(size, 0);
+    for (int i = 0; i < 3; i++)
+        krag_test::RenderView(camera, krag_test::SENTINEL);
+    EXPECT_EQ(R2_PoolSize(), size);
+    krag_test::CloseRenderWindow();
+}
 }  // namespace
