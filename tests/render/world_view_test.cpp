@@ -11,6 +11,10 @@
 
 #include "src/g_game.h"
 #include "src/r_bsp.h"
+#include "src/r_defs.h"
+#include "src/r_texgl.h"
+#include "src/w_image.h"
+#include "src/w_sprite.h"
 #include "tests/support/play_world.h"
 #include "tests/support/render_view.h"
 
@@ -97,6 +101,54 @@ TEST(WorldFrame, PoolsStopGrowing)
     for (int i = 0; i < 3; i++)
         krag_test::RenderView(camera, krag_test::SENTINEL);
     EXPECT_EQ(R2_PoolSize(), size);
+    krag_test::CloseRenderWindow();
+}
+}  // namespace
+
+namespace
+{
+// Starting a level builds the textures of every image on its surfaces and
+// of the weapon sprites before the first frame.
+TEST(WorldFrame, LevelStartPrecachesItsImages)
+{
+    if (!krag_test::HaveIwad(krag_test::FREEDOOM2_WAD))
+        GTEST_SKIP();
+    krag_test::OpenRenderWindow(64, 48);
+    ASSERT_TRUE(krag_test::LoadWorld(krag_test::FREEDOOM2_WAD, krag_test::SharedCacheDir()));
+    krag_test::StartViewLevel("MAP01");
+    W_PrecacheTextures();
+
+    auto built = [](const image_c *image) {
+        for (const cached_image_s *rc : image->cache)
+            if (rc->tex_id != 0)
+                return true;
+        return false;
+    };
+    int surfaces = 0;
+    for (int i = 0; i < numsides; i++)
+        for (const surface_s *surf : { &sides[i].top, &sides[i].middle, &sides[i].bottom })
+            if (surf->image)
+            {
+                surfaces++;
+                EXPECT_TRUE(built(surf->image)) << W_ImageGetName(surf->image);
+            }
+    for (int i = 0; i < numsectors; i++)
+        if (sectors[i].floor.image && sectors[i].floor.image != skyflatimage)
+            EXPECT_TRUE(built(sectors[i].floor.image)) << W_ImageGetName(sectors[i].floor.image);
+    EXPECT_GT(surfaces, 100);
+
+    W_PrecacheSprites();
+    int weapon_images = 0;
+    for (int s = 1; s < numsprites; s++)
+        for (const spriteframe_c &frame : sprites[s]->frames)
+            if (frame.finished && frame.is_weapon)
+                for (const image_c *image : frame.images)
+                    if (image)
+                    {
+                        weapon_images++;
+                        EXPECT_TRUE(built(image)) << sprites[s]->name;
+                    }
+    EXPECT_GT(weapon_images, 10);
     krag_test::CloseRenderWindow();
 }
 }  // namespace
