@@ -5,6 +5,7 @@
 
 #include <GL/glew.h>
 
+#include <memory>
 #include <vector>
 
 #include "qsl/images.h"
@@ -12,6 +13,7 @@
 #include "src/r_defs.h"
 #include "src/r_main.h"
 #include "src/r_sky.h"
+#include "src/r_texgl.h"
 #include "src/w_image.h"
 #include "tests/support/play_world.h"
 #include "tests/support/render_view.h"
@@ -218,4 +220,58 @@ INSTANTIATE_TEST_SUITE_P(SkyKinds, SkyShowsTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool> &info) {
                              return info.param ? "Box" : "Flat";
                          });
+}  // namespace
+
+namespace
+{
+// A sky with faces of its own keeps them through a level with a built box:
+// the built faces are the sky's to delete, the custom ones the texture
+// cache's.
+TEST(SkyBoxFaces, CustomFacesSurviveABuiltBoxAndShowAgain)
+{
+    if (!krag_test::HaveIwad(krag_test::FREEDOOM2_WAD))
+        GTEST_SKIP();
+    krag_test::OpenRenderWindow(320, 240);
+    ASSERT_TRUE(krag_test::LoadWorld(krag_test::FREEDOOM2_WAD, krag_test::SharedCacheDir()));
+    krag_test::StartViewLevel("MAP01");
+    level_flags.mlook = true;
+
+    static image_c *custom = PureSky("TESTBOX", 0x0000FF);
+    // Owned here and listed with the textures, where the box finds them.
+    static std::vector<std::unique_ptr<image_c>> owned;
+    std::vector<image_c *> faces;
+    if (owned.empty())
+        for (const char *name : { "TESTBOX_N", "TESTBOX_E", "TESTBOX_S", "TESTBOX_W",
+                                  "TESTBOX_T", "TESTBOX_B" })
+        {
+            owned.emplace_back(PureSky(name, 0xFFFF00));
+            real_textures.push_back(owned.back().get());
+        }
+    for (const auto &face : owned)
+        faces.push_back(face.get());
+    static image_c *plain = PureSky("TESTSKYP", 0x00FFFF);
+
+    sky_image = custom;
+    RGL_UpdateSkyBoxTextures();
+    ASSERT_TRUE(custom_sky_box);
+    std::vector<GLuint> face_tex;
+    for (image_c *face : faces)
+        face_tex.push_back(W_ImageCache(face, false, nullptr));
+
+    sky_image = plain;
+    RGL_UpdateSkyBoxTextures();
+    EXPECT_FALSE(custom_sky_box);
+
+    sky_image = custom;
+    for (size_t i = 0; i < faces.size(); i++)
+    {
+        EXPECT_TRUE(glIsTexture(face_tex[i])) << W_ImageGetName(faces[i]);
+        EXPECT_EQ(W_ImageCache(faces[i], false, nullptr), face_tex[i]);
+    }
+    krag_test::view_camera_c camera;
+    camera.Place(918, 1003, 0, 10);
+    const krag_test::view_frame_s frame = krag_test::RenderView(camera, krag_test::SENTINEL);
+    EXPECT_GT(frame.Count({ 255, 255, 0 }), 320 * 240 / 10);
+    krag_test::CloseRenderWindow();
+}
 }  // namespace
