@@ -6,6 +6,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 #include "qsl/things.h"
 #include "src/i_system.h"
@@ -58,6 +59,10 @@ int light_image_c::CurveAt(float d, float r, int colour) const
     return result;
 }
 
+// Every light image made, kept for the run whatever becomes of the thing
+// types that point at them; a deque never moves them.
+static std::deque<light_image_c> light_images;
+
 light_image_c *GetLightImage(const mobjtype_c *info, int slot)
 {
     dlight_info_c *dl = const_cast<dlight_info_c *>(&info->dlight[slot]);
@@ -70,9 +75,9 @@ light_image_c *GetLightImage(const mobjtype_c *info, int slot)
     if (!image)
         I_Error("Missing dynamic light graphic: %s\n", shape);
 
-    light_image_c *made = new light_image_c(shape, image);
-    dl->cache_data = made;
-    return made;
+    light_images.emplace_back(shape, image);
+    dl->cache_data = &light_images.back();
+    return &light_images.back();
 }
 
 namespace
