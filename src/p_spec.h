@@ -39,3 +39,7 @@ void P_SectorChangeSpecial(sector_s *sec, int type);
 void P_UpdateSpecials();
 
 #endif
+
+struct line_s;
+// How far the sliding door on the line has opened, 0 closed.
+float P_SliderOpening(const line_s *ld);
