@@ -1,0 +1,108 @@
+// The headless world for play tests: mounting, definitions, level start.
+#include "tests/support/play_world.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "plib/file.h"
+#include "plib/filesys.h"
+#include "qsl/levels.h"
+#include "qsl/main.h"
+#include "src/e_dirs.h"
+#include "src/g_game.h"
+#include "src/p_setup.h"
+#include "src/v_colour.h"
+#include "src/w_image.h"
+#include "src/w_sprite.h"
+#include "src/w_texture.h"
+#include "src/w_wad.h"
+#include "tests/support/fatal.h"
+
+namespace krag_test
+{
+
+bool HaveIwad(const char *path) { return plib::FS_Access(path, plib::FS_OPEN_READ); }
+
+void LoadWorld(const std::string &iwad, const std::string &cache)
+{
+    static std::string loaded;
+    if (!loaded.empty())
+    {
+        ASSERT_EQ(loaded, iwad) << "one world per process";
+        return;
+    }
+    loaded = iwad;
+
+    const std::string game_dir = KRAG_GAME_DIR;
+    cache_dir = cache;
+    plib::FS_MakeDir(cache.c_str());
+    W_AddRawFilename(iwad.c_str(), FILEKIND_IWAD);
+    W_AddRawFilename((game_dir + "/KRAG2.wad").c_str(), FILEKIND_KRAG);
+    {
+        // Test programs run in parallel and share the cache: the first to
+        // mount builds the GL nodes and converts the patches, the others
+        // wait and reuse them.
+        const int lock = open((cache + "/mount.lock").c_str(), O_CREAT | O_RDWR, 0644);
+        ASSERT_GE(lock, 0) << cache;
+        flock(lock, LOCK_EX);
+        W_InitMultipleFiles();
+        close(lock);
+    }
+
+    V_InitPalette();
+    W_InitFlats();
+    W_InitTextures();
+
+    QSL_Init(204);
+    QSL_SetWhere(game_dir + "/vorn_qsl");
+    W_ReadQSL();
+    QSL_CleanUp();
+
+    W_ImageCreateUser();
+    W_InitSprites();
+    P_Init();
+}
+
+// The definition of the map whose lump is `lump`.
+static mapdef_c *MapByLump(const std::string &lump)
+{
+    for (int i = 0; i < mapdefs.GetSize(); i++)
+        if (strcasecmp(mapdefs[i]->lump, lump.c_str()) == 0)
+            return mapdefs[i];
+    return nullptr;
+}
+
+std::vector<std::string> MapNames()
+{
+    std::vector<std::pair<int, std::string>> found;
+    for (int i = 0; i < mapdefs.GetSize(); i++)
+    {
+        const int lump = W_CheckNumForName2(mapdefs[i]->lump);
+        if (lump >= 0)
+            found.push_back({lump, mapdefs[i]->lump});
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> names;
+    for (const auto &f : found)
+        names.push_back(f.second);
+    return names;
+}
+
+void StartLevel(const std::string &map)
+{
+    currmap = MapByLump(map);
+    ASSERT_NE(currmap, nullptr) << map;
+    P_SetupLevel();
+}
+
+std::string SharedCacheDir()
+{
+    return std::string(KRAG_TEST_CACHE_DIR);
+}
+
+}  // namespace krag_test
