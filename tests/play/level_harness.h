@@ -21,7 +21,10 @@
 #include "src/p_setup.h"
 #include "src/r_defs.h"
 #include "src/w_wad.h"
+#include "src/v_colour.h"
+#include "src/w_image.h"
 #include "tests/core/w_mount.h"
+#include "tests/image/image_harness.h"
 #include "tests/support/gwa_validator.h"
 #include "tests/support/map_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -33,8 +36,9 @@ namespace play_test
 {
 const std::string game_dir = KRAG_GAME_DIR;
 
-// Mounts the IWAD, the resource WAD and the PWADs in that order and reads
-// every definition kind; the GWA files go to `cache`.
+// Mounts the IWAD, the resource WAD and the PWADs in that order, reads the
+// palette, flats and textures and every definition kind; the GWA files go
+// to `cache`.
 inline void MountGame(const std::string &iwad, const std::vector<std::string> &pwads,
                       const std::string &cache)
 {
@@ -44,8 +48,13 @@ inline void MountGame(const std::string &iwad, const std::vector<std::string> &p
         files.push_back({pwad, FILEKIND_PWAD});
     krag_test::Printed([&] {
         krag_test::Mount(files, cache);
+        image_test::ForgetImages();
         QSL_Init(204);
         QSL_SetWhere(game_dir + "/vorn_qsl");
+        W_InitImages();
+        V_InitPalette();
+        W_InitFlats();
+        W_InitTextures();
         W_ReadQSL();
         QSL_CleanUp();
     });

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qsl/boom.h"
+#include "qsl/colmaps.h"
 #include "qsl/lines.h"
 #include "qsl/sectors.h"
 #include "src/e_player.h"
@@ -484,8 +485,12 @@ TEST(BadLevelWarningsTest, RecoverableFaultsWarnAndLoad)
                            Get16(ld, (size_t)one_sided * 14 + 4) | 4);  // two-sided flag
                      Put16(ld, 3 * 14 + 6, 9999);              // unknown line type
                      Put16(ld, 4 * 14 + 6, 0x3000);            // generalised line type
+                     for (size_t l = 5; l < 8; l++)             // one sidedef, three lines
+                         Put16(ld, l * 14 + 10, 30);
                      std::string &sd = Lump(m, "SIDEDEFS");
                      Put16(sd, 28, 0x7FFF);                    // sector out of range
+                     sd.replace(10 * 30 + 4, 8, "TEXT_RED");   // a colourmap's name
+                     sd.replace(20 * 30 + 12, 8, "TEXT_RED");
                      std::string &sc = Lump(m, "SECTORS");
                      Put16(sc, 22, 5000);                      // unknown sector type
                      Put16(sc, 26 + 22, 60);                   // generalised sector type
@@ -518,6 +523,17 @@ TEST(BadLevelWarningsTest, RecoverableFaultsWarnAndLoad)
     EXPECT_EQ(lines[2].frontsector,
               &sectors[Get16(Lump(base_map, "SIDEDEFS"), (size_t)(sidedef_count - 1) * 30 + 28)]);
     EXPECT_EQ(lines[3].special, linetypes.Lookup(0));
+    // A shared sidedef is copied for each line that uses it.
+    EXPECT_NE(lines[5].side[0], lines[6].side[0]);
+    EXPECT_NE(lines[6].side[0], lines[7].side[0]);
+    EXPECT_EQ(lines[5].side[0]->top.image, lines[7].side[0]->top.image);
+    EXPECT_EQ(lines[5].side[0]->sector, lines[7].side[0]->sector);
+    // Upper and lower textures named like a colourmap colour their sector.
+    const std::string &raw_sides = Lump(base_map, "SIDEDEFS");
+    for (int sidedef : {10, 20})
+        EXPECT_EQ(sectors[Get16(raw_sides, (size_t)sidedef * 30 + 28)].props.colourmap,
+                  colourmaps.Lookup("TEXT_RED"))
+            << sidedef;
     ASSERT_NE(lines[4].special, nullptr);
     EXPECT_EQ(lines[4].special, QSL_BoomGetGenLine(0x3000));
     EXPECT_EQ(sectors[0].props.special, sectortypes.Lookup(0));

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "qsl/boom.h"
+#include "qsl/language.h"
 #include "qsl/lines.h"
 #include "qsl/things.h"
 #include "src/con_var.h"
@@ -240,4 +242,93 @@ TEST_F(PwadLevelTest, Map07WritesItsSeclistLine)
     ASSERT_NE(at, std::string::npos) << text;
     EXPECT_NE(text.find(" seclists from ", at), std::string::npos);
     EXPECT_NE(text.find("%)\n", at), std::string::npos);
+}
+
+// A square of lines with the same sector on both sides inside a room: its
+// subsectors show the room's sector (deep water), the room's own do not.
+TEST_F(PwadLevelTest, SelfReferencingSubsectorsShowTheirNeighbours)
+{
+    krag_test::map_builder_c map({});
+    int room = map.AddSector('a');
+    int water = map.AddSector('b');
+    map.SetSector(room, 0, 128);
+    map.SetSector(water, -64, 128);
+    const int outer[5][2] = {{0, 0}, {0, 256}, {256, 256}, {256, 0}, {0, 0}};
+    for (int i = 0; i < 4; i++)
+        map.Line(outer[i][0], outer[i][1], outer[i + 1][0], outer[i + 1][1], room, -1);
+    const int inner[5][2] = {{96, 96}, {96, 160}, {160, 160}, {160, 96}, {96, 96}};
+    for (int i = 0; i < 4; i++)
+        map.Line(inner[i][0], inner[i][1], inner[i + 1][0], inner[i + 1][1], water, water);
+    map.Thing(32, 32, 1);
+    std::string wad = play_test::WriteTestWad(dir, "deep.wad", {{"MAP01", map}});
+    play_test::MountGame(krag_test::FREEDOOM2, {wad}, cache.Path());
+    play_test::LoadLevel("MAP01");
+    ASSERT_TRUE(level_active);
+
+    int deep = 0;
+    for (int i = 0; i < numsubsectors; i++)
+    {
+        const subsector_s *sub = &subsectors[i];
+        bool normal_line = false;
+        for (const seg_s *seg = sub->segs; seg; seg = seg->sub_next)
+            normal_line |= !seg->miniseg && seg->linedef->frontsector != seg->linedef->backsector;
+        if (normal_line)
+        {
+            EXPECT_EQ(sub->deep_ref, nullptr) << "subsector " << i;
+        }
+        else if (sub->deep_ref)
+        {
+            deep++;
+        }
+    }
+    // A line with the same sector on both sides is listed once.
+    EXPECT_EQ(sectors[water].linecount, 4);
+    EXPECT_EQ(sectors[room].linecount, 4);
+    EXPECT_EQ(R_PointInSubsector(128, 128)->sector, &sectors[water]);
+    EXPECT_GT(deep, 0);
+    const subsector_s *centre = R_PointInSubsector(128, 128);
+    EXPECT_NE(centre->deep_ref, nullptr);
+}
+
+// The start-up step and the generalised types, which live until the level
+// ends.
+TEST_F(PwadLevelTest, StartUpAndGeneralisedTypes)
+{
+    play_test::MountGame(krag_test::FREEDOOM2, {}, cache.Path());
+    numplayers = 0;
+    std::string log = krag_test::Printed([] { P_Init(); });
+    EXPECT_NE(log.find(language["PlayState"]), std::string::npos) << log;
+    numplayers = 1;
+    KRAG_EXPECT_FATAL(P_Init(), "Assertion 'numplayers == 0' failed");
+
+    play_test::LoadLevel("MAP01");
+    ASSERT_NE(P_LookupLineType(0x3000), nullptr);
+    EXPECT_EQ(P_LookupLineType(0x3000), P_LookupLineType(0x3000));
+    EXPECT_EQ(P_LookupLineType(0), nullptr);
+    EXPECT_EQ(P_LookupSectorType(-3), nullptr);
+    EXPECT_GT(genlinetypes.GetSize(), 0);
+    // Ending the level empties the cache of generated types.
+    play_test::LoadLevel("MAP02");
+    EXPECT_EQ(genlinetypes.GetSize(), 0);
+}
+
+// A convex room is one subsector: no nodes, and the box of its segs stands
+// for every subsector's box.
+TEST_F(PwadLevelTest, ALevelWithoutNodes)
+{
+    krag_test::map_builder_c map = play_test::Room(2);
+    map.Thing(32, 32, 1);
+    std::string wad = play_test::WriteTestWad(dir, "convex.wad", {{"MAP01", map}});
+    play_test::MountGame(krag_test::FREEDOOM2, {wad}, cache.Path());
+    play_test::LoadLevel("MAP01");
+    ASSERT_TRUE(level_active);
+    EXPECT_EQ(numnodes, 0);
+    EXPECT_EQ((unsigned int)root_node, NF_SUBSECTOR);
+    ASSERT_EQ(numsubsectors, 1);
+    EXPECT_EQ(subsectors[0].bbox, dummy_bbox);
+    EXPECT_EQ(dummy_bbox[BOXTOP], 128);
+    EXPECT_EQ(dummy_bbox[BOXBOTTOM], 0);
+    EXPECT_EQ(dummy_bbox[BOXLEFT], 0);
+    EXPECT_EQ(dummy_bbox[BOXRIGHT], 128);
+    EXPECT_EQ(R_PointInSubsector(500, -500), &subsectors[0]);
 }
