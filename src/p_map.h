@@ -8,7 +8,10 @@
 
 #include <vector>
 
+#include "src/m_math.h"
+
 struct mobj_s;
+struct player_s;
 struct line_s;
 struct subsector_s;
 
@@ -59,5 +62,13 @@ bool P_TeleportMove(mobj_s *mover, float x, float y, float z);
 // A line blocks the straight path from `from` to the mover for the
 // mover's height.
 bool P_MapCheckBlockingLine(mobj_s *from, mobj_s *mover);
+
+// Finds the object an attack aimed that way within range would hit, or
+// none; `force` aims even without auto-aim.
+mobj_s *P_MapTargetAutoAim(mobj_s *source, angle_t angle, float distance, bool force);
+// The player's use: the first line ahead within reach is used.
+void P_UseLines(player_s *player);
+// Refits the object into its gap after its height changed.
+bool P_ChangeThingSize(mobj_s *mo);
 
 #endif

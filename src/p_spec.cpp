@@ -35,3 +35,8 @@ void P_DestroyAllAmbientSFX()
 void P_UpdateSpecials()
 {
 }
+
+// not built yet: sector specials under players; no sector hurts or counts a secret.
+void P_PlayerInSpecialSector(player_s *, sector_s *)
+{
+}
