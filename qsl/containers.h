@@ -127,6 +127,10 @@ public:
 protected:
     void CleanupObject(void *record) override { delete *static_cast<T **>(record); }
 
+    // Counts the changes that moved entries, for indexes kept beside this
+    // one.
+    unsigned layout = 0;
+
 private:
     // Only appending adds entries, so that the index can follow them.
     using plib::array_c::InsertObject;
@@ -135,6 +139,7 @@ private:
     {
         index.clear();
         indexed = 0;
+        layout++;
     }
 
     // The positions whose name matches `name`, ascending; null when none.
@@ -175,7 +180,10 @@ inline int QSL_NumberCacheSlot(int number, int slots)
 }
 
 // Definitions by number (T has an int `number`); a cache of 211 slots
-// stands before the search, which runs from the latest definition back.
+// stands before the search, which finds the latest definition of the
+// number. That search goes through an index from each number to its latest
+// position, kept like the name index: kinds give an entry its number right
+// after appending it or moving it to the end.
 template <class T>
 class qsl_numbered_container_c : public qsl_container_c<T>
 {
@@ -201,16 +209,18 @@ public:
         if (cache[slot] && cache[slot]->number == number)
             return cache[slot];
 
-        for (int i = this->GetSize() - 1; i >= 0; i--)
-        {
-            T *def = (*this)[i];
-            if (def->number == number)
-            {
-                cache[slot] = def;
-                return def;
-            }
-        }
-        return nullptr;
+        int position = LatestWithNumber(number);
+        if (position < 0)
+            return nullptr;
+        cache[slot] = (*this)[position];
+        return cache[slot];
+    }
+
+    // Removal deletes the definition, so the cache forgets it too.
+    void RemoveObject(int position)
+    {
+        qsl_container_c<T>::RemoveObject(position);
+        ClearCache();
     }
 
     // Deletes every definition and forgets the cached ones; the cache
@@ -225,6 +235,31 @@ public:
 private:
     static constexpr int CACHE_SLOTS = 211;
 
+    // The last position holding `number`, or -1. A position whose entry
+    // no longer has the number it was indexed under was renumbered since:
+    // the index is rebuilt from the numbers as they are.
+    int LatestWithNumber(int number)
+    {
+        for (int attempt = 0; attempt < 2; attempt++)
+        {
+            if (numbered_layout != this->layout || attempt > 0)
+            {
+                by_number.clear();
+                numbered = 0;
+                numbered_layout = this->layout;
+            }
+            for (; numbered < this->GetSize(); numbered++)
+                by_number[(*this)[numbered]->number] = numbered;
+
+            auto found = by_number.find(number);
+            if (found == by_number.end())
+                return -1;
+            if ((*this)[found->second]->number == number)
+                return found->second;
+        }
+        return -1;
+    }
+
     void ClearCache()
     {
         for (T *&slot : cache)
@@ -233,6 +268,9 @@ private:
 
     T *const *default_def;
     T *cache[CACHE_SLOTS];
+    std::unordered_map<int, int> by_number;
+    int numbered = 0;
+    unsigned numbered_layout = ~0u;
 };
 
 // The name an entry starts with; a missing one is reported and replaced.

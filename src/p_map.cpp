@@ -47,11 +47,9 @@ constexpr int PORTAL_STANDARD = 1;
 
 void P_MapInit() { spechit.clear(); }
 
-static divline_s LineDiv(const line_s *ld) { return {ld->v1->x, ld->v1->y, ld->dx, ld->dy}; }
-
-static int PointOnLineSide(float x, float y, const line_s *ld)
+int P_PointOnLineSide(float x, float y, const line_s *ld)
 {
-    const divline_s div = LineDiv(ld);
+    const divline_s div = {ld->v1->x, ld->v1->y, ld->dx, ld->dy};
     return P_PointOnDivlineSide(x, y, &div);
 }
 
@@ -352,8 +350,8 @@ bool P_TryMove(mobj_s *mo, float x, float y)
         line_s *ld = spechit[i];
         if (!ld->special)
             continue;
-        const int old_side = PointOnLineSide(oldx, oldy, ld);
-        if (PointOnLineSide(mo->x, mo->y, ld) == old_side)
+        const int old_side = P_PointOnLineSide(oldx, oldy, ld);
+        if (P_PointOnLineSide(mo->x, mo->y, ld) == old_side)
             continue;
         if (mo->flags & MF_MISSILE)
             P_ShootSpecialLine(ld, old_side, mo->source);
@@ -374,7 +372,7 @@ static bool PTR_SlideTraverse(intercept_s *in, void *)
 
     if (!li->side[1] || !li->backsector)
     {
-        if (PointOnLineSide(mo->x, mo->y, li))
+        if (P_PointOnLineSide(mo->x, mo->y, li))
             return true;
     }
     else
@@ -411,7 +409,7 @@ static void HitSlideLine(const line_s *ld, float *dx, float *dy)
     }
 
     angle_t lineangle = R_PointToAngle(0, 0, ld->dx, ld->dy);
-    if (PointOnLineSide(slidemo->x, slidemo->y, ld))
+    if (P_PointOnLineSide(slidemo->x, slidemo->y, ld))
         lineangle += ANG180;
     const angle_t moveangle = R_PointToAngle(0, 0, *dx, *dy);
     angle_t delta = moveangle - lineangle;
@@ -615,8 +613,8 @@ static bool PIT_CheckBlockingLine(line_s *ld, void *data)
     const movement_line_s &m = *static_cast<const movement_line_s *>(data);
     const mobj_s *mo = m.mover;
 
-    const int s1 = PointOnLineSide(m.path.x, m.path.y, ld);
-    const int s2 = PointOnLineSide(m.path.x + m.path.dx, m.path.y + m.path.dy, ld);
+    const int s1 = P_PointOnLineSide(m.path.x, m.path.y, ld);
+    const int s2 = P_PointOnLineSide(m.path.x + m.path.dx, m.path.y + m.path.dy, ld);
     if (s1 == s2)
         return true;
 

@@ -62,6 +62,8 @@ bool P_TeleportMove(mobj_s *mover, float x, float y, float z);
 // A line blocks the straight path from `from` to the mover for the
 // mover's height.
 bool P_MapCheckBlockingLine(mobj_s *from, mobj_s *mover);
+// The side of the line (0 front, 1 back) the point lies on.
+int P_PointOnLineSide(float x, float y, const line_s *ld);
 
 // Finds the object an attack aimed that way within range would hit, or
 // none; `force` aims even without auto-aim.

@@ -43,14 +43,6 @@ constexpr int PW_JETPACK = 6;
     I_Error("Assertion '%s' failed in %s (%s:%d).\n", check, function, __FILE__, line);
 }
 
-divline_s LineDiv(const line_s *ld) { return {ld->v1->x, ld->v1->y, ld->dx, ld->dy}; }
-
-int PointOnLineSide(float x, float y, const line_s *ld)
-{
-    const divline_s div = LineDiv(ld);
-    return P_PointOnDivlineSide(x, y, &div);
-}
-
 // The body the player moves (not a voodoo doll or an old avatar).
 player_s *BodyPlayer(const mobj_s *mo)
 {
@@ -125,8 +117,8 @@ void BounceOffWall(mobj_s *mo, const line_s *wall)
     angle_t n = a + 2 * d;
 
     const float reach = 4 * (mo->info->radius + mo->speed);
-    if (PointOnLineSide(mo->x + M_Cos(a) * reach, mo->y + M_Sin(a) * reach, wall) ==
-        PointOnLineSide(mo->x, mo->y, wall))
+    if (P_PointOnLineSide(mo->x + M_Cos(a) * reach, mo->y + M_Sin(a) * reach, wall) ==
+        P_PointOnLineSide(mo->x, mo->y, wall))
         n = static_cast<angle_t>(P_Random()) << 24;
 
     mo->speed *= mo->info->bounce_speed;
@@ -141,9 +133,9 @@ void ShootCrossedLines(mobj_s *mo)
     if (mo->currentattack && (mo->currentattack->flags & AF_NOTRIGGERLINES))
         return;
     for (int i = static_cast<int>(spechit.size()) - 1; i >= 0; i--)
-        P_ShootSpecialLine(spechit[i], PointOnLineSide(mo->x, mo->y, spechit[i]), mo->source);
+        P_ShootSpecialLine(spechit[i], P_PointOnLineSide(mo->x, mo->y, spechit[i]), mo->source);
     if (blockline && blockline->special)
-        P_ShootSpecialLine(blockline, PointOnLineSide(mo->x, mo->y, blockline), mo->source);
+        P_ShootSpecialLine(blockline, P_PointOnLineSide(mo->x, mo->y, blockline), mo->source);
 }
 
 // A swimmer pressing against a ledge that rises just out of the water

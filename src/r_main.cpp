@@ -2,9 +2,14 @@
 // request.
 #include "src/r_main.h"
 
+#include "qsl/language.h"
 #include "src/con_var.h"
+#include "src/e_main.h"
 #include "src/i_system.h"
 #include "src/p_setup.h"
+#include "src/r_view.h"
+#include "src/v_colour.h"
+#include "src/w_image.h"
 
 cvar_c r_fov;
 cvar_c r_zoomfov;
@@ -61,9 +66,20 @@ void R_StartFading(int start, int)
     telept_starttic = leveltime + start;
 }
 
-// not built yet: the renderer's start-up step.
+const image_c *shadow_image = nullptr;
+
+void RGL_LoadLights()
+{
+    // Looked up now so that a missing one is reported at start-up.
+    shadow_image = W_ImageLookup("SHADOW_STD", INS_Graphic, 0);
+}
+
 void R_Init()
 {
+    E_ProgressMessage(language["RefreshDaemon"]);
+    framecount = 0;
+    V_InitColour();
+    RGL_LoadLights();
 }
 
 // not built yet: the screen wipes; a wipe ends at once.

@@ -32,6 +32,12 @@ extern cvar_c r_md5scale;
 // The start-up step of the renderer.
 void R_Init();
 
+class image_c;
+
+// The blob drawn under things, found at start-up.
+extern const image_c *shadow_image;
+void RGL_LoadLights();
+
 // The renderer's clock in tics: I_GetTime unless a test installs its own
 // (null restores it).
 int R_GetTime();
@@ -42,8 +48,6 @@ extern bool telept_active;
 extern int telept_starttic;
 // Called by the teleporter; `end` is not used.
 void R_StartFading(int start, int end);
-
-class image_c;
 
 // The sky of the current level.
 extern const image_c *sky_image;

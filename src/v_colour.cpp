@@ -74,13 +74,13 @@ int StrongestPrimary(int c)
 }
 }
 
-int V_FindColour(int r, int g, int b)
+int V_FindColourIn(const unsigned char *palette, int r, int g, int b)
 {
     int best = 0;
     int best_dist = INT_MAX;
     for (int i = 0; i < 256; i++)
     {
-        const unsigned char *rgb = playpal_data[0][i];
+        const unsigned char *rgb = palette + i * 3;
         int dr = r - rgb[0], dg = g - rgb[1], db = b - rgb[2];
         int dist = dr * dr + dg * dg + db * db;
         if (dist < best_dist)
@@ -92,6 +92,11 @@ int V_FindColour(int r, int g, int b)
         }
     }
     return best;
+}
+
+int V_FindColour(int r, int g, int b)
+{
+    return V_FindColourIn(&playpal_data[0][0][0], r, g, b);
 }
 
 void V_InitPalette()

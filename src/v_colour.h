@@ -36,6 +36,8 @@ void V_InitColour();
 
 // The nearest main-palette index: least squared distance, lowest index.
 int V_FindColour(int r, int g, int b);
+// The same for any palette of 256 RGB triples.
+int V_FindColourIn(const unsigned char *palette, int r, int g, int b);
 
 // (Re)builds the colourmap's table from its lump.
 void LoadColourmap(const colourmap_c *colmap);

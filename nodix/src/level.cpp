@@ -33,44 +33,65 @@ int num_complete_seg = 0;
 int lev_doing_normal = 0;
 int lev_doing_ulvar = 0;
 
-template <typename T>
-static T *AppendRecord(T ***array, int *count)
-{
-    if ((*count % 1024) == 0)
-        *array = (T **)UtilRealloc(*array, (*count + 1024) * sizeof(T *));
-    T *rec = (T *)UtilCalloc(sizeof(T));
-    (*array)[(*count)++] = rec;
-    return rec;
-}
-
-// The records the build makes in great numbers are never freed one by one:
-// they come 1024 at a time from one allocation, which lies at the head of
-// its block of the index array.
+// The records of one kind for the level being built: they come POOL_CHUNK
+// at a time from one allocation, and all go together when the level is
+// freed (pruning only drops them from their index array).
 constexpr int POOL_CHUNK = 1024;
 
 template <typename T>
-static T *AppendPooledRecord(T ***array, int *count)
+struct record_pool_t
 {
-    int slot = *count % POOL_CHUNK;
-    if (slot == 0)
+    std::vector<T *> chunks;
+    int used = POOL_CHUNK;
+
+    T *Take()
     {
-        *array = (T **)UtilRealloc(*array, (*count + POOL_CHUNK) * sizeof(T *));
-        (*array)[*count] = (T *)UtilCalloc(POOL_CHUNK * sizeof(T));
+        if (used == POOL_CHUNK)
+        {
+            chunks.push_back((T *)UtilCalloc(POOL_CHUNK * sizeof(T)));
+            used = 0;
+        }
+        return chunks.back() + used++;
     }
-    T *rec = (*array)[*count - slot] + slot;
+
+    void Release()
+    {
+        for (T *chunk : chunks)
+            UtilFree(chunk);
+        chunks.clear();
+        used = POOL_CHUNK;
+    }
+};
+
+static record_pool_t<vertex_t> vertex_pool;
+static record_pool_t<linedef_t> linedef_pool;
+static record_pool_t<sidedef_t> sidedef_pool;
+static record_pool_t<sector_t> sector_pool;
+static record_pool_t<thing_t> thing_pool;
+static record_pool_t<seg_t> seg_pool;
+static record_pool_t<subsec_t> subsec_pool;
+static record_pool_t<node_t> node_pool;
+static record_pool_t<wall_tip_t> wall_tip_pool;
+
+template <typename T>
+static T *AppendRecord(T ***array, int *count, record_pool_t<T> *pool)
+{
+    if ((*count % POOL_CHUNK) == 0)
+        *array = (T **)UtilRealloc(*array, (*count + POOL_CHUNK) * sizeof(T *));
+    T *rec = pool->Take();
     (*array)[(*count)++] = rec;
     return rec;
 }
 
-vertex_t *NewVertex() { return AppendRecord(&lev_vertices, &num_vertices); }
-linedef_t *NewLinedef() { return AppendRecord(&lev_linedefs, &num_linedefs); }
-sidedef_t *NewSidedef() { return AppendRecord(&lev_sidedefs, &num_sidedefs); }
-sector_t *NewSector() { return AppendRecord(&lev_sectors, &num_sectors); }
-thing_t *NewThing() { return AppendRecord(&lev_things, &num_things); }
-seg_t *NewSeg() { return AppendPooledRecord(&lev_segs, &num_segs); }
-subsec_t *NewSubsec() { return AppendPooledRecord(&subsecs, &num_subsecs); }
-node_t *NewNode() { return AppendPooledRecord(&lev_nodes, &num_nodes); }
-wall_tip_t *NewWallTip() { return AppendPooledRecord(&wall_tips, &num_wall_tips); }
+vertex_t *NewVertex() { return AppendRecord(&lev_vertices, &num_vertices, &vertex_pool); }
+linedef_t *NewLinedef() { return AppendRecord(&lev_linedefs, &num_linedefs, &linedef_pool); }
+sidedef_t *NewSidedef() { return AppendRecord(&lev_sidedefs, &num_sidedefs, &sidedef_pool); }
+sector_t *NewSector() { return AppendRecord(&lev_sectors, &num_sectors, &sector_pool); }
+thing_t *NewThing() { return AppendRecord(&lev_things, &num_things, &thing_pool); }
+seg_t *NewSeg() { return AppendRecord(&lev_segs, &num_segs, &seg_pool); }
+subsec_t *NewSubsec() { return AppendRecord(&subsecs, &num_subsecs, &subsec_pool); }
+node_t *NewNode() { return AppendRecord(&lev_nodes, &num_nodes, &node_pool); }
+wall_tip_t *NewWallTip() { return AppendRecord(&wall_tips, &num_wall_tips, &wall_tip_pool); }
 
 template <typename T>
 static T *LookupRecord(T **array, int count, int index, const char *what)
@@ -90,21 +111,9 @@ subsec_t *LookupSubsec(int i) { return LookupRecord(subsecs, num_subsecs, i, "su
 node_t *LookupNode(int i) { return LookupRecord(lev_nodes, num_nodes, i, "node"); }
 
 template <typename T>
-static void FreeArray(T ***array, int *count)
+static void FreeArray(T ***array, int *count, record_pool_t<T> *pool)
 {
-    for (int i = 0; i < *count; i++)
-        UtilFree((*array)[i]);
-    if (*array)
-        UtilFree(*array);
-    *array = nullptr;
-    *count = 0;
-}
-
-template <typename T>
-static void FreePooledArray(T ***array, int *count)
-{
-    for (int i = 0; i < *count; i += POOL_CHUNK)
-        UtilFree((*array)[i]);
+    pool->Release();
     if (*array)
         UtilFree(*array);
     *array = nullptr;
@@ -113,15 +122,15 @@ static void FreePooledArray(T ***array, int *count)
 
 void FreeLevel()
 {
-    FreeArray(&lev_vertices, &num_vertices);
-    FreeArray(&lev_linedefs, &num_linedefs);
-    FreeArray(&lev_sidedefs, &num_sidedefs);
-    FreeArray(&lev_sectors, &num_sectors);
-    FreeArray(&lev_things, &num_things);
-    FreePooledArray(&lev_segs, &num_segs);
-    FreePooledArray(&subsecs, &num_subsecs);
-    FreePooledArray(&lev_nodes, &num_nodes);
-    FreePooledArray(&wall_tips, &num_wall_tips);
+    FreeArray(&lev_vertices, &num_vertices, &vertex_pool);
+    FreeArray(&lev_linedefs, &num_linedefs, &linedef_pool);
+    FreeArray(&lev_sidedefs, &num_sidedefs, &sidedef_pool);
+    FreeArray(&lev_sectors, &num_sectors, &sector_pool);
+    FreeArray(&lev_things, &num_things, &thing_pool);
+    FreeArray(&lev_segs, &num_segs, &seg_pool);
+    FreeArray(&subsecs, &num_subsecs, &subsec_pool);
+    FreeArray(&lev_nodes, &num_nodes, &node_pool);
+    FreeArray(&wall_tips, &num_wall_tips, &wall_tip_pool);
     num_normal_vert = num_gl_vert = num_complete_seg = 0;
 }
 
@@ -388,7 +397,6 @@ static void PruneLinedefs()
         {
             L->start->ref_count--;
             L->end->ref_count--;
-            UtilFree(L);
             continue;
         }
         L->index = new_num;
@@ -423,7 +431,6 @@ static int PruneRecords(T **array, int *count, const char *what, const char *unu
             else
                 unused++;
             on_remove(rec);
-            UtilFree(rec);
             continue;
         }
         rec->index = new_num;
@@ -472,7 +479,6 @@ static void PruneSectors()
         if (S->ref_count == 0)
         {
             unused++;
-            UtilFree(S);
             continue;
         }
         S->index = new_num;

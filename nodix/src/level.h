@@ -98,9 +98,12 @@ struct seg_t
     int moved;
     double pdx, pdy;
     double p_length;
-    double p_angle;
     double p_para;
     double p_perp;
+    // the partition search that already scored this seg while scoring its
+    // partner, and the cost it found (-1: rejected)
+    int mirror_search;
+    int64_t mirror_cost;
 };
 
 // Index of a seg left out of the written lumps.

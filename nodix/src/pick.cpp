@@ -18,11 +18,17 @@ struct eval_info_t
     int near_miss;
     int real_left, real_right;
     int mini_left, mini_right;
+    // The same walk can also score the candidate's partner: the line run
+    // the other way, whose sides are swapped. Only the near misses weigh
+    // differently; `mirror_cost` takes the partner's.
+    int mirror_broken;
+    int64_t mirror_cost;
 };
 
 // Costs are 64-bit: the products of factor and the per-seg terms overflow
 // 32 bits on large sets.
 constexpr int64_t COST_MAX = INT64_MAX;
+constexpr int64_t NO_MIRROR = INT64_MIN;
 constexpr double MARGIN = 6.0;
 constexpr int FAST_THRESHOLD = 200;
 
@@ -101,7 +107,11 @@ static int BoxOnLineSide(const superblock_t *block, const seg_t *part)
 
 static inline void CountOnLine(const seg_t *check, const seg_t *part, eval_info_t *info)
 {
-    if (check->pdx * part->pdx + check->pdy * part->pdy < 0)
+    double dot = check->pdx * part->pdx + check->pdy * part->pdy;
+    // at right angles both directions count it right: no mirror image
+    if (dot == 0)
+        info->mirror_broken = 1;
+    if (dot < 0)
     {
         if (check->linedef)
             info->real_left++;
@@ -123,13 +133,23 @@ static inline int64_t NearCost(double q, int factor, int weight)
     return (int)((qnty * qnty - 1.0) * factor * weight);
 }
 
+// A cost both the candidate and its mirror image pay.
+static inline void AddCost(eval_info_t *info, int64_t cost)
+{
+    info->cost += cost;
+    info->mirror_cost += cost;
+}
+
+// Without a mirror image, `mirror_cost` starts out of reach of any bound.
+static inline bool CannotWin(const eval_info_t *info, int64_t best_cost)
+{
+    return info->cost > best_cost && info->mirror_cost > best_cost;
+}
+
 static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int64_t best_cost,
                                eval_info_t *info)
 {
-    // A box holding no segs itself and one half has that half's counts and
-    // extent: the half answers for it.
-    while (!block->segs && (block->subs[0] == nullptr) != (block->subs[1] == nullptr))
-        block = block->subs[0] ? block->subs[0] : block->subs[1];
+    block = block->answer;
     if (block->real_num + block->mini_num == 0)
         return 0;
     int side = BoxOnLineSide(block, part);
@@ -147,12 +167,15 @@ static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int
     }
 
     const int factor = cur_info->factor;
+    const double pdx = part->pdx, pdy = part->pdy, perp = part->p_perp;
+    const double length = part->p_length, far = IFFY_LEN * length;
+    const linedef_t *source_line = part->source_line;
     for (const seg_t *check = block->segs; check; check = check->next)
     {
-        if (info->cost > best_cost)
+        if (CannotWin(info, best_cost))
             return 1;
 
-        if (check->source_line == part->source_line)
+        if (check->source_line == source_line)
         {
             CountOnLine(check, part, info);
             continue;
@@ -160,9 +183,8 @@ static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int
         // Far from the line on one side: no split, no near miss, and the
         // numerators decide it without the divisions (4 × length is exact,
         // and a correctly rounded quotient keeps the comparison).
-        double na = check->psx * part->pdy - check->psy * part->pdx + part->p_perp;
-        double nb = check->pex * part->pdy - check->pey * part->pdx + part->p_perp;
-        double far = IFFY_LEN * part->p_length;
+        double na = check->psx * pdy - check->psy * pdx + perp;
+        double nb = check->pex * pdy - check->pey * pdx + perp;
         if (na >= far && nb >= far)
         {
             if (check->linedef)
@@ -183,12 +205,12 @@ static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int
         {
             // cut well away from both ends: neither iffy nor touching
             info->splits++;
-            info->cost += (int64_t)factor * ((check->linedef && check->linedef->is_precious)
-                                                 ? 10000 : 100);
+            AddCost(info, (int64_t)factor *
+                              ((check->linedef && check->linedef->is_precious) ? 10000 : 100));
             continue;
         }
-        double a = na / part->p_length;
-        double b = nb / part->p_length;
+        double a = na / length;
+        double b = nb / length;
         double fa = fabs(a), fb = fabs(b);
         if (fa <= DIST_EPSILON && fb <= DIST_EPSILON)
         {
@@ -197,18 +219,18 @@ static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int
         }
         int precious = check->linedef && check->linedef->is_precious;
         if (precious && (fa <= DIST_EPSILON || fb <= DIST_EPSILON))
-            info->cost += (int64_t)factor * 4000;
+            AddCost(info, (int64_t)factor * 4000);
 
         if (a <= -DIST_EPSILON || b <= -DIST_EPSILON)
         {
             if (a >= DIST_EPSILON || b >= DIST_EPSILON)
             {
                 info->splits++;
-                info->cost += (int64_t)factor * (precious ? 10000 : 100);
+                AddCost(info, (int64_t)factor * (precious ? 10000 : 100));
                 if (fa < IFFY_LEN || fb < IFFY_LEN)
                 {
                     info->iffy++;
-                    info->cost += NearCost(fa < fb ? fa : fb, factor, 140);
+                    AddCost(info, NearCost(fa < fb ? fa : fb, factor, 140));
                 }
                 continue;
             }
@@ -223,6 +245,7 @@ static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int
             double q = (a >= -DIST_EPSILON || b >= -DIST_EPSILON) ? -(a < b ? a : b)
                                                                    : -(a > b ? a : b);
             info->cost += NearCost(q, factor, 70);
+            info->mirror_cost += NearCost(q, factor, 100);
             continue;
         }
 
@@ -236,6 +259,7 @@ static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int
         info->near_miss++;
         double q = (a <= DIST_EPSILON || b <= DIST_EPSILON) ? (a > b ? a : b) : (a < b ? a : b);
         info->cost += NearCost(q, factor, 100);
+        info->mirror_cost += NearCost(q, factor, 70);
     }
 
     for (int num = 0; num < 2; num++)
@@ -245,19 +269,37 @@ static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int
 }
 
 // The cost of one candidate against the whole set, or -1 when it is
-// rejected (too costly, or not dividing the set).
-static int64_t EvalPartition(const superblock_t *seg_list, const seg_t *part, int64_t best_cost)
+// rejected (too costly, or not dividing the set). With `mirror_cost`, the
+// partner's cost too, computed in the same walk; it stays NO_MIRROR when
+// the walk found no exact mirror image.
+static int64_t EvalPartition(const superblock_t *seg_list, const seg_t *part, int64_t best_cost,
+                             int64_t *mirror_cost = nullptr)
 {
     eval_info_t info = {};
-    if (EvalPartitionWorker(seg_list, part, best_cost, &info))
+    if (!mirror_cost)
+        info.mirror_cost = COST_MAX / 2;
+    int over = EvalPartitionWorker(seg_list, part, best_cost, &info);
+    if (mirror_cost && !info.mirror_broken)
+        *mirror_cost = -1;
+    if (over || info.real_left == 0 || info.real_right == 0)
         return -1;
-    if (info.real_left == 0 || info.real_right == 0)
-        return -1;
-    info.cost += 100 * (int64_t)abs(info.real_left - info.real_right);
-    info.cost += 50 * (int64_t)abs(info.mini_left - info.mini_right);
+    int64_t balance = 100 * (int64_t)abs(info.real_left - info.real_right) +
+                      50 * (int64_t)abs(info.mini_left - info.mini_right);
     if (part->pdx != 0 && part->pdy != 0)
-        info.cost += 25;
-    return info.cost;
+        balance += 25;
+    if (mirror_cost && !info.mirror_broken)
+        *mirror_cost = info.mirror_cost + balance;
+    return info.cost + balance;
+}
+
+// The partner runs along the same line the other way, and its line's
+// arithmetic is the exact negation of the candidate's: every distance from
+// it is then exactly the negated one, so one walk scores both.
+static bool IsMirrorImage(const seg_t *part, const seg_t *twin)
+{
+    return twin && twin->linedef && twin->source_line == part->source_line &&
+           twin->pdx == -part->pdx && twin->pdy == -part->pdy &&
+           twin->p_perp == -part->p_perp && twin->p_length == part->p_length;
 }
 
 struct pick_state_t
@@ -267,7 +309,11 @@ struct pick_state_t
     int64_t best_cost;
     int progress;
     int prog_step;
+    int search;
 };
+
+// Numbers the full searches of a build, for the partners' scores.
+static int search_count = 0;
 
 static void AdvanceBuildBar(int amount)
 {
@@ -286,7 +332,23 @@ static int PickNodeWorker(const superblock_t *part_list, pick_state_t *st)
             AdvanceBuildBar(1);
         if (!part->linedef)
             continue;
-        int64_t cost = EvalPartition(st->seg_list, part, st->best_cost);
+        // A score made while the partner was the candidate holds now too: a
+        // cost that passed the bound then passes the lower bound now.
+        int64_t cost;
+        if (part->mirror_search == st->search)
+            cost = part->mirror_cost;
+        else if (IsMirrorImage(part, part->partner))
+        {
+            int64_t twin_cost = NO_MIRROR;
+            cost = EvalPartition(st->seg_list, part, st->best_cost, &twin_cost);
+            if (twin_cost != NO_MIRROR)
+            {
+                part->partner->mirror_cost = twin_cost;
+                part->partner->mirror_search = st->search;
+            }
+        }
+        else
+            cost = EvalPartition(st->seg_list, part, st->best_cost);
         if (cost >= 0 && cost < st->best_cost)
         {
             st->best_cost = cost;
@@ -342,9 +404,23 @@ static seg_t *PickFast(const superblock_t *seg_list, const bbox_t *bbox)
     return (V_cost < H_cost) ? best_V : best_H;
 }
 
+// A box holding no segs itself and one half has that half's counts and
+// extent: the half answers for it. Every candidate walks the same tree, so
+// the answers are found once per choice.
+static void FindAnswers(superblock_t *block)
+{
+    for (int num = 0; num < 2; num++)
+        if (block->subs[num])
+            FindAnswers(block->subs[num]);
+    block->answer = block;
+    if (!block->segs && (block->subs[0] == nullptr) != (block->subs[1] == nullptr))
+        block->answer = (block->subs[0] ? block->subs[0] : block->subs[1])->answer;
+}
+
 seg_t *PickNode(superblock_t *seg_list, int depth, const bbox_t *bbox)
 {
-    pick_state_t st = {seg_list, nullptr, COST_MAX, 0, 1 << 24};
+    FindAnswers(seg_list);
+    pick_state_t st = {seg_list, nullptr, COST_MAX, 0, 1 << 24, ++search_count};
     int build_step = 0;
 
     if (depth <= 6)

@@ -174,7 +174,6 @@ void RecomputeSeg(seg_t *seg)
     seg->pdx = seg->pex - seg->psx;
     seg->pdy = seg->pey - seg->psy;
     seg->p_length = sqrt(seg->pdx * seg->pdx + seg->pdy * seg->pdy);
-    seg->p_angle = UtilComputeAngle(seg->pdx, seg->pdy);
     if (seg->p_length <= 0)
         InternalError("Seg %p has zero p_length.", (void *)seg);
     seg->p_perp = seg->psy * seg->pdx - seg->psx * seg->pdy;

@@ -16,6 +16,9 @@ struct superblock_t
     // the extent of every seg in this box and below: lets the partition
     // search settle a box that its nominal area would leave undecided
     double seg_x1, seg_y1, seg_x2, seg_y2;
+    // the box whose segs and counts stand for this one in the partition
+    // search: itself, or the one half of a box that holds no segs itself
+    superblock_t *answer;
 };
 
 struct intersection_t

@@ -192,7 +192,8 @@ static void PutSegs()
         double dx = seg->start->x - from->x, dy = seg->start->y - from->y;
         buf.U16(seg->start->index);
         buf.U16(seg->end->index);
-        buf.U16((int)(seg->p_angle * 182.04444444444445));
+        // only this lump stores a seg's direction: it is worked out here
+        buf.U16((int)(UtilComputeAngle(seg->pdx, seg->pdy) * 182.04444444444445));
         buf.U16(line->index);
         buf.U16(seg->side);
         buf.U16((int)ceil(sqrt(dx * dx + dy * dy)));

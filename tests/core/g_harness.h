@@ -160,9 +160,6 @@ protected:
         ASSERT_TRUE(wad.WriteTo(pwad));
 
         MountWithContent(FREEDOOM2, pwad, dir.Path());
-        // Until the level set-up reads the rooms' geometry, the bodies stand
-        // in a room of their own as large.
-        krag_test::MakeBoxLevel();
         ResetGame();
     }
 
@@ -170,7 +167,6 @@ protected:
     {
         P_DestroyAllPlayers();
         P_RemoveAllMobjs();
-        krag_test::FreeBoxLevel();
     }
 
     static mapdef_c *Level(const char *name) { return G_LookupMap(name); }

@@ -21,9 +21,6 @@ protected:
         if (!krag_test::HaveFile(krag_test::FREEDOOM2))
             GTEST_SKIP() << "freedoom2.wad is not installed";
         krag_test::MountWithContent(krag_test::FREEDOOM2, "", cache.Path());
-        // Until the level set-up reads the levels' geometry, the bodies
-        // stand in one room that holds every level.
-        krag_test::MakeBoxLevel(16384);
         krag_test::ResetGame();
     }
 
@@ -31,7 +28,6 @@ protected:
     {
         P_DestroyAllPlayers();
         P_RemoveAllMobjs();
-        krag_test::FreeBoxLevel();
     }
 
     // What starting the game printed.

@@ -22,6 +22,7 @@
 #include "plib/image_png.h"
 #include "plib/filesys.h"
 #include "tests/support/map_fixture.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wad_writer.h"
 #include "tests/support/x_keys.h"
@@ -29,10 +30,6 @@
 
 using krag_test::temp_dir_c;
 using krag_test::wad_writer_c;
-
-// The leak checker's suppressions of the tests' display libraries
-// (tests/support/xvfb.cpp); a sanitized program gets them too.
-extern "C" const char *__lsan_default_suppressions();
 
 namespace
 {
@@ -50,124 +47,21 @@ bool Exists(const std::string &path)
     return access(path.c_str(), F_OK) == 0;
 }
 
-std::string ReadAll(const std::string &path)
-{
-    FILE *fp = fopen(path.c_str(), "rb");
-    if (!fp)
-        return "";
-    std::string text;
-    char buf[4096];
-    size_t got;
-    while ((got = fread(buf, 1, sizeof(buf), fp)) > 0)
-        text.append(buf, got);
-    fclose(fp);
-    return text;
-}
-
-// One run of the program with its own TMPDIR (the single-instance lock)
-// and home directory; standard error goes to a file in the run directory.
-class run_c
+// A run of the program built beside the tests, in a 320 x 240 window.
+class run_c : public krag_test::program_run_c
 {
 public:
     explicit run_c(std::vector<std::string> args, const std::string &program = ProgramPath(),
                    const std::string &home_dir = "")
+        : program_run_c(std::move(args), program, home_dir)
     {
-        home = home_dir.empty() ? dir.File("home") : home_dir;
-        tmp = dir.File("tmp");
-        mkdir(home.c_str(), 0755);
-        mkdir(tmp.c_str(), 0755);
-        errors = dir.File("stderr.txt");
-        output = dir.File("stdout.txt");
-        std::string suppressions = dir.Write("lsan.supp", __lsan_default_suppressions());
-
-        args.insert(args.begin(), { program, "-home", home, "-windowed", "-width", "320",
-                                    "-height", "240" });
-        pid = fork();
-        if (pid == 0)
-        {
-            setenv("TMPDIR", tmp.c_str(), 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            unsetenv("VORNWADDIR");
-            unsetenv("VORNWADPATH");
-            setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
-#if defined(__SANITIZE_ADDRESS__)
-            // The GL driver preloaded stays loaded until the leak report
-            // (tests/support/xvfb.cpp); the sanitizer then no longer comes
-            // first among the libraries, which is harmless here.
-            if (krag_test::GLDriverPath())
-            {
-                setenv("LD_PRELOAD", krag_test::GLDriverPath(), 1);
-                setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
-            }
-#endif
-            if (!freopen(errors.c_str(), "w", stderr) || !freopen(output.c_str(), "w", stdout))
-                _exit(120);
-            std::vector<char *> argv;
-            for (std::string &a : args)
-                argv.push_back(&a[0]);
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(121);
-        }
     }
-
-    ~run_c()
-    {
-        if (pid > 0 && !reaped)
-        {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-
-    // Waits until the debug file says the main loop runs, or the program ends.
-    bool WaitForLoop(int seconds)
-    {
-        for (int i = 0; i < seconds * 10; i++)
-        {
-            if (ReadAll(home + "/debug.txt").find("- Entering game loop...") != std::string::npos)
-                return true;
-            if (Ended(0))
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-
-    // True once the program has ended within `seconds`; its exit status
-    // is kept.
-    bool Ended(int seconds)
-    {
-        for (int i = 0; i <= seconds * 10; i++)
-        {
-            if (reaped)
-                return true;
-            int st;
-            if (waitpid(pid, &st, WNOHANG) == pid)
-            {
-                reaped = true;
-                status = st;
-                return true;
-            }
-            if (seconds > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-
-    int ExitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1000 - status; }
-    std::string Errors() const { return ReadAll(errors); }
-    std::string Output() const { return ReadAll(output); }
-
-    temp_dir_c dir;
-    std::string home;
-    std::string tmp;
-    std::string errors;
-    std::string output;
-    pid_t pid = -1;
-    bool reaped = false;
-    int status = 0;
 };
+
+std::string ReadAll(const std::string &path)
+{
+    return krag_test::ReadFileText(path);
+}
 
 // Asks for a screenshot through the console and waits for its file.
 void TakeScreenshot(run_c &run, const std::string &shot)

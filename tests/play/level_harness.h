@@ -18,6 +18,7 @@
 #include "qsl/main.h"
 #include "src/g_game.h"
 #include "src/i_system.h"
+#include "src/p_mobj.h"
 #include "src/p_setup.h"
 #include "src/r_defs.h"
 #include "src/w_wad.h"
@@ -46,6 +47,10 @@ inline void MountGame(const std::string &iwad, const std::vector<std::string> &p
                                                       {game_dir + "/KRAG2.wad", FILEKIND_KRAG}};
     for (const std::string &pwad : pwads)
         files.push_back({pwad, FILEKIND_PWAD});
+    // The objects of an earlier mount's level point at definitions that the
+    // new reading frees.
+    P_RemoveAllMobjs();
+    P_RemoveItemsInQue();
     krag_test::Printed([&] {
         krag_test::Mount(files, cache);
         image_test::ForgetImages();

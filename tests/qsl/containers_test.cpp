@@ -124,6 +124,66 @@ TEST(QslContainers, IndexedSearchesAgreeWithAScan)
     EXPECT_EQ(defs.FindLast("IMP"), 0);
 }
 
+struct numbered_def_c
+{
+    explicit numbered_def_c(int number) : number(number) {}
+    plib::strent_c name;
+    int number;
+};
+
+// The number index against the linear rule (the cache of 211 slots, then
+// the latest entry of the number), with numbers given right after an
+// append or a move to the end, as kinds give them.
+TEST(QslContainers, NumberSearchesAgreeWithAScan)
+{
+    numbered_def_c *none = nullptr;
+    qsl_numbered_container_c<numbered_def_c> defs(&none);
+    numbered_def_c *cache[211] = {};
+    auto scan = [&](int number) -> numbered_def_c * {
+        numbered_def_c *&slot = cache[QSL_NumberCacheSlot(number, 211)];
+        if (slot && slot->number == number)
+            return slot;
+        for (int i = defs.GetSize() - 1; i >= 0; i--)
+            if (defs[i]->number == number)
+                return slot = defs[i];
+        return nullptr;
+    };
+
+    unsigned seed = 777;
+    auto next = [&](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int step = 0; step < 3000; step++)
+    {
+        int number = (int)next(40) - 5;
+        switch (next(4))
+        {
+        case 0:
+        case 1:
+            defs.Append(new numbered_def_c(0))->number = number;
+            break;
+        case 2:
+            if (defs.MoveToEnd((int)next(defs.GetSize() + 1)))
+                defs[defs.GetSize() - 1]->number = number;
+            break;
+        default:
+            if (defs.GetSize() > 0 && next(8) == 0)
+            {
+                defs.RemoveObject((int)next(defs.GetSize()));
+                for (numbered_def_c *&slot : cache)
+                    slot = nullptr;
+            }
+            break;
+        }
+        int wanted = (int)next(40) - 5;
+        if (wanted != 0)
+        {
+            ASSERT_EQ(defs.Find(wanted), scan(wanted)) << step;
+        }
+    }
+}
+
 // A kind whose redefined entries move to the end and whose lookups search
 // from the end, read through the definition reader.
 test_container_c kind_defs;

@@ -3,6 +3,7 @@
 // number cache and the fatal entries.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 
 #include <string>
@@ -246,6 +247,22 @@ TEST_F(QslLines, FatalEntries)
     KRAG_EXPECT_FATAL(Read("[9] TEMPLATE=8;\n"), "Unknown linetype template: '8'");
     KRAG_EXPECT_FATAL(Read("[9] TEMPLATE=9;\n"), "Unknown linetype template: '9'");
     KRAG_EXPECT_FATAL(Read("[-5] COUNT=1;\n"), "Bad linetype number in lines.qsl: -5");
+}
+
+// Reading stays linear in the number of entries, numbered ones included.
+TEST_F(QslLines, ManyEntriesLoadQuickly)
+{
+    std::string text;
+    for (int i = 1; i <= 50000; i++)
+        text += "[" + std::to_string(i) + "] COUNT=1;\n";
+    text += "[7] COUNT=2;\n";
+    auto start = std::chrono::steady_clock::now();
+    Read(text);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 20.0);
+    ASSERT_NE(linetypes.Lookup(50000), nullptr);
+    EXPECT_EQ(linetypes.Lookup(7)->count, 2);
+    EXPECT_EQ(linetypes.GetSize(), 50000);
 }
 
 TEST_F(QslLines, HugeNumbersAreHeldAtTheLimitWithAWarning)

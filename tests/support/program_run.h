@@ -1,0 +1,50 @@
+// Running the engine's program from a test: one run with its own TMPDIR
+// (the single-instance lock) and home directory in a small window, its
+// standard output and error kept in files of the run's directory.
+#ifndef KRAG_TESTS_PROGRAM_RUN_H
+#define KRAG_TESTS_PROGRAM_RUN_H
+
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace krag_test
+{
+// The whole of a file, empty when it cannot be read.
+std::string ReadFileText(const std::string &path);
+
+class program_run_c
+{
+public:
+    // Starts `program` windowed at `width` x `height` with `args` after the
+    // home directory (a new one in the run's directory unless given).
+    program_run_c(std::vector<std::string> args, const std::string &program,
+                  const std::string &home_dir = "", int width = 320, int height = 240);
+    ~program_run_c();
+    program_run_c(const program_run_c &) = delete;
+    program_run_c &operator=(const program_run_c &) = delete;
+
+    // Waits until the debug file says the main loop runs, or the program ends.
+    bool WaitForLoop(int seconds);
+    // True once the program has ended within `seconds`; its exit status is kept.
+    bool Ended(int seconds);
+
+    int ExitCode() const;
+    std::string Errors() const;
+    std::string Output() const;
+
+    temp_dir_c dir;
+    std::string home;
+    std::string tmp;
+    std::string errors;
+    std::string output;
+    pid_t pid = -1;
+    bool reaped = false;
+    int status = 0;
+};
+}
+
+#endif
