@@ -42,12 +42,12 @@ TEST_F(mobj_world_c, TheWorldHashTellsWorldsApartByListPlace)
     Spawn(&plain, 0, 0);
     mobj_s *b = Spawn(&plain, 100, 0);
     const krag_test::world_state_s before = krag_test::TakeWorldState();
-    EXPECT_EQ(krag_test::HashWorldState(before),
-              krag_test::HashWorldState(krag_test::TakeWorldState()));
+    const uint64_t hash = krag_test::HashWorld();
+    EXPECT_EQ(hash, krag_test::HashWorld());
 
     b->mom[1] = 2;
     const krag_test::world_state_s after = krag_test::TakeWorldState();
-    EXPECT_NE(krag_test::HashWorldState(before), krag_test::HashWorldState(after));
+    EXPECT_NE(hash, krag_test::HashWorld());
     EXPECT_EQ(krag_test::FirstDifference(before, after), "object 0 mom1 = 0 / object 0 mom1 = 2");
 }
 

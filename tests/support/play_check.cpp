@@ -137,39 +137,25 @@ std::string CheckWorld()
 namespace
 {
 
-class state_writer_c
+// Walks what a saved game restores, value by value in a fixed order; the
+// names are made only when a visitor asks for them.
+class world_visitor_c
 {
 public:
-    explicit state_writer_c(world_state_s &out) : out(out) {}
-
-    void Add(const std::string &name, const std::string &value)
-    {
-        out.names.push_back(name);
-        out.values.push_back(value);
-    }
-    void Add(const std::string &name, int value) { Add(name, std::to_string(value)); }
-    void Add(const std::string &name, float value)
-    {
-        char buf[32];
-        snprintf(buf, sizeof(buf), "%.9g", value);
-        Add(name, std::string(buf));
-    }
-
-private:
-    world_state_s &out;
+    virtual ~world_visitor_c() = default;
+    // `group` and `index` name the record ("object", 3), `field` the value.
+    virtual void Int(const char *group, int index, const char *field, int64_t value) = 0;
+    virtual void Float(const char *group, int index, const char *field, float value) = 0;
+    virtual void Text(const char *group, int index, const char *field, const std::string &v) = 0;
 };
 
 int StateIndex(const state_s *st) { return st ? static_cast<int>(st - states) : 0; }
 
-}  // namespace
-
-world_state_s TakeWorldState()
+void VisitWorld(world_visitor_c &v)
 {
-    world_state_s state;
-    state_writer_c w(state);
-
     const std::vector<mobj_s *> live = LiveObjects();
     std::unordered_map<const mobj_s *, int> place;
+    place.reserve(live.size());
     for (size_t i = 0; i < live.size(); i++)
         place[live[i]] = static_cast<int>(i);
     // Saved games drop references to removed objects.
@@ -178,76 +164,137 @@ world_state_s TakeWorldState()
         return it == place.end() ? -1 : it->second;
     };
 
-    w.Add("leveltime", leveltime);
-    w.Add("random", P_ReadRandomState());
-    w.Add("objects", static_cast<int>(live.size()));
+    v.Int("level", 0, "leveltime", leveltime);
+    v.Int("level", 0, "random", P_ReadRandomState());
+    v.Int("level", 0, "objects", static_cast<int64_t>(live.size()));
     for (size_t i = 0; i < live.size(); i++)
     {
         const mobj_s *mo = live[i];
-        const std::string at = "object " + std::to_string(i) + " ";
-        w.Add(at + "type", mo->info->name);
-        w.Add(at + "x", mo->x);
-        w.Add(at + "y", mo->y);
-        w.Add(at + "z", mo->z);
-        w.Add(at + "angle", static_cast<int>(mo->angle));
-        w.Add(at + "vertangle", static_cast<int>(mo->vertangle));
-        for (int k = 0; k < 3; k++)
-            w.Add(at + "mom" + std::to_string(k), mo->mom[k]);
-        w.Add(at + "radius", mo->radius);
-        w.Add(at + "height", mo->height);
-        w.Add(at + "floorz", mo->floorz);
-        w.Add(at + "ceilingz", mo->ceilingz);
-        w.Add(at + "speed", mo->speed);
-        w.Add(at + "health", mo->health);
-        w.Add(at + "fuse", mo->fuse);
-        w.Add(at + "state", StateIndex(mo->state));
-        w.Add(at + "next_state", StateIndex(mo->next_state));
-        w.Add(at + "tics", mo->tics);
-        w.Add(at + "tic_skip", mo->tic_skip);
-        w.Add(at + "flags", mo->flags);
-        w.Add(at + "extendedflags", mo->extendedflags);
-        w.Add(at + "hyperflags", mo->hyperflags);
-        w.Add(at + "movedir", mo->movedir);
-        w.Add(at + "movecount", mo->movecount);
-        w.Add(at + "reactiontime", mo->reactiontime);
-        w.Add(at + "threshold", mo->threshold);
-        w.Add(at + "visibility", mo->visibility);
-        w.Add(at + "on_ladder", mo->on_ladder);
-        w.Add(at + "player", mo->player ? mo->player->pnum : -1);
+        const int n = static_cast<int>(i);
+        v.Text("object", n, "type", mo->info->name);
+        v.Float("object", n, "x", mo->x);
+        v.Float("object", n, "y", mo->y);
+        v.Float("object", n, "z", mo->z);
+        v.Int("object", n, "angle", mo->angle);
+        v.Int("object", n, "vertangle", mo->vertangle);
+        v.Float("object", n, "mom0", mo->mom[0]);
+        v.Float("object", n, "mom1", mo->mom[1]);
+        v.Float("object", n, "mom2", mo->mom[2]);
+        v.Float("object", n, "radius", mo->radius);
+        v.Float("object", n, "height", mo->height);
+        v.Float("object", n, "floorz", mo->floorz);
+        v.Float("object", n, "ceilingz", mo->ceilingz);
+        v.Float("object", n, "speed", mo->speed);
+        v.Float("object", n, "health", mo->health);
+        v.Int("object", n, "fuse", mo->fuse);
+        v.Int("object", n, "state", StateIndex(mo->state));
+        v.Int("object", n, "next_state", StateIndex(mo->next_state));
+        v.Int("object", n, "tics", mo->tics);
+        v.Int("object", n, "tic_skip", mo->tic_skip);
+        v.Int("object", n, "flags", mo->flags);
+        v.Int("object", n, "extendedflags", mo->extendedflags);
+        v.Int("object", n, "hyperflags", mo->hyperflags);
+        v.Int("object", n, "movedir", mo->movedir);
+        v.Int("object", n, "movecount", mo->movecount);
+        v.Int("object", n, "reactiontime", mo->reactiontime);
+        v.Int("object", n, "threshold", mo->threshold);
+        v.Float("object", n, "visibility", mo->visibility);
+        v.Int("object", n, "on_ladder", mo->on_ladder);
+        v.Int("object", n, "player", mo->player ? mo->player->pnum : -1);
         for (int f = 0; f < 6; f++)
-            w.Add(at + counted_names[f], ref(mo->*counted_fields[f]));
+            v.Int("object", n, counted_names[f], ref(mo->*counted_fields[f]));
     }
     for (int i = 0; i < numsectors; i++)
     {
-        const std::string at = "sector " + std::to_string(i) + " ";
-        w.Add(at + "floor", sectors[i].f_h);
-        w.Add(at + "ceiling", sectors[i].c_h);
-        w.Add(at + "light", sectors[i].props.lightlevel);
+        v.Float("sector", i, "floor", sectors[i].f_h);
+        v.Float("sector", i, "ceiling", sectors[i].c_h);
+        v.Int("sector", i, "light", sectors[i].props.lightlevel);
     }
     for (const player_s *p : players)
     {
         if (!p)
             continue;
-        const std::string at = "player " + std::to_string(p->pnum) + " ";
-        w.Add(at + "body", ref(p->mo));
-        w.Add(at + "state", p->playerstate);
-        w.Add(at + "health", p->health);
-        w.Add(at + "viewz", p->viewz);
-        w.Add(at + "ready", p->ready_wp);
+        v.Int("player", p->pnum, "body", ref(p->mo));
+        v.Int("player", p->pnum, "state", p->playerstate);
+        v.Float("player", p->pnum, "health", p->health);
+        v.Float("player", p->pnum, "viewz", p->viewz);
+        v.Int("player", p->pnum, "ready", p->ready_wp);
     }
+}
+
+class state_collector_c : public world_visitor_c
+{
+public:
+    explicit state_collector_c(world_state_s &out) : out(out) {}
+
+    void Int(const char *group, int index, const char *field, int64_t value) override
+    {
+        Add(group, index, field, std::to_string(value));
+    }
+    void Float(const char *group, int index, const char *field, float value) override
+    {
+        char buf[32];
+        snprintf(buf, sizeof(buf), "%.9g", value);
+        Add(group, index, field, buf);
+    }
+    void Text(const char *group, int index, const char *field, const std::string &v) override
+    {
+        Add(group, index, field, v);
+    }
+
+private:
+    void Add(const char *group, int index, const char *field, const std::string &value)
+    {
+        out.names.push_back(std::string(group) + " " + std::to_string(index) + " " + field);
+        out.values.push_back(value);
+    }
+    world_state_s &out;
+};
+
+class hasher_c : public world_visitor_c
+{
+public:
+    void Int(const char *, int, const char *, int64_t value) override { Mix(&value, sizeof(value)); }
+    void Float(const char *, int, const char *, float value) override
+    {
+        // Both zeros restore alike.
+        if (value == 0)
+            value = 0;
+        Mix(&value, sizeof(value));
+    }
+    void Text(const char *, int, const char *, const std::string &v) override
+    {
+        Mix(v.data(), v.size());
+        const char end = 0;
+        Mix(&end, 1);
+    }
+
+    uint64_t hash = 1469598103934665603ull;
+
+private:
+    void Mix(const void *data, size_t length)
+    {
+        const unsigned char *p = static_cast<const unsigned char *>(data);
+        for (size_t i = 0; i < length; i++)
+            hash = (hash ^ p[i]) * 1099511628211ull;
+    }
+};
+
+}  // namespace
+
+world_state_s TakeWorldState()
+{
+    world_state_s state;
+    state_collector_c collector(state);
+    VisitWorld(collector);
     return state;
 }
 
-uint64_t HashWorldState(const world_state_s &state)
+uint64_t HashWorld()
 {
-    uint64_t h = 1469598103934665603ull;
-    for (const std::string &v : state.values)
-    {
-        for (unsigned char c : v)
-            h = (h ^ c) * 1099511628211ull;
-        h = (h ^ 0xFF) * 1099511628211ull;
-    }
-    return h;
+    hasher_c hasher;
+    VisitWorld(hasher);
+    return hasher.hash;
 }
 
 std::string FirstDifference(const world_state_s &a, const world_state_s &b)

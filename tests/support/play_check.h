@@ -23,7 +23,8 @@ struct world_state_s
 };
 
 world_state_s TakeWorldState();
-uint64_t HashWorldState(const world_state_s &state);
+// The hash of the same values, made without naming them.
+uint64_t HashWorld();
 // The first value that differs ("" when none), with both sides.
 std::string FirstDifference(const world_state_s &a, const world_state_s &b);
 

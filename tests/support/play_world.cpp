@@ -28,14 +28,11 @@ namespace krag_test
 
 bool HaveIwad(const char *path) { return plib::FS_Access(path, plib::FS_OPEN_READ); }
 
-void LoadWorld(const std::string &iwad, const std::string &cache)
+bool LoadWorld(const std::string &iwad, const std::string &cache)
 {
     static std::string loaded;
     if (!loaded.empty())
-    {
-        ASSERT_EQ(loaded, iwad) << "one world per process";
-        return;
-    }
+        return loaded == iwad;
     loaded = iwad;
 
     const std::string game_dir = KRAG_GAME_DIR;
@@ -48,10 +45,11 @@ void LoadWorld(const std::string &iwad, const std::string &cache)
         // mount builds the GL nodes and converts the patches, the others
         // wait and reuse them.
         const int lock = open((cache + "/mount.lock").c_str(), O_CREAT | O_RDWR, 0644);
-        ASSERT_GE(lock, 0) << cache;
-        flock(lock, LOCK_EX);
+        if (lock >= 0)
+            flock(lock, LOCK_EX);
         W_InitMultipleFiles();
-        close(lock);
+        if (lock >= 0)
+            close(lock);
     }
 
     V_InitPalette();
@@ -66,6 +64,7 @@ void LoadWorld(const std::string &iwad, const std::string &cache)
     W_ImageCreateUser();
     W_InitSprites();
     P_Init();
+    return true;
 }
 
 // The definition of the map whose lump is `lump`.
@@ -98,6 +97,29 @@ void StartLevel(const std::string &map)
     currmap = MapByLump(map);
     ASSERT_NE(currmap, nullptr) << map;
     P_SetupLevel();
+}
+
+bool StartNewGame(const std::string &map, int skill, int game_mode)
+{
+    mapdef_c *def = G_LookupMap(map.c_str());
+    if (!def)
+        return false;
+    // Headless: no frame is drawn, not even the wipe of a new game.
+    nodrawers = true;
+    newgame_params_c params;
+    params.map = def;
+    params.skill = skill;
+    params.game_mode = game_mode;
+    params.SinglePlayer(0);
+    G_DeferredNewGame(params);
+    G_BigStuff();
+    // A level with a pre-level finale loads once the finale is left.
+    if (gamestate == GS_FINALE)
+    {
+        G_Ticker();
+        G_BigStuff();
+    }
+    return gamestate == GS_PLAYING;
 }
 
 std::string SharedCacheDir()

@@ -15,17 +15,23 @@ constexpr const char *FREEDOOM2_WAD = "/usr/share/games/doom/freedoom2.wad";
 
 bool HaveIwad(const char *path);
 
-// Mounts `iwad` and everything the engine needs with it, once per process
-// (one IWAD per process: each ctest case runs in its own).
+// Mounts `iwad` and everything the engine needs with it, once per process.
 // GWA and converted patches go to `cache`, which may be shared by several
-// processes: a complete GWA found there is reused.
-void LoadWorld(const std::string &iwad, const std::string &cache);
+// processes: a complete GWA found there is reused. False when the process
+// already holds another IWAD's world: each ctest case runs in a process of
+// its own, a program run by hand may not.
+bool LoadWorld(const std::string &iwad, const std::string &cache);
 
 // The maps of the mounted IWAD, in lump order.
 std::vector<std::string> MapNames();
 
 // Starts the named map as the game does at level start.
 void StartLevel(const std::string &map);
+
+// A new game of one local player on the named map, carried out at once:
+// the level is loaded and the player put at a start. False when the map
+// does not exist or the level did not start.
+bool StartNewGame(const std::string &map, int skill, int game_mode = 0);
 
 // A cache directory under the build tree shared by the test programs, so
 // that each IWAD's GL nodes are built once.

@@ -1,0 +1,182 @@
+// Runs the play simulation headless: loads a level of an IWAD, drives the
+// players from a classic demo lump (its map and skill) or a script of tic
+// rows, runs the tics with the invariant checker when asked, prints the
+// world hash every 35 tics and the rate in tics per second.
+//
+//   playsim --iwad FILE [--input DEMOn | --script FILE] [--map NAME]
+//           [--skill N] [--tics N] [--check]
+//
+// A script line is "first last forward side turn buttons" (level tics,
+// inclusive); '#' starts a comment.
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "src/e_player.h"
+#include "src/g_game.h"
+#include "src/p_setup.h"
+#include "tests/support/play_check.h"
+#include "tests/support/play_input.h"
+#include "tests/support/play_world.h"
+
+namespace
+{
+
+struct options_s
+{
+    std::string iwad = krag_test::FREEDOOM2_WAD;
+    std::string demo;
+    std::string script;
+    std::string map;
+    int skill = 2;
+    int tics = -1;
+    bool check = false;
+};
+
+[[noreturn]] void Usage(const char *why)
+{
+    fprintf(stderr, "playsim: %s\n", why);
+    fprintf(stderr, "usage: playsim --iwad FILE [--input DEMOn | --script FILE] [--map NAME] "
+                    "[--skill N] [--tics N] [--check]\n");
+    exit(2);
+}
+
+options_s ParseOptions(int argc, char **argv)
+{
+    options_s o;
+    for (int i = 1; i < argc; i++)
+    {
+        const std::string arg = argv[i];
+        if (arg == "--check")
+        {
+            o.check = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            Usage(("missing value for " + arg).c_str());
+        const char *value = argv[++i];
+        if (arg == "--iwad")
+            o.iwad = value;
+        else if (arg == "--input")
+            o.demo = value;
+        else if (arg == "--script")
+            o.script = value;
+        else if (arg == "--map")
+            o.map = value;
+        else if (arg == "--skill")
+            o.skill = atoi(value);
+        else if (arg == "--tics")
+            o.tics = atoi(value);
+        else
+            Usage(("unknown option " + arg).c_str());
+    }
+    if (!o.demo.empty() && !o.script.empty())
+        Usage("--input and --script exclude each other");
+    return o;
+}
+
+std::vector<krag_test::tic_row_s> ReadScript(const std::string &path)
+{
+    std::ifstream in(path);
+    if (!in)
+        Usage(("cannot read " + path).c_str());
+    std::vector<krag_test::tic_row_s> rows;
+    std::string line;
+    while (std::getline(in, line))
+    {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        int first, last, forward, side, turn, buttons;
+        if (!(words >> first))
+            continue;
+        if (!(words >> last >> forward >> side >> turn >> buttons))
+            Usage(("bad script line: " + line).c_str());
+        krag_test::tic_row_s row = {first, last, {}};
+        row.cmd.forward_speed = static_cast<int8_t>(forward);
+        row.cmd.side_speed = static_cast<int8_t>(side);
+        row.cmd.turn_delta = static_cast<int16_t>(turn);
+        row.cmd.button_bits = static_cast<uint8_t>(buttons);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+bool IwadHasEpisodes() { return !krag_test::MapNames().empty() && krag_test::MapNames()[0][0] == 'E'; }
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    options_s o = ParseOptions(argc, argv);
+    krag_test::LoadWorld(o.iwad, krag_test::SharedCacheDir());
+
+    krag_test::demo_s demo;
+    if (!o.demo.empty())
+    {
+        std::string error;
+        if (!krag_test::ReadDemoLump(o.demo.c_str(), &demo, &error))
+            Usage((o.demo + ": " + error).c_str());
+        if (o.map.empty())
+            o.map = demo.MapName(IwadHasEpisodes());
+        o.skill = demo.skill;
+        if (o.tics < 0)
+            o.tics = static_cast<int>(demo.tics.size());
+    }
+    if (o.map.empty())
+        o.map = krag_test::MapNames().empty() ? "MAP01" : krag_test::MapNames()[0];
+    if (o.tics < 0)
+        o.tics = 35 * 60;
+
+    if (!krag_test::StartNewGame(o.map, o.skill, demo.deathmatch))
+        Usage(("level " + o.map + " did not start").c_str());
+
+    std::vector<krag_test::demo_input_c> demo_inputs;
+    demo_inputs.reserve(MAXPLAYERS);
+    krag_test::tic_script_c script(o.script.empty() ? std::vector<krag_test::tic_row_s>{}
+                                                    : ReadScript(o.script));
+    for (player_s *p : players)
+    {
+        if (!p)
+            continue;
+        if (!o.demo.empty() && p->pnum < demo.NumPlayers())
+        {
+            demo_inputs.emplace_back(demo, p->pnum);
+            demo_inputs.back().Attach(p);
+        }
+        else
+            script.Attach(p);
+    }
+
+    printf("playsim: %s %s skill %d, %d tics%s\n", o.iwad.c_str(), o.map.c_str(), o.skill, o.tics,
+           o.check ? ", checked" : "");
+    const auto start = std::chrono::steady_clock::now();
+    for (int tic = 1; tic <= o.tics; tic++)
+    {
+        krag_test::RunPlayTic();
+        if (o.check)
+        {
+            const std::string broken = krag_test::CheckWorld();
+            if (!broken.empty())
+            {
+                printf("tic %d: invariants broken:\n%s", tic, broken.c_str());
+                return 1;
+            }
+        }
+        if (tic % 35 == 0 || tic == o.tics)
+            printf("tic %6d hash %016" PRIx64 "\n", tic,
+                   krag_test::HashWorld());
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    printf("%d tics in %.3f s: %.0f tics per second\n", o.tics, seconds,
+           seconds > 0 ? o.tics / seconds : 0.0);
+    if (o.check)
+        printf("invariants held\n");
+    return 0;
+}
