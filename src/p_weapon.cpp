@@ -919,6 +919,18 @@ static bool StillUsable(const player_s *p, const weapondef_c *w, int atk)
     return w->attack_state[atk] && AmmoUsable(p, p->ready_wp, AmmoIndex(w, atk));
 }
 
+// The button is still held: one more shot of the sequence, unless the
+// weapon cannot fire it.
+static bool HeldOn(player_s *p, const weapondef_c *w, int atk)
+{
+    p->refire++;
+    p->flash = false;
+    if (P_WeaponCanFire(p, p->ready_wp, atk))
+        return true;
+    SwitchAway(p, atk, (w->specials[atk] & WPSP_Trigger) != 0);
+    return false;
+}
+
 static void DoReFire(mobj_s *mo, int atk)
 {
     player_s *p = Holder(mo);
@@ -935,13 +947,8 @@ static void DoReFire(mobj_s *mo, int atk)
         return;
     }
 
-    p->refire++;
-    p->flash = false;
-    if (!P_WeaponCanFire(p, p->ready_wp, atk))
-    {
-        SwitchAway(p, atk, (w->specials[atk] & WPSP_Trigger) != 0);
+    if (!HeldOn(p, w, atk))
         return;
-    }
     if (w->attack_state[atk])
     {
         P_SetPspriteDeferred(p, ps_weapon, w->attack_state[atk]);
@@ -984,10 +991,7 @@ static void DoNoFire(mobj_s *mo, int atk, bool keep_place)
         return;
     }
 
-    p->refire++;
-    p->flash = false;
-    if (!P_WeaponCanFire(p, p->ready_wp, atk))
-        SwitchAway(p, atk, (w->specials[atk] & WPSP_Trigger) != 0);
+    HeldOn(p, w, atk);
 }
 
 void A_NoFire(mobj_s *mo)

@@ -29,7 +29,7 @@ protected:
     {
         if (!krag_test::HaveIwad(krag_test::FREEDOOM2_WAD))
             GTEST_SKIP() << "freedoom2.wad is not installed";
-        krag_test::LoadWorld(krag_test::FREEDOOM2_WAD, krag_test::SharedCacheDir());
+        ASSERT_TRUE(krag_test::LoadWorld(krag_test::FREEDOOM2_WAD, krag_test::SharedCacheDir()));
         StartMap("MAP01");
     }
 
@@ -40,21 +40,10 @@ protected:
 
     void StartMap(const char *map)
     {
-        P_DestroyAllPlayers();
-        P_CreatePlayer(0, false);
-        consoleplayer1 = 0;
-        displayplayer = 0;
-        gameskill = 2;
-        deathmatch = 0;
-        level_flags = global_flags;
-        currmap = G_LookupMap(map);
-        ASSERT_NE(currmap, nullptr);
-        G_DoLoadLevel();
-        p = players[0];
+        ASSERT_TRUE(krag_test::StartNewGame(map, 2));
+        p = players[consoleplayer1];
+        ASSERT_NE(p, nullptr);
         ASSERT_NE(p->mo, nullptr);
-        paused = false;
-        exittime = EXIT_TIME_NONE;
-        gameaction = GA_NONE;
     }
 
     // Runs n tics with the command; the script's commands are numbered by
