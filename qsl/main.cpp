@@ -691,7 +691,8 @@ bool QSL_MainReadFile(readinfo_s *readinfo)
 
         if (!LoadFile(path, file_buffer))
         {
-            plib::Warning("QSL_MainReadFile: Unable to open: '%s'\n", path.c_str());
+            plib::Warning("QSL_MainReadFile: Unable to open: '%s': %s\n", path.c_str(),
+                          strerror(errno));
             return false;
         }
         if (file_buffer.size() > (size_t)INT32_MAX)
@@ -763,7 +764,7 @@ void QSL_GetLumpNameForFile(const char *path, char *lumpname)
 
     FILE *fp = fopen(path, "r");
     if (!fp)
-        QSL_Error("Couldn't open QSL file: %s\n", path);
+        QSL_Error("Couldn't open QSL file: %s: %s\n", path, strerror(errno));
 
     std::string tag;
     bool in_tag = false;

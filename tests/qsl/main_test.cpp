@@ -254,7 +254,7 @@ TEST_F(QslReaderWarnings, FilesAreReadFromTheDefinitionsDirectory)
     info.filename = "missing.qsl";
     EXPECT_FALSE(QSL_MainReadFile(&info));
     EXPECT_NE(Log().find("WARNING: QSL_MainReadFile: Unable to open: '" + dir.File("missing.qsl") +
-                         "'\n"),
+                         "': No such file or directory\n"),
               std::string::npos);
 
     info.filename = nullptr;
@@ -373,6 +373,7 @@ TEST(QslLumpName, TopTagNamesTheLump)
                           "Missing <..> marker in QSL file: " + path);
     }
     KRAG_EXPECT_FATAL(QSL_GetLumpNameForFile(dir.File("none.qsl").c_str(), lump),
-                      "Couldn't open QSL file: ");
+                      "Couldn't open QSL file: " + dir.File("none.qsl") +
+                          ": No such file or directory");
 }
 }
