@@ -239,7 +239,7 @@ static void ToggleZoom(player_s *p)
         return;
     }
     if (p->ready_wp >= 0 && p->pending_wp < 0 && p->weapons[p->ready_wp].info->zoom_fov > 0)
-        p->zoom_fov = p->weapons[p->ready_wp].info->zoom_fov;
+        p->zoom_fov = P_ZoomDegrees(p->weapons[p->ready_wp].info->zoom_fov);
     else
         p->zoom_fov = level_flags.limit_zoom ? 0 : r_zoomfov.d;
 }

@@ -324,7 +324,9 @@ void P_MovePsprites(player_s *p)
             }
             const weapondef_c *info = p->ready_wp >= 0 ? ReadyInfo(p) : nullptr;
             P_SetPsprite(p, i, static_cast<int>(next - states), info);
-            if (!psp->state || psp->tics != 0)
+            // Only a zero-tic state passes on in the same tic; a change its
+            // action deferred lands at the next one.
+            if (!psp->state || psp->state->tics != 0)
                 break;
         }
     }
