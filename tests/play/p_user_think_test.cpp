@@ -8,6 +8,7 @@
 
 #include "src/m_math.h"
 #include "src/r_point.h"
+#include "tests/support/sound_record.h"
 #include "src/p_inventory.h"
 #include "tests/play/player_harness.h"
 
@@ -296,6 +297,89 @@ TEST_F(PlayerThinkTest, DeathTurnsTowardTheAttackerAndUseIsReborn)
     // Use while dead is reborn on the first tic.
     Think(Cmd(0, 0, 0, BUTTON_USE));
     EXPECT_EQ(p->playerstate, PS_REBORN);
+}
+
+TEST_F(PlayerThinkTest, ACrouchedPlayerRisesTwoATicOnlyUnderAFreeCeiling)
+{
+    mobj_s *mo = p->mo;
+    // Freedoom's player does not crouch by itself: give its type a height.
+    mobjtype_c *type = const_cast<mobjtype_c *>(mo->info);
+    const float saved_crouch = type->crouchheight;
+    type->crouchheight = 28;
+    level_flags.crouching = true;
+    Rest();
+    const float stand = mo->info->height;
+    const float low = mo->info->crouchheight;
+
+    // Down two units a tic while the key is held.
+    Think(Cmd(0, 0, -20));
+    EXPECT_FLOAT_EQ(mo->height, stand - 2);
+    while (mo->height > low)
+        Think(Cmd(0, 0, -20));
+    EXPECT_FLOAT_EQ(mo->height, low);
+    EXPECT_TRUE(mo->extendedflags & EF_CROUCHING);
+
+    // Under a 40-unit gap it stays down after the key is released: it
+    // rises only as far as the gap lets it, and stays crouched.
+    mo->ceilingz = mo->z + 40;
+    for (int i = 0; i < 20; i++)
+        Think(Cmd());
+    EXPECT_FLOAT_EQ(mo->height, 40);
+    EXPECT_TRUE(mo->extendedflags & EF_CROUCHING);
+
+    // Once the ceiling allows, two units a tic up to the standing height.
+    mo->ceilingz = mo->z + 200;
+    Think(Cmd());
+    EXPECT_FLOAT_EQ(mo->height, 42);
+    while (mo->height < stand)
+        Think(Cmd());
+    EXPECT_FLOAT_EQ(mo->height, stand);
+    EXPECT_FALSE(mo->extendedflags & EF_CROUCHING);
+    type->crouchheight = saved_crouch;
+}
+
+TEST_F(PlayerThinkTest, SwimmingAndFlyingMoveAlongTheViewPitch)
+{
+    mobj_s *mo = p->mo;
+    level_flags.mlook = true;
+    Rest();
+    p->swimming = true;
+    mo->angle = 0;
+    mo->vertangle = ANG45 / 2;
+    Think(Cmd(40, 0, 0));
+    const float b = mo->speed * 0.03125f, a = mo->speed * 0.015625f;
+    const float cv = M_Cos(mo->vertangle), sv = M_Sin(mo->vertangle);
+    EXPECT_NEAR(mo->mom[0], b * 40 * cv, 1e-3);
+    EXPECT_NEAR(mo->mom[2], a * 40 * sv, 1e-3);
+
+    // A ladder climbs at the full vertical rate.
+    Rest();
+    mo->on_ladder = 0;
+    Think(Cmd(0, 0, 30));
+    EXPECT_NEAR(mo->mom[2], a * 30, 1e-4);
+    mo->on_ladder = -1;
+}
+
+TEST_F(PlayerThinkTest, JetpackSoundsSputterAtTheEnd)
+{
+    krag_test::sound_recorder_c sounds;
+    Rest();
+    p->powers[PW_Jetpack] = 177;
+    leveltime = 4;
+    Think(Cmd(0, 0, 10));  // 177 left while moving: the full set
+    ASSERT_EQ(sounds.started.size(), 1u);
+    EXPECT_EQ(sounds.started[0].sound, sfx_jprise);
+
+    sounds.started.clear();
+    p->powers[PW_Jetpack] = 175;
+    Think(Cmd(0, 0, 10));  // 175 left: only the sputter, on tics whose bits 1 and 3 are clear
+    ASSERT_EQ(sounds.started.size(), 1u);
+    EXPECT_EQ(sounds.started[0].sound, sfx_jpflow);
+    sounds.started.clear();
+    leveltime = 2;
+    Think(Cmd(0, 0, 10));
+    EXPECT_TRUE(sounds.started.empty());
+    leveltime = 0;
 }
 
 TEST_F(PlayerThinkTest, UseActsOncePerPress)
