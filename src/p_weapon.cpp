@@ -1295,17 +1295,20 @@ void A_FriendJump(mobj_s *mo)
 void A_SFXWeapon1(mobj_s *mo)
 {
     player_s *p = Holder(mo);
-    WeaponSound(p, ReadyInfo(p)->sound1);
+    if (p->ready_wp >= 0)
+        WeaponSound(p, ReadyInfo(p)->sound1);
 }
 
 void A_SFXWeapon2(mobj_s *mo)
 {
     player_s *p = Holder(mo);
-    WeaponSound(p, ReadyInfo(p)->sound2);
+    if (p->ready_wp >= 0)
+        WeaponSound(p, ReadyInfo(p)->sound2);
 }
 
 void A_SFXWeapon3(mobj_s *mo)
 {
     player_s *p = Holder(mo);
-    WeaponSound(p, ReadyInfo(p)->sound3);
+    if (p->ready_wp >= 0)
+        WeaponSound(p, ReadyInfo(p)->sound3);
 }
