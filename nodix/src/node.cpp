@@ -146,11 +146,14 @@ static void NumberSegs(subsec_t *sub)
 
 static void ClockwiseOrder(subsec_t *sub)
 {
-    std::vector<seg_t *> array;
+    // kept from one subsector to the next: a build orders many thousands
+    static std::vector<seg_t *> array;
+    static std::vector<double> angles;
+    array.clear();
     for (seg_t *cur = sub->seg_list; cur; cur = cur->next)
         array.push_back(cur);
     int total = (int)array.size();
-    std::vector<double> angles(total);
+    angles.resize(total);
     for (int i = 0; i < total; i++)
         angles[i] = UtilComputeAngle(array[i]->psx - sub->mid_x, array[i]->psy - sub->mid_y);
 

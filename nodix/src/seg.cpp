@@ -88,16 +88,24 @@ superblock_t *SuperChild(superblock_t *block, int child)
     return sub;
 }
 
-void AddSegToSuper(superblock_t *block, seg_t *seg)
+static inline void CountSeg(superblock_t *block, const seg_t *seg)
+{
+    if (seg->linedef)
+        block->real_num++;
+    else
+        block->mini_num++;
+    ExtendSegBounds(block, seg);
+}
+
+// Files a seg from `block` down to the box that holds it; with
+// `count_path` every box on the way counts it, otherwise only that box.
+static void FileSeg(superblock_t *block, seg_t *seg, bool count_path)
 {
     seg->moved = 0;
     for (;;)
     {
-        if (seg->linedef)
-            block->real_num++;
-        else
-            block->mini_num++;
-        ExtendSegBounds(block, seg);
+        if (count_path)
+            CountSeg(block, seg);
 
         int width = block->x2 - block->x1;
         int height = block->y2 - block->y1;
@@ -121,30 +129,33 @@ void AddSegToSuper(superblock_t *block, seg_t *seg)
             break;
         block = SuperChild(block, p1);
     }
+    if (!count_path)
+        CountSeg(block, seg);
     seg->next = block->segs;
     seg->block = block;
     block->segs = seg;
 }
 
-void RecountSuper(superblock_t *block)
+void AddSegToSuper(superblock_t *block, seg_t *seg) { FileSeg(block, seg, true); }
+
+void FileSegUncounted(superblock_t *block, seg_t *seg) { FileSeg(block, seg, false); }
+
+void PutSegInBox(superblock_t *block, seg_t *seg)
 {
-    block->real_num = block->mini_num = 0;
-    block->seg_x1 = block->seg_y1 = HUGE_VAL;
-    block->seg_x2 = block->seg_y2 = -HUGE_VAL;
-    for (seg_t *seg = block->segs; seg; seg = seg->next)
-    {
-        if (seg->linedef)
-            block->real_num++;
-        else
-            block->mini_num++;
-        ExtendSegBounds(block, seg);
-    }
+    CountSeg(block, seg);
+    seg->next = block->segs;
+    seg->block = block;
+    block->segs = seg;
+}
+
+void SumSuper(superblock_t *block)
+{
     for (int num = 0; num < 2; num++)
     {
         superblock_t *sub = block->subs[num];
         if (!sub)
             continue;
-        RecountSuper(sub);
+        SumSuper(sub);
         block->real_num += sub->real_num;
         block->mini_num += sub->mini_num;
         block->seg_x1 = std::min(block->seg_x1, sub->seg_x1);

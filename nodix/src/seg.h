@@ -40,8 +40,13 @@ superblock_t *CreateSegs();
 void AddSegToSuper(superblock_t *block, seg_t *seg);
 // The half `child` of a box, made when missing.
 superblock_t *SuperChild(superblock_t *block, int child);
-// Sets the counts and seg extents of a whole tree from the segs it holds.
-void RecountSuper(superblock_t *block);
+// While a tree is filled by a division, each box counts only the segs it
+// holds itself: FileSegUncounted files a seg from the top like
+// AddSegToSuper, PutSegInBox into a known box. SumSuper then adds the
+// halves' counts and extents into every box, once for the whole tree.
+void FileSegUncounted(superblock_t *block, seg_t *seg);
+void PutSegInBox(superblock_t *block, seg_t *seg);
+void SumSuper(superblock_t *block);
 void SplitSegInSuper(superblock_t *block, seg_t *seg);
 void FreeSuper(superblock_t *block);
 void FreeQuickAllocSupers();

@@ -193,14 +193,9 @@ static superblock_t *MirrorBox(mirror_path_t *path, int which)
 static void PlaceSeg(seg_t *seg, int go_right, mirror_path_t *path)
 {
     if (seg->moved)
-    {
-        AddSegToSuper(PathRoot(path, go_right), seg);
-        return;
-    }
-    superblock_t *box = MirrorBox(path, go_right);
-    seg->next = box->segs;
-    seg->block = box;
-    box->segs = seg;
+        FileSegUncounted(PathRoot(path, go_right), seg);
+    else
+        PutSegInBox(MirrorBox(path, go_right), seg);
 }
 
 static void DivideOneSeg(seg_t *cur, seg_t *part, mirror_path_t *path,
@@ -243,13 +238,13 @@ static void DivideOneSeg(seg_t *cur, seg_t *part, mirror_path_t *path,
     superblock_t *lefts = PathRoot(path, 0), *rights = PathRoot(path, 1);
     if (a < 0)
     {
-        AddSegToSuper(lefts, cur);
-        AddSegToSuper(rights, new_seg);
+        FileSegUncounted(lefts, cur);
+        FileSegUncounted(rights, new_seg);
     }
     else
     {
-        AddSegToSuper(rights, cur);
-        AddSegToSuper(lefts, new_seg);
+        FileSegUncounted(rights, cur);
+        FileSegUncounted(lefts, new_seg);
     }
 }
 
@@ -283,9 +278,8 @@ void SeparateSegs(superblock_t *seg_list, seg_t *part, superblock_t *lefts,
 {
     mirror_path_t root = {nullptr, 0, {lefts, rights}};
     SeparateWorker(seg_list, part, &root, cut_list);
-    // segs filed in place were not counted on the way
-    RecountSuper(lefts);
-    RecountSuper(rights);
+    SumSuper(lefts);
+    SumSuper(rights);
 }
 
 static void MergeIntersections(intersection_t *cut_list)

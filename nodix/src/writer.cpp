@@ -168,8 +168,23 @@ static std::vector<seg_t *> SortedSegs(int with_minisegs)
             continue;
         list.push_back(seg);
     }
-    std::sort(list.begin(), list.end(),
-              [](const seg_t *a, const seg_t *b) { return a->index < b->index; });
+    // The kept segs are numbered from 0 up without repeats, so each goes
+    // straight to its place; any other numbering is sorted.
+    std::vector<seg_t *> placed(num_complete_seg, nullptr);
+    for (seg_t *seg : list)
+    {
+        if (seg->index >= num_complete_seg || placed[seg->index])
+        {
+            std::sort(list.begin(), list.end(),
+                      [](const seg_t *a, const seg_t *b) { return a->index < b->index; });
+            return list;
+        }
+        placed[seg->index] = seg;
+    }
+    list.clear();
+    for (seg_t *seg : placed)
+        if (seg)
+            list.push_back(seg);
     return list;
 }
 

@@ -442,6 +442,26 @@ TEST_F(GameFlowTest, EnteringAHubLevelNeedsItsHubStarts)
     KRAG_EXPECT_FATAL(G_DoLoadLevel(), "Missing hub starts with tag 3");
 }
 
+// Hub starts come from the level's hub sectors: a player enters at the
+// start of its number among those tagged with the level's hub tag.
+TEST_F(GameFlowTest, PlayersEnterAHubLevelAtTheStartsOfItsTag)
+{
+    Play("MAP01", 1);
+    currmap = Level("MAP04");
+    curr_hub_tag = 6;
+    gameaction = GA_LOAD_LEVEL;
+    G_BigStuff();
+    ASSERT_EQ(gamestate, GS_PLAYING);
+    EXPECT_EQ(players[0]->mo->x, 160);
+    EXPECT_EQ(players[1]->mo->x, 224);
+
+    curr_hub_tag = 5;
+    gameaction = GA_LOAD_LEVEL;
+    G_BigStuff();
+    EXPECT_EQ(players[0]->mo->x, 32);
+    EXPECT_EQ(players[1]->mo->x, 96);
+}
+
 TEST_F(GameFlowTest, ARevisitedHubLevelComesFromItsHubSave)
 {
     Play("MAP01");

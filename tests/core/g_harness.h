@@ -1,8 +1,8 @@
 // Worlds for the game flow's tests. A bare one: player things for the
 // sixteen player numbers and a deathmatch start, without archives. A real
 // one: Freedoom's IWAD with the engine's content, and small test levels
-// (MAP01-MAP04, E2M2, E2M4: one room with four player starts and two
-// deathmatch starts) from a PWAD.
+// from a PWAD (MAP01-MAP03, E2M2, E2M4: one room with four player starts
+// and two deathmatch starts; MAP04: a hub level).
 #ifndef KRAG_TESTS_G_HARNESS_H
 #define KRAG_TESTS_G_HARNESS_H
 
@@ -143,6 +143,8 @@ protected:
 class game_world_c : public ::testing::Test
 {
 protected:
+    static constexpr int HUB_SECTOR = 77;
+
     void SetUp() override
     {
         if (!HaveFile(FREEDOOM2))
@@ -154,8 +156,18 @@ protected:
         room.Thing(32, 224, 11);
         room.Thing(224, 224, 11);
         wad_writer_c wad;
-        for (const char *name : {"MAP01", "MAP02", "MAP03", "MAP04", "E2M2", "E2M4"})
+        for (const char *name : {"MAP01", "MAP02", "MAP03", "E2M2", "E2M4"})
             room.AddTo(wad, name);
+
+        // MAP04 is a hub level: two hub sectors, tagged 5 and 6, each with
+        // the starts of players 1 and 2.
+        map_builder_c hub({"aabb", "aabb", "aabb", "aabb"});
+        hub.SetSector(0, 0, 128, HUB_SECTOR, 5);
+        hub.SetSector(1, 0, 128, HUB_SECTOR, 6);
+        for (int x : {32, 96, 160, 224})
+            hub.Thing(x, 32, (x / 64) % 2 + 1);
+        hub.AddTo(wad, "MAP04");
+        wad.Add("QSLSECT", "<SECTORS>\n[" + std::to_string(HUB_SECTOR) + "]\nHUB=TRUE;\n");
         std::string pwad = dir.Path() + "/levels.wad";
         ASSERT_TRUE(wad.WriteTo(pwad));
 

@@ -122,11 +122,17 @@ TEST_F(ProgramTest, ConsoleScreenshotAndQuitWriteTheirFiles)
 }
 
 // A first run names no IWAD: the one Debian installed is found, and the
-// start-up lines reach the terminal as well as the log.
+// start-up lines reach the terminal as well as the log. A patch whose file
+// name is longer than a lump name loads.
 TEST_F(ProgramTest, FirstRunFindsTheInstalledIwadAndShowsItsProgress)
 {
-    run_c run({});
+    temp_dir_c data;
+    std::string patch = data.Write("my_long_patch_name.deh",
+                                   "Patch File for DeHackEd v3.0\nVorn version = 21\n"
+                                   "Patch format = 6\n");
+    run_c run({ "-deh", patch });
     ASSERT_TRUE(run.WaitForLoop(120)) << run.Errors();
+    EXPECT_NE(run.Output().find("Converting DEH file: " + patch + "\n"), std::string::npos);
     std::string output = run.Output();
     EXPECT_NE(output.find(std::string("  Adding ") + FREEDOOM2 + "\n"), std::string::npos)
         << output;

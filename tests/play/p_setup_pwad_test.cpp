@@ -244,22 +244,31 @@ TEST_F(PwadLevelTest, Map07WritesItsSeclistLine)
     EXPECT_NE(text.find("%)\n", at), std::string::npos);
 }
 
-// A square of lines with the same sector on both sides inside a room: its
-// subsectors show the room's sector (deep water), the room's own do not.
-TEST_F(PwadLevelTest, SelfReferencingSubsectorsShowTheirNeighbours)
+// A room with a square of lines inside that have the same sector on both
+// sides.
+static krag_test::map_builder_c DeepWaterMap(int *room, int *water)
 {
     krag_test::map_builder_c map({});
-    int room = map.AddSector('a');
-    int water = map.AddSector('b');
-    map.SetSector(room, 0, 128);
-    map.SetSector(water, -64, 128);
+    *room = map.AddSector('a');
+    *water = map.AddSector('b');
+    map.SetSector(*room, 0, 128);
+    map.SetSector(*water, -64, 128);
     const int outer[5][2] = {{0, 0}, {0, 256}, {256, 256}, {256, 0}, {0, 0}};
     for (int i = 0; i < 4; i++)
-        map.Line(outer[i][0], outer[i][1], outer[i + 1][0], outer[i + 1][1], room, -1);
+        map.Line(outer[i][0], outer[i][1], outer[i + 1][0], outer[i + 1][1], *room, -1);
     const int inner[5][2] = {{96, 96}, {96, 160}, {160, 160}, {160, 96}, {96, 96}};
     for (int i = 0; i < 4; i++)
-        map.Line(inner[i][0], inner[i][1], inner[i + 1][0], inner[i + 1][1], water, water);
+        map.Line(inner[i][0], inner[i][1], inner[i + 1][0], inner[i + 1][1], *water, *water);
     map.Thing(32, 32, 1);
+    return map;
+}
+
+// The square's subsectors show the room's sector (deep water), the room's
+// own do not.
+TEST_F(PwadLevelTest, SelfReferencingSubsectorsShowTheirNeighbours)
+{
+    int room, water;
+    krag_test::map_builder_c map = DeepWaterMap(&room, &water);
     std::string wad = play_test::WriteTestWad(dir, "deep.wad", {{"MAP01", map}});
     play_test::MountGame(krag_test::FREEDOOM2, {wad}, cache.Path());
     play_test::LoadLevel("MAP01");
@@ -331,4 +340,23 @@ TEST_F(PwadLevelTest, ALevelWithoutNodes)
     EXPECT_EQ(dummy_bbox[BOXLEFT], 0);
     EXPECT_EQ(dummy_bbox[BOXRIGHT], 128);
     EXPECT_EQ(R_PointInSubsector(500, -500), &subsectors[0]);
+}
+
+// Without partners a deep-water subsector has no neighbour to look through.
+TEST_F(PwadLevelTest, DeepWaterWithoutPartnersIsAnInternalFailure)
+{
+    int room, water;
+    std::string plain = play_test::WriteTestWad(dir, "deep.wad", {{"MAP01", DeepWaterMap(&room, &water)}});
+    std::string built = dir.File("built.wad");
+    ASSERT_EQ(nodix_test::Build(plain, built).build, 0);
+    play_test::lump_list_t lumps = krag_test::ReadWadLumps(built);
+    for (auto &lump : lumps)
+        if (lump.name == "GL_SEGS")
+            for (size_t at = 0; at + 10 <= lump.data.size(); at += 10)
+                lump.data[at + 8] = lump.data[at + 9] = (char)0xFF;
+    std::string broken = dir.File("broken.wad");
+    ASSERT_TRUE(play_test::WriteLumps(broken, lumps));
+    play_test::MountGame(krag_test::FREEDOOM2, {broken}, cache.Path());
+    currmap = mapdefs.Lookup("MAP01");
+    KRAG_EXPECT_FATAL(P_SetupLevel(), "Assertion 'seg->back_sub' failed");
 }
