@@ -92,7 +92,8 @@ int main(int argc, char **argv)
             rounds = std::atoi(argv[i + 1]);
     }
 
-    krag_test::LoadWorld(iwad, krag_test::SharedCacheDir());
+    if (!krag_test::LoadWorld(iwad, krag_test::SharedCacheDir()))
+        return 1;
 
     mobjtype_c type;
     type.Default();

@@ -307,8 +307,8 @@ struct pick_state_t
     const superblock_t *seg_list;
     seg_t *best;
     int64_t best_cost;
-    int progress;
     int prog_step;
+    int until_step;  // candidates left before the bar moves
     int search;
 };
 
@@ -327,13 +327,15 @@ static int PickNodeWorker(const superblock_t *part_list, pick_state_t *st)
     {
         if (cur_comms->cancelled)
             return 0;
-        st->progress++;
-        if ((st->progress % st->prog_step) == 0)
+        if (--st->until_step == 0)
+        {
+            st->until_step = st->prog_step;
             AdvanceBuildBar(1);
+        }
         if (!part->linedef)
             continue;
-        // A score made while the partner was the candidate holds now too: a
-        // cost that passed the bound then passes the lower bound now.
+        // A score made while the partner was the candidate decides this one
+        // as its own walk would: the bound has only fallen since.
         int64_t cost;
         if (part->mirror_search == st->search)
             cost = part->mirror_cost;
@@ -420,7 +422,7 @@ static void FindAnswers(superblock_t *block)
 seg_t *PickNode(superblock_t *seg_list, int depth, const bbox_t *bbox)
 {
     FindAnswers(seg_list);
-    pick_state_t st = {seg_list, nullptr, COST_MAX, 0, 1 << 24, ++search_count};
+    pick_state_t st = {seg_list, nullptr, COST_MAX, 1 << 24, 0, ++search_count};
     int build_step = 0;
 
     if (depth <= 6)
@@ -434,6 +436,7 @@ seg_t *PickNode(superblock_t *seg_list, int depth, const bbox_t *bbox)
             build_step = total / st.prog_step;
         }
     }
+    st.until_step = st.prog_step;
     Ticker();
 
     if (cur_info->fast && seg_list->real_num >= FAST_THRESHOLD)

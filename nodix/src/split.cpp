@@ -198,11 +198,24 @@ static void PlaceSeg(seg_t *seg, int go_right, mirror_path_t *path)
         PutSegInBox(MirrorBox(path, go_right), seg);
 }
 
+// The distance of a point from the partition, or a stand-in of the same
+// sign when it lies beyond twice the on-line tolerance: the tests of a seg's
+// side compare only with the tolerance and with 0, so the division can wait
+// for a crossing. (The bound is exact, being a power of two times the
+// length, and a correctly rounded quotient keeps the comparison.)
+static inline double SideDist(const seg_t *part, double x, double y)
+{
+    double num = x * part->pdy - y * part->pdx + part->p_perp;
+    if (fabs(num) >= 2 * DIST_EPSILON * part->p_length)
+        return num > 0 ? 1.0 : -1.0;
+    return num / part->p_length;
+}
+
 static void DivideOneSeg(seg_t *cur, seg_t *part, mirror_path_t *path,
                          intersection_t **cut_list)
 {
-    double a = PerpDist(part, cur->psx, cur->psy);
-    double b = PerpDist(part, cur->pex, cur->pey);
+    double a = SideDist(part, cur->psx, cur->psy);
+    double b = SideDist(part, cur->pex, cur->pey);
     int self_ref = cur->linedef ? cur->linedef->self_ref : 0;
 
     if (cur->source_line == part->source_line ||
@@ -231,6 +244,8 @@ static void DivideOneSeg(seg_t *cur, seg_t *part, mirror_path_t *path,
         return;
     }
 
+    a = PerpDist(part, cur->psx, cur->psy);
+    b = PerpDist(part, cur->pex, cur->pey);
     double x, y;
     ComputeIntersection(cur, part, a, b, &x, &y);
     seg_t *new_seg = SplitSeg(cur, x, y);

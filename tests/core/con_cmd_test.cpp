@@ -13,7 +13,7 @@
 #include "src/con_var.h"
 #include "src/w_wad.h"
 #include "src/z_zone.h"
-#include "tests/core/w_mount.h"
+#include "tests/support/mount.h"
 #include "tests/support/console.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"

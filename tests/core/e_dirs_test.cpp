@@ -11,7 +11,7 @@
 #include "plib/filesys.h"
 #include "src/e_dirs.h"
 #include "src/m_argv.h"
-#include "tests/core/w_mount.h"
+#include "tests/support/mount.h"
 #include "tests/support/args.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wad_writer.h"

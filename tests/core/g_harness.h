@@ -21,7 +21,7 @@
 #include "src/p_player.h"
 #include "src/p_setup.h"
 #include "src/w_wad.h"
-#include "tests/core/w_mount.h"
+#include "tests/support/mount.h"
 #include "tests/support/box_level.h"
 #include "tests/support/map_fixture.h"
 #include "tests/support/temp_dir.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "src/l_files.h"
-#include "tests/core/w_mount.h"
+#include "tests/support/mount.h"
 #include "tests/support/temp_dir.h"
 
 TEST(FileTimesTest, SignFollowsTheModificationTimes)

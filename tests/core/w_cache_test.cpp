@@ -10,7 +10,7 @@
 
 #include "src/m_misc.h"
 #include "src/z_zone.h"
-#include "tests/core/w_mount.h"
+#include "tests/support/mount.h"
 #include "tests/support/fatal.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wad_writer.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "plib/filesys.h"
-#include "tests/core/w_mount.h"
+#include "tests/support/mount.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wad_writer.h"
 

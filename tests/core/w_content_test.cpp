@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/core/w_mount.h"
+#include "tests/support/mount.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wad_writer.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tests/core/w_mount.h"
+#include "tests/support/mount.h"
 #include "tests/support/fatal.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wad_writer.h"

@@ -8,7 +8,7 @@
 #include "plib/image_png.h"
 #include "src/e_dirs.h"
 #include "src/w_wad.h"
-#include "tests/core/w_mount.h"
+#include "tests/support/mount.h"
 #include "tests/support/temp_dir.h"
 
 namespace

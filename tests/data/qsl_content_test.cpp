@@ -23,7 +23,7 @@
 #include "qsl/states.h"
 #include "src/e_main.h"
 #include "src/w_wad.h"
-#include "tests/core/w_mount.h"
+#include "tests/support/mount.h"
 #include "tests/support/temp_dir.h"
 
 namespace

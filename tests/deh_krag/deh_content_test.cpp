@@ -13,7 +13,7 @@
 #include "qsl/things.h"
 #include "src/e_main.h"
 #include "src/w_wad.h"
-#include "tests/core/w_mount.h"
+#include "tests/support/mount.h"
 #include "tests/deh_krag/real_patch.h"
 #include "tests/support/temp_dir.h"
 

@@ -18,7 +18,7 @@
 #include "src/w_image_read.h"
 #include "src/w_texture.h"
 #include "src/w_wad.h"
-#include "tests/core/w_mount.h"
+#include "tests/support/mount.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wad_writer.h"
 

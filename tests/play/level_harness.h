@@ -24,7 +24,7 @@
 #include "src/w_wad.h"
 #include "src/v_colour.h"
 #include "src/w_image.h"
-#include "tests/core/w_mount.h"
+#include "tests/support/mount.h"
 #include "tests/image/image_harness.h"
 #include "tests/support/gwa_validator.h"
 #include "tests/support/map_fixture.h"

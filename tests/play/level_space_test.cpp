@@ -734,7 +734,8 @@ TEST_P(LevelSpaceFreedoom, EveryLevelAgreesWithBruteForce)
 {
     if (!krag_test::HaveIwad(GetParam()))
         GTEST_SKIP() << GetParam() << " is not installed";
-    krag_test::LoadWorld(GetParam(), krag_test::SharedCacheDir());
+    if (!krag_test::LoadWorld(GetParam(), krag_test::SharedCacheDir()))
+        GTEST_SKIP() << "another IWAD is mounted in this process";
 
     for (const std::string &map : krag_test::MapNames())
     {
@@ -776,7 +777,8 @@ protected:
     {
         if (!krag_test::HaveIwad(krag_test::FREEDOOM2_WAD))
             GTEST_SKIP() << "freedoom2.wad is not installed";
-        krag_test::LoadWorld(krag_test::FREEDOOM2_WAD, krag_test::SharedCacheDir());
+        if (!krag_test::LoadWorld(krag_test::FREEDOOM2_WAD, krag_test::SharedCacheDir()))
+            GTEST_SKIP() << "another IWAD is mounted in this process";
         krag_test::StartLevel("MAP01");
         type.Default();
         type.viewheight = 0.75f;

@@ -7,6 +7,9 @@
 
 #include "src/e_player.h"
 #include "src/p_mobj.h"
+#include "qsl/states.h"
+#include "qsl/things.h"
+#include "src/w_sprite.h"
 #include "src/w_wad.h"
 #include "tests/support/play_check.h"
 #include "tests/support/play_input.h"
@@ -51,6 +54,31 @@ TEST_P(PlayFreedoom, EveryLevelRunsTenSecondsWithTheInvariantsHeld)
         if (!RunChecked(map, 350))
             return;
     }
+}
+
+// The world loader uses the real image lookups: what a level spawns shows
+// the IWAD's own sprites.
+TEST_P(PlayFreedoom, SpawnedThingsShowTheIwadsSprites)
+{
+    const std::string map = krag_test::MapNames().front();
+    ASSERT_TRUE(krag_test::StartNewGame(map, 2));
+    krag_test::RunPlayTic();
+    int shown = 0, missing = 0;
+    for (const mobj_s *mo = mobjlisthead; mo; mo = mo->next)
+    {
+        if (!mo->state || mo->state->sprite == 0)
+            continue;
+        if (W_GetSpriteFrame(mo->state->sprite, mo->state->frame))
+            shown++;
+        else
+        {
+            missing++;
+            ADD_FAILURE() << mo->info->name << " has no sprite frame "
+                          << qsl_sprite_names[mo->state->sprite] << " " << mo->state->frame;
+        }
+    }
+    EXPECT_GT(shown, 20) << map;
+    EXPECT_EQ(missing, 0);
 }
 
 TEST_P(PlayFreedoom, EachDemoRunsOnItsLevelToItsEnd)

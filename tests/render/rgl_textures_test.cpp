@@ -21,7 +21,7 @@
 #include "src/v_colour.h"
 #include "src/w_image.h"
 #include "src/w_texture.h"
-#include "tests/core/w_mount.h"
+#include "tests/support/mount.h"
 #include "tests/render/gl_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wad_reader.h"

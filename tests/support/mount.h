@@ -1,7 +1,7 @@
 // Mounting test archives the way start-up does, and catching what the
 // resource-file manager prints while it works.
-#ifndef KRAG_TESTS_W_MOUNT_H
-#define KRAG_TESTS_W_MOUNT_H
+#ifndef KRAG_TESTS_MOUNT_H
+#define KRAG_TESTS_MOUNT_H
 
 #include <gtest/gtest.h>
 
