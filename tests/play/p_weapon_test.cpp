@@ -380,6 +380,23 @@ TEST_F(WeaponTest, ZoomTakesTheWeaponsFieldOrTheDefault)
     EXPECT_EQ(p->zoom_fov, 10);
 }
 
+TEST_F(WeaponTest, ALightActionInAWeaponStateTakesThatStatesArgument)
+{
+    const int pistol = SlotOf("PISTOL");
+    Hold(pistol);
+    state_s &flash = states[p->weapons[pistol].info->flash_state[0]];
+    const state_s saved = flash;
+    static int radius = 77;
+    flash.action = P_ActDLightSet;
+    flash.action_arg = &radius;
+
+    // The body's own state has no argument; the flash state's is used.
+    Run(8, Cmd(0, 0, 0, BUTTON_FIRE));
+    EXPECT_FLOAT_EQ(p->mo->dlight.qty, 77);
+    EXPECT_FLOAT_EQ(p->mo->dlight.target, 77);
+    flash = saved;
+}
+
 //
 // Inventory
 //
