@@ -21,3 +21,9 @@ void P_SlammedIntoObject(mobj_s *flyer, mobj_s *)
 void P_TouchyContact(mobj_s *, mobj_s *)
 {
 }
+
+// not built yet: usable things do not react to a use.
+bool P_UseThing(mobj_s *, mobj_s *, float, float)
+{
+    return false;
+}

@@ -12,5 +12,8 @@ int P_MissileContact(mobj_s *missile, mobj_s *thing);
 void P_SlammedIntoObject(mobj_s *flyer, mobj_s *thing);
 // Something solid touched a touch-sensitive thing.
 void P_TouchyContact(mobj_s *touchy, mobj_s *toucher);
+// A player's use reached a usable thing through the opening
+// open_bottom..open_top; true when the use ends there.
+bool P_UseThing(mobj_s *user, mobj_s *thing, float open_bottom, float open_top);
 
 #endif

@@ -53,6 +53,18 @@ struct slider_move_s
     bool final_open;
 };
 
+struct mobj_s;
+
+// Starts (or resumes, or stops) the movement on the sector; `model` is the
+// sector whose heights and images a trigger reference means, or null.
+// True when something started, resumed or stopped.
+bool EV_DoPlane(sector_s *sec, const movplanedef_c *def, sector_s *model);
+// A door used directly: its sector is the line's back sector; a moving
+// door of the same kind reverses. `thing` may be null.
+bool EV_ManualPlane(line_s *line, mobj_s *thing, const movplanedef_c *def);
+// Appends a rebuilt record (save games).
+void P_AddActivePlane(plane_move_s *pm);
+
 // Once a tic each, planes first.
 void P_RunActivePlanes();
 void P_RunActiveSliders();

@@ -19,6 +19,22 @@ void P_DestroyAllPlanes();
 void P_DestroyAllSliders();
 void P_DestroyAllAmbientSFX();
 
+struct sector_s;
+struct line_s;
+
+// Height searches around a sector. `ref` is a reference point
+// (heightref_e) of the surrounding kind.
+float P_FindSurroundingHeight(int ref, const sector_s *sec);
+// The floor plus the shortest lower texture of the sector's two-sided lines.
+float P_FindRaiseToTexture(sector_s *sec);
+// The first sector with the tag, or null.
+sector_s *P_FindSectorFromTag(int tag);
+// The sector across a two-sided line, or null; with `ignore_self` also
+// null when the line has the same sector on both sides.
+sector_s *P_GetNextSector(const line_s *line, const sector_s *sec, bool ignore_self);
+// Sets the sector's type number (negative becomes 0) and its definition.
+void P_SectorChangeSpecial(sector_s *sec, int type);
+
 // Once a tic, after the ambient sounds: scrolling, sector damage, level
 // specials and buttons.
 void P_UpdateSpecials();
