@@ -645,14 +645,3 @@ mobj_s *P_MapTargetAutoAim(mobj_s *, angle_t, float, bool)
 {
     return nullptr;
 }
-
-// not built yet: the use trace; using opens nothing.
-void P_UseLines(player_s *)
-{
-}
-
-// not built yet: refitting a thing after a size change; the height alone changes.
-bool P_ChangeThingSize(mobj_s *)
-{
-    return true;
-}

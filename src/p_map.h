@@ -11,7 +11,6 @@
 #include "src/m_math.h"
 
 struct mobj_s;
-struct player_s;
 struct line_s;
 struct subsector_s;
 
@@ -68,9 +67,5 @@ int P_PointOnLineSide(float x, float y, const line_s *ld);
 // Finds the object an attack aimed that way within range would hit, or
 // none; `force` aims even without auto-aim.
 mobj_s *P_MapTargetAutoAim(mobj_s *source, angle_t angle, float distance, bool force);
-// The player's use: the first line ahead within reach is used.
-void P_UseLines(player_s *player);
-// Refits the object into its gap after its height changed.
-bool P_ChangeThingSize(mobj_s *mo);
 
 #endif

@@ -299,7 +299,7 @@ TEST_F(PlayerThinkTest, DeathTurnsTowardTheAttackerAndUseIsReborn)
     EXPECT_EQ(p->playerstate, PS_REBORN);
 }
 
-TEST_F(PlayerThinkTest, ACrouchedPlayerRisesTwoATicOnlyUnderAFreeCeiling)
+TEST_F(PlayerThinkTest, CrouchingGoesDownAndUpTwoUnitsATic)
 {
     mobj_s *mo = p->mo;
     // Freedoom's player does not crouch by itself: give its type a height.
@@ -319,18 +319,10 @@ TEST_F(PlayerThinkTest, ACrouchedPlayerRisesTwoATicOnlyUnderAFreeCeiling)
     EXPECT_FLOAT_EQ(mo->height, low);
     EXPECT_TRUE(mo->extendedflags & EF_CROUCHING);
 
-    // Under a 40-unit gap it stays down after the key is released: it
-    // rises only as far as the gap lets it, and stays crouched.
-    mo->ceilingz = mo->z + 40;
-    for (int i = 0; i < 20; i++)
-        Think(Cmd());
-    EXPECT_FLOAT_EQ(mo->height, 40);
-    EXPECT_TRUE(mo->extendedflags & EF_CROUCHING);
-
-    // Once the ceiling allows, two units a tic up to the standing height.
-    mo->ceilingz = mo->z + 200;
+    // Released under MAP01's open ceiling: two units a tic back up (the
+    // written-map test keeps a player down under a low gap).
     Think(Cmd());
-    EXPECT_FLOAT_EQ(mo->height, 42);
+    EXPECT_FLOAT_EQ(mo->height, low + 2);
     while (mo->height < stand)
         Think(Cmd());
     EXPECT_FLOAT_EQ(mo->height, stand);
