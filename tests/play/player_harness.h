@@ -36,6 +36,7 @@ protected:
     void TearDown() override
     {
         P_DestroyAllPlayers();
+        P_RemoveAllMobjs();
     }
 
     void StartMap(const char *map)
