@@ -313,13 +313,27 @@ void real_vm_c::DoExecute(int func)
     // Number texts of the largest doubles run to some 320 characters.
     char number[1100];
     int steps = 0;
+    // Statements of one block lie one after another: the pointer only needs
+    // the pool's lookup after a jump, a call, a return or a block's end.
+    const statement_t *st = nullptr;
+    int st_handle = -1;
+    double *frame = &exec.stack[exec.stack_depth];
+    auto Operand = [this, &frame](int op) -> double * {
+        if (op < 0)
+            return frame + ~op;
+        return reinterpret_cast<double *>(global_mem.deref(op));
+    };
     for (;;)
     {
         if (exec.tracing)
             ASM_DumpStatement(exec.s);
         if (++steps >= MAX_STEPS)
             RunError("runaway loop error");
-        const statement_t *st = Statement(exec.s);
+        if (exec.s == st_handle + (int)sizeof(statement_t) && (exec.s & (BLOCK_SIZE - 1)) != 0)
+            st++;
+        else
+            st = Statement(exec.s);
+        st_handle = exec.s;
         exec.s += (int)sizeof(statement_t);
 
         switch (st->op)
@@ -335,6 +349,7 @@ void real_vm_c::DoExecute(int func)
                 CallNative(callee, st->b);
             else
                 EnterFunction(callee);
+            frame = &exec.stack[exec.stack_depth];
             break;
         }
         case OP_RET:
@@ -347,15 +362,16 @@ void real_vm_c::DoExecute(int func)
                 exec.stack_depth -= functions[exec.func].locals_end;
             if (exec.call_depth == entry_depth)
                 return;
+            frame = &exec.stack[exec.stack_depth];
             break;
         case OP_PARM_F:
             ParmSlot(st->b, 1);
-            exec.stack[exec.stack_depth + functions[exec.func].locals_end + st->b] = *Operand(st->a);
+            frame[functions[exec.func].locals_end + st->b] = *Operand(st->a);
             break;
         case OP_PARM_V: {
             ParmSlot(st->b, 3);
             const double *v = Operand(st->a);
-            double *dest = &exec.stack[exec.stack_depth + functions[exec.func].locals_end + st->b];
+            double *dest = &frame[functions[exec.func].locals_end + st->b];
             dest[0] = v[0];
             dest[1] = v[1];
             dest[2] = v[2];

@@ -29,6 +29,11 @@ bool dev_stereo = false;
 int dev_bytes_per_sample = 0;
 int dev_frag_pairs = 0;
 
+// The device rates the mixer's steps serve: the cache plays nothing slower
+// than 4000 Hz.
+static constexpr int MIN_DEVICE_FREQ = 4000;
+static constexpr int MAX_DEVICE_FREQ = 96000;
+
 static const int sample_rates[5] = { 11025, 16000, 22050, 32000, 44100 };
 static const int sample_bits[2] = { 8, 16 };
 
@@ -153,7 +158,14 @@ void I_StartupSound()
     int want_freq = sample_rates[SettingIndex(var_sample_rate, 5, 4)];
     const char *freq_parm = M_GetParm("-freq");
     if (freq_parm)
-        want_freq = atoi(freq_parm);
+    {
+        int parm_freq = atoi(freq_parm);
+        if (parm_freq >= MIN_DEVICE_FREQ && parm_freq <= MAX_DEVICE_FREQ)
+            want_freq = parm_freq;
+        else
+            I_Warning("I_StartupSound: ignoring -freq %s: the mixer plays %d to %d Hz\n",
+                      freq_parm, MIN_DEVICE_FREQ, MAX_DEVICE_FREQ);
+    }
 
     int want_bits = sample_bits[SettingIndex(var_sound_bits, 2, 1)];
     if (M_CheckParm("-sound8"))
@@ -240,9 +252,11 @@ void I_StartupSound()
 
 void I_ShutdownSound()
 {
+    // The sound system may hold channels without a device (tests set the
+    // format themselves); its shut-down does nothing a second time.
+    S_Shutdown();
     if (!audio_open)
         return;
-    S_Shutdown();
     nosound = true;
     SDL_CloseAudio();
     audio_open = false;

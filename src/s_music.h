@@ -10,7 +10,7 @@ extern char errordesc[256];
 void I_StartupMusic();
 void I_ShutdownMusic();
 
-// Configuration settings: music volume 0..15, the MIDI device choice and
+// Configuration settings: music volume 0..19, the MIDI device choice and
 // the synthesizer's quietening.
 extern int music_volume;
 extern int music_device;

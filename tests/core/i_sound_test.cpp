@@ -12,6 +12,7 @@
 #include "src/i_sound.h"
 #include "src/i_system.h"
 #include "src/s_music.h"
+#include "src/s_sound.h"
 #include "tests/support/args.h"
 #include "tests/support/fatal.h"
 #include "tests/support/log_capture.h"
@@ -104,7 +105,7 @@ TEST_F(SoundTest, OpensPausedAndCallsTheMixerOnlyAfterUnpausing)
     I_Sleep(100);
     EXPECT_EQ(I_SoundFillCount(), 0u);
 
-    I_PauseAudio(false);
+    S_Init();  // its last act unpauses the device
     EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_PLAYING);
     EXPECT_TRUE(WaitForCallbacks());
 
@@ -130,6 +131,22 @@ TEST_F(SoundTest, SettingsFollowTheDeviceThatOpened)
     EXPECT_EQ(var_sound_bits, 0);
     EXPECT_EQ(var_sound_stereo, 0);
     EXPECT_EQ(Log().find("not available"), std::string::npos);
+}
+
+TEST_F(SoundTest, FreqOutsideTheMixersRangeIsIgnored)
+{
+    for (const char *freq : { "0", "-22050", "200000" })
+    {
+        Start({ "krag2", "-freq", freq });
+        ASSERT_FALSE(nosound);
+        EXPECT_EQ(dev_freq, 44100) << freq;
+        EXPECT_NE(Log().find(std::string("WARNING: I_StartupSound: ignoring -freq ") + freq +
+                             ": the mixer plays 4000 to 96000 Hz\n"),
+                  std::string::npos);
+        EXPECT_EQ(Log().find("trying " + std::string(freq)), std::string::npos);
+        I_ShutdownSound();
+        nosound = false;
+    }
 }
 
 TEST_F(SoundTest, BufferLengthFollowsTheRate)
@@ -192,7 +209,7 @@ TEST_F(SoundTest, LockTakenTwiceIsFatal)
 TEST_F(SoundTest, FatalErrorUnderTheLockStillShutsDown)
 {
     Start({ "krag2" });
-    I_PauseAudio(false);
+    S_Init();
     ASSERT_TRUE(WaitForCallbacks());
     EXPECT_EXIT(
         {

@@ -240,3 +240,24 @@ TEST(OnyxExec, TemporaryPoolStopsGrowing)
     }
 }
 }
+
+namespace
+{
+TEST(OnyxExec, NativeParametersAtTheirOffsets)
+{
+    machine_t m;
+    m.vm->AddNativeFunction("three", [](onyx::vm_c *vm, int argc) {
+        char buf[128];
+        const double *v = vm->AccessParam(1);
+        snprintf(buf, sizeof(buf), "%d %g %g %g %g %s", argc, *vm->AccessParam(0), v[0], v[1], v[2],
+                 vm->AccessParamString(2));
+        onyx_test::Record().push_back(buf);
+        vm->ReturnString("", 0);
+    });
+    ASSERT_TRUE(m.Compile("function three(x, v : vector, s : string) : string = native\n"
+                          "function main() =\n{\n  var r : string = three(7, '1 2 3', \"s\" + 1)\n"
+                          "  if (!r)\n    r = three(8, '4 5 6', r)\n}\n"));
+    EXPECT_EQ(m.Run("main"), 0) << Output();
+    EXPECT_EQ(Record(), (std::vector<std::string>{"3 7 1 2 3 s1", "3 8 4 5 6 "}));
+}
+}

@@ -311,3 +311,48 @@ TEST_F(tick_world_c, AHubCatchesUpElevenTicsWithoutSound)
     EXPECT_EQ(leveltime, 11);
     EXPECT_FALSE(fast_forward_active);
 }
+
+TEST_F(think_world_c, ABouncerReflectsOffAWall)
+{
+    plain.extendedflags = EF_BOUNCE;
+    plain.bounce_speed = 0.5f;
+    plain.radius = 16;
+    mobj_s *mo = Spawn(&plain, 2048 - 16 - 5, 0, 100);
+    mo->flags = MF_NOGRAVITY;
+    mo->speed = 10;
+    mo->mom[0] = 10;
+    P_RunMobjThinkers();
+    EXPECT_EQ(mo->angle, ANG180);
+    EXPECT_FLOAT_EQ(mo->speed, 5);
+    EXPECT_NEAR(mo->mom[0], -5 * 0.99f, 1e-3) << "and drag in the air";
+    EXPECT_NEAR(mo->mom[1], 0, 1e-3);
+}
+
+TEST_F(think_world_c, TunnellingMissilesPassWhatTheyHit)
+{
+    mobj_s *monster = Spawn(&walker, 100, 0);
+    for (bool tunnel : {false, true})
+    {
+        mobj_s *shot = Spawn(&missile, 60, 0, 20);
+        if (tunnel)
+            shot->extendedflags |= EF_TUNNEL;
+        EXPECT_EQ(P_TryMove(shot, 100, 0), tunnel);
+        P_RemoveMobj(shot);
+    }
+    EXPECT_FALSE(monster->isRemoved());
+}
+
+TEST_F(think_world_c, APlayersPropertiesSumTheRegionsItsHeightSpans)
+{
+    mobj_s *mo = Spawn(&walker, 0, 0);
+    region_properties_s props;
+    P_CalcFullProperties(mo, &props);
+    EXPECT_FLOAT_EQ(props.gravity, 8);
+    EXPECT_FLOAT_EQ(props.friction, 0.9063f);
+    EXPECT_FLOAT_EQ(props.drag, 0.99f);
+
+    // Standing half out of the room's top: half the weight.
+    mo->z = 256 - mo->height / 2;
+    P_CalcFullProperties(mo, &props);
+    EXPECT_FLOAT_EQ(props.gravity, 4);
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "src/e_player.h"
 #include "src/p_mobj.h"
@@ -53,6 +54,30 @@ TEST_P(PlayFreedoom, EveryLevelRunsTenSecondsWithTheInvariantsHeld)
         ASSERT_NE(mobjlisthead, nullptr) << map;
         if (!RunChecked(map, 350))
             return;
+    }
+}
+
+// A new game of the same level runs the same: the world hash agrees tic
+// by tic, and the first difference would be named.
+TEST_P(PlayFreedoom, TheSameGameRunsTheSameTwice)
+{
+    const std::string map = krag_test::MapNames().front();
+    std::vector<krag_test::world_state_s> first;
+    for (int run = 0; run < 2; run++)
+    {
+        ASSERT_TRUE(krag_test::StartNewGame(map, 3));
+        for (int tic = 1; tic <= 140; tic++)
+        {
+            krag_test::RunPlayTic();
+            if (tic % 35 != 0)
+                continue;
+            krag_test::world_state_s state = krag_test::TakeWorldState();
+            if (run == 0)
+                first.push_back(state);
+            else
+                ASSERT_EQ(krag_test::FirstDifference(first[tic / 35 - 1], state), "")
+                    << map << " tic " << tic;
+        }
     }
 }
 

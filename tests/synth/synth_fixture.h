@@ -1,0 +1,82 @@
+// Shared pieces of the synthesizer tests: a writer of small GF1 patches and
+// a fixture that gives every test a fresh synthesizer.
+#ifndef KRAG_TESTS_SYNTH_FIXTURE_H
+#define KRAG_TESTS_SYNTH_FIXTURE_H
+
+#include "synth/synth.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace synth_test
+{
+struct patch_sample_s
+{
+    std::vector<uint8_t> data;
+    uint8_t modes = 0;
+    uint32_t loop_start = 0, loop_end = 0;
+    // The length the header states; the data's size when negative.
+    int64_t stated_length = -1;
+};
+
+inline void put32(std::string &out, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        out[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// A one-layer patch holding the given samples.
+inline std::string MakePatch(const std::vector<patch_sample_s> &samples, int instruments = 1,
+                             int layers = 1)
+{
+    std::string out(239, '\0');
+    out.replace(0, 22, std::string("GF1PATCH110\0ID#000002\0", 22));
+    out[82] = static_cast<char>(instruments);
+    out[151] = static_cast<char>(layers);
+    out[198] = static_cast<char>(samples.size());
+    for (const patch_sample_s &s : samples)
+    {
+        std::string header(96, '\0');
+        uint32_t length = s.stated_length < 0 ? s.data.size() : static_cast<uint32_t>(s.stated_length);
+        put32(header, 8, length);
+        put32(header, 12, s.loop_start);
+        put32(header, 16, s.loop_end);
+        header[20] = static_cast<char>(0x44); // 44100 Hz
+        header[21] = static_cast<char>(0xAC);
+        put32(header, 30, 261626);
+        header[36] = 7;
+        header[55] = static_cast<char>(s.modes);
+        out += header;
+        out.append(s.data.begin(), s.data.end());
+    }
+    return out;
+}
+
+// Every test starts from an unconfigured synthesizer and leaves none behind.
+class synth_fixture_c : public ::testing::Test
+{
+protected:
+    void TearDown() override { Synth_Close(); }
+
+    krag_test::temp_dir_c dir;
+};
+
+inline const char FREEPATS_CONFIG[] = "/etc/timidity/freepats.cfg";
+
+// Whether Debian's freepats (the real patches) is installed.
+inline bool HaveFreepats()
+{
+    FILE *probe = fopen(FREEPATS_CONFIG, "r");
+    if (probe)
+        fclose(probe);
+    return probe != nullptr;
+}
+}
+
+#endif
