@@ -177,3 +177,8 @@ void P_UpdateSpecials()
 {
     P_UpdateButtons();
 }
+
+// not built yet: sector specials under players; no sector hurts or counts a secret.
+void P_PlayerInSpecialSector(player_s *, sector_s *)
+{
+}

@@ -3,6 +3,9 @@
 #ifndef KRAG_P_SPEC_H
 #define KRAG_P_SPEC_H
 
+struct player_s;
+struct sector_s;
+
 // Level start, before the things spawn: the specials of lines and sectors
 // and the extra floors.
 void P_SpawnSpecials1();
@@ -37,6 +40,9 @@ void P_SectorChangeSpecial(sector_s *sec, int type);
 // Once a tic, after the ambient sounds: scrolling, sector damage, level
 // specials and buttons.
 void P_UpdateSpecials();
+
+// The effects of the sector the player stands in (or of its extra floors).
+void P_PlayerInSpecialSector(player_s *player, sector_s *sec);
 
 #endif
 
