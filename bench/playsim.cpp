@@ -1,10 +1,13 @@
 // Runs the play simulation headless: loads a level of an IWAD, drives the
 // players from a classic demo lump (its map and skill) or a script of tic
 // rows, runs the tics with the invariant checker when asked, prints the
-// world hash every 35 tics and the rate in tics per second.
+// world hash every 35 tics and the rate in tics per second. The player
+// report prints instead, every 35 tics, the first player's health, armour,
+// weapon in hand with its ammunition, the shots fired and the items picked
+// up, and checks the world after every tic.
 //
 //   playsim --iwad FILE [--input DEMOn | --script FILE] [--map NAME]
-//           [--skill N] [--tics N] [--check]
+//           [--skill N] [--tics N] [--check] [--report player]
 //
 // A script line is "first last forward side turn buttons" (level tics,
 // inclusive); '#' starts a comment.
@@ -18,9 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "qsl/weapons.h"
 #include "src/e_player.h"
 #include "src/g_game.h"
 #include "src/p_setup.h"
+#include "src/p_weapon.h"
 #include "tests/support/play_check.h"
 #include "tests/support/play_input.h"
 #include "tests/support/play_world.h"
@@ -37,13 +42,14 @@ struct options_s
     int skill = 2;
     int tics = -1;
     bool check = false;
+    bool report_player = false;
 };
 
 [[noreturn]] void Usage(const char *why)
 {
     fprintf(stderr, "playsim: %s\n", why);
     fprintf(stderr, "usage: playsim --iwad FILE [--input DEMOn | --script FILE] [--map NAME] "
-                    "[--skill N] [--tics N] [--check]\n");
+                    "[--skill N] [--tics N] [--check] [--report player]\n");
     exit(2);
 }
 
@@ -73,6 +79,8 @@ options_s ParseOptions(int argc, char **argv)
             o.skill = atoi(value);
         else if (arg == "--tics")
             o.tics = atoi(value);
+        else if (arg == "--report" && std::string(value) == "player")
+            o.report_player = o.check = true;
         else
             Usage(("unknown option " + arg).c_str());
     }
@@ -106,6 +114,39 @@ std::vector<krag_test::tic_row_s> ReadScript(const std::string &path)
     }
     return rows;
 }
+
+// What the player report counts between its lines.
+class player_report_c
+{
+public:
+    // A shot is a weapon sprite entering a SHOOT state in this tic.
+    void Observe(const player_s *p)
+    {
+        const pspdef_t &psp = p->psprites[ps_weapon];
+        if (psp.state && psp.tics == psp.state->tics &&
+            (psp.state->action == A_WeaponShoot || psp.state->action == A_WeaponShootSA))
+            shots++;
+    }
+
+    void Print(int tic, const player_s *p) const
+    {
+        const char *weapon = "none";
+        std::string ammo = "-";
+        if (p->ready_wp >= 0)
+        {
+            const weapondef_c *w = p->weapons[p->ready_wp].info;
+            weapon = w->name.c_str();
+            if (w->ammo[0] >= 0)
+                ammo = std::to_string(p->ammo[w->ammo[0]].num) + "/" +
+                       std::to_string(p->ammo[w->ammo[0]].max);
+        }
+        printf("tic %6d health %5.1f armour %5.1f weapon %-16s ammo %-9s shots %4d items %3d\n",
+               tic, p->health, p->totalarmour, weapon, ammo.c_str(), shots, p->itemcount);
+    }
+
+private:
+    int shots = 0;
+};
 
 bool IwadHasEpisodes() { return !krag_test::MapNames().empty() && krag_test::MapNames()[0][0] == 'E'; }
 
@@ -155,10 +196,17 @@ int main(int argc, char **argv)
 
     printf("playsim: %s %s skill %d, %d tics%s\n", o.iwad.c_str(), o.map.c_str(), o.skill, o.tics,
            o.check ? ", checked" : "");
+    const player_s *reported = consoleplayer1 >= 0 ? players[consoleplayer1] : nullptr;
+    player_report_c report;
+    if (o.report_player && reported)
+        report.Print(0, reported);
+
     const auto start = std::chrono::steady_clock::now();
     for (int tic = 1; tic <= o.tics; tic++)
     {
         krag_test::RunPlayTic();
+        if (o.report_player && reported)
+            report.Observe(reported);
         if (o.check)
         {
             const std::string broken = krag_test::CheckWorld();
@@ -168,9 +216,12 @@ int main(int argc, char **argv)
                 return 1;
             }
         }
-        if (tic % 35 == 0 || tic == o.tics)
-            printf("tic %6d hash %016" PRIx64 "\n", tic,
-                   krag_test::HashWorld());
+        if (tic % 35 != 0 && tic != o.tics)
+            continue;
+        if (o.report_player && reported)
+            report.Print(tic, reported);
+        else
+            printf("tic %6d hash %016" PRIx64 "\n", tic, krag_test::HashWorld());
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

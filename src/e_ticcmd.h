@@ -27,9 +27,9 @@ enum
 {
     BUTTON_FIRE = 1,
     BUTTON_USE = 2,
-    // A weapon change, with the wanted weapon number in bits 3 to 7.
+    // A weapon change, with the wanted weapon key in bits 3 to 6.
     BUTTON_WEAPON = 4,
-    BUTTON_WEAPON_MASK = 0xF8,
+    BUTTON_WEAPON_MASK = 0x78,
     BUTTON_WEAPON_SHIFT = 3
 };
 

@@ -2,6 +2,14 @@
 // things run when a map object enters them.
 #include "src/p_action.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "qsl/states.h"
+#include "qsl/things.h"
+#include "src/p_mobj.h"
+#include "src/p_weapon.h"
+
 // not built yet: the routines below do nothing until the play simulation lands.
 void P_ActMakeCloseAttemptSound(mobj_s *) {}
 void P_ActComboAttack(mobj_s *) {}
@@ -63,8 +71,6 @@ void P_ActTransFade(mobj_s *) {}
 void P_ActTransMore(mobj_s *) {}
 void P_ActTransLess(mobj_s *) {}
 void P_ActTransAlternate(mobj_s *) {}
-void P_ActDLightSet(mobj_s *) {}
-void P_ActDLightFade(mobj_s *) {}
 void P_ActDLightRandom(mobj_s *) {}
 void P_ActDLightColour(mobj_s *) {}
 void P_ActSetSkin(mobj_s *) {}
@@ -89,4 +95,45 @@ void P_ActBrainDie(mobj_s *) {}
 // not built yet: the shoot spots of aimed attacks.
 void P_FreeShootSpots()
 {
+}
+
+// not built yet: player attacks; a shot hurts nothing.
+void P_PlayerAttack(mobj_s *, const atkdef_c *)
+{
+}
+
+// not built yet: monsters hear nothing.
+void P_NoiseAlert(player_s *)
+{
+}
+
+// The light value of a light action: from the acting weapon sprite's state
+// when a weapon runs the action, else from the object's own state. Types
+// whose light was converted from the old kinds take it as a square root.
+static bool DLightArgument(const mobj_s *mo, float *value)
+{
+    const state_s *st = P_RunningWeaponState(mo);
+    if (!st)
+        st = mo->state;
+    if (!st || !st->action_arg)
+        return false;
+    float v = static_cast<float>(*static_cast<const int *>(st->action_arg));
+    if (mo->info->hyperflags & HF_QUADRATIC_COMPAT)
+        v = std::sqrt(std::max(0.0f, v)) * 10.0f;
+    *value = v;
+    return true;
+}
+
+void P_ActDLightSet(mobj_s *mo)
+{
+    float v;
+    if (DLightArgument(mo, &v))
+        mo->dlight.qty = mo->dlight.target = v;
+}
+
+void P_ActDLightFade(mobj_s *mo)
+{
+    float v;
+    if (DLightArgument(mo, &v))
+        mo->dlight.target = v;
 }

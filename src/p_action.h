@@ -4,6 +4,8 @@
 #define KRAG_P_ACTION_H
 
 struct mobj_s;
+struct player_s;
+class atkdef_c;
 
 // Level end: the spots that aimed attacks were sent to go.
 void P_FreeShootSpots();
@@ -90,5 +92,10 @@ void P_ActHomeToSpot(mobj_s *mo);
 void P_ActBrainScream(mobj_s *mo);
 void P_ActBrainMissileExplode(mobj_s *mo);
 void P_ActBrainDie(mobj_s *mo);
+
+// The player's body fires the attack of its weapon.
+void P_PlayerAttack(mobj_s *playerobj, const atkdef_c *attack);
+// Wakes the monsters that can hear the player.
+void P_NoiseAlert(player_s *p);
 
 #endif

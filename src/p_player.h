@@ -7,6 +7,31 @@
 
 struct sfx_s;
 
+// Power indexes of `player_s::powers`, as the definitions name them.
+enum
+{
+    PW_Invulnerable = 0,
+    PW_Berserk = 1,
+    PW_PartInvis = 2,
+    PW_AcidSuit = 3,
+    PW_AllMap = 4,
+    PW_Infrared = 5,
+    PW_Jetpack = 6,
+    PW_NightVision = 7,
+    PW_Scuba = 8
+};
+
+// Bits of `player_s::cheats`.
+enum
+{
+    CF_NOCLIP = 1,
+    CF_GODMODE = 2
+};
+
+// Bit of the body's `extendedflags`: shorter than halfway between its
+// crouching and standing heights.
+constexpr int EF_CROUCHING = 0x2000000;
+
 // A new record in slot `pnum`, dead so that the first level start gives it
 // a body; a bot gets the bot builder. A slot already in use is fatal.
 void P_CreatePlayer(int pnum, bool is_bot);

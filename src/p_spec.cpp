@@ -166,8 +166,19 @@ void P_DestroyAllForces()
 }
 
 
+// How far a sliding door stands open, for drawing; 0 while it is shut.
+float P_SliderOpening(const line_s *ld)
+{
+    return ld->slider_move ? ld->slider_move->opening : 0;
+}
+
 // not built yet: scrolling, sector damage and the level timer; only the buttons run.
 void P_UpdateSpecials()
 {
     P_UpdateButtons();
+}
+
+// not built yet: sector specials under players; no sector hurts or counts a secret.
+void P_PlayerInSpecialSector(player_s *, sector_s *)
+{
 }

@@ -3,6 +3,9 @@
 #ifndef KRAG_P_SPEC_H
 #define KRAG_P_SPEC_H
 
+struct player_s;
+struct sector_s;
+
 // Level start, before the things spawn: the specials of lines and sectors
 // and the extra floors.
 void P_SpawnSpecials1();
@@ -38,4 +41,11 @@ void P_SectorChangeSpecial(sector_s *sec, int type);
 // specials and buttons.
 void P_UpdateSpecials();
 
+// The effects of the sector the player stands in (or of its extra floors).
+void P_PlayerInSpecialSector(player_s *player, sector_s *sec);
+
 #endif
+
+struct line_s;
+// How far the sliding door on the line has opened, 0 closed.
+float P_SliderOpening(const line_s *ld);

@@ -14,8 +14,10 @@
 #include "qsl/images.h"
 #include "src/con_var.h"
 #include "src/i_system.h"
+#include "src/r_colormap.h"
 #include "src/r_glsetup.h"
 #include "src/r_main.h"
+#include "src/r_sky.h"
 #include "src/v_colour.h"
 #include "src/w_image.h"
 #include "src/w_image_read.h"
@@ -36,6 +38,8 @@ void W_DeleteAllImages()
             rc->tex_id = 0;
         }
     }
+    DeleteSkyTextures();
+    DeleteColourmapTextures();
 }
 
 static void UploadLevel(const plib::image_data_c *img, int level)

@@ -52,3 +52,8 @@ bool RAD_Responder(event_t *)
 void RAD_FinishMenu(int)
 {
 }
+
+// not built yet: there are no scripts to enable.
+void RAD_EnableByTag(mobj_s *, int, bool)
+{
+}

@@ -9,6 +9,7 @@ void RAD_LoadFile(const char *path);
 bool RAD_ReadScript(const void *data, int size);
 
 struct event_t;
+struct mobj_s;
 
 // The live triggers of a level: freed, created from the level's scripts,
 // ticked; the script menu and its input.
@@ -25,5 +26,8 @@ void RAD_RunTriggers();
 void RAD_Init();
 // Draws the tips of the running scripts.
 void RAD_Drawer();
+
+// Enables (or, with `disable`, disables) the scripts of a tag.
+void RAD_EnableByTag(mobj_s *actor, int tag, bool disable);
 
 #endif

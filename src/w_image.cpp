@@ -694,8 +694,3 @@ void W_UpdateImageAnims()
     AnimateList(real_textures);
     AnimateList(real_flats);
 }
-
-// not built yet: precaching a level's images.
-void W_PrecacheLevel()
-{
-}

@@ -194,5 +194,11 @@ extern int hq2x_scaling;
 
 // Loads the images the level shows: its flats, textures and sprites.
 void W_PrecacheLevel();
+// The textures of every image on the level's walls, floors and ceilings, and
+// of its sky.
+void W_PrecacheTextures();
+// The textures of the sprites the level's things show and of every weapon
+// sprite.
+void W_PrecacheSprites();
 
 #endif

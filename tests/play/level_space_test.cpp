@@ -26,6 +26,7 @@
 #include "src/p_thingline.h"
 #include "src/p_traverse.h"
 #include "src/r_point.h"
+#include "src/r_shader.h"
 #include "tests/support/play_world.h"
 
 namespace
@@ -959,6 +960,8 @@ TEST_F(LevelSpaceMap01, LightIteratorsSkipDarkAndZeroRadiusLights)
                                  mo->x + 10, mo->y + 10, mo->z + 10, collect, &hits);
         EXPECT_EQ(std::count(hits.things.begin(), hits.things.end(), mo.get()), row.found ? 1 : 0);
         P_UnsetThingFinally(mo.get());
+        // The iterator gave the thing its light shader; the thing owns it.
+        R_DestroyShader(mo->dlight.shader);
     }
 }
 

@@ -160,6 +160,16 @@ protected:
         return P_MobjCreateObject(x, y, z, type);
     }
 
+    // The player thinks only with a body: a plain one at the centre.
+    mobj_s *GiveBody(player_s *p)
+    {
+        mobj_s *mo = Spawn(&plain, 0, 0);
+        mo->player = p;
+        p->mo = mo;
+        p->playerstate = PS_ALIVE;
+        return mo;
+    }
+
     static int CountObjects()
     {
         int n = 0;

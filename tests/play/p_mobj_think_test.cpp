@@ -235,6 +235,7 @@ protected:
     {
         mobj_world_c::SetUp();
         P_CreatePlayer(0, false);
+        GiveBody(players[0]);
         consoleplayer1 = 0;
         exittime = EXIT_TIME_NONE;
         gameaction = GA_NONE;

@@ -100,6 +100,7 @@ TEST(PlayKitDemo, DemosReadAndConvert)
 TEST_F(mobj_world_c, ScriptedRowsAndDemosFillThePlayersCommand)
 {
     P_CreatePlayer(0, false);
+    GiveBody(players[0]);
     ticcmd_t walk = {};
     walk.forward_speed = 50;
     krag_test::tic_script_c script({{2, 3, walk}});

@@ -1,0 +1,237 @@
+// Times the world renderer on a real level: the view from player 1's start,
+// 640 x 480 windowed, dynamic lights on, default detail, a number of swapped
+// frames after a warm-up. Prints our frames per second with the render-unit
+// counters, then runs the peer engine over the same IWAD on a standing demo
+// of as many tics (written here, no monsters) and prints its rate beside
+// ours. Run it under an X display (xvfb-run -a).
+//
+//   render_bench [--iwad FILE] [--map NAME] [--frames N] [--png FILE]
+//                [--no-peer] [--peer COMMAND]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <GL/glew.h>
+
+#include "plib/image_data.h"
+#include "plib/image_png.h"
+#include "src/g_game.h"
+#include "src/i_video.h"
+#include "src/r_bsp.h"
+#include "src/r_main.h"
+#include "src/r_units.h"
+#include "tests/support/play_world.h"
+#include "tests/support/view_kit.h"
+
+namespace
+{
+constexpr int WIDTH = 640, HEIGHT = 480;
+constexpr int WARM_UP_FRAMES = 70;
+
+struct options_s
+{
+    std::string iwad = krag_test::FREEDOOM2_WAD;
+    std::string map = "MAP01";
+    int frames = 2100;
+    std::string png;
+    bool peer = true;
+    // Debian installs games outside the usual PATH.
+    std::string peer_command = "PATH=\"$PATH:/usr/games\" dsda-doom";
+};
+
+options_s ParseOptions(int argc, char **argv)
+{
+    options_s opt;
+    for (int i = 1; i < argc; i++)
+    {
+        const std::string arg = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (arg == "--iwad" && has_value)
+            opt.iwad = argv[++i];
+        else if (arg == "--map" && has_value)
+            opt.map = argv[++i];
+        else if (arg == "--frames" && has_value)
+            opt.frames = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--png" && has_value)
+            opt.png = argv[++i];
+        else if (arg == "--peer" && has_value)
+            opt.peer_command = argv[++i];
+        else if (arg == "--no-peer")
+            opt.peer = false;
+        else
+        {
+            std::fprintf(stderr, "render_bench: unknown option %s\n", arg.c_str());
+            std::exit(2);
+        }
+    }
+    return opt;
+}
+
+// Draws one more frame and writes it before it is swapped.
+bool WriteViewPng(const std::string &path, mobj_s *camera)
+{
+    glClear(GL_COLOR_BUFFER_BIT);
+    R_Render(0, 0, WIDTH, HEIGHT, camera);
+    glFinish();
+    plib::image_data_c img(WIDTH, HEIGHT, 3);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, img.pixels);
+    FILE *fp = std::fopen(path.c_str(), "wb");
+    if (!fp)
+        return false;
+    const bool ok = plib::PNG_Save(fp, &img, 6);
+    return std::fclose(fp) == 0 && ok;
+}
+
+// Which episode and map of the base game the map name stands for.
+void MapNumbers(const std::string &map, int *episode, int *number)
+{
+    if (map.size() >= 4 && (map[0] == 'E' || map[0] == 'e') && (map[2] == 'M' || map[2] == 'm'))
+    {
+        *episode = map[1] - '0';
+        *number = std::atoi(map.c_str() + 3);
+    }
+    else
+    {
+        *episode = 1;
+        *number = std::atoi(map.c_str() + 3);
+    }
+}
+
+// A demo of the base game's version 109 format in which the one player
+// stands still for `tics` tics on the map, at the middle skill, without
+// monsters.
+bool WriteStandingDemo(const std::string &path, const std::string &map, int tics)
+{
+    int episode, number;
+    MapNumbers(map, &episode, &number);
+    std::vector<unsigned char> demo = { 109, 2, (unsigned char)episode, (unsigned char)number,
+                                        0, 0, 0, 1, 0, 1, 0, 0, 0 };
+    demo.resize(demo.size() + (size_t)tics * 4, 0);
+    demo.push_back(0x80);
+    FILE *fp = std::fopen(path.c_str(), "wb");
+    if (!fp)
+        return false;
+    const bool ok = std::fwrite(demo.data(), 1, demo.size(), fp) == demo.size();
+    return std::fclose(fp) == 0 && ok;
+}
+
+// The peer's rate in frames per second from its "Timed ... gametics in ...
+// realtics" line; 0 when it did not run or print one.
+double RunPeer(const options_s &opt)
+{
+    char dir_template[] = "/tmp/render_bench_XXXXXX";
+    if (!mkdtemp(dir_template))
+        return 0;
+    const std::string dir = dir_template;
+    const std::string demo = dir + "/stand.lmp";
+    if (!WriteStandingDemo(demo, opt.map, opt.frames))
+        return 0;
+
+    const std::string command = "HOME='" + dir + "' " + opt.peer_command + " -iwad '" + opt.iwad +
+                                "' -vidmode gl -width 640 -height 480 -window -nosound"
+                                " -timedemo '" + demo + "' 2>&1";
+    FILE *out = popen(command.c_str(), "r");
+    if (!out)
+        return 0;
+    double rate = 0;
+    char line[1024];
+    while (std::fgets(line, sizeof(line), out))
+    {
+        const char *timed = std::strstr(line, "Timed ");
+        long gametics = 0, realtics = 0;
+        if (timed && std::sscanf(timed, "Timed %ld gametics in %ld realtics", &gametics,
+                                 &realtics) == 2 && realtics > 0)
+        {
+            rate = 35.0 * double(gametics) / double(realtics);
+            std::printf("peer: %s", timed);
+        }
+    }
+    pclose(out);
+    const std::string cleanup = "rm -rf '" + dir + "'";
+    if (std::system(cleanup.c_str()) != 0)
+        std::fprintf(stderr, "render_bench: could not remove %s\n", dir.c_str());
+    return rate;
+}
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    const options_s opt = ParseOptions(argc, argv);
+    if (!krag_test::HaveIwad(opt.iwad.c_str()))
+    {
+        std::fprintf(stderr, "render_bench: no IWAD %s\n", opt.iwad.c_str());
+        return 1;
+    }
+
+    std::string why;
+    if (!krag_test::OpenViewWindow(WIDTH, HEIGHT, "KRAG2 render benchmark", &why))
+    {
+        std::fprintf(stderr, "render_bench: %s\n", why.c_str());
+        return 1;
+    }
+    if (!krag_test::LoadWorld(opt.iwad, krag_test::SharedCacheDir()))
+    {
+        std::fprintf(stderr, "render_bench: could not load %s\n", opt.iwad.c_str());
+        return 1;
+    }
+    global_flags.no_monsters = true;
+    level_flags.no_monsters = true;
+    krag_test::StartViewLevel(opt.map);
+    use_dlights = 1;
+
+    const spawnpoint_t *start = G_FindCoopPlayer(1);
+    if (!start)
+    {
+        std::fprintf(stderr, "render_bench: %s has no start for player 1\n", opt.map.c_str());
+        return 1;
+    }
+    krag_test::view_camera_c camera;
+    camera.Place(start->x, start->y, start->angle);
+
+    for (int i = 0; i < WARM_UP_FRAMES; i++)
+    {
+        R_Render(0, 0, WIDTH, HEIGHT, camera.mo);
+        I_FinishFrame();
+    }
+
+    RGL_ClearUnitStats();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < opt.frames; i++)
+    {
+        R_Render(0, 0, WIDTH, HEIGHT, camera.mo);
+        I_FinishFrame();
+    }
+    glFinish();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double ours = double(opt.frames) / seconds;
+
+    const rgl_unit_stats_t &stats = RGL_UnitStats();
+    std::printf("\nours: %s %s, %d frames in %.2f s: %.1f frames per second\n", opt.iwad.c_str(),
+                opt.map.c_str(), opt.frames, seconds, ours);
+    std::printf("per frame: %.0f units, %.0f vertices, %.1f batches, %.0f state changes\n",
+                double(stats.units) / opt.frames, double(stats.verts) / opt.frames,
+                double(stats.flushes) / opt.frames, double(stats.state_changes) / opt.frames);
+
+    if (!opt.png.empty())
+    {
+        if (!WriteViewPng(opt.png, camera.mo))
+            std::fprintf(stderr, "render_bench: could not write %s\n", opt.png.c_str());
+    }
+    krag_test::CloseViewWindow();
+
+    if (opt.peer)
+    {
+        const double peer = RunPeer(opt);
+        if (peer > 0)
+            std::printf("peer: %.1f frames per second; ours / peer = %.2f\n", peer, ours / peer);
+        else
+            std::printf("peer: %s did not report a rate\n", opt.peer_command.c_str());
+    }
+    return 0;
+}

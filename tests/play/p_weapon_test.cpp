@@ -1,0 +1,611 @@
+// Weapons in a player's hands on Freedoom's MAP01: shots by state tics
+// with their ammunition, release and both-button rules, running dry,
+// weapon keys and next/previous; clip rules on weapons made from
+// Freedoom's; the inventory's slots and upgrades; the benefit pass.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "qsl/benefits.h"
+#include "qsl/things.h"
+#include "qsl/weapons.h"
+#include "src/con_var.h"
+#include "src/p_action.h"
+#include "src/r_main.h"
+#include "src/p_benefit.h"
+#include "src/p_inventory.h"
+#include "src/p_weapon.h"
+#include "tests/play/player_harness.h"
+
+using namespace player_test;
+
+namespace
+{
+
+class WeaponTest : public freedoom_player_c
+{
+protected:
+    void TearDown() override
+    {
+        for (auto &saved : saved_defs)
+            saved.first->CopyDetail(*saved.second);
+        saved_defs.clear();
+        freedoom_player_c::TearDown();
+    }
+
+    weapondef_c *Def(const char *name)
+    {
+        weapondef_c *w = weapondefs.Lookup(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    // A definition the test changes, restored afterwards.
+    weapondef_c *Changed(const char *name)
+    {
+        weapondef_c *w = Def(name);
+        auto copy = std::make_unique<weapondef_c>(name);
+        copy->CopyDetail(*w);
+        saved_defs.emplace_back(w, std::move(copy));
+        return w;
+    }
+
+    int Give(const char *name)
+    {
+        int slot = -1;
+        EXPECT_TRUE(P_AddWeapon(p, Def(name), &slot)) << name;
+        return slot;
+    }
+
+    // Brings the weapon up and lets it rise until ready.
+    void Hold(int slot)
+    {
+        p->pending_wp = slot;
+        Run(60, Cmd());
+        ASSERT_EQ(p->ready_wp, slot);
+        ASSERT_EQ(p->pending_wp, WPSEL_NoChange);
+    }
+
+    void Key(int key)
+    {
+        Run(1, Cmd(0, 0, 0, BUTTON_WEAPON | (key << BUTTON_WEAPON_SHIFT)));
+    }
+
+    std::vector<std::pair<weapondef_c *, std::unique_ptr<weapondef_c>>> saved_defs;
+};
+
+// The tics of one firing cycle of a weapon held on attack, from its
+// definition: each state lasts its tics, the REFIRE state's change lands
+// at the next tic, or at once when the state has no tics; the shots fall
+// at the SHOOT states.
+struct cycle_s
+{
+    int period = 0;
+    std::vector<int> shots;
+};
+
+cycle_s CycleOf(const weapondef_c *w)
+{
+    cycle_s c;
+    int t = 0;
+    for (int n = w->attack_state[0]; n; n = states[n].next_state)
+    {
+        const state_s &st = states[n];
+        if (st.action == A_WeaponShoot)
+            c.shots.push_back(t);
+        if (st.action == A_ReFire)
+        {
+            c.period = t + (st.tics == 0 ? 0 : 1);
+            break;
+        }
+        t += st.tics;
+    }
+    return c;
+}
+
+TEST_F(WeaponTest, EachWeaponShootsByItsStateTicsAndAmmunition)
+{
+    for (const char *name : {"PISTOL", "SHOTGUN", "CHAINGUN", "ROCKET_LAUNCHER", "PLASMA_RIFLE",
+                             "BFG_9000", "SUPER_SHOTGUN"})
+    {
+        SCOPED_TRACE(name);
+        StartMap("MAP01");
+        const weapondef_c *w = Def(name);
+        const int slot = SlotOf(name) >= 0 ? SlotOf(name) : Give(name);
+        playerammo_t &ammo = p->ammo[w->ammo[0]];
+        ammo.max = ammo.num = 5000;
+        Hold(slot);
+
+        const cycle_s cycle = CycleOf(w);
+        ASSERT_GT(cycle.period, 0);
+        ASSERT_FALSE(cycle.shots.empty());
+
+        std::vector<int> shot_tics;
+        int last = ammo.num;
+        for (int t = 0; t < 350; t++)
+        {
+            Run(1, Cmd(0, 0, 0, BUTTON_FIRE));
+            if (ammo.num != last)
+            {
+                EXPECT_EQ(last - ammo.num, w->ammopershot[0]);
+                shot_tics.push_back(t);
+                last = ammo.num;
+            }
+        }
+
+        // Every gap between shots is one of the cycle's gaps.
+        std::multiset<int> want_gaps;
+        for (size_t i = 0; i < cycle.shots.size(); i++)
+        {
+            const int next = i + 1 < cycle.shots.size() ? cycle.shots[i + 1]
+                                                        : cycle.shots[0] + cycle.period;
+            want_gaps.insert(next - cycle.shots[i]);
+        }
+        ASSERT_GT(shot_tics.size(), 1u);
+        for (size_t i = 1; i < shot_tics.size(); i++)
+            EXPECT_GT(want_gaps.count(shot_tics[i] - shot_tics[i - 1]), 0u)
+                << "gap " << shot_tics[i] - shot_tics[i - 1];
+        const int cycles = 350 / cycle.period;
+        EXPECT_NEAR(static_cast<int>(shot_tics.size()),
+                    cycles * static_cast<int>(cycle.shots.size()), cycle.shots.size() + 1);
+    }
+}
+
+TEST_F(WeaponTest, ANonAutomaticWeaponNeedsAReleaseAndBothButtonsFireNothing)
+{
+    const int pistol = SlotOf("PISTOL");
+    Changed("PISTOL")->autofire[0] = false;
+    Hold(pistol);
+    int &bullets = p->ammo[AM_Bullet].num;
+
+    const int before = bullets;
+    Run(100, Cmd(0, 0, 0, BUTTON_FIRE));
+    EXPECT_EQ(bullets, before - 1);
+    Run(1, Cmd());
+    Run(30, Cmd(0, 0, 0, BUTTON_FIRE));
+    EXPECT_EQ(bullets, before - 2);
+
+    Run(30, Cmd());
+    Run(100, Cmd(0, 0, 0, BUTTON_FIRE, XBUTTON_ALT_ATTACK));
+    EXPECT_EQ(bullets, before - 2);
+}
+
+TEST_F(WeaponTest, RunningDryBringsUpTheBestUsableWeapon)
+{
+    const int shotgun = Give("SHOTGUN");
+    p->ammo[AM_Shell].num = 2;
+    Hold(shotgun);
+    Run(200, Cmd(0, 0, 0, BUTTON_FIRE));
+    EXPECT_EQ(p->ammo[AM_Shell].num, 0);
+    EXPECT_EQ(p->ready_wp, SlotOf("PISTOL"));
+
+    // With no ammunition at all the fist is what is left.
+    p->ammo[AM_Bullet].num = 0;
+    Run(200, Cmd(0, 0, 0, BUTTON_FIRE));
+    EXPECT_EQ(p->ready_wp, SlotOf("FIST"));
+}
+
+TEST_F(WeaponTest, KeysCycleInOrderAndRememberTheirLastChoice)
+{
+    const int fist = SlotOf("FIST");
+    const int pistol = SlotOf("PISTOL");
+    const int saw = Give("CHAINSAW");
+    const int shotgun = Give("SHOTGUN");
+    const int ssg = Give("SUPER_SHOTGUN");
+    p->ammo[AM_Shell].num = 20;
+
+    // Key 1 with the fist in hand: the chainsaw comes after it by order
+    // key (priority first); pressing again wraps to the fist.
+    Hold(fist);
+    Key(1);
+    EXPECT_EQ(p->pending_wp, saw);
+    Run(60, Cmd());
+    ASSERT_EQ(p->ready_wp, saw);
+    Key(1);
+    EXPECT_EQ(p->pending_wp, fist);
+    Run(60, Cmd());
+    Key(1);
+    Run(60, Cmd());
+    ASSERT_EQ(p->ready_wp, saw);
+
+    // Another key brings back the weapon last used with it, even when it
+    // has no ammunition; a key never used takes the largest order key.
+    Key(3);
+    EXPECT_EQ(p->pending_wp, ssg);
+    Run(60, Cmd());
+    Key(3);
+    EXPECT_EQ(p->pending_wp, shotgun);
+    Run(60, Cmd());
+    Key(2);
+    Run(60, Cmd());
+    ASSERT_EQ(p->ready_wp, pistol);
+    p->ammo[AM_Shell].num = 0;
+    Key(3);
+    EXPECT_EQ(p->pending_wp, shotgun);
+    Run(60, Cmd());
+    Key(1);
+    EXPECT_EQ(p->pending_wp, saw);
+}
+
+TEST_F(WeaponTest, NextAndPreviousSkipEmptyWeaponsAndWrap)
+{
+    const int fist = SlotOf("FIST");
+    const int pistol = SlotOf("PISTOL");
+    Give("SHOTGUN");
+    const int chaingun = Give("CHAINGUN");
+    p->ammo[AM_Shell].num = 0;
+
+    Hold(pistol);
+    Key(WEAPON_NUM_NEXT);
+    EXPECT_EQ(p->pending_wp, chaingun);
+    Run(60, Cmd());
+    Key(WEAPON_NUM_NEXT);
+    EXPECT_EQ(p->pending_wp, fist);
+    Run(60, Cmd());
+    Key(WEAPON_NUM_PREV);
+    EXPECT_EQ(p->pending_wp, chaingun);
+    // A change already pending is not replaced.
+    Key(WEAPON_NUM_PREV);
+    EXPECT_EQ(p->pending_wp, chaingun);
+}
+
+TEST_F(WeaponTest, KeysAboveNineAreNoKeys)
+{
+    weapondef_c *w = Changed("SHOTGUN");
+    w->bind_key = 12;
+    const int slot = Give("SHOTGUN");
+    p->ammo[AM_Shell].num = 10;
+    std::vector<int> before(std::begin(p->key_choices), std::end(p->key_choices));
+    Hold(slot);
+    for (int k = 0; k < NUMWEAPONKEYS; k++)
+        if (k != 2)
+            EXPECT_EQ(p->key_choices[k], before[k]) << k;
+    EXPECT_EQ(p->avail_weapons[3], 0);
+}
+
+TEST_F(WeaponTest, FreshClipsReloadAtReadyAndManualReloadDiscardsAUsableClip)
+{
+    weapondef_c *w = Changed("PISTOL");
+    w->clip_size[0] = 5;
+    w->specials[0] = WPSP_Fresh | WPSP_SwitchAway;
+    w->reload_state[0] = w->ready_state;
+    const int pistol = SlotOf("PISTOL");
+    p->weapons[pistol].clip_size = 5;
+    Hold(pistol);
+
+    int &bullets = p->ammo[AM_Bullet].num;
+    const int reserve = bullets;
+    while (p->weapons[pistol].clip_size > 0)
+        Run(1, Cmd(0, 0, 0, BUTTON_FIRE));
+    EXPECT_EQ(bullets, reserve);
+    Run(20, Cmd());
+    EXPECT_EQ(p->weapons[pistol].clip_size, 5);
+    EXPECT_EQ(bullets, reserve - 5);
+
+    // MANUAL with DISCARD: a clip that can still fire is thrown away, an
+    // empty one reloads.
+    w->specials[0] = WPSP_Manual | WPSP_Partial;
+    w->discard_state[0] = w->ready_state;
+    Run(1, Cmd(0, 0, 0, BUTTON_FIRE));
+    Run(30, Cmd());
+    ASSERT_EQ(p->weapons[pistol].clip_size, 4);
+    Run(1, Cmd(0, 0, 0, 0, XBUTTON_RELOAD));
+    EXPECT_EQ(p->weapons[pistol].clip_size, 0);
+    EXPECT_EQ(bullets, reserve - 5);
+    Run(2, Cmd(0, 0, 0, 0, XBUTTON_RELOAD));
+    EXPECT_EQ(p->weapons[pistol].clip_size, 5);
+    EXPECT_EQ(bullets, reserve - 10);
+}
+
+TEST_F(WeaponTest, APartialClipOfNothingPerShotStartsNoReload)
+{
+    weapondef_c *w = Changed("PISTOL");
+    w->clip_size[0] = 5;
+    w->ammopershot[0] = 0;
+    w->specials[0] = WPSP_Partial | WPSP_Trigger | WPSP_Manual;
+    w->reload_state[0] = w->ready_state;
+    const int pistol = SlotOf("PISTOL");
+    p->ammo[AM_Bullet].num = 0;
+    EXPECT_FALSE(P_WeaponCanRefill(p, pistol, 0));
+    Hold(pistol);
+    // The reload key finds nothing to move: no reload of nothing runs.
+    Run(5, Cmd(0, 0, 0, 0, XBUTTON_RELOAD));
+    EXPECT_EQ(p->ammo[AM_Bullet].num, 0);
+    EXPECT_EQ(p->weapons[pistol].clip_size, 0);
+}
+
+TEST_F(WeaponTest, TheSecondaryAttackKicksOnlyOnASharedClip)
+{
+    weapondef_c *w = Changed("PISTOL");
+    level_flags.weaponkick = true;
+    w->kick = 2.0f;
+    w->attack_state[1] = w->attack_state[0];
+    w->attack[1] = w->attack[0];
+    w->ammo[1] = AM_DontCare;
+    const int pistol = SlotOf("PISTOL");
+    Hold(pistol);
+
+    // The secondary goes through the primary's SHOOT here, so drive the
+    // action directly as a SEC_SHOOT state would.
+    p->kick_offset = 0;
+    A_WeaponShootSA(p->mo);
+    EXPECT_FLOAT_EQ(p->kick_offset, 0);
+    w->shared_clip = true;
+    A_WeaponShootSA(p->mo);
+    EXPECT_FLOAT_EQ(p->kick_offset, 2.0f);
+}
+
+TEST_F(WeaponTest, AnAnimatedWeaponIsUpAndDownAtOnce)
+{
+    weapondef_c *w = Changed("SHOTGUN");
+    w->specials[0] |= WPSP_Animated;
+    const int shotgun = Give("SHOTGUN");
+    p->ammo[AM_Shell].num = 10;
+    p->pending_wp = shotgun;
+    // The pistol lowers by 6 a tic; then the shotgun is up at once.
+    int tics = 0;
+    while (p->ready_wp != shotgun && tics < 40)
+    {
+        Run(1, Cmd());
+        tics++;
+    }
+    EXPECT_GE(tics, 96 / 6);
+    EXPECT_FLOAT_EQ(p->psprites[ps_weapon].sy, 0);
+
+    p->pending_wp = SlotOf("PISTOL");
+    Run(3, Cmd());
+    EXPECT_EQ(p->ready_wp, SlotOf("PISTOL"));
+}
+
+TEST_F(WeaponTest, ZoomTakesTheWeaponsFieldOrTheDefault)
+{
+    const int pistol = SlotOf("PISTOL");
+    Hold(pistol);
+    level_flags.limit_zoom = false;
+    Run(1, Cmd(0, 0, 0, 0, XBUTTON_ZOOM));
+    EXPECT_EQ(p->zoom_fov, r_zoomfov.d);
+    Run(1, Cmd(0, 0, 0, 0, XBUTTON_ZOOM));
+    EXPECT_EQ(p->zoom_fov, 0);
+    level_flags.limit_zoom = true;
+    Run(1, Cmd(0, 0, 0, 0, XBUTTON_ZOOM));
+    EXPECT_EQ(p->zoom_fov, 0);
+
+    weapondef_c *w = Changed("PISTOL");
+    w->zoom_fov = ANG90 / 9;  // 10 degrees
+    Run(1, Cmd(0, 0, 0, 0, XBUTTON_ZOOM));
+    EXPECT_EQ(p->zoom_fov, 10);
+}
+
+TEST_F(WeaponTest, ALightActionInAWeaponStateTakesThatStatesArgument)
+{
+    const int pistol = SlotOf("PISTOL");
+    Hold(pistol);
+    state_s &flash = states[p->weapons[pistol].info->flash_state[0]];
+    const state_s saved = flash;
+    static int radius = 77;
+    flash.action = P_ActDLightSet;
+    flash.action_arg = &radius;
+
+    // The body's own state has no argument; the flash state's is used.
+    Run(8, Cmd(0, 0, 0, BUTTON_FIRE));
+    EXPECT_FLOAT_EQ(p->mo->dlight.qty, 77);
+    EXPECT_FLOAT_EQ(p->mo->dlight.target, 77);
+    flash = saved;
+}
+
+//
+// Inventory
+//
+
+TEST_F(WeaponTest, UpgradesTakeOverTheirBasesKeyChoices)
+{
+    weapondef_c *ssg = Changed("SUPER_SHOTGUN");
+    ssg->upgrade_weap = Def("SHOTGUN");
+    const int shotgun = Give("SHOTGUN");
+    p->ammo[AM_Shell].num = 10;
+    Hold(shotgun);
+    ASSERT_EQ(p->key_choices[3], shotgun);
+
+    const int up = Give("SUPER_SHOTGUN");
+    EXPECT_FALSE(p->weapons[shotgun].owned);
+    EXPECT_EQ(p->weapons[shotgun].flags, PLWEP_Removing);
+    EXPECT_EQ(p->key_choices[3], up);
+    EXPECT_EQ(p->pending_wp, up);
+
+    // The base cannot be given while its upgrade is owned.
+    int slot;
+    EXPECT_FALSE(P_AddWeapon(p, Def("SHOTGUN"), &slot));
+    Run(60, Cmd());
+    EXPECT_EQ(p->ready_wp, up);
+    EXPECT_EQ(p->weapons[shotgun].info, nullptr);
+    EXPECT_EQ(p->weapons[shotgun].flags, 0);
+}
+
+TEST_F(WeaponTest, RemovingTheWeaponInHandLowersItBeforeItsSlotIsReused)
+{
+    const int pistol = SlotOf("PISTOL");
+    Hold(pistol);
+    EXPECT_TRUE(P_RemoveWeapon(p, Def("PISTOL")));
+    EXPECT_FALSE(P_RemoveWeapon(p, Def("PISTOL")));
+    EXPECT_EQ(p->weapons[pistol].flags, PLWEP_Removing);
+    EXPECT_EQ(p->avail_weapons[2], 0);
+
+    // Not reused while it is being lowered.
+    int slot;
+    ASSERT_TRUE(P_AddWeapon(p, Def("SHOTGUN"), &slot));
+    EXPECT_NE(slot, pistol);
+    Run(60, Cmd());
+    EXPECT_EQ(p->weapons[pistol].info, nullptr);
+    EXPECT_NE(p->ready_wp, pistol);
+    ASSERT_TRUE(P_AddWeapon(p, Def("CHAINGUN"), &slot));
+    EXPECT_EQ(slot, pistol);
+}
+
+TEST_F(WeaponTest, AFullInventoryTakesNoMoreAndClipsWithoutAmmunitionStartFull)
+{
+    // Fill every slot with copies of the chaingun.
+    std::vector<std::unique_ptr<weapondef_c>> copies;
+    int given = 0;
+    for (int i = 0; i < MAXWEAPONS + 1; i++)
+    {
+        auto w = std::make_unique<weapondef_c>("COPY");
+        w->CopyDetail(*Def("CHAINGUN"));
+        if (P_AddWeapon(p, w.get(), nullptr))
+            given++;
+        copies.push_back(std::move(w));
+    }
+    EXPECT_EQ(given, MAXWEAPONS - 2);  // the fist and pistol hold two
+
+    P_DestroyAllPlayers();
+    StartMap("MAP01");
+    weapondef_c *w = Changed("CHAINSAW");
+    w->clip_size[0] = 7;
+    const int saw = Give("CHAINSAW");
+    EXPECT_EQ(p->weapons[saw].clip_size, 7);
+    P_DestroyAllPlayers();
+}
+
+TEST_F(WeaponTest, TheArmourTotalStopsAt999AndEmptyClassesLoseTheirType)
+{
+    p->armours[0] = 600;
+    p->armours[1] = 600;
+    p->armour_types[2] = p->mo->info;
+    P_UpdateTotalArmour(p);
+    EXPECT_FLOAT_EQ(p->totalarmour, 999);
+    EXPECT_EQ(p->armour_types[2], nullptr);
+}
+
+//
+// The benefit pass
+//
+
+struct benefit_row_s
+{
+    const char *name;
+    int type;
+    int sub;
+    float amount, limit;
+    bool lose;
+    bool with_item, dropped;
+    int skill;
+    bool got_it;
+};
+
+TEST_F(WeaponTest, TheBenefitPassGivesAndTakesEachKind)
+{
+    mobj_s *item = P_MobjCreateObject(p->mo->x, p->mo->y, p->mo->z, p->mo->info);
+
+    struct check_s
+    {
+        benefit_row_s row;
+        std::function<float()> value;
+        float want;
+    };
+    auto bullets = [this] { return static_cast<float>(p->ammo[AM_Bullet].num); };
+    auto bullet_max = [this] { return static_cast<float>(p->ammo[AM_Bullet].max); };
+    auto health = [this] { return p->health; };
+    auto green = [this] { return p->armours[0]; };
+    auto scuba = [this] { return p->powers[PW_Scuba]; };
+    auto cards = [this] { return static_cast<float>(p->cards); };
+    const check_s rows[] = {
+        {{"ammo", BENEFIT_AMMO, AM_Bullet, 10, 0, false, false, false, 2, true}, bullets, 60},
+        {{"ammo of an item, skill 4", BENEFIT_AMMO, AM_Bullet, 10, 0, false, true, false, 4, true},
+         bullets, 70},
+        {{"ammo without item, skill 0", BENEFIT_AMMO, AM_Bullet, 10, 0, false, false, false, 0, true},
+         bullets, 60},
+        {{"a dropped item's half", BENEFIT_AMMO, AM_Bullet, 10, 0, false, true, true, 2, true},
+         bullets, 55},
+        {{"ammo over the limit", BENEFIT_AMMO, AM_Bullet, 500, 0, false, false, false, 2, true},
+         bullets, 200},
+        {{"ammo lost", BENEFIT_AMMO, AM_Bullet, 80, 0, true, false, false, 2, true}, bullets, 0},
+        {{"limit raised", BENEFIT_AMMOLIMIT, AM_Bullet, 400, 0, false, false, false, 2, true},
+         bullet_max, 400},
+        {{"limit never lowered by a gift", BENEFIT_AMMOLIMIT, AM_Bullet, 100, 0, false, false, false,
+          2, true},
+         bullet_max, 200},
+        {{"limit lowered, ammo cut", BENEFIT_AMMOLIMIT, AM_Bullet, 20, 0, true, false, false, 2, true},
+         bullets, 20},
+        {{"health", BENEFIT_HEALTH, 0, 25, 110, false, false, false, 2, true}, health, 110},
+        {{"health at its limit", BENEFIT_HEALTH, 0, 25, 100, false, false, false, 2, false}, health,
+         100},
+        {{"armour simple", BENEFIT_ARMOUR, 0, 150, 100, false, false, false, 2, true}, green, 100},
+        {{"power in seconds", BENEFIT_POWERUP, PW_Scuba, 2, 60, false, false, false, 2, true}, scuba,
+         70},
+        {{"power lost", BENEFIT_POWERUP, PW_Scuba, 1, 60, true, false, false, 2, false}, scuba, 0},
+        {{"keys", BENEFIT_KEY, 6, 0, 0, false, false, false, 2, true}, cards, 6},
+    };
+    for (const check_s &c : rows)
+    {
+        SCOPED_TRACE(c.row.name);
+        StartMap("MAP01");
+        item = P_MobjCreateObject(p->mo->x, p->mo->y, p->mo->z, p->mo->info);
+        if (c.row.dropped)
+            item->flags |= MF_DROPPED;
+        gameskill = c.row.skill;
+        benefit_s be{};
+        be.type = c.row.type;
+        be.sub.type = c.row.sub;
+        be.amount = c.row.amount;
+        be.limit = c.row.limit;
+
+        pickup_info_t pu;
+        pu.Init(p, &be, c.row.lose);
+        pu.item = c.row.with_item ? item : nullptr;
+        pu.dropped = c.row.dropped;
+        P_RunBenefitPass(&pu);
+        EXPECT_EQ(pu.got_it, c.row.got_it);
+        EXPECT_FLOAT_EQ(c.value(), c.want);
+    }
+    gameskill = 2;
+}
+
+TEST_F(WeaponTest, UpgradeArmourTurnsLowerClassesIntoTheHigher)
+{
+    mobj_s *item = P_MobjCreateObject(p->mo->x, p->mo->y, p->mo->z, p->mo->info);
+    p->armours[0] = 100;
+    P_UpdateTotalArmour(p);
+    benefit_s be{};
+    be.type = BENEFIT_ARMOUR;
+    be.sub.type = 1;
+    be.amount = 200;
+    be.limit = 200;
+    EXPECT_TRUE(P_GiveBenefitList(p, item, &be, false));
+    // Room of 100 under the limit plus the 100 green taken up.
+    EXPECT_FLOAT_EQ(p->armours[1], 200);
+    EXPECT_FLOAT_EQ(p->armours[0], 0);
+    EXPECT_FLOAT_EQ(p->totalarmour, 200);
+    EXPECT_FALSE(P_GiveBenefitList(p, item, &be, false));
+}
+
+TEST_F(WeaponTest, AWeaponBenefitFillsTheNewWeaponFirst)
+{
+    benefit_s ammo{};
+    ammo.type = BENEFIT_AMMO;
+    ammo.sub.type = AM_Shell;
+    ammo.amount = 8;
+    benefit_s gun{};
+    gun.next = &ammo;
+    gun.type = BENEFIT_WEAPON;
+    gun.sub.weap = Def("SHOTGUN");
+    gun.amount = 1;
+
+    pickup_info_t pu;
+    pu.Init(p, &gun, false);
+    P_RunBenefitPass(&pu);
+    EXPECT_TRUE(pu.got_it);
+    EXPECT_EQ(pu.new_weapon, SlotOf("SHOTGUN"));
+    EXPECT_EQ(pu.new_ammo, AM_Shell);
+    EXPECT_EQ(p->ammo[AM_Shell].num, 8);
+
+    // Lost again.
+    pu.Init(p, &gun, true);
+    P_RunBenefitPass(&pu);
+    EXPECT_EQ(SlotOf("SHOTGUN"), -1);
+    EXPECT_EQ(p->ammo[AM_Shell].num, 0);
+}
+
+}  // namespace

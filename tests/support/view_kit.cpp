@@ -1,0 +1,95 @@
+// Looking at a loaded level.
+#include "tests/support/view_kit.h"
+
+#include <SDL/SDL.h>
+
+#include "qsl/levels.h"
+#include "src/con_var.h"
+#include "src/e_player.h"
+#include "src/g_game.h"
+#include "src/i_video.h"
+#include "src/p_mobj.h"
+#include "src/r_defs.h"
+#include "src/m_argv.h"
+#include "src/r_glsetup.h"
+#include "src/r_main.h"
+#include "src/r_modes.h"
+#include "src/r_texgl.h"
+#include "src/r_point.h"
+#include "src/w_image.h"
+#include "tests/support/play_world.h"
+
+namespace krag_test
+{
+bool OpenViewWindow(int width, int height, const char *title, std::string *why)
+{
+    CON_ResetAllVars(true);
+    if (SDL_Init(0) != 0)
+    {
+        *why = SDL_GetError();
+        return false;
+    }
+    I_StartupGraphics();
+    scrmode_c mode(width, height, 32, false);
+    if (!I_SetScreenSize(&mode))
+    {
+        *why = "no windowed mode of that size";
+        return false;
+    }
+    SCREENWIDTH = width;
+    SCREENHEIGHT = height;
+    SCREENBITS = 32;
+    FULLSCREEN = false;
+    I_PutTitle(title);
+    RGL_Init();
+    R_SoftInitResolution();
+    // The built-in images, the sky flat's among them, which start-up makes
+    // before any level names them.
+    W_InitImages();
+    level_flags.mlook = true;
+    return true;
+}
+
+void CloseViewWindow()
+{
+    // The textures go with the context, as at a change of mode.
+    W_DeleteAllImages();
+    I_ShutdownGraphics();
+}
+
+void StartViewLevel(const std::string &map)
+{
+    StartLevel(map);
+    sky_image = W_ImageLookup(currmap->sky, INS_Texture, 0);
+}
+
+view_camera_c::view_camera_c() : mo(new mobj_s()), player(new player_s())
+{
+    mo->player = player;
+    player->mo = mo;
+    player->viewz = player->prev_viewz = EYE_HEIGHT;
+    mo->height = 56;
+    mo->radius = 16;
+}
+
+view_camera_c::~view_camera_c()
+{
+    delete player;
+    delete mo;
+}
+
+void view_camera_c::Place(float x, float y, angle_t yaw, float pitch_degrees)
+{
+    subsector_s *sub = R_PointInSubsector(x, y);
+    mo->x = x;
+    mo->y = y;
+    mo->z = sub->sector->f_h;
+    mo->subsector = sub;
+    mo->floorz = sub->sector->f_h;
+    mo->ceilingz = sub->sector->c_h;
+    mo->angle = yaw;
+    const double turns = (pitch_degrees < 0 ? pitch_degrees + 360.0 : pitch_degrees) / 360.0;
+    mo->vertangle = angle_t(turns * 4294967296.0);
+}
+
+}  // namespace krag_test

@@ -1,0 +1,47 @@
+// Looking at a loaded level without a test framework, shared by the view
+// tests and the renderer's benchmark: a windowed mode set up for the
+// renderer, the level started with its sky, and a camera (a body with a
+// player whose eye is 41 units above the feet) placed anywhere in it.
+#ifndef KRAG_TESTS_VIEW_KIT_H
+#define KRAG_TESTS_VIEW_KIT_H
+
+#include <string>
+
+#include "src/m_math.h"
+
+struct mobj_s;
+struct player_s;
+
+namespace krag_test
+{
+// Opens a windowed mode of that size on the display and sets the renderer
+// up in it, with mouse look on; false with the reason when it cannot.
+bool OpenViewWindow(int width, int height, const char *title, std::string *why);
+void CloseViewWindow();
+
+// Starts the map of the loaded world with what the game sets beside the
+// level itself for drawing it: the level's sky.
+void StartViewLevel(const std::string &map);
+
+// A camera body with its player: the eye at viewz = prev_viewz above the
+// feet, mouse look on.
+class view_camera_c
+{
+public:
+    view_camera_c();
+    ~view_camera_c();
+    view_camera_c(const view_camera_c &) = delete;
+    view_camera_c &operator=(const view_camera_c &) = delete;
+
+    // Stands on the floor of the sector at (x, y), facing `yaw` and looking
+    // up by `pitch_degrees` (negative down).
+    void Place(float x, float y, angle_t yaw, float pitch_degrees = 0);
+
+    mobj_s *mo;
+    player_s *player;
+    static constexpr float EYE_HEIGHT = 41.0f;
+};
+
+}
+
+#endif
