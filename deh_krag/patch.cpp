@@ -839,15 +839,24 @@ enum directive_e
     DIR_REJECTED
 };
 
+// The release line's first word names the game: we write ours, the
+// editors write the base game's into real patches, so any one word before
+// "version" is the same directive.
+static bool IsReleaseLine(const char *line)
+{
+    const char *p = line;
+    while (isalpha((unsigned char)*p))
+        p++;
+    return p > line && *p == ' ' && StrCaseCmpPartial(p + 1, "version") == 0;
+}
+
 // The release and patch format lines and the refused include; they are
-// recognised anywhere, also inside sections. The release line is accepted
-// under our name and under the one that the editors write into real patches.
+// recognised anywhere, also inside sections.
 static directive_e ReadDirective()
 {
     directive_e result = DIR_NONE;
 
-    if (StrCaseCmpPartial(line_buf, "Vorn version") == 0 ||
-        StrCaseCmpPartial(line_buf, "Doom version") == 0)
+    if (IsReleaseLine(line_buf))
     {
         result = DIR_DONE;
         if (!equal_pos)

@@ -129,12 +129,13 @@ TEST(DehPatch, HeadersAndDirectives)
         {"# comment\nPatch format = 7\n", 4, "Unknown dehacked patch format found: 7\n"},
         {"Vorn version = 12\n", 4, "Text patches for VORN V1.2 are not supported.\n"},
         {"Vorn version = 15\n", 4, "Unknown vorn version found: V1.5\n"},
-        // The release line as real patches spell it, with the same rules.
-        {"Patch File for DeHackEd v3.0\nDoom version = 21\nPatch format = 6\n", 0,
+        // The release line under another game's name, as real patches
+        // spell it, keeps the same rules.
+        {"Patch File for DeHackEd v3.0\nGame version = 21\nPatch format = 6\n", 0,
          "Patch format 6, for VORN EXE 2.1\n"},
-        {"DOOM VERSION = 12\n", 4, "Text patches for VORN V1.2 are not supported.\n"},
-        {"Doom version = 22\n", 4, "Unknown vorn version found: V2.2\n"},
-        {"# comment\nDoom version 19\n", 4, "Badly formed directive !\nLine 2: Doom version 19\n"},
+        {"GAME VERSION = 12\n", 4, "Text patches for VORN V1.2 are not supported.\n"},
+        {"Game version = 22\n", 4, "Unknown vorn version found: V2.2\n"},
+        {"# comment\nGame version 19\n", 4, "Badly formed directive !\nLine 2: Game version 19\n"},
         {"include other.bex\n", 4, "BEX INCLUDE directive is not supported.\n"},
         {"Patch File for DeHackEd v2.1\x10\x03", 4, "Vorn 1.6 beta patches are not supported.\n"},
         {"Patch File for DeHackEd v2.1\x10\x05", 4,
@@ -290,7 +291,7 @@ TEST(DehPatch, NumbersOutOfRangeAreLimitedAndSectionsUnknownAreSkipped)
     EXPECT_TRUE(Has(after.messages, "Warning")) << after.messages;
 
     // Directive values are limited too, and then refused.
-    result_s version = Convert("Doom version = 4294967317\n");
+    result_s version = Convert("Vorn version = 4294967317\n");
     EXPECT_EQ(version.status, 4);
     EXPECT_EQ(version.error, "Unknown vorn version found: V214748364.7\n");
 }

@@ -200,7 +200,7 @@ TEST_F(config_test, FreepatsConfigurationReads)
 {
     if (!synth_test::HaveFreepats())
         GTEST_SKIP() << "freepats is not installed";
-    ASSERT_EQ(Synth_Init(synth_test::FREEPATS_CONFIG, 44100, 2), 1);
+    ASSERT_EQ(Synth_Init(synth_test::WriteFreepatsConfig(dir).c_str(), 44100, 2), 1);
     EXPECT_NE(tonebank[0]->tone[0].name, nullptr);
     EXPECT_NE(drumset[0]->tone[35].name, nullptr);
     EXPECT_EQ(drumset[0]->tone[35].amp, 100);

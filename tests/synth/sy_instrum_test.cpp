@@ -193,7 +193,7 @@ TEST_F(instrument_test, EveryFreepatsPatchLoads)
 {
     if (!synth_test::HaveFreepats())
         GTEST_SKIP() << "freepats is not installed";
-    ASSERT_EQ(Synth_Init(synth_test::FREEPATS_CONFIG, 44100, 2), 1);
+    ASSERT_EQ(Synth_Init(synth_test::WriteFreepatsConfig(dir).c_str(), 44100, 2), 1);
     int named = 0;
     for (ToneBank *bank : {tonebank[0], drumset[0]})
         for (ToneBankEntry &entry : bank->tone)

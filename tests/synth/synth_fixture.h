@@ -67,15 +67,31 @@ protected:
     krag_test::temp_dir_c dir;
 };
 
-inline const char FREEPATS_CONFIG[] = "/etc/timidity/freepats.cfg";
+// Debian's freepats package: its patches and the configuration it ships
+// as an example, which names the patches relative to their directory.
+inline const char FREEPATS_DIR[] = "/usr/share/midi/freepats";
+inline const char FREEPATS_EXAMPLE[] = "/usr/share/doc/freepats/examples/freepats.cfg";
 
-// Whether Debian's freepats (the real patches) is installed.
+// Whether freepats (the real patches) is installed.
 inline bool HaveFreepats()
 {
-    FILE *probe = fopen(FREEPATS_CONFIG, "r");
+    FILE *probe = fopen(FREEPATS_EXAMPLE, "r");
     if (probe)
         fclose(probe);
     return probe != nullptr;
+}
+
+// A configuration in `where` that reads freepats' own from its directory.
+inline std::string WriteFreepatsConfig(const krag_test::temp_dir_c &where)
+{
+    const std::string path = where.File("freepats.cfg");
+    FILE *f = fopen(path.c_str(), "w");
+    if (f)
+    {
+        fprintf(f, "dir %s\nsource %s\n", FREEPATS_DIR, FREEPATS_EXAMPLE);
+        fclose(f);
+    }
+    return path;
 }
 }
 
