@@ -163,6 +163,24 @@ void P_AddExtraFloor(sector_s *sec, line_s *line)
     InsertSorted(ef, &sec->bottom_ef, &sec->top_ef);
 }
 
+const extrafloor_s *P_NextExtraFloorUp(const extrafloor_s **solid, const extrafloor_s **liquid)
+{
+    const extrafloor_s *ef;
+    if (!*solid && !*liquid)
+        return nullptr;
+    if (!*liquid || (*solid && (*solid)->bottom_h < (*liquid)->bottom_h))
+    {
+        ef = *solid;
+        *solid = ef->higher;
+    }
+    else
+    {
+        ef = *liquid;
+        *liquid = ef->higher;
+    }
+    return ef;
+}
+
 void P_FloodExtraFloors(sector_s *sec)
 {
     sec->p = &sec->props;

@@ -42,6 +42,11 @@ void P_ComputeGaps(line_s *line);
 float P_ComputeThingGap(mobj_s *mo, sector_s *sec, float z, float *f, float *c);
 // The index of the gap that best holds z1..z2, -1 for an empty list.
 int P_FindThingGap(const vgap_t *gaps, int count, float z1, float z2);
+// Walks a sector's solid and liquid extra floors together from the bottom
+// up: the next one, or null once both lists are done. A solid one comes
+// first only when its bottom is strictly lower.
+const extrafloor_s *P_NextExtraFloorUp(const extrafloor_s **solid, const extrafloor_s **liquid);
+
 // 0 when a solid range fits, 1 when it sticks into the ceiling, 2 into the
 // floor, 3 into another extra floor.
 int P_ExtraFloorFits(sector_s *sec, float z1, float z2);

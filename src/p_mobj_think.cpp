@@ -679,19 +679,8 @@ void P_CalcFullProperties(const mobj_s *mo, region_properties_s *out)
     // Solid and liquid extra floors merged upward by their bottoms.
     const extrafloor_s *solid = sec->bottom_ef, *liquid = sec->bottom_liq;
     float floor_h = sec->f_h;
-    while (solid || liquid)
+    while (const extrafloor_s *ef = P_NextExtraFloorUp(&solid, &liquid))
     {
-        const extrafloor_s *ef;
-        if (!liquid || (solid && solid->bottom_h < liquid->bottom_h))
-        {
-            ef = solid;
-            solid = solid->higher;
-        }
-        else
-        {
-            ef = liquid;
-            liquid = liquid->higher;
-        }
         if (ef->bottom_h < floor_h || ef->bottom_h > sec->c_h)
             continue;
         if (bz < ef->bottom_h)

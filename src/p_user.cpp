@@ -140,11 +140,6 @@ void P_PlayerJump(player_s *p, float, int wait)
     PlayBodySound(p, mo->info->jump_sound);
 }
 
-static float SignedAngle(angle_t a)
-{
-    return static_cast<float>(static_cast<int32_t>(a));
-}
-
 static void TurnAndLook(player_s *p)
 {
     mobj_s *mo = p->mo;

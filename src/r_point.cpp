@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "src/p_gaps.h"
 #include "src/p_geometry.h"
 #include "src/r_defs.h"
 
@@ -57,21 +58,10 @@ region_properties_s *R_PointGetProps(subsector_s *sub, float z)
 
     // Both lists rise by bottom_h; merged, a solid one goes first only when
     // its bottom is strictly lower.
-    extrafloor_s *solid = sec->bottom_ef;
-    extrafloor_s *liquid = sec->bottom_liq;
-    while (solid || liquid)
+    const extrafloor_s *solid = sec->bottom_ef;
+    const extrafloor_s *liquid = sec->bottom_liq;
+    while (const extrafloor_s *ef = P_NextExtraFloorUp(&solid, &liquid))
     {
-        extrafloor_s *ef;
-        if (!liquid || (solid && solid->bottom_h < liquid->bottom_h))
-        {
-            ef = solid;
-            solid = solid->higher;
-        }
-        else
-        {
-            ef = liquid;
-            liquid = liquid->higher;
-        }
         if (ef->bottom_h < floor_h || ef->bottom_h > sec->c_h)
             continue;
         if (z < ef->top_h)
