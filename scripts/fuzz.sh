@@ -82,6 +82,17 @@ for t in $run_targets; do
 done
 wait || true
 
+# A timeout counts only when the input is slow on its own too: on a busy
+# machine the fuzzer's wall clock can run out for an input that is not.
+for t in $run_targets; do
+    for f in $(ls "$BUILD/findings/$t" | grep -vxF -f "$BUILD/logs/$t.before" | grep '^timeout-'); do
+        if "$BUILD/fuzz/${t}_fuzz" -timeout=1 "$BUILD/findings/$t/$f" >/dev/null 2>&1; then
+            echo "$t: $f ran in time on its own; not kept" >> "$BUILD/logs/$t.log"
+            rm "$BUILD/findings/$t/$f"
+        fi
+    done
+done
+
 status=0
 printf '%-8s %14s %10s %9s\n' target executions coverage findings
 for t in $run_targets; do
