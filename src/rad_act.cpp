@@ -218,6 +218,26 @@ void RAD_ActBenefitPlayers(rad_trigger_s *trig, void *param)
 // Things
 //
 
+// Calls `act` for every living thing of the type (any when null) and the
+// tag (any when 0) inside the trigger's area; the thing list may change
+// under it.
+template <typename F>
+static void ForLivingThingsInArea(const rad_trigger_s *trig, const mobjtype_c *type, int tag,
+                                  F act)
+{
+    for (mobj_s *mo = mobjlisthead, *next; mo; mo = next)
+    {
+        next = mo->next;
+        if (type && mo->info != type)
+            continue;
+        if (tag && mo->tag != tag)
+            continue;
+        if (mo->health <= 0 || !RAD_WithinRadius(mo, trig->info))
+            continue;
+        act(mo);
+    }
+}
+
 void RAD_ActDamageMonsters(rad_trigger_s *trig, void *param)
 {
     const s_damage_monsters_s *d = static_cast<const s_damage_monsters_s *>(param);
@@ -233,19 +253,10 @@ void RAD_ActDamageMonsters(rad_trigger_s *trig, void *param)
     }
 
     mobj_s *source = ActivatorBody(trig);
-    for (mobj_s *mo = mobjlisthead, *next; mo; mo = next)
-    {
-        next = mo->next;
-        if (type && mo->info != type)
-            continue;
-        if (d->thing_tag && mo->tag != d->thing_tag)
-            continue;
-        if (!(mo->extendedflags & EF_MONSTER) || mo->health <= 0)
-            continue;
-        if (!RAD_WithinRadius(mo, trig->info))
-            continue;
-        P_DamageMobj(mo, nullptr, source, d->damage, nullptr, false);
-    }
+    ForLivingThingsInArea(trig, type, d->thing_tag, [d, source](mobj_s *mo) {
+        if (mo->extendedflags & EF_MONSTER)
+            P_DamageMobj(mo, nullptr, source, d->damage, nullptr, false);
+    });
 }
 
 void RAD_ActThingEvent(rad_trigger_s *trig, void *param)
@@ -266,19 +277,11 @@ void RAD_ActThingEvent(rad_trigger_s *trig, void *param)
             I_Error("RTS THING_EVENT: Unknown thing type %d.\n", e->thing_type);
     }
 
-    for (mobj_s *mo = mobjlisthead, *next; mo; mo = next)
-    {
-        next = mo->next;
-        if (type && mo->info != type)
-            continue;
-        if (e->thing_tag && mo->tag != e->thing_tag)
-            continue;
-        if (mo->health <= 0 || !RAD_WithinRadius(mo, trig->info))
-            continue;
+    ForLivingThingsInArea(trig, type, e->thing_tag, [e](mobj_s *mo) {
         int state = P_MobjFindLabel(mo, e->label);
         if (state)
             P_SetMobjStateDeferred(mo, state + e->offset, 0);
-    }
+    });
 }
 
 void RAD_ActWaitUntilDead(rad_trigger_s *trig, void *param)

@@ -60,6 +60,24 @@ std::string ScriptError(const std::string &message, int line, const std::string 
     return text;
 }
 
+// A text, the message its reading ends with, and the line it names.
+struct error_row_s
+{
+    std::string text;
+    std::string message;
+    int line;
+    std::string contents;
+};
+
+void ExpectScriptErrors(const std::vector<error_row_s> &rows)
+{
+    for (const error_row_s &row : rows)
+    {
+        SCOPED_TRACE(row.text);
+        KRAG_EXPECT_FATAL(Read(row.text), ScriptError(row.message, row.line, row.contents));
+    }
+}
+
 class RadReader : public ::testing::Test
 {
 protected:
@@ -179,14 +197,7 @@ TEST_F(RadReader, LineLimits)
 
 TEST_F(RadReader, TokenErrorsNameTheirLine)
 {
-    struct row_s
-    {
-        std::string text;
-        std::string message;
-        int line;
-        std::string contents;
-    };
-    const std::vector<row_s> rows = {
+    ExpectScriptErrors({
         {Trigger("tip \"open\n"), "Nonterminated string found.\n", 3, "tip \"open"},
         {Trigger("name (a (b)\n"), "Nonterminated expression found.\n", 3, "name (a (b)"},
         {Trigger("name (a ; b)\n"), "Nonterminated expression found.\n", 3, "name (a ; b)"},
@@ -204,12 +215,7 @@ TEST_F(RadReader, TokenErrorsNameTheirLine)
          3, "#version 1.5"},
         {Trigger("giveArmour green\n"), "GIVEARMOUR: Not enough parameters.\n", 3,
          "giveArmour green"},
-    };
-    for (const row_s &row : rows)
-    {
-        SCOPED_TRACE(row.text);
-        KRAG_EXPECT_FATAL(Read(row.text), ScriptError(row.message, row.line, row.contents));
-    }
+    });
 }
 
 TEST_F(RadReader, UnknownKeywordsAndExtraParameters)
@@ -295,14 +301,7 @@ TEST_F(RadReader, ArgumentConventions)
 
 TEST_F(RadReader, BlocksAndTheirErrors)
 {
-    struct row_s
-    {
-        std::string text;
-        std::string message;
-        int line;
-        std::string contents;
-    };
-    const std::vector<row_s> rows = {
+    ExpectScriptErrors({
         {"start_map MAP01\nstart_map MAP02\n", "start_map found, but previous END_MAP missing !\n",
          2, "start_map MAP02"},
         {"radius_trigger 0 0 1\n", "radius_trigger found, but without any START_MAP !\n", 1,
@@ -326,12 +325,7 @@ TEST_F(RadReader, BlocksAndTheirErrors)
         {"#version 0.5\n", "Illegal #VERSION number.\n", 1, "#version 0.5"},
         {"#version 2.05\n", "This version of TOLV cannot handle this RTS script\n", 1,
          "#version 2.05"},
-    };
-    for (const row_s &row : rows)
-    {
-        SCOPED_TRACE(row.text);
-        KRAG_EXPECT_FATAL(Read(row.text), ScriptError(row.message, row.line, row.contents));
-    }
+    });
 
     // Accepted versions; the version is not kept.
     Read("#version 2.04\n#version 0.99\n");
@@ -423,34 +417,26 @@ TEST_F(RadReader, HeaderKeywords)
     Read(Trigger("tagged_repeatable 4\n"));
     EXPECT_EQ(r_scripts->repeat_delay, 1);
 
-    struct bad_row_s
-    {
-        std::string lines;
-        std::string message;
-        int line;
-        std::string contents;
-    };
-    const std::vector<bad_row_s> bad = {
-        {"name a\nname b", "Script already has a name: 'a'\n", 4, "name b"},
-        {"tag 2\ntag 3", "Script already has a tag: '2'\n", 4, "tag 3"},
-        {"when_player_num -1", "when_player_num: Illegal range: -1..16\n", 3,
+    ExpectScriptErrors({
+        {Trigger("name a\nname b\n"), "Script already has a name: 'a'\n", 4,
+         "name b"},
+        {Trigger("tag 2\ntag 3\n"), "Script already has a tag: '2'\n", 4,
+         "tag 3"},
+        {Trigger("when_player_num -1\n"), "when_player_num: Illegal range: -1..16\n", 3,
          "when_player_num -1"},
-        {"when_player_num 4 2", "when_player_num: Illegal range: 4..2\n", 3,
+        {Trigger("when_player_num 4 2\n"), "when_player_num: Illegal range: 4..2\n", 3,
          "when_player_num 4 2"},
-        {"tagged_repeatable\ntagged_repeatable", "tagged_repeatable: can only be used once.\n",
-         4, "tagged_repeatable"},
-        {"path_event a\npath_event b", "path_event: Can only be used once per trigger.\n", 4,
+        {Trigger("tagged_repeatable\ntagged_repeatable\n"), "tagged_repeatable: can only be used once.\n", 4,
+         "tagged_repeatable"},
+        {Trigger("path_event a\npath_event b\n"), "path_event: Can only be used once per trigger.\n", 4,
          "path_event b"},
-        {"path_event :2", "path_event: Bad label ':2'.\n", 3, "path_event :2"},
-        {"onheight 64 0", "onheight: bad height range 64.0..0.0\n", 3, "onheight 64 0"},
-        {"retrigger", "retrigger can only be used with TAGGED_INDEPENDENT.\n", 3, "retrigger"},
-    };
-    for (const bad_row_s &row : bad)
-    {
-        SCOPED_TRACE(row.lines);
-        KRAG_EXPECT_FATAL(Read(Trigger(row.lines + "\n")),
-                          ScriptError(row.message, row.line, row.contents));
-    }
+        {Trigger("path_event :2\n"), "path_event: Bad label ':2'.\n", 3,
+         "path_event :2"},
+        {Trigger("onheight 64 0\n"), "onheight: bad height range 64.0..0.0\n", 3,
+         "onheight 64 0"},
+        {Trigger("retrigger\n"), "retrigger can only be used with TAGGED_INDEPENDENT.\n", 3,
+         "retrigger"},
+    });
 }
 
 TEST_F(RadReader, WaitAndLabelMakeStates)
