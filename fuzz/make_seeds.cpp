@@ -4,10 +4,11 @@
 //   krag_fuzz_seeds OUTDIR QSL_DIR IWAD...
 //
 // OUTDIR/<target>/ gets, per target: every level as a one-level WAD (nodes,
-// and the smallest few for wad), every MUS song (mus), every DEHACKED lump
-// (deh), every definition file and Boom lump with its kind byte (qsl), the
-// sounds as PCM and ADPCM WAV files (wav), and flats saved as PNG, JPEG and
-// TGA pictures (image).
+// and the smallest few for wad), MIDI songs as they are (midi) and turned
+// into MUS scores (mus), every DEHACKED lump (deh), every definition file
+// and Boom lump with its kind byte (qsl), sounds as PCM and ADPCM WAV files
+// (wav) and Ogg Vorbis streams (ogg), and flats saved as PNG, JPEG and TGA
+// pictures (image).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,8 @@
 #include "plib/image_data.h"
 #include "plib/image_jpeg.h"
 #include "plib/image_png.h"
+
+#include <vorbis/vorbisenc.h>
 
 typedef std::vector<uint8_t> bytes_t;
 
@@ -387,6 +390,70 @@ static bytes_t MusFromMidi(const bytes_t &midi, size_t limit)
     return mus;
 }
 
+static void AppendPage(bytes_t *out, const ogg_page &page)
+{
+    out->insert(out->end(), page.header, page.header + page.header_len);
+    out->insert(out->end(), page.body, page.body + page.body_len);
+}
+
+// The sound encoded as a mono Ogg Vorbis stream; empty when the encoder
+// refuses the rate.
+static bytes_t OggVorbis(unsigned rate, const bytes_t &samples)
+{
+    bytes_t out;
+    vorbis_info info;
+    vorbis_info_init(&info);
+    if (vorbis_encode_init_vbr(&info, 1, (long)rate, 0.1f) != 0)
+    {
+        vorbis_info_clear(&info);
+        return out;
+    }
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block block;
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 1);
+
+    ogg_packet header, header_comment, header_code;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &header_comment, &header_code);
+    ogg_stream_packetin(&stream, &header);
+    ogg_stream_packetin(&stream, &header_comment);
+    ogg_stream_packetin(&stream, &header_code);
+    ogg_page page;
+    while (ogg_stream_flush(&stream, &page))
+        AppendPage(&out, page);
+
+    float **buffer = vorbis_analysis_buffer(&dsp, (int)samples.size());
+    for (size_t i = 0; i < samples.size(); i++)
+        buffer[0][i] = (samples[i] - 128) / 128.0f;
+    vorbis_analysis_wrote(&dsp, (int)samples.size());
+    vorbis_analysis_wrote(&dsp, 0);
+    while (vorbis_analysis_blockout(&dsp, &block) == 1)
+    {
+        vorbis_analysis(&block, nullptr);
+        vorbis_bitrate_addblock(&block);
+        ogg_packet packet;
+        while (vorbis_bitrate_flushpacket(&dsp, &packet))
+        {
+            ogg_stream_packetin(&stream, &packet);
+            while (ogg_stream_pageout(&stream, &page))
+                AppendPage(&out, page);
+        }
+    }
+    while (ogg_stream_flush(&stream, &page))
+        AppendPage(&out, page);
+
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
+}
+
 static bytes_t Tga(int width, int height, int bpp, const uint8_t *rgba, bool rle)
 {
     bytes_t out;
@@ -475,7 +542,7 @@ int main(int argc, char **argv)
         return 2;
     }
     std::string out = argv[1];
-    const char *targets[] = { "wad", "nodes", "mus", "deh", "qsl", "wav", "image" };
+    const char *targets[] = { "wad", "nodes", "mus", "midi", "deh", "qsl", "wav", "ogg", "image" };
     mkdir(out.c_str(), 0755);
     for (const char *t : targets)
         mkdir((out + "/" + t).c_str(), 0755);
@@ -535,7 +602,10 @@ int main(int argc, char **argv)
                 WriteSeed(out + "/mus", seed, 0, lump.data, false);
             else if (lump.data.size() >= 4 && memcmp(lump.data.data(), "MThd", 4) == 0 &&
                      songs++ < 12)
+            {
                 WriteSeed(out + "/mus", seed, 0, MusFromMidi(lump.data, 3000), false);
+                WriteSeed(out + "/midi", seed, 0, lump.data, false);
+            }
             else if (lump.name == "DEHACKED")
             {
                 WriteSeed(out + "/deh", seed, 0, lump.data, false);
@@ -556,6 +626,9 @@ int main(int argc, char **argv)
                 {
                     WriteSeed(out + "/wav", seed + "-16", 0, PcmWave(rate, samples, 16), false);
                     WriteSeed(out + "/wav", seed + "-adpcm", 0, AdpcmWave(rate, samples), false);
+                    bytes_t ogg = OggVorbis(rate, samples);
+                    if (!ogg.empty())
+                        WriteSeed(out + "/ogg", seed, 0, ogg, false);
                 }
             }
         }

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs the fuzz targets under the address and undefined-behaviour checks.
 #
-#   scripts/fuzz.sh TARGET SECONDS   one target (image, wav, mus, qsl, deh,
-#                                    nodes, wad)
+#   scripts/fuzz.sh TARGET SECONDS   one target (image, wav, ogg, mus, midi,
+#                                    qsl, onyx, deh, nodes, wad)
 #   scripts/fuzz.sh all SECONDS      every target at once, spread over the
 #                                    machine's cores
 #
@@ -15,7 +15,7 @@
 set -e
 cd "$(dirname "$0")/.."
 
-TARGETS="image wav mus qsl deh nodes wad"
+TARGETS="image wav ogg mus midi qsl onyx deh nodes wad"
 IWADS="/usr/share/games/doom/freedoom1.wad /usr/share/games/doom/freedoom2.wad"
 BUILD=build-fuzz
 
@@ -40,6 +40,10 @@ cmake --build "$BUILD" -j "$(nproc)" >/dev/null
 
 if [ ! -d "$BUILD/seeds" ]; then
     "$BUILD/fuzz/krag_fuzz_seeds" "$BUILD/seeds.new" data/vorn_qsl $IWADS
+    mkdir -p "$BUILD/seeds.new/onyx"
+    for script in data/vorn_qsl/*.kc tests/onyx/scripts/*.kc; do
+        [ -f "$script" ] && cp "$script" "$BUILD/seeds.new/onyx/"
+    done
     mv "$BUILD/seeds.new" "$BUILD/seeds"
 fi
 
