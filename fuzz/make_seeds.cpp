@@ -7,8 +7,8 @@
 // and the smallest few for wad), MIDI songs as they are (midi) and turned
 // into MUS scores (mus), every DEHACKED lump (deh), every definition file
 // and Boom lump with its kind byte (qsl), sounds as PCM and ADPCM WAV files
-// (wav) and Ogg Vorbis streams (ogg), and flats saved as PNG, JPEG and TGA
-// pictures (image).
+// (wav), a few Ogg Vorbis streams (ogg), and flats saved as PNG, JPEG and
+// TGA pictures (image).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -21,8 +21,7 @@
 #include "plib/image_data.h"
 #include "plib/image_jpeg.h"
 #include "plib/image_png.h"
-
-#include <vorbis/vorbisenc.h>
+#include "tests/sound/ogg_fixture.h"
 
 typedef std::vector<uint8_t> bytes_t;
 
@@ -390,70 +389,6 @@ static bytes_t MusFromMidi(const bytes_t &midi, size_t limit)
     return mus;
 }
 
-static void AppendPage(bytes_t *out, const ogg_page &page)
-{
-    out->insert(out->end(), page.header, page.header + page.header_len);
-    out->insert(out->end(), page.body, page.body + page.body_len);
-}
-
-// The sound encoded as a mono Ogg Vorbis stream; empty when the encoder
-// refuses the rate.
-static bytes_t OggVorbis(unsigned rate, const bytes_t &samples)
-{
-    bytes_t out;
-    vorbis_info info;
-    vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, 1, (long)rate, 0.1f) != 0)
-    {
-        vorbis_info_clear(&info);
-        return out;
-    }
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 1);
-
-    ogg_packet header, header_comment, header_code;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &header_comment, &header_code);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &header_comment);
-    ogg_stream_packetin(&stream, &header_code);
-    ogg_page page;
-    while (ogg_stream_flush(&stream, &page))
-        AppendPage(&out, page);
-
-    float **buffer = vorbis_analysis_buffer(&dsp, (int)samples.size());
-    for (size_t i = 0; i < samples.size(); i++)
-        buffer[0][i] = (samples[i] - 128) / 128.0f;
-    vorbis_analysis_wrote(&dsp, (int)samples.size());
-    vorbis_analysis_wrote(&dsp, 0);
-    while (vorbis_analysis_blockout(&dsp, &block) == 1)
-    {
-        vorbis_analysis(&block, nullptr);
-        vorbis_bitrate_addblock(&block);
-        ogg_packet packet;
-        while (vorbis_bitrate_flushpacket(&dsp, &packet))
-        {
-            ogg_stream_packetin(&stream, &packet);
-            while (ogg_stream_pageout(&stream, &page))
-                AppendPage(&out, page);
-        }
-    }
-    while (ogg_stream_flush(&stream, &page))
-        AppendPage(&out, page);
-
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return out;
-}
-
 static bytes_t Tga(int width, int height, int bpp, const uint8_t *rgba, bool rle)
 {
     bytes_t out;
@@ -562,6 +497,19 @@ int main(int argc, char **argv)
         closedir(dir);
     }
 
+    // Ogg streams of one and two channels at the usual rates, and one of
+    // headers alone.
+    const int ogg_shapes[][3] = { { 1, 11025, 4000 }, { 2, 22050, 9000 }, { 1, 44100, 0 },
+                                  { 2, 44100, 30000 } };
+    for (const auto &shape : ogg_shapes)
+    {
+        std::string ogg = krag_test::EncodeOgg(shape[0], shape[1], shape[2]);
+        WriteSeed(out + "/ogg",
+                  "sine-" + std::to_string(shape[0]) + "-" + std::to_string(shape[1]) + "-" +
+                      std::to_string(shape[2]),
+                  0, bytes_t(ogg.begin(), ogg.end()), false);
+    }
+
     for (int a = 3; a < argc; a++)
     {
         std::vector<lump_s> lumps = ReadWad(argv[a]);
@@ -626,9 +574,6 @@ int main(int argc, char **argv)
                 {
                     WriteSeed(out + "/wav", seed + "-16", 0, PcmWave(rate, samples, 16), false);
                     WriteSeed(out + "/wav", seed + "-adpcm", 0, AdpcmWave(rate, samples), false);
-                    bytes_t ogg = OggVorbis(rate, samples);
-                    if (!ogg.empty())
-                        WriteSeed(out + "/ogg", seed, 0, ogg, false);
                 }
             }
         }
