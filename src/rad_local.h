@@ -4,8 +4,13 @@
 #ifndef KRAG_RAD_LOCAL_H
 #define KRAG_RAD_LOCAL_H
 
+#include <string>
+#include <vector>
+
 #include "src/i_system.h"
 #include "src/rad_defs.h"
+
+class styledef_c;
 
 // Script errors are fatal and name the line; warnings name it too;
 // RAD_WarnError is fatal under strict definition checking.
@@ -78,6 +83,19 @@ void RAD_ActRetrigger(rad_trigger_s *trig, void *param);
 void RAD_ActShowMenu(rad_trigger_s *trig, void *param);
 void RAD_ActMenuStyle(rad_trigger_s *trig, void *param);
 void RAD_ActJumpOn(rad_trigger_s *trig, void *param);
+
+// The shown script menu. Its trigger may end before the menu closes (a
+// script whose last state shows it, a level loaded meanwhile): it is then
+// null and the answer goes nowhere.
+struct rad_menu_c
+{
+    rad_trigger_s *trigger;
+    const styledef_c *style;
+    std::string title;
+    // The option lines as drawn.
+    std::vector<std::string> items;
+};
+extern rad_menu_c *rts_curr_menu;
 
 // The menu forgets a trigger that is freed while it is shown.
 void RAD_MenuForgetTrigger(const rad_trigger_s *trig);

@@ -1,9 +1,6 @@
 // Radius trigger scripts: the script menu, which stops play to ask the
 // player a question, its keys and its answer, and RAD_Drawer, the frame's
 // drawing of the tips and the menu.
-#include <string>
-#include <vector>
-
 #include "qsl/language.h"
 #include "qsl/main.h"
 #include "qsl/styles.h"
@@ -17,21 +14,7 @@
 
 bool rts_menuactive = false;
 
-namespace
-{
-// The shown menu. Its trigger may end before the menu closes (a script
-// whose last state shows it, a level loaded meanwhile): it is then null
-// and the answer goes nowhere.
-struct rad_menu_c
-{
-    rad_trigger_s *trigger;
-    const styledef_c *style;
-    std::string title;
-    std::vector<std::string> items;
-};
-
 rad_menu_c *rts_curr_menu = nullptr;
-}  // namespace
 
 void RAD_MenuForgetTrigger(const rad_trigger_s *trig)
 {
