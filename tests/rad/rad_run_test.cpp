@@ -74,6 +74,9 @@ protected:
             RAD_FinishMenu(0);
         RAD_ClearTriggers();
         RAD_ReadScript("#CLEARALL\n", 10);
+        // Things removed meanwhile wait in the removal queue: free them
+        // with the rest.
+        P_RemoveAllMobjs();
     }
 
     // Reads the text as the only scripts and starts the level's triggers.
@@ -303,7 +306,7 @@ TEST_F(RadMap01, PathsSendThingsOn)
     Tics(1);
     mobj_s *imp = mobjlisthead;
     ASSERT_NE(imp, before);
-    ASSERT_EQ(imp->path_trigger, RAD_FindTriggerByName("start")->info);
+    ASSERT_EQ(imp->path_trigger, RAD_FindScriptByName("MAP01", "start"));
 
     // Where it stands it is in the first area: on to the goal.
     EXPECT_TRUE(RAD_CheckReachedTrigger(imp));
