@@ -26,6 +26,7 @@
 #include "src/rad_main.h"
 #include "src/w_image.h"
 #include "tests/support/log_capture.h"
+#include "tests/play/player_harness.h"
 #include "tests/support/play_input.h"
 #include "tests/support/play_world.h"
 #include "tests/support/sound_record.h"
@@ -33,18 +34,16 @@
 namespace
 {
 
-class RadMap01 : public ::testing::Test
+class RadMap01 : public player_test::freedoom_player_c
 {
 protected:
     void SetUp() override
     {
-        if (!krag_test::HaveIwad(krag_test::FREEDOOM2_WAD))
-            GTEST_SKIP() << "freedoom2 is not installed";
-        ASSERT_TRUE(krag_test::LoadWorld(krag_test::FREEDOOM2_WAD, krag_test::SharedCacheDir()));
-        ASSERT_TRUE(krag_test::StartNewGame("MAP01", 2));
+        freedoom_player_c::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         RAD_Init();
-        player = players[consoleplayer1];
-        ASSERT_NE(player, nullptr);
+        player = p;
         start_x = player->mo->x;
         start_y = player->mo->y;
 
@@ -74,9 +73,7 @@ protected:
             RAD_FinishMenu(0);
         RAD_ClearTriggers();
         RAD_ReadScript("#CLEARALL\n", 10);
-        // Things removed meanwhile wait in the removal queue: free them
-        // with the rest.
-        P_RemoveAllMobjs();
+        freedoom_player_c::TearDown();
     }
 
     // Reads the text as the only scripts and starts the level's triggers.
@@ -189,6 +186,27 @@ TEST_F(RadMap01, WaitsCountOnlyWhileTheTestsPass)
     }
 }
 
+TEST_F(RadMap01, APlayerWalkingOutPausesTheScript)
+{
+    Load(OnMap(Trigger("wait 70T\n" + Count(),
+                       "radius_trigger " + std::to_string(start_x) + " " +
+                           std::to_string(start_y) + " 8")));
+    // Walking away from the start, forward and then sideways.
+    Run(20, player_test::Cmd(50));
+    Run(20, player_test::Cmd(0, 50));
+    const rad_script_s *area = active_triggers->info;
+    ASSERT_FALSE(RAD_WithinRadius(player->mo, area)) << "the player did not get away";
+    Run(100, player_test::Cmd());
+    EXPECT_EQ(Runs(), 0);
+    const int left = active_triggers->wait_tics;
+    EXPECT_GT(left, 0);
+    In();
+    Run(left, player_test::Cmd());
+    EXPECT_EQ(Runs(), 0);
+    Run(1, player_test::Cmd());
+    EXPECT_EQ(Runs(), 1);
+}
+
 TEST_F(RadMap01, RepeatsRestAndEnd)
 {
     krag_test::sound_recorder_c sounds;
@@ -246,11 +264,9 @@ TEST_F(RadMap01, UseHeightAndDeathConditions)
     In();
     Tics(3);
     EXPECT_EQ(Runs(), 0);
-    krag_test::tic_script_c use({{0, 100000, ticcmd_t{0, 0, 0, 0, 0, 0, 0, BUTTON_USE, 0, 0}}});
-    use.Attach(player);
-    Tics(3);
+    Run(3, player_test::Cmd(0, 0, 0, BUTTON_USE));
     EXPECT_GT(Runs(), 0);
-    player->builder = nullptr;
+    Run(1, player_test::Cmd());
 
     // Height: the floor of the sector under the centre, the whole map
     // around.
