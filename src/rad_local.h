@@ -10,7 +10,7 @@
 #include "src/i_system.h"
 #include "src/rad_defs.h"
 
-class styledef_c;
+class style_c;
 
 // Script errors are fatal and name the line; warnings name it too;
 // RAD_WarnError is fatal under strict definition checking.
@@ -90,7 +90,7 @@ void RAD_ActJumpOn(rad_trigger_s *trig, void *param);
 struct rad_menu_c
 {
     rad_trigger_s *trigger;
-    const styledef_c *style;
+    style_c *style;
     std::string title;
     // The option lines as drawn.
     std::vector<std::string> items;

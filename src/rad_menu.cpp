@@ -8,6 +8,8 @@
 #include "src/e_input.h"
 #include "src/e_keys.h"
 #include "src/e_player.h"
+#include "src/hu_draw.h"
+#include "src/hu_style.h"
 #include "src/rad_local.h"
 #include "src/rad_main.h"
 #include "src/z_zone.h"
@@ -22,9 +24,9 @@ void RAD_MenuForgetTrigger(const rad_trigger_s *trig)
         rts_curr_menu->trigger = nullptr;
 }
 
-static const styledef_c *MenuStyle(const rad_trigger_s *trig)
+static style_c *MenuStyle(const rad_trigger_s *trig)
 {
-    const styledef_c *def = nullptr;
+    styledef_c *def = nullptr;
     if (trig->menu_style_name)
         def = styledefs.Lookup(trig->menu_style_name);
     if (!def)
@@ -33,7 +35,7 @@ static const styledef_c *MenuStyle(const rad_trigger_s *trig)
         def = styledefs.Lookup("MENU");
     if (!def)
         def = default_style;
-    return def;
+    return def ? hu_styles.Lookup(def) : nullptr;
 }
 
 static void RAD_StartMenu(rad_trigger_s *trig, const s_show_menu_s *menu)
@@ -146,10 +148,39 @@ bool RAD_Responder(event_t *ev)
     return false;
 }
 
-// not built yet: the menu's drawing waits for the HUD's text drawing and
-// styles; the tips are counted and expire as when drawn.
+static void RAD_MenuDrawer()
+{
+    SYS_ASSERT(rts_curr_menu);
+    if (rts_curr_menu->style)
+        rts_curr_menu->style->DrawBackground(0, 0, 0, 0, 0);
+
+    HUD_Reset();
+    HUD_SetAlignment(0, -1);
+    HUD_SetTextColor(0xFFFFFF);
+
+    const char *title = rts_curr_menu->title.c_str();
+    const float total = HUD_StringHeight(title) +
+                        HUD_FontHeight() * (float)(rts_curr_menu->items.size() + 1);
+    float y = 100 - total / 2;
+
+    HUD_DrawText(160, y, title);
+    y += HUD_StringHeight(title) + HUD_FontHeight();
+
+    HUD_SetTextColor(0x8080FF);
+    for (const std::string &item : rts_curr_menu->items)
+    {
+        HUD_DrawText(160, y, item.c_str());
+        y += HUD_FontHeight();
+    }
+
+    HUD_SetAlignment(-1, -1);
+    HUD_SetTextColor(HUD_NO_COLOUR);
+}
+
 void RAD_Drawer()
 {
     if (!automapactive)
         RAD_DisplayTips();
+    if (rts_menuactive)
+        RAD_MenuDrawer();
 }

@@ -26,6 +26,7 @@
 #include "src/rad_main.h"
 #include "src/w_image.h"
 #include "tests/support/log_capture.h"
+#include "tests/hud/hud_harness.h"
 #include "tests/play/player_harness.h"
 #include "tests/support/play_input.h"
 #include "tests/support/play_world.h"
@@ -44,6 +45,11 @@ protected:
             return;
         RAD_Init();
         player = p;
+        // Tips are drawn into the HUD's recorder.
+        V_InitColour();
+        hud_gl = &hud_test::recorder_gl;
+        hud_test::SetScreen(640, 480);
+        HUD_FrameSetup(0);
         start_x = player->mo->x;
         start_y = player->mo->y;
 
@@ -73,6 +79,7 @@ protected:
             RAD_FinishMenu(0);
         RAD_ClearTriggers();
         RAD_ReadScript("#CLEARALL\n", 10);
+        hud_gl = &hud_real_gl;
         freedoom_player_c::TearDown();
     }
 
