@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -381,6 +382,28 @@ static void UnlinkScript(rad_script_s *scr)
         scr->next->prev = scr->prev;
 }
 
+// A parameter record being filled: freed with what it owns should the
+// reading end in an error on the way.
+class param_guard_c
+{
+public:
+    param_guard_c(int kind, void *param) : kind(kind), param(param) {}
+    ~param_guard_c() { RAD_FreeParam(kind, param); }
+    param_guard_c(const param_guard_c &) = delete;
+    param_guard_c &operator=(const param_guard_c &) = delete;
+
+    void *Release()
+    {
+        void *p = param;
+        param = nullptr;
+        return p;
+    }
+
+private:
+    int kind;
+    void *param;
+};
+
 //
 // Argument conventions
 //
@@ -560,7 +583,6 @@ static void ReadLabelOffset(const char *keyword, const char *info, char **label,
     std::string name = colon ? std::string(info, colon - info) : std::string(info);
     if (name.empty())
         RAD_Error("%s: Bad label '%s'.\n", keyword, info);
-    *label = Z_StrDup(name.c_str());
     *offset = 0;
     if (colon)
     {
@@ -568,6 +590,7 @@ static void ReadLabelOffset(const char *keyword, const char *info, char **label,
         RAD_CheckForInt(colon + 1, &n);
         *offset = n > 0 ? n - 1 : 0;
     }
+    *label = Z_StrDup(name.c_str());
 }
 
 //
@@ -728,20 +751,16 @@ static void RAD_ParseRadiusTrigger(int pnum, const char **pars)
     if ((!rect && pnum == 5) || (rect && pnum == 6))
         RAD_Error("%s: Wrong number of parameters.\n", pars[0]);
 
-    rad_script_s *scr = NewScript();
-    this_rad = scr;
-    pending_wait_tics = 0;
-    pending_label = nullptr;
-
+    // Everything is read before the script is made, so that an error
+    // leaves nothing half-built behind.
+    float x, y, half_x, half_y, z = 0, half_z = -1;
     if (!rect)
     {
-        float x, y, r;
+        float r;
         RAD_CheckForFloat(pars[1], &x);
         RAD_CheckForFloat(pars[2], &y);
         RAD_CheckForFloat(pars[3], &r);
-        scr->x = x;
-        scr->y = y;
-        scr->half_x = scr->half_y = r;
+        half_x = half_y = r;
 
         if (pnum >= 6)
         {
@@ -750,8 +769,8 @@ static void RAD_ParseRadiusTrigger(int pnum, const char **pars)
             RAD_CheckForFloat(pars[5], &z2);
             if (z1 > z2)
                 RAD_WarnError("%s: bad height range %1.1f to %1.1f\n", pars[0], z1, z2);
-            scr->z = (z1 + z2) / 2;
-            scr->half_z = std::fabs(z1 - z2) / 2;
+            z = (z1 + z2) / 2;
+            half_z = std::fabs(z1 - z2) / 2;
         }
     }
     else
@@ -765,10 +784,10 @@ static void RAD_ParseRadiusTrigger(int pnum, const char **pars)
             RAD_WarnError("%s: bad X range %1.1f to %1.1f\n", pars[0], x1, x2);
         if (y1 > y2)
             RAD_WarnError("%s: bad Y range %1.1f to %1.1f\n", pars[0], y1, y2);
-        scr->x = (x1 + x2) / 2;
-        scr->y = (y1 + y2) / 2;
-        scr->half_x = std::fabs(x1 - x2) / 2;
-        scr->half_y = std::fabs(y1 - y2) / 2;
+        x = (x1 + x2) / 2;
+        y = (y1 + y2) / 2;
+        half_x = std::fabs(x1 - x2) / 2;
+        half_y = std::fabs(y1 - y2) / 2;
 
         if (pnum >= 7)
         {
@@ -777,10 +796,21 @@ static void RAD_ParseRadiusTrigger(int pnum, const char **pars)
             RAD_CheckForFloat(pars[6], &z2);
             if (z1 > z2 + 1)
                 RAD_WarnError("%s: bad height range %1.1f to %1.1f\n", pars[0], z1, z2);
-            scr->z = (z1 + z2) / 2;
-            scr->half_z = std::fabs(z1 - z2) / 2;
+            z = (z1 + z2) / 2;
+            half_z = std::fabs(z1 - z2) / 2;
         }
     }
+
+    rad_script_s *scr = NewScript();
+    scr->x = x;
+    scr->y = y;
+    scr->z = z;
+    scr->half_x = half_x;
+    scr->half_y = half_y;
+    scr->half_z = half_z;
+    this_rad = scr;
+    pending_wait_tics = 0;
+    FreeString(pending_label);
 
     scr->next = r_scripts;
     scr->prev = nullptr;
@@ -926,10 +956,16 @@ static void RAD_ParsePathEvent(int, const char **pars)
 
 static void RAD_ParseOnDeath(int pnum, const char **pars)
 {
-    rad_ondeath_s *cond = new rad_ondeath_s();
-    RAD_CheckForThing(pars[1], &cond->thing_name, &cond->thing_type);
+    int threshold = 0;
     if (pnum >= 3)
-        RAD_CheckForInt(pars[2], &cond->threshold);
+        RAD_CheckForInt(pars[2], &threshold);
+    char *name;
+    int number = 0;
+    RAD_CheckForThing(pars[1], &name, &number);
+    rad_ondeath_s *cond = new rad_ondeath_s();
+    cond->threshold = threshold;
+    cond->thing_name = name;
+    cond->thing_type = number;
     cond->next = this_rad->ondeath_list;
     this_rad->ondeath_list = cond;
 }
@@ -956,14 +992,11 @@ static void RAD_ParseOnHeight(int pnum, const char **pars)
 
 static void RAD_ParseOnCondition(int, const char **pars)
 {
-    condition_check_s *cond = new condition_check_s();
-    if (!QSL_MainParseCondition(pars[1], cond))
-    {
-        delete cond;
+    std::unique_ptr<condition_check_s> cond(new condition_check_s());
+    if (!QSL_MainParseCondition(pars[1], cond.get()))
         return;
-    }
     cond->next = this_rad->condition_list;
-    this_rad->condition_list = cond;
+    this_rad->condition_list = cond.release();
 }
 
 //
@@ -1016,26 +1049,26 @@ static void RAD_ParseTip(int pnum, const char **pars)
 {
     if (pars[1][0] != '"')
         RAD_Error("Needed string for TIP command.\n");
-    s_tip_s *tip = new s_tip_s();
-    tip->tip_text = RAD_UnquoteString(pars[1]);
-    ParseTipCommon(pnum, pars, tip, false);
-    RAD_AddState(RAD_ActTip, tip, RPK_TIP);
+    s_tip_s tip = {};
+    ParseTipCommon(pnum, pars, &tip, false);
+    tip.tip_text = RAD_UnquoteString(pars[1]);
+    RAD_AddState(RAD_ActTip, new s_tip_s(tip), RPK_TIP);
 }
 
 static void RAD_ParseTipLDF(int pnum, const char **pars)
 {
-    s_tip_s *tip = new s_tip_s();
-    tip->tip_ldf = Z_StrDup(pars[1]);
-    ParseTipCommon(pnum, pars, tip, false);
-    RAD_AddState(RAD_ActTip, tip, RPK_TIP);
+    s_tip_s tip = {};
+    ParseTipCommon(pnum, pars, &tip, false);
+    tip.tip_ldf = Z_StrDup(pars[1]);
+    RAD_AddState(RAD_ActTip, new s_tip_s(tip), RPK_TIP);
 }
 
 static void RAD_ParseTipGraphic(int pnum, const char **pars)
 {
-    s_tip_s *tip = new s_tip_s();
-    tip->tip_graphic = Z_StrDup(pars[1]);
-    ParseTipCommon(pnum, pars, tip, true);
-    RAD_AddState(RAD_ActTip, tip, RPK_TIP);
+    s_tip_s tip = {};
+    ParseTipCommon(pnum, pars, &tip, true);
+    tip.tip_graphic = Z_StrDup(pars[1]);
+    RAD_AddState(RAD_ActTip, new s_tip_s(tip), RPK_TIP);
 }
 
 static s_tip_props_s *NewTipProps()
@@ -1068,11 +1101,13 @@ static void RAD_ParseTipPos(int pnum, const char **pars)
     float x, y;
     RAD_CheckForPercent(pars[1], &x, false);
     RAD_CheckForPercent(pars[2], &y, false);
+    int fade = 0;
+    if (pnum >= 4)
+        RAD_CheckForTime(pars[3], &fade);
     s_tip_props_s *p = NewTipProps();
     p->x_pos = x;
     p->y_pos = y;
-    if (pnum >= 4)
-        RAD_CheckForTime(pars[3], &p->fade_tics);
+    p->fade_tics = fade;
     RAD_AddState(RAD_ActTipProps, p, RPK_TIP_PROPS);
 }
 
@@ -1102,13 +1137,15 @@ static void RAD_ParseTipTrans(int pnum, const char **pars)
 
 static void RAD_ParseTipAlign(int, const char **pars)
 {
-    s_tip_props_s *p = NewTipProps();
+    int left_just = -1;
     if (QSL_CompareName(pars[1], "CENTER") == 0 || QSL_CompareName(pars[1], "CENTRE") == 0)
-        p->left_just = 0;
+        left_just = 0;
     else if (QSL_CompareName(pars[1], "LEFT") == 0)
-        p->left_just = 1;
+        left_just = 1;
     else
         RAD_WarnError("TIP_POS: unknown justify method '%s'\n", pars[1]);
+    s_tip_props_s *p = NewTipProps();
+    p->left_just = left_just;
     RAD_AddState(RAD_ActTipProps, p, RPK_TIP_PROPS);
 }
 
@@ -1118,25 +1155,25 @@ static void RAD_ParseTipAlign(int, const char **pars)
 
 static void RAD_ParseExit(int pnum, const char **pars)
 {
-    s_exit_level_s *exit = new s_exit_level_s();
-    exit->exittime = 10;
-    exit->is_secret = QSL_CompareName(pars[0], "SECRETEXIT") == 0;
+    s_exit_level_s exit = {10, QSL_CompareName(pars[0], "SECRETEXIT") == 0};
     if (pnum >= 2)
-        RAD_CheckForTime(pars[1], &exit->exittime);
-    RAD_AddState(RAD_ActExitLevel, exit, RPK_EXIT_LEVEL);
+        RAD_CheckForTime(pars[1], &exit.exittime);
+    RAD_AddState(RAD_ActExitLevel, new s_exit_level_s(exit), RPK_EXIT_LEVEL);
 }
 
 static void RAD_ParseGotoMap(int pnum, const char **pars)
 {
-    s_goto_map_s *go = new s_goto_map_s();
-    go->map_name = Z_StrDup(pars[1]);
+    bool skip_all = false;
     if (pnum >= 3)
     {
         if (QSL_CompareName(pars[2], "SKIP_ALL") == 0)
-            go->skip_all = true;
+            skip_all = true;
         else
             RAD_WarnError("%s: unknown flag '%s'.\n", pars[0], pars[2]);
     }
+    s_goto_map_s *go = new s_goto_map_s();
+    go->map_name = Z_StrDup(pars[1]);
+    go->skip_all = skip_all;
     RAD_AddState(RAD_ActGotoMap, go, RPK_GOTO_MAP);
 }
 
@@ -1260,14 +1297,15 @@ static void RAD_ParseDamageMonsters(int pnum, const char **pars)
 
 static void RAD_ParseThingEvent(int pnum, const char **pars)
 {
-    s_thing_event_s e = {};
     int tag = 0;
     if (pnum >= 4 && !CheckForTagParam(pars[3], &tag))
         RAD_Error("%s: Bad keyword parameter: %s\n", pars[0], pars[3]);
-    ParseThingOrAny(pars[1], &e.thing_name, &e.thing_type);
-    ReadLabelOffset(pars[0], pars[2], &e.label, &e.offset);
-    e.thing_tag = tag;
-    RAD_AddState(RAD_ActThingEvent, new s_thing_event_s(e), RPK_THING_EVENT);
+    s_thing_event_s *e = new s_thing_event_s();
+    param_guard_c guard(RPK_THING_EVENT, e);
+    e->thing_tag = tag;
+    ReadLabelOffset(pars[0], pars[2], &e->label, &e->offset);
+    ParseThingOrAny(pars[1], &e->thing_name, &e->thing_type);
+    RAD_AddState(RAD_ActThingEvent, guard.Release(), RPK_THING_EVENT);
 }
 
 static void RAD_ParseWaitUntilDead(int pnum, const char **pars)
@@ -1382,6 +1420,7 @@ static void RAD_ParseDamagePlayer(int, const char **pars)
 static void RAD_ParseBenefit(int, const char **pars)
 {
     s_give_benefit_s *b = new s_give_benefit_s();
+    param_guard_c guard(RPK_GIVE_BENEFIT, b);
     b->lose = QSL_CompareName(pars[0], "LOSE_BENEFIT") == 0;
 
     // A list of benefits, split at the commas outside parentheses.
@@ -1404,7 +1443,7 @@ static void RAD_ParseBenefit(int, const char **pars)
             depth--;
         item += *p;
     }
-    RAD_AddState(RAD_ActBenefitPlayers, b, RPK_GIVE_BENEFIT);
+    RAD_AddState(RAD_ActBenefitPlayers, guard.Release(), RPK_GIVE_BENEFIT);
 }
 
 //
@@ -1938,6 +1977,25 @@ void RAD_LoadFile(const char *name)
 
     RAD_ParseScript(reinterpret_cast<const char *>(bytes), length);
     delete[] bytes;
+}
+
+void RAD_FreeScripts()
+{
+    ClearAllScripts();
+    while (defines)
+    {
+        rad_define_s *def = defines;
+        defines = def->next;
+        Z_Free(def->name);
+        Z_Free(def->value);
+        delete def;
+    }
+    FreeString(this_map_copy);
+    this_map = nullptr;
+    FreeString(pending_label);
+    pending_wait_tics = 0;
+    this_rad = nullptr;
+    rad_cur_level = RAD_OUTER;
 }
 
 int RAD_StringHashFunc(const char *s)
