@@ -98,7 +98,10 @@ void VM_BeginLevel()
     // The players of the level just set up, not those it replaced.
     player_s *p = displayplayer >= 0 ? players[displayplayer] : nullptr;
     ui_hud_who = ui_player_who = p;
-    VM_CallFunction(ui_vm, "begin_level");
+    // Tools and tests that set levels up without the start-up have no
+    // machine and run no scripts.
+    if (ui_vm)
+        VM_CallFunction(ui_vm, "begin_level");
 }
 
 void VM_RunHud(int view)
