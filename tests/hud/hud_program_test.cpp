@@ -300,6 +300,8 @@ protected:
         std::string shots = home.Path() + "/screenshots";
         std::string taken = shots + "/shot01.png";
         unlink(taken.c_str());
+        // What the last run wrote must not be taken for this one's.
+        unlink((home.Path() + "/debug.txt").c_str());
 
         std::vector<std::string> args = {"-iwad", FREEDOOM2, "-warp", "1"};
         if (split)
@@ -307,22 +309,29 @@ protected:
         krag_test::program_run_c run(args, PROGRAM, home.Path(), width, height);
         ASSERT_TRUE(run.WaitForLoop(300)) << run.Errors();
 
-        // The level is up once its title is announced.
-        for (int i = 0; i < 300; i++)
+        // The level is up once its title is announced; a loaded machine
+        // may take a while to draw its next frames.
+        bool entered = false;
+        for (int i = 0; i < 1200 && !entered && !run.Ended(0); i++)
         {
-            if (krag_test::ReadFileText(home.Path() + "/debug.txt").find("Entering ") !=
-                std::string::npos)
-                break;
+            entered = krag_test::ReadFileText(home.Path() + "/debug.txt").find("Entering ") !=
+                      std::string::npos;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ASSERT_TRUE(entered) << name << ": the level did not start\n" << run.Errors();
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
 
         std::string why;
         ASSERT_TRUE(krag_test::TypeIntoWindow(TITLE, "`screenshot\n", &why)) << why;
-        for (int i = 0; i < 200 && access(taken.c_str(), R_OK) != 0; i++)
+        // The file is complete once the console says it was captured.
+        bool captured = false;
+        for (int i = 0; i < 1200 && !captured && !run.Ended(0); i++)
+        {
+            captured = krag_test::ReadFileText(home.Path() + "/debug.txt").find("Captured to file") !=
+                       std::string::npos;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_EQ(access(taken.c_str(), R_OK), 0) << run.Errors();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        ASSERT_TRUE(captured) << name << ": no screenshot\n" << run.Errors();
 
         std::string kept = "hud_shots/" + name + ".png";
         std::string data = krag_test::ReadFileText(taken);
