@@ -22,89 +22,12 @@
 #include "src/p_spec.h"
 #include "src/p_switch.h"
 #include "src/w_image.h"
-#include "tests/play/level_harness.h"
+#include "tests/play/written_map.h"
 
 namespace
 {
 
-// Line and thing types of these maps.
-const char *const written_lines =
-    "<LINES>\n"
-    "[410]\nTYPE=WALK;\nEXTRAFLOOR_TYPE=THICK;\n"
-    "[411]\nTYPE=WALK;\nEXTRAFLOOR_TYPE=THIN;\n"
-    "[412]\nTYPE=WALK;\nEXTRAFLOOR_TYPE=LIQUID;\n"
-    "[413]\nTYPE=WALK;\nEXTRAFLOOR_TYPE=THICK;\nTRANSLUCENCY=40%;\n"
-    "[420]\nTYPE=WALK;\nPORTAL_TYPE=STANDARD;\n"
-    "[421]\nTYPE=WALK;\nPORTAL_TYPE=CAMERA;\n"
-    "[430]\nTYPE=WALK;\nSLOPE_TYPE=FAKE_FLOOR;\n"
-    "[431]\nTYPE=WALK;\nSLOPE_TYPE=FAKE_CEILING;\n";
-const char *const written_things =
-    "<THINGS>\n"
-    "[TEST_PUSHABLE:9101]\nRADIUS=16;\nHEIGHT=16;\nSPECIAL=PUSHABLE;\n"
-    "STATES(IDLE)=NULL:A:-1:NORMAL:NOTHING;\n"
-    "[TEST_PUSHER:9102]\nRADIUS=8;\nHEIGHT=8;\nSPEED=12;\nSPECIAL=POINT_FORCE,NOBLOCKMAP;\n"
-    "STATES(IDLE)=NULL:A:-1:NORMAL:NOTHING;\n";
-
-class WrittenMap : public play_test::freedoom2_test_c
-{
-protected:
-    void TearDown() override
-    {
-        P_DestroyAllForces();
-        P_RemoveAllMobjs();
-        freedoom2_test_c::TearDown();
-    }
-
-    // Writes the maps with the definitions, mounts them and loads `first`.
-    void Load(const std::vector<std::pair<std::string, krag_test::map_builder_c>> &maps,
-              const char *first)
-    {
-        krag_test::wad_writer_c wad;
-        for (const auto &map : maps)
-            map.second.AddTo(wad, map.first);
-        wad.Add("QSLLINE", written_lines).Add("QSLTHING", written_things);
-        const std::string path = dir.File("written" + std::to_string(serial++) + ".wad");
-        ASSERT_TRUE(wad.WriteTo(path));
-        play_test::MountGame(krag_test::FREEDOOM2, {path}, cache.Path());
-        P_InitSwitchList();
-        log = play_test::LoadLevel(first);
-        ASSERT_TRUE(level_active);
-    }
-
-    static sector_s *Sec(int n) { return &sectors[n]; }
-
-    // The index of the line from (x1, y1) to (x2, y2), -1 for none.
-    static int LineAt(float x1, float y1, float x2, float y2)
-    {
-        for (int i = 0; i < numlines; i++)
-            if (lines[i].v1->x == x1 && lines[i].v1->y == y1 && lines[i].v2->x == x2 &&
-                lines[i].v2->y == y2)
-                return i;
-        return -1;
-    }
-
-    static const image_c *Flat(const char *name) { return W_ImageLookup(name, INS_Flat, 0); }
-
-    // Runs the planes until none moves, at most `limit` tics.
-    static int RunPlanes(int limit)
-    {
-        int tics = 0;
-        for (; tics < limit; tics++)
-        {
-            bool any = false;
-            for (int i = 0; i < numsectors; i++)
-                any |= sectors[i].floor_move || sectors[i].ceil_move;
-            if (!any)
-                break;
-            P_RunActivePlanes();
-            leveltime++;
-        }
-        return tics;
-    }
-
-    std::string log;
-    int serial = 0;
-};
+using play_test::WrittenMap;
 
 // A square ring of `ring` around a square pillar, inside `outer`; the
 // ring's lines to the outer sector come first, so the outer one is found.
