@@ -10,6 +10,7 @@
 
 #include "qsl/host.h"
 #include "qsl/things.h"
+#include "src/con_main.h"
 #include "src/e_input.h"
 #include "src/e_keys.h"
 #include "src/e_player.h"
@@ -553,6 +554,15 @@ TEST_F(RadMap01, TipsFillTheirSlots)
     EXPECT_EQ(slot.delay, 0);
     RAD_DisplayTips();
     EXPECT_EQ(slot.delay, -1);
+
+    // The console hears a tip once, however often its trigger repeats it.
+    Load(OnMap(Trigger("tagged_repeatable 3 1T\ntip \"Said once\"\n")));
+    Tics(10);
+    int said = 0;
+    for (int i = 0; i < 6; i++)
+        if (const char *line = CON_GetLine(i, nullptr))
+            said += std::string(line) == "Said once";
+    EXPECT_EQ(said, 1);
 
     // A second slot and its row of defaults; rows 10 to 12 have no colour.
     Load(OnMap(Trigger("tip_slot 2\ntip \"a\"\n") +
