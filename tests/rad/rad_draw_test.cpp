@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "qsl/styles.h"
 #include "src/am_map.h"
+#include "src/hu_style.h"
 #include "src/e_input.h"
 #include "src/rad_defs.h"
 #include "src/rad_local.h"
@@ -173,6 +175,30 @@ TEST_F(RadDraw, TheMenuShowsTitleAndNumberedOptions)
     event_t two = {ev_keydown, '2', 0};
     EXPECT_TRUE(RAD_Responder(&two));
     EXPECT_EQ(trig.menu_result, 2);
+}
+
+TEST_F(RadDraw, MenuStylesFallBackByName)
+{
+    struct row_s
+    {
+        const char *asked;
+        const char *used;
+    };
+    const std::vector<row_s> rows = {
+        {nullptr, "RTS MENU"}, {"NO SUCH STYLE", "RTS MENU"}, {"DIALOG", "DIALOG"}};
+    for (const row_s &row : rows)
+    {
+        SCOPED_TRACE(row.asked ? row.asked : "none");
+        rad_trigger_s trig = {};
+        trig.menu_style_name = RAD_CopyText(row.asked);
+        s_show_menu_s menu = {};
+        menu.title = const_cast<char *>("Q");
+        RAD_ActShowMenu(&trig, &menu);
+        ASSERT_NE(rts_curr_menu->style, nullptr);
+        EXPECT_EQ(rts_curr_menu->style->def, styledefs.Lookup(row.used));
+        RAD_FinishMenu(0);
+        RAD_FreeText(trig.menu_style_name);
+    }
 }
 
 }  // namespace
