@@ -9,11 +9,13 @@
 #include "src/i_system.h"
 #include "src/n_network.h"
 #include "src/p_geometry.h"
+#include "src/p_mobj.h"
 #include "src/r_defs.h"
 #include "src/r_mirror.h"
 #include "src/r_occlude.h"
 #include "src/r_point.h"
 #include "src/r_sky.h"
+#include "src/r_things.h"
 #include "src/r_view.h"
 #include "src/w_image.h"
 
@@ -359,6 +361,9 @@ void WalkSubsector(int num)
         RGL_DrawSkyPlane(sub, sector->sky_h);
 
     CollectSlices(dsub, sub);
+
+    for (mobj_s *mo = sub->thinglist; mo; mo = mo->snext)
+        RGL_WalkThing(dsub, mo);
 
     for (seg_s *seg = sub->segs; seg; seg = seg->sub_next)
         WalkSeg(dsub, seg);
