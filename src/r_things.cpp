@@ -358,6 +358,19 @@ void RGL_DrawSpritePasses(sprite_passes_s *q)
     }
 }
 
+void RGL_StartSpriteQuad(sprite_passes_s *q, const image_c *image, float T, bool fuzzy)
+{
+    if (T < 0.11f || image->opacity == OPAC_Complex)
+        q->blending = BL_MASKED | BL_ALPHA;
+    else
+        q->blending = BL_LESS | (T < 0.99f ? BL_ALPHA : 0);
+    q->fuzzy = fuzzy;
+    q->alpha = T;
+    q->passes = 1;
+    for (multi_color_c &c : q->col)
+        c.Clear();
+}
+
 void RGL_DrawThing(drawfloor_s *, drawthing_s *dthing)
 {
     // Models are drawn by the model renderer, which is not built yet.
@@ -420,18 +433,9 @@ void RGL_DrawThing(drawfloor_s *, drawthing_s *dthing)
     q.normal = plib::vec3_c(-viewcos, -viewsin, 0);
 
     const bool fuzzy = (mo->flags & MF_FUZZY) != 0;
-    if (T < 0.11f || image->opacity == OPAC_Complex)
-        q.blending = BL_MASKED | BL_ALPHA;
-    else
-        q.blending = BL_LESS | (T < 0.99f ? BL_ALPHA : 0);
+    RGL_StartSpriteQuad(&q, image, T, fuzzy);
     if (!fuzzy && (mo->hyperflags & HF_NOZBUFFER))
         q.blending |= BL_NO_ZBUF;
-
-    q.fuzzy = fuzzy;
-    q.alpha = T;
-    q.passes = 1;
-    for (multi_color_c &c : q.col)
-        c.Clear();
 
     if (fuzzy)
     {

@@ -71,4 +71,8 @@ struct sprite_passes_s
 // Opens its units in the running batch.
 void RGL_DrawSpritePasses(sprite_passes_s *q);
 
+// A sprite quad of an image seen at opacity T, ready for its passes:
+// blending by T and the image's opacity, unlit, one pass.
+void RGL_StartSpriteQuad(sprite_passes_s *q, const image_c *image, float T, bool fuzzy);
+
 #endif

@@ -124,15 +124,7 @@ void RGL_DrawPSprite(pspdef_t *psp, int which, player_s *p, region_properties_s 
     glScissor(viewwindow_x, viewwindow_y, viewwindow_w, viewwindow_h);
     glEnable(GL_SCISSOR_TEST);
 
-    if (T < 0.11f || image->opacity == OPAC_Complex)
-        q.blending = BL_MASKED | BL_ALPHA;
-    else
-        q.blending = BL_LESS | (T < 0.99f ? BL_ALPHA : 0);
-    q.alpha = T;
-    q.fuzzy = fuzzy;
-    q.passes = 1;
-    for (multi_color_c &c : q.col)
-        c.Clear();
+    RGL_StartSpriteQuad(&q, image, T, fuzzy);
 
     if (fuzzy)
     {
