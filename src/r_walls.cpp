@@ -615,6 +615,8 @@ int R_SurfaceBlending(float trans, const image_c *image)
 
 void RGL_DrawSubsector(drawsub_c *dsub)
 {
+    if (solid_mode && !dsub->mirrors.empty())
+        RGL_DrawMirrors(dsub);
     cur_sub = dsub->sub;
     for (drawfloor_s *dfloor = dsub->render_head; dfloor; dfloor = dfloor->render_next)
     {
