@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include "qsl/lines.h"
 #include "qsl/planes.h"
 #include "qsl/sectors.h"
+#include "qsl/sounds.h"
 #include "qsl/things.h"
 #include "src/e_player.h"
 #include "src/p_blockmap.h"
@@ -26,6 +28,7 @@
 #include "src/p_telept.h"
 #include "src/r_defs.h"
 #include "src/r_point.h"
+#include "src/wi_stuff.h"
 #include "tests/support/console.h"
 #include "tests/support/play_input.h"
 #include "tests/support/play_world.h"
@@ -214,6 +217,7 @@ TEST_F(Freedoom2Map01Specials, EachSecretCountsOnceWithItsMessageAndNotForAJumpi
         if (sectors[i].props.special && sectors[i].props.special->secret)
             secrets.push_back(&sectors[i]);
     ASSERT_EQ(secrets.size(), 3u);
+    EXPECT_EQ(wi_stats.total_secrets, 3);
 
     for (sector_s *sec : secrets)
     {
@@ -265,6 +269,125 @@ TEST_F(Freedoom2Map01Specials, ScrollingWrapsWithinATurnOfTheTexture)
     P_UpdateSpecials();
     P_UpdateSpecials();
     EXPECT_FLOAT_EQ(sec->floor.offset[0], 4094);
+}
+
+// A sector of MAP01 given a type of the test's own.
+class MadeSectorType : public Freedoom2Map01Specials
+{
+protected:
+    void SetUp() override
+    {
+        Freedoom2Map01Specials::SetUp();
+        if (IsSkipped())
+            return;
+        type.Default();
+        sec = player->mo->subsector->sector;
+        sec->props.special = &type;
+        body = player->mo;
+    }
+
+    void TearDown() override
+    {
+        if (sec)
+            sec->props.special = nullptr;
+    }
+
+    // A sound of this test started since the recorder began.
+    static int Count(const krag_test::sound_recorder_c &rec, sfx_s *sound)
+    {
+        int n = 0;
+        for (const krag_test::sound_event_s &e : rec.started)
+            n += e.sound == sound;
+        return n;
+    }
+
+    sectortype_c type;
+    sector_s *sec = nullptr;
+    mobj_s *body = nullptr;
+};
+
+TEST_F(MadeSectorType, SurfacingGaspsOnlyWhenShortOfAirAndRefillsEitherWay)
+{
+    type.special = SECSP_AirLess;
+    // The player's lungs and gasp, for this test.
+    mobjtype_c *info = const_cast<mobjtype_c *>(body->info);
+    sfx_s *const gasp = info->gasp_sound;
+    const int lungs = info->lung_capacity, gasp_start = info->gasp_start;
+    info->gasp_sound = sfxdefs.GetEffect("SWTCHN");
+    info->lung_capacity = 700;
+    info->gasp_start = 70;
+    struct row_s
+    {
+        const char *name;
+        int air;
+        bool gasps;
+    } rows[] = {
+        {"10 tics of air left", 10, true},
+        {"plenty of air", info->lung_capacity, false},
+    };
+    for (const row_s &row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        player->powers[PW_Scuba] = 0;
+        player->underwater = false;
+        player->air_in_lungs = row.air + 1;
+        P_PlayerInSpecialSector(player, sec);
+        ASSERT_TRUE(player->underwater);
+        EXPECT_EQ(player->air_in_lungs, row.air);
+
+        krag_test::sound_recorder_c sounds;
+        sec->props.special = nullptr;
+        P_PlayerInSpecialSector(player, sec);
+        sec->props.special = &type;
+        EXPECT_FALSE(player->underwater);
+        EXPECT_EQ(Count(sounds, info->gasp_sound) > 0, row.gasps);
+        EXPECT_EQ(player->air_in_lungs, info->lung_capacity);
+    }
+    info->gasp_sound = gasp;
+    info->lung_capacity = lungs;
+    info->gasp_start = gasp_start;
+}
+
+TEST_F(MadeSectorType, ReenteringWaterWithin35TicsMakesNoSplash)
+{
+    type.special = SECSP_Swimming;
+    type.splash_sfx = sfxdefs.GetEffect("SWTCHN");
+    ASSERT_NE(type.splash_sfx, nullptr);
+    player->swimming = false;
+    player->splash_wait = 0;
+    krag_test::sound_recorder_c sounds;
+    P_PlayerInSpecialSector(player, sec);
+    ASSERT_TRUE(player->swimming);
+    EXPECT_EQ(Count(sounds, type.splash_sfx), 1);
+
+    // Out of the water, and back in before the wait has run out.
+    sec->props.special = nullptr;
+    P_PlayerInSpecialSector(player, sec);
+    sec->props.special = &type;
+    EXPECT_EQ(player->splash_wait, 35);
+    player->splash_wait = 20;
+    P_PlayerInSpecialSector(player, sec);
+    EXPECT_EQ(Count(sounds, type.splash_sfx), 1);
+}
+
+TEST_F(MadeSectorType, AnExitSectorEndsTheLevelOnceHealthIsLowAndEndsGodMode)
+{
+    type.e_exit = EXIT_NORMAL;
+    type.damage.val = 10;
+    type.damage.delay = 0;
+    player->cheats |= CF_GODMODE;
+    player->health = 50;
+    exittime = INT_MAX;
+    P_PlayerInSpecialSector(player, sec);
+    EXPECT_FALSE(player->cheats & CF_GODMODE);
+    EXPECT_EQ(exittime, INT_MAX);
+    ASSERT_EQ(sec->props.special, &type);
+
+    player->health = 10;
+    P_PlayerInSpecialSector(player, sec);
+    EXPECT_NE(exittime, INT_MAX);
+    EXPECT_EQ(sec->props.special, nullptr);
+    exittime = INT_MAX;
 }
 
 class Freedoom2Map05Specials : public RealLevel
