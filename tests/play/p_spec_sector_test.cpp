@@ -159,7 +159,9 @@ TEST_F(Freedoom2Map01Specials, TeleportLinesMoveThePlayerToTheDestinationWithBot
         EXPECT_EQ(player->mo->reactiontime, t.delay);
         EXPECT_FLOAT_EQ(player->viewz, player->std_viewheight);
         if (t.inspawnobj)
+        {
             EXPECT_EQ(CountOfType(t.inspawnobj), fogs_in + 1);
+        }
         EXPECT_EQ(CountOfType(t.outspawnobj), fogs_out + 1);
 
         // The arrival effect is never taken as a destination.
@@ -440,7 +442,9 @@ TEST_F(Freedoom2Map05Specials, DamagingFloorsHurtOnTheirTicsNearTheFloorAndNever
             hurt_tics += hurt;
             damage_tics += due;
             if (hurt)
+            {
                 EXPECT_TRUE(due) << "hurt off its tic " << leveltime;
+            }
         }
         EXPECT_EQ(hurt_tics, row.hurts ? damage_tics : 0);
     }

@@ -344,3 +344,138 @@ TEST_F(WrittenMap, PortalAndDetailSlopeProblemsWarnAndLeaveTheLinePlain)
 }
 
 }  // namespace
+
+namespace
+{
+
+using play_test::WrittenMap;
+
+// Sector a and control sectors standing apart, one per cell from x = 256
+// on, each a given type by its north wall with a's tag.
+struct control_s
+{
+    int type;
+    int floor_h, ceil_h;
+};
+
+krag_test::map_builder_c StackMap(int a_floor, int a_ceil, const std::vector<control_s> &controls)
+{
+    std::string row = "aaa";
+    for (size_t i = 0; i < controls.size(); i++)
+        row += std::string(".") + char('b' + i);
+    krag_test::map_builder_c m({row});
+    m.SetSector(0, a_floor, a_ceil, 0, 7);
+    for (size_t i = 0; i < controls.size(); i++)
+        m.SetSector((int)i + 1, controls[i].floor_h, controls[i].ceil_h);
+    m.Thing(32, 32, 1);
+    return m;
+}
+
+// The index of the north wall of the n-th control sector, found on a
+// first load of the plain map.
+std::vector<int> ControlLines(size_t count)
+{
+    std::vector<int> found;
+    for (size_t i = 0; i < count; i++)
+    {
+        const float x = 256 + 128 * i;
+        for (int l = 0; l < numlines; l++)
+            if (lines[l].v1->x == x && lines[l].v1->y == 64 && lines[l].v2->x == x + 64 &&
+                lines[l].v2->y == 64)
+                found.push_back(l);
+    }
+    return found;
+}
+
+TEST_F(WrittenMap, AStackFromTheWadFloodsItsRegionsByItsFlags)
+{
+    const std::vector<control_s> controls = {
+        {414, 32, 48}, {415, 96, 96}, {416, 128, 144}, {417, 192, 192}};
+    krag_test::map_builder_c m = StackMap(0, 256, controls);
+    Load({{"MAP01", m}}, "MAP01");
+    const std::vector<int> control_lines = ControlLines(controls.size());
+    ASSERT_EQ(control_lines.size(), controls.size());
+    for (size_t i = 0; i < controls.size(); i++)
+    {
+        m.SetLineType(control_lines[i], controls[i].type);
+        m.SetLineTag(control_lines[i], 7);
+    }
+    Load({{"MAP01", m}}, "MAP01");
+
+    sector_s *a = Sec(0);
+    ASSERT_EQ(a->exfloor_used, 4);
+    const extrafloor_s *flooder = a->bottom_ef;
+    ASSERT_TRUE(flooder && flooder->higher && flooder->higher->higher);
+    const extrafloor_s *noshade = flooder->higher, *see = noshade->higher;
+    const extrafloor_s *water = a->bottom_liq;
+    ASSERT_NE(water, nullptr);
+    // From the top down: the water and the see-through slab light their
+    // own undersides, the unshaded one takes the light above it, and the
+    // flooder its own.
+    EXPECT_EQ(water->p, &Sec(4)->props);
+    EXPECT_EQ(see->p, &Sec(3)->props);
+    EXPECT_EQ(noshade->p, &Sec(3)->props);
+    EXPECT_EQ(flooder->p, &Sec(1)->props);
+    EXPECT_EQ(a->p, &a->props);
+
+    // The gaps a thing finds at each height: solid slabs cut, the water
+    // does not.
+    const mobjtype_c *small = mobjtypes.Lookup(9101);
+    ASSERT_NE(small, nullptr);
+    mobj_s *mo = P_MobjCreateObject(96, 32, 0, small);
+    struct gap_row_s
+    {
+        float z, f, c;
+    } gaps[] = {{0, 0, 32}, {50, 48, 96}, {100, 96, 128}, {150, 144, 256}, {200, 144, 256}};
+    for (const gap_row_s &row : gaps)
+    {
+        SCOPED_TRACE(row.z);
+        float f, c;
+        P_ComputeThingGap(mo, a, row.z, &f, &c);
+        EXPECT_FLOAT_EQ(f, row.f);
+        EXPECT_FLOAT_EQ(c, row.c);
+    }
+}
+
+TEST_F(WrittenMap, ExtraFloorsThatDoNotFitAreFatalMapErrors)
+{
+    struct row_s
+    {
+        const char *name;
+        std::vector<control_s> controls;
+        const char *message;
+    } rows[] = {
+        {"upside down", {{410, 96, 64}}, "Bad Extrafloor in sector #0: z range is 96 / 64\n"},
+        {"into the ceiling", {{410, 200, 300}},
+         "Extrafloor with z range of 200 / 300 is stuck in sector #0's ceiling.\n"},
+        {"into the floor", {{410, -16, 16}},
+         "Extrafloor with z range of -16 / 16 is stuck in sector #0's floor.\n"},
+        {"into another below the highest", {{410, 32, 64}, {410, 100, 120}, {410, 48, 80}},
+         "Extrafloor with z range of 48 / 80 is stuck in sector #0 in another extrafloor.\n"},
+        // The fit test never looks at the highest one: two overlapping
+        // slabs load.
+        {"into the only other", {{410, 32, 64}, {410, 48, 80}}, nullptr},
+    };
+    for (const row_s &row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        krag_test::map_builder_c m = StackMap(0, 256, row.controls);
+        Load({{"MAP01", m}}, "MAP01");
+        const std::vector<int> control_lines = ControlLines(row.controls.size());
+        ASSERT_EQ(control_lines.size(), row.controls.size());
+        for (size_t i = 0; i < row.controls.size(); i++)
+        {
+            m.SetLineType(control_lines[i], row.controls[i].type);
+            m.SetLineTag(control_lines[i], 7);
+        }
+        if (row.message)
+            KRAG_EXPECT_FATAL(Load({{"MAP01", m}}, "MAP01"), row.message);
+        else
+        {
+            Load({{"MAP01", m}}, "MAP01");
+            EXPECT_EQ(Sec(0)->exfloor_used, 2);
+        }
+    }
+}
+
+}  // namespace
