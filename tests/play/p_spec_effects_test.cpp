@@ -133,6 +133,36 @@ TEST_F(EffectMap, SectorEffectsScrollPushAlignScaleAndReset)
     EXPECT_FLOAT_EQ(active_forces[0]->mag[1], -1);
 }
 
+TEST_F(EffectMap, TheLineSearchesOfASectorAnswerByIndexAndRefuseOutOfRange)
+{
+    const sector_s *a = Sec(0);
+    int n = -1;
+    for (int i = 0; i < a->linecount; i++)
+        if (a->lines[i] == shared)
+            n = i;
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(P_GetSector(0, n, false), Sec(0));
+    EXPECT_EQ(P_GetSector(0, n, true), Sec(1));
+    EXPECT_EQ(P_GetSide(0, n, 1), shared->side[1]);
+    EXPECT_TRUE(P_TwoSided(0, n));
+    const int wall = n == 0 ? 1 : 0;
+    EXPECT_FALSE(P_TwoSided(0, wall));
+    EXPECT_EQ(P_GetSector(0, wall, true), nullptr);
+    struct row_s
+    {
+        int sector, line, side;
+    } outside[] = {{-1, 0, 0}, {numsectors, 0, 0}, {0, -1, 0}, {0, a->linecount, 0}, {0, 0, 2}};
+    for (const row_s &row : outside)
+    {
+        EXPECT_EQ(P_GetSide(row.sector, row.line, row.side), nullptr);
+        if (row.side == 0)
+        {
+            EXPECT_EQ(P_GetSector(row.sector, row.line, false), nullptr);
+            EXPECT_FALSE(P_TwoSided(row.sector, row.line));
+        }
+    }
+}
+
 TEST_F(EffectMap, ATypesPhysicsGoToItsTaggedSectorsOnly)
 {
     type.gravity = 4;
