@@ -281,54 +281,71 @@ TEST_F(WrittenMap, ExtraFloorsFromTheWadsLineTypesAreAddedAtLevelStart)
 
 TEST_F(WrittenMap, PortalAndDetailSlopeProblemsWarnAndLeaveTheLinePlain)
 {
-    // a | b two-sided, c and d apart of different heights.
-    krag_test::map_builder_c m({"ab.c.d"});
+    // a | b two-sided; c, d and e apart, d lower than the others.
+    krag_test::map_builder_c m({"ab.c.d.e"});
     m.SetSector(0, 0, 128);
     m.SetSector(1, 0, 128);
     m.SetSector(2, 0, 128);
     m.SetSector(3, 0, 64);
+    m.SetSector(4, 0, 128);
     m.Thing(32, 32, 1);
     Load({{"MAP01", m}}, "MAP01");
     const int shared = LineAt(64, 64, 64, 0);
     const int c_north = LineAt(192, 64, 256, 64);
     const int d_north = LineAt(320, 64, 384, 64);
+    const int e_north = LineAt(448, 64, 512, 64);
     ASSERT_GE(shared, 0);
     ASSERT_GE(c_north, 0);
     ASSERT_GE(d_north, 0);
+    ASSERT_GE(e_north, 0);
 
+    // Each row types one line and tags the lines it names with 9.
     struct row_s
     {
         const char *name;
-        int line, type, tag, partner_tag;
+        int line, type;
+        std::vector<int> tagged;
+        int d_ceil;
+        int warned_line;
         const char *warning;
     } rows[] = {
-        {"portal on a two-sided line", shared, 420, 0, 0,
+        {"portal on a two-sided line", shared, 420, {}, 64, shared,
          "Portal on line #%d disabled: Not one-sided!"},
-        {"portal without a tag", c_north, 420, 0, 0, "Portal on line #%d disabled: Missing tag."},
-        {"portal without a partner", c_north, 420, 9, 0,
+        {"portal without a tag", c_north, 420, {}, 64, c_north,
+         "Portal on line #%d disabled: Missing tag."},
+        {"portal without a partner", c_north, 420, {c_north}, 64, c_north,
          "Portal on line #%d disabled: Cannot find partner!"},
-        {"portal to a lower sector", c_north, 420, 9, 9,
+        {"portal to a closed sector", c_north, 420, {c_north, d_north}, 0, c_north,
+         "Portal on line #%d disabled: sector is closed."},
+        {"portal to a two-sided partner", c_north, 420, {shared, c_north}, 64, c_north,
+         "Portal on line #%d disabled: Partner not one-sided."},
+        {"portal to a lower sector", c_north, 420, {c_north, d_north}, 64, c_north,
          "Portal on line #%d disabled: Partner is different height."},
-        {"floor slope on a one-sided line", c_north, 430, 0, 0,
+        {"portal to a partner already paired", c_north, 420, {c_north, d_north, e_north}, 128,
+         e_north, "Portal on line #%d disabled: Partner already a portal."},
+        {"floor slope on a one-sided line", c_north, 430, {}, 64, c_north,
          "Detail slope on line #%d disabled: Not two-sided!"},
-        {"floor slope between equal floors", shared, 430, 0, 0,
+        {"floor slope between equal floors", shared, 430, {}, 64, shared,
          "Detail slope on line #%d disabled: floors are same height"},
-        {"ceiling slope between equal ceilings", shared, 431, 0, 0,
+        {"ceiling slope between equal ceilings", shared, 431, {}, 64, shared,
          "Detail slope on line #%d disabled: ceilings are same height"},
     };
     for (const row_s &row : rows)
     {
         SCOPED_TRACE(row.name);
         krag_test::map_builder_c typed = m;
+        typed.SetSector(3, 0, row.d_ceil);
         typed.SetLineType(row.line, row.type);
-        typed.SetLineTag(row.line, row.tag);
-        if (row.partner_tag)
-            typed.SetLineTag(d_north, row.partner_tag);
+        for (int li : row.tagged)
+            typed.SetLineTag(li, 9);
+        // The third portal line of a tag takes the type too.
+        if (row.warned_line != row.line)
+            typed.SetLineType(row.warned_line, row.type);
         Load({{"MAP01", typed}}, "MAP01");
         char expected[128];
-        std::snprintf(expected, sizeof(expected), row.warning, row.line);
+        std::snprintf(expected, sizeof(expected), row.warning, row.warned_line);
         EXPECT_NE(log.find(expected), std::string::npos) << log;
-        EXPECT_EQ(lines[row.line].portal_pair, nullptr);
+        EXPECT_EQ(lines[row.warned_line].portal_pair, nullptr);
         EXPECT_FALSE(Sec(0)->f_slope || Sec(1)->f_slope || Sec(0)->c_slope || Sec(1)->c_slope);
     }
 
@@ -341,6 +358,16 @@ TEST_F(WrittenMap, PortalAndDetailSlopeProblemsWarnAndLeaveTheLinePlain)
     Load({{"MAP01", camera}}, "MAP01");
     EXPECT_EQ(lines[c_north].portal_pair, &lines[d_north]);
     EXPECT_EQ(lines[d_north].portal_pair, nullptr);
+
+    // A standard portal pairs both ways, and the partner takes the type.
+    krag_test::map_builder_c standard = m;
+    standard.SetLineType(c_north, 420);
+    standard.SetLineTag(c_north, 9);
+    standard.SetLineTag(e_north, 9);
+    Load({{"MAP01", standard}}, "MAP01");
+    EXPECT_EQ(lines[c_north].portal_pair, &lines[e_north]);
+    EXPECT_EQ(lines[e_north].portal_pair, &lines[c_north]);
+    EXPECT_EQ(lines[e_north].special, lines[c_north].special);
 }
 
 }  // namespace
