@@ -279,6 +279,28 @@ TEST_F(WrittenMap, ExtraFloorsFromTheWadsLineTypesAreAddedAtLevelStart)
     EXPECT_FLOAT_EQ(Sec(2)->floor.translucency, 1);
 }
 
+TEST_F(WrittenMap, ADetailSlopeRampsTheHigherFloorDownToTheLowerAcrossItsSector)
+{
+    krag_test::map_builder_c m({"ab"});
+    m.SetSector(0, 0, 128);
+    m.SetSector(1, 16, 128);
+    m.Thing(32, 32, 1);
+    Load({{"MAP01", m}}, "MAP01");
+    const int shared = LineAt(64, 64, 64, 0);
+    ASSERT_GE(shared, 0);
+    m.SetLineType(shared, 430);
+    Load({{"MAP01", m}}, "MAP01");
+    const slope_plane_s *slope = Sec(1)->f_slope;
+    ASSERT_NE(slope, nullptr);
+    EXPECT_EQ(Sec(0)->f_slope, nullptr);
+    // From the line (down to the lower floor) across b's width (level).
+    EXPECT_FLOAT_EQ(slope->x1, 64);
+    EXPECT_FLOAT_EQ(slope->dz1, -16);
+    EXPECT_FLOAT_EQ(slope->x2, 128);
+    EXPECT_FLOAT_EQ(slope->dz2, 0);
+    EXPECT_FLOAT_EQ(slope->y1, slope->y2);
+}
+
 TEST_F(WrittenMap, PortalAndDetailSlopeProblemsWarnAndLeaveTheLinePlain)
 {
     // a | b two-sided; c, d and e apart, d lower than the others.
