@@ -221,6 +221,17 @@ TEST_F(Freedoom2Map01Specials, EachSecretCountsOnceWithItsMessageAndNotForAJumpi
     ASSERT_EQ(secrets.size(), 3u);
     EXPECT_EQ(wi_stats.total_secrets, 3);
 
+    // In play: a tic standing in the first finds it.
+    {
+        float x, y;
+        ASSERT_TRUE(PointIn(secrets[0], &x, &y));
+        Place(x, y);
+        krag_test::RunPlayTic();
+        EXPECT_EQ(player->secretcount, 1);
+        EXPECT_EQ(secrets[0]->props.special, nullptr);
+        secrets.erase(secrets.begin());
+    }
+
     for (sector_s *sec : secrets)
     {
         SCOPED_TRACE("sector " + std::to_string(sec - sectors));
