@@ -301,6 +301,35 @@ TEST_F(WrittenMap, ADetailSlopeRampsTheHigherFloorDownToTheLowerAcrossItsSector)
     EXPECT_FLOAT_EQ(slope->y1, slope->y2);
 }
 
+TEST_F(WrittenMap, ASecondSlopeIntoTheSameSectorIsRefused)
+{
+    // Two lines between a and b; b is higher and lower-ceilinged.
+    krag_test::map_builder_c m({"ab", "ab"});
+    m.SetSector(0, 0, 128);
+    m.SetSector(1, 16, 112);
+    m.Thing(32, 32, 1);
+    Load({{"MAP01", m}}, "MAP01");
+    const int upper = LineAt(64, 128, 64, 64), lower = LineAt(64, 64, 64, 0);
+    ASSERT_GE(upper, 0);
+    ASSERT_GE(lower, 0);
+    struct row_s
+    {
+        int type;
+        const char *warning;
+    } rows[] = {{430, "Detail slope in sector #1 disabled: floor already sloped!"},
+                {431, "Detail slope in sector #1 disabled: ceiling already sloped!"}};
+    for (const row_s &row : rows)
+    {
+        SCOPED_TRACE(row.type);
+        krag_test::map_builder_c typed = m;
+        typed.SetLineType(upper, row.type);
+        typed.SetLineType(lower, row.type);
+        Load({{"MAP01", typed}}, "MAP01");
+        EXPECT_NE(log.find(row.warning), std::string::npos) << log;
+        EXPECT_NE(row.type == 430 ? Sec(1)->f_slope : Sec(1)->c_slope, nullptr);
+    }
+}
+
 TEST_F(WrittenMap, PortalAndDetailSlopeProblemsWarnAndLeaveTheLinePlain)
 {
     // a | b two-sided; c, d and e apart, d lower than the others.
