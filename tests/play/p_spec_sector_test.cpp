@@ -383,6 +383,43 @@ TEST_F(MadeSectorType, ReenteringWaterWithin35TicsMakesNoSplash)
     EXPECT_EQ(Count(sounds, type.splash_sfx), 1);
 }
 
+TEST_F(MadeSectorType, TheRegionFlagsDecideHowMuchDamageTheBodyTakes)
+{
+    type.damage.val = 10;
+    type.damage.delay = 0;
+    type.secret = true;
+    const float floor_h = sec->f_h, ceil_h = sec->c_h, height = body->height;
+    struct row_s
+    {
+        const char *name;
+        int flags;
+        float z;
+        float damage;
+        bool secret;
+    } rows[] = {
+        {"on the floor", 0, floor_h, 10, true},
+        {"in the air", 0, floor_h + 24, 0, false},
+        {"in the air, whole region", SECSP_WholeRegion, floor_h + 24, 10, true},
+        {"half above the ceiling, proportional", SECSP_WholeRegion | SECSP_Proportional,
+         ceil_h - height / 2, 5, true},
+        {"wholly above, proportional", SECSP_WholeRegion | SECSP_Proportional, ceil_h + 1, 0,
+         false},
+    };
+    for (const row_s &row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        type.special = row.flags;
+        sec->props.special = &type;
+        body->z = row.z;
+        body->health = 100;
+        player->powers[PW_AcidSuit] = 0;
+        const int secrets = player->secretcount;
+        P_PlayerInSpecialSector(player, sec);
+        EXPECT_FLOAT_EQ(100 - body->health, row.damage);
+        EXPECT_EQ(player->secretcount - secrets, row.secret ? 1 : 0);
+    }
+}
+
 TEST_F(MadeSectorType, AnExitSectorEndsTheLevelOnceHealthIsLowAndEndsGodMode)
 {
     type.e_exit = EXIT_NORMAL;
