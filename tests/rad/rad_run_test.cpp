@@ -20,6 +20,7 @@
 #include "src/p_map.h"
 #include "src/p_mobj.h"
 #include "src/p_setup.h"
+#include "src/p_weapon.h"
 #include "src/r_defs.h"
 #include "src/r_main.h"
 #include "src/r_point.h"
@@ -259,10 +260,24 @@ TEST_F(RadMap01, DisabledTriggersWakeByTagAndByName)
     Tics(2);
     EXPECT_EQ(Runs(), 3);
 
-    // A tag from content below 1 warns and changes nothing.
-    krag_test::log_capture_c log;
-    RAD_EnableByTag(nullptr, 0, false);
-    EXPECT_NE(log.Text().find("RAD_EnableByTag: bad tag 0"), std::string::npos);
+    // A weapon state's RTS_ENABLE_TAGGED(0) from content warns and changes
+    // nothing; with a real tag it wakes the group.
+    Load(OnMap(Trigger("tag 7\ntagged_disabled\n" + Count())));
+    state_s *held = player->psprites[player->action_psp].state;
+    state_s acting = {};
+    int tag = 0;
+    acting.action_arg = &tag;
+    player->psprites[player->action_psp].state = &acting;
+    {
+        krag_test::log_capture_c log;
+        A_WeaponEnableRadTrig(player->mo);
+        EXPECT_NE(log.Text().find("RAD_EnableByTag: bad tag 0"), std::string::npos);
+    }
+    EXPECT_TRUE(active_triggers->disabled);
+    tag = 7;
+    A_WeaponEnableRadTrig(player->mo);
+    player->psprites[player->action_psp].state = held;
+    EXPECT_FALSE(active_triggers->disabled);
 }
 
 TEST_F(RadMap01, UseHeightAndDeathConditions)
