@@ -569,3 +569,35 @@ TEST(thing_light, PassesFollowTheLightSums)
     krag_test::CloseRenderWindow();
 }
 }  // namespace
+
+namespace
+{
+// The hover bob: at most 4 units, one cycle every 64 tics, its phase fixed
+// by the object's serial.
+TEST(thing_hover, BobsFourUnitsEvery64TicsInAPhaseOfItsOwn)
+{
+    mobj_s a{}, b{};
+    a.serial = 1;
+    b.serial = 2;
+    const int saved = leveltime;
+    float lowest = 0, highest = 0;
+    bool phases_differ = false;
+    for (leveltime = 100; leveltime < 164; leveltime++)
+    {
+        const float dz = R_HoverOffset(&a);
+        lowest = std::min(lowest, dz);
+        highest = std::max(highest, dz);
+        EXPECT_FLOAT_EQ(dz, ([&] {
+                            leveltime += 64;
+                            const float later = R_HoverOffset(&a);
+                            leveltime -= 64;
+                            return later;
+                        })());
+        phases_differ |= std::fabs(dz - R_HoverOffset(&b)) > 0.5f;
+    }
+    leveltime = saved;
+    EXPECT_NEAR(highest, 4, 0.05);
+    EXPECT_NEAR(lowest, -4, 0.05);
+    EXPECT_TRUE(phases_differ);
+}
+}  // namespace
