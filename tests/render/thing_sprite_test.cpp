@@ -455,6 +455,43 @@ TEST_F(thing_sprite, DarkerInADarkSector)
     EXPECT_LT(dark, 0.75 * MeanBrightness(lit, got));
 }
 
+TEST_F(thing_sprite, ADynamicLightNearbyBrightensASprite)
+{
+    mobj_s *mo = Spawn(BARREL);
+    region_properties_s *props = mo->subsector->sector->p;
+    const int saved_light = props->lightlevel;
+    props->lightlevel = 64;
+    const krag_test::view_frame_s dark = Render();
+    box_s got;
+    ASSERT_GT(Changed(dark, &got), 0);
+
+    // An unseen lamp just in front of the barrel: a zombieman type given a
+    // light for the while, in a state bright enough to shine.
+    mobjtype_c *type = const_cast<mobjtype_c *>(mobjtypes.Lookup(ZOMBIEMAN));
+    const dlight_info_c saved = type->dlight[0];
+    type->dlight[0].type = DLITE_MODULATE;
+    type->dlight[0].radius = 96;
+    type->dlight[0].colour = 0xFFFFFF;
+    mobj_s *lamp = Spawn(ZOMBIEMAN, AHEAD - 24);
+    state_s shining = *lamp->state;
+    shining.bright = 255;
+    lamp->state = &shining;
+    lamp->visibility = 0;
+
+    use_dlights = 1;
+    const double lit = MeanBrightness(Render(), got);
+    use_dlights = 0;
+    const double unlit = MeanBrightness(Render(), got);
+    use_dlights = 1;
+    EXPECT_GT(lit, 1.2 * unlit);
+    EXPECT_NEAR(unlit, MeanBrightness(dark, got), 1);
+
+    P_RemoveMobj(lamp);
+    lamp->state = nullptr;
+    type->dlight[0] = saved;
+    props->lightlevel = saved_light;
+}
+
 // Equal depths draw in creation order whatever the addresses: two
 // translucent things at one spot, created in the same order, the second
 // time with their addresses in the other order.
