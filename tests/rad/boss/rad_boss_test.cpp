@@ -132,7 +132,20 @@ void KillForExit(const char *map, int skill, const char *name)
            bosses.size(), name, exittime, time);
 }
 
-TEST(Freedoom1, E1M8LowersTheBaronsFloor)
+// Things the deaths removed wait in the removal queue: the level's things
+// are freed whole when a test ends.
+class Freedoom1 : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        P_DestroyAllPlayers();
+        P_RemoveAllMobjs();
+    }
+};
+using Freedoom2 = Freedoom1;
+
+TEST_F(Freedoom1, E1M8LowersTheBaronsFloor)
 {
     if (!krag_test::HaveIwad(krag_test::FREEDOOM1_WAD))
         GTEST_SKIP() << "freedoom1 is not installed";
@@ -144,7 +157,7 @@ TEST(Freedoom1, E1M8LowersTheBaronsFloor)
     }
 }
 
-TEST(Freedoom1, E2M8AndE3M8ExitAfterTheirBoss)
+TEST_F(Freedoom1, E2M8AndE3M8ExitAfterTheirBoss)
 {
     if (!krag_test::HaveIwad(krag_test::FREEDOOM1_WAD))
         GTEST_SKIP() << "freedoom1 is not installed";
@@ -158,7 +171,7 @@ TEST(Freedoom1, E2M8AndE3M8ExitAfterTheirBoss)
     }
 }
 
-TEST(Freedoom2, Map07MovesBothTags)
+TEST_F(Freedoom2, Map07MovesBothTags)
 {
     if (!krag_test::HaveIwad(krag_test::FREEDOOM2_WAD))
         GTEST_SKIP() << "freedoom2 is not installed";
