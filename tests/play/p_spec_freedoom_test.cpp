@@ -20,12 +20,14 @@
 #include "src/p_map.h"
 #include "src/p_mobj.h"
 #include "src/p_plane.h"
+#include "src/p_setup.h"
 #include "src/p_spec.h"
 #include "src/p_switch.h"
 #include "src/p_use.h"
 #include "src/r_defs.h"
 #include "src/r_point.h"
 #include "src/w_image.h"
+#include "tests/support/line_exercise.h"
 #include "tests/support/play_input.h"
 #include "tests/support/play_world.h"
 
@@ -131,7 +133,9 @@ TEST_F(Freedoom2Map01, EveryManualDoorOpensSteadilyAndClosesOrStaysByItsType)
             EXPECT_EQ(door->ceil_move, nullptr);
             EXPECT_FLOAT_EQ(door->c_h, open);
             if (type->count == 1)
+            {
                 EXPECT_EQ(ld->special, nullptr);
+            }
             continue;
         }
         // Waits open, then closes back and the mover ends.
@@ -249,11 +253,17 @@ TEST_F(Freedoom2Map01, WalkLinesStartTheirTaggedMoversAndUseOnceLinesLoseTheirTy
         const bool acted = P_CrossSpecialLine(ld, 0, player->mo);
         EXPECT_TRUE(acted);
         if (!was_busy)
+        {
             EXPECT_TRUE(sec->floor_move || sec->ceil_move);
+        }
         if (type->count == 1 && !was_busy)
+        {
             EXPECT_EQ(ld->special, nullptr);
+        }
         else if (type->count == -1)
+        {
             EXPECT_EQ(ld->special, type);
+        }
         walked++;
     }
     EXPECT_GT(walked, 0);
@@ -503,7 +513,9 @@ TEST_F(Freedoom2Map01, LightEffectsByTheTable)
     {
         krag_test::RunPlayTic();
         if (t > 0)
+        {
             EXPECT_EQ(a->props.lightlevel, 50) << "tic " << t;
+        }
     }
 
     // Synchronised lights started on one tic change together.
@@ -627,6 +639,65 @@ TEST_F(SlidingDoor, WithoutAnActivatingLineTheDoorIsNotOpenForGood)
             other = &lines[i];
     ASSERT_TRUE(EV_DoSlider(other, door, nullptr, &type));
     EXPECT_TRUE(other->slider_move->final_open);
+}
+
+}  // namespace
+
+namespace
+{
+
+bool Has(const std::string &effect, const char *what)
+{
+    return effect.find(what) != std::string::npos;
+}
+
+// Every typed line, each on the level as it starts, by its trigger kind:
+// what changed matches what its type does.
+TEST_F(Freedoom2Map01, EveryTypedLineDoesWhatItsTypeSaysForAPlayerWithEveryKey)
+{
+    const std::vector<krag_test::line_outcome_s> rows = krag_test::ExerciseLines(70, "MAP01", 2);
+    ASSERT_GT(rows.size(), 20u);
+    int teleports = 0, doors = 0, lifts = 0, exits = 0;
+    for (const krag_test::line_outcome_s &row : rows)
+    {
+        SCOPED_TRACE(krag_test::FormatOutcome(row));
+        const linetype_c *type = P_LookupLineType(row.type);
+        ASSERT_NE(type, nullptr);
+        if (type->type == line_none)
+        {
+            EXPECT_TRUE(Has(row.effect, "scroll") || row.effect == "no trigger");
+            continue;
+        }
+        EXPECT_TRUE(row.acted);
+        if (type->t.teleport)
+        {
+            EXPECT_TRUE(Has(row.effect, "teleport"));
+            teleports++;
+        }
+        if (type->e_exit)
+        {
+            EXPECT_TRUE(Has(row.effect, "exit"));
+            exits++;
+        }
+        if (type->c.type != MOV_NONE)
+        {
+            EXPECT_TRUE(Has(row.effect, "ceiling"));
+            doors++;
+        }
+        if (type->f.type != MOV_NONE)
+        {
+            EXPECT_TRUE(Has(row.effect, "floor"));
+            lifts += type->f.type == MOV_PLAT || type->f.type == MOV_MOVEWAITRETURN;
+        }
+        if (type->count == 1)
+        {
+            EXPECT_TRUE(Has(row.effect, "type")) << "a use-once line keeps its type";
+        }
+    }
+    EXPECT_GT(teleports, 0);
+    EXPECT_GT(doors, 0);
+    EXPECT_GT(lifts, 0);
+    EXPECT_EQ(exits, 1);
 }
 
 }  // namespace
