@@ -38,7 +38,13 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKRAG_FUZZ=ON >/dev/null
 cmake --build "$BUILD" -j "$(nproc)" >/dev/null
 
+# The seeds are made again whenever a target has none (a new target, or
+# seeds made by an older seed maker).
+for t in $TARGETS; do
+    [ -d "$BUILD/seeds/$t" ] || rm -rf "$BUILD/seeds"
+done
 if [ ! -d "$BUILD/seeds" ]; then
+    rm -rf "$BUILD/seeds.new"
     "$BUILD/fuzz/krag_fuzz_seeds" "$BUILD/seeds.new" data/vorn_qsl $IWADS
     mkdir -p "$BUILD/seeds.new/onyx"
     for script in data/vorn_qsl/*.kc tests/onyx/scripts/*.kc; do
