@@ -57,3 +57,8 @@ void RAD_FinishMenu(int)
 void RAD_EnableByTag(mobj_s *, int, bool)
 {
 }
+
+// not built yet: no trigger waits for a death.
+void RAD_MonsterIsDead(mobj_s *)
+{
+}

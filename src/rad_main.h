@@ -27,6 +27,10 @@ void RAD_Init();
 // Draws the tips of the running scripts.
 void RAD_Drawer();
 
+// An object was killed: triggers waiting for tagged monsters to die count
+// it.
+void RAD_MonsterIsDead(mobj_s *mo);
+
 // Enables (or, with `disable`, disables) the scripts of a tag.
 void RAD_EnableByTag(mobj_s *actor, int tag, bool disable);
 
