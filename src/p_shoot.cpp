@@ -120,6 +120,15 @@ bool AimTraverse(intercept_s *in, void *)
     return false;
 }
 
+// Lines and things range units along the angle from the shooter.
+void TraceFrom(const mobj_s *shooter, angle_t angle, float range,
+               bool (*callback)(intercept_s *, void *))
+{
+    P_PathTraverse(shooter->x, shooter->y, shooter->x + range * M_Cos(angle),
+                   shooter->y + range * M_Sin(angle), PT_ADDLINES | PT_ADDTHINGS, callback,
+                   nullptr);
+}
+
 mobj_s *AimTrace(mobj_s *shooter, angle_t angle, float range, bool force, float *slope)
 {
     aim_I = aim_state_s{};
@@ -140,9 +149,7 @@ mobj_s *AimTrace(mobj_s *shooter, angle_t angle, float range, bool force, float 
         aim_I.bottomslope = -AIM_WINDOW;
     }
 
-    P_PathTraverse(shooter->x, shooter->y, shooter->x + range * M_Cos(angle),
-                   shooter->y + range * M_Sin(angle), PT_ADDLINES | PT_ADDTHINGS, AimTraverse,
-                   nullptr);
+    TraceFrom(shooter, angle, range, AimTraverse);
     if (slope)
         *slope = aim_I.slope;
     return aim_I.target;
@@ -397,9 +404,7 @@ void P_LineAttack(mobj_s *shooter, angle_t angle, float range, float slope, floa
     shoot_I.puff = puff;
     shoot_I.prev_z = shoot_I.start_z;
 
-    P_PathTraverse(shooter->x, shooter->y, shooter->x + range * M_Cos(angle),
-                   shooter->y + range * M_Sin(angle), PT_ADDLINES | PT_ADDTHINGS, ShootTraverse,
-                   nullptr);
+    TraceFrom(shooter, angle, range, ShootTraverse);
 }
 
 void P_RadiusAttack(mobj_s *spot, mobj_s *source, float radius, float damage,
