@@ -128,9 +128,9 @@ float AbsorbByArmour(player_s *p, const atkdef_c *attack, float damage)
     return damage;
 }
 
-// What a hit on a player's body still does after cheats, skill and armour;
-// false when it does nothing at all.
-bool HurtPlayer(mobj_s *target, mobj_s *inflictor, mobj_s *source, float damage,
+// What a hit on a player's body still does after cheats, skill and armour
+// (the damage left is handed back); false when it does nothing at all.
+bool HurtPlayer(mobj_s *target, mobj_s *inflictor, mobj_s *source, float &damage,
                 const damage_c *damtype)
 {
     player_s *p = target->player;

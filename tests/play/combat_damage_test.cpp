@@ -277,13 +277,15 @@ TEST_F(DamageTest, AVampireDrinksAShareOfTheDamageUpToItsSpawnHealth)
     {
         const char *what;
         bool flag, attack_flag, at_player;
+        float armour;
         float before, after;
     };
     const row_s rows[] = {
-        {"vampire flag, a monster hit", true, false, false, 50, 55},
-        {"vampire attack, a player hit", false, true, true, 50, 60},
-        {"never above spawn health", true, false, false, 99, 100},
-        {"no vampire", false, false, false, 50, 50},
+        {"vampire flag, a monster hit", true, false, false, 0, 50, 55},
+        {"vampire attack, a player hit", false, true, true, 0, 50, 60},
+        {"a player's armour leaves less to drink", false, true, true, 100, 50, 56.7f},
+        {"never above spawn health", true, false, false, 0, 99, 100},
+        {"no vampire", false, false, false, 0, 50, 50},
     };
     for (const row_s &row : rows)
     {
@@ -294,8 +296,9 @@ TEST_F(DamageTest, AVampireDrinksAShareOfTheDamageUpToItsSpawnHealth)
         vampire->health = row.before;
         mobj_s *victim = row.at_player ? p->mo : Spawn(&monster, 0, 0);
         victim->health = 100;
+        p->armours[0] = row.armour;
         P_DamageMobj(victim, vampire, vampire, 20, nullptr, false);
-        EXPECT_FLOAT_EQ(vampire->health, row.after);
+        EXPECT_NEAR(vampire->health, row.after, 1e-4);
     }
 }
 
