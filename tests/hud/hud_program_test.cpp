@@ -27,6 +27,7 @@
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wad_reader.h"
+#include "tests/support/wad_writer.h"
 #include "tests/support/x_keys.h"
 #include "tests/support/xvfb.h"
 
@@ -290,7 +291,8 @@ protected:
 
     // Runs MAP01 with the layout, shoots it with the console and keeps the
     // picture as hud_shots/<name>.png.
-    void Shoot(int layout, bool split, int width, int height, const std::string &name, shot_s *shot)
+    void Shoot(int layout, bool split, int width, int height, const std::string &name, shot_s *shot,
+               const std::vector<std::string> &more_args = {})
     {
         // One home for every run: the level's GL nodes are built once.
         FILE *cfg = fopen((home.Path() + "/KRAG2.cfg").c_str(), "w");
@@ -306,6 +308,7 @@ protected:
         std::vector<std::string> args = {"-iwad", FREEDOOM2, "-warp", "1"};
         if (split)
             args.push_back("-splitscreen");
+        args.insert(args.end(), more_args.begin(), more_args.end());
         krag_test::program_run_c run(args, PROGRAM, home.Path(), width, height);
         ASSERT_TRUE(run.WaitForLoop(300)) << run.Errors();
 
@@ -408,5 +411,33 @@ TEST_F(hud_program, FreedoomLevelOneInEveryLayoutAndSplit)
         split.SetArea(half);
         CheckBar(split, "split half " + std::to_string(half));
     }
+}
+
+// A data file's ONYXHUDS lump comes after our scripts and replaces their
+// draw_all; one that does not compile stops the program at start-up.
+TEST_F(hud_program, APwadsHudLumpReplacesTheHud)
+{
+    std::string pwad = home.File("green.wad");
+    ASSERT_TRUE(krag_test::wad_writer_c()
+                    .Add("ONYXHUDS", "function draw_all() =\n{\n"
+                                     "    hud.solid_box(0, 0, 320, 200, '0 255 0')\n}\n")
+                    .WriteTo(pwad));
+    shot_s shot;
+    ASSERT_NO_FATAL_FAILURE(Shoot(0, false, 640, 480, "pwad_hud", &shot, {"-file", pwad}));
+    EXPECT_NE(krag_test::ReadFileText(home.Path() + "/debug.txt").find("Compiling ONYXHUDS lump"),
+              std::string::npos);
+    for (int x : {5, 320, 634})
+    {
+        const unsigned char *c = shot.At(x, 240);
+        EXPECT_TRUE(c[0] < 10 && c[1] > 245 && c[2] < 10) << x << ": " << (int)c[0] << " " << (int)c[1]
+                                                          << " " << (int)c[2];
+    }
+
+    std::string broken = home.File("broken.wad");
+    ASSERT_TRUE(krag_test::wad_writer_c().Add("ONYXHUDS", "function draw_all( =\n").WriteTo(broken));
+    krag_test::program_run_c run({"-iwad", FREEDOOM2, "-file", broken}, PROGRAM, home.Path());
+    ASSERT_TRUE(run.Ended(300));
+    EXPECT_EQ(run.ExitCode(), 255);
+    EXPECT_NE(run.Errors().find("Errors compiling ONYXHUDS lump."), std::string::npos) << run.Errors();
 }
 }
