@@ -475,7 +475,7 @@ int main(int argc, char **argv)
         return 2;
     }
     std::string out = argv[1];
-    const char *targets[] = { "wad", "nodes", "mus", "deh", "qsl", "wav", "image" };
+    const char *targets[] = { "wad", "nodes", "mus", "deh", "qsl", "wav", "image", "onyx" };
     mkdir(out.c_str(), 0755);
     for (const char *t : targets)
         mkdir((out + "/" + t).c_str(), 0755);
@@ -491,6 +491,9 @@ int main(int argc, char **argv)
             int kind = KindOfDefinitionText(text);
             if (kind >= 0)
                 WriteSeed(out + "/qsl", name, (uint8_t)kind, text);
+            // The HUD scripts, as a data file's ONYXHUDS lump would hold them.
+            if (name.size() > 3 && name.compare(name.size() - 3, 3, ".kc") == 0)
+                WriteSeed(out + "/onyx", name, 0, text, false);
         }
         closedir(dir);
     }
