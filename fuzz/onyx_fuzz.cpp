@@ -1,29 +1,31 @@
-// The HUD script compiler as a data file's ONYXHUDS lump reaches it: a
-// fresh machine with every engine native registered compiles the input.
-// Compiled scripts are not run: their natives read a level in play.
-#include <cstring>
-#include <vector>
+// ONYX scripts as the HUD loads them: compiled in a fresh machine, then its
+// "main" function run, if it has one, under the machine's runaway guard.
+#include <memory>
+#include <string>
 
-#include "fuzz/fuzz_engine.h"
 #include "fuzz/fuzz_support.h"
 #include "onyx/onyx.h"
-#include "src/vm_load.h"
-#include "src/vm_local.h"
+
+static void Quiet(const char *, ...)
+{
+}
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    krag_fuzz::InstallEngineReporting();
+    krag_fuzz::InstallLibraryReporting();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    std::vector<char> text(data, data + size);
-    text.push_back(0);
+    std::string text((const char *)data, size);
     krag_fuzz::RunInput([&] {
-        VM_QuitOnyx();
-        VM_InitOnyx();
-        ui_vm->CompileFile(text.data(), "ONYXHUDS");
+        std::unique_ptr<onyx::vm_c> vm(onyx::CreateVM());
+        vm->SetPrinter(Quiet);
+        if (!vm->CompileFile(text.data(), "FUZZ"))
+            return;
+        if (int main_function = vm->FindFunction("main"))
+            vm->Execute(main_function);
     });
     return 0;
 }
