@@ -3,6 +3,8 @@
 #ifndef KRAG_P_PLANE_H
 #define KRAG_P_PLANE_H
 
+#include <vector>
+
 class movplanedef_c;
 class sliding_door_c;
 class image_c;
@@ -71,6 +73,10 @@ void P_AddActivePlane(plane_move_s *pm);
 // was activated) and `thing` may be null. True when it acted.
 bool EV_DoSlider(line_s *door, line_s *act_line, mobj_s *thing, const linetype_c *type);
 void P_AddActiveSlider(slider_move_s *smov);
+
+// The active movers, in the order they run.
+const std::vector<plane_move_s *> &P_ActivePlanes();
+const std::vector<slider_move_s *> &P_ActiveSliders();
 
 // Once a tic each, planes first.
 void P_RunActivePlanes();
