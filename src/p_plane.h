@@ -72,6 +72,9 @@ plane_move_s *P_SetupSectorAction(sector_s *sec, const movplanedef_c *def, secto
 // ring rises to it with its texture. The sounds in the order out, out-stop,
 // in, in-stop. False when it cannot start.
 bool EV_DoDonut(sector_s *pillar, sfx_s *out, sfx_s *out_stop, sfx_s *in, sfx_s *in_stop);
+// The donut's floor parts by number (save games): 0 the ring's, 1 the
+// pillar's; null for any other number.
+const movplanedef_c *P_DonutPart(int number);
 // A door used directly: its sector is the line's back sector; a moving
 // door of the same kind reverses. `thing` may be null.
 bool EV_ManualPlane(line_s *line, mobj_s *thing, const movplanedef_c *def);

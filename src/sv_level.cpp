@@ -12,6 +12,7 @@
 #include "src/p_gaps.h"
 #include "src/p_plane.h"
 #include "src/p_setup.h"
+#include "src/p_spec.h"
 #include "src/r_defs.h"
 #include "src/r_point.h"
 #include "src/sv_local.h"
@@ -384,13 +385,23 @@ void *SectorElem(int i)
     }
     return &sectors[i];
 }
-void SectorCreate(int n) { CheckCount(n, numsectors, "SECTOR"); }
+bool Scrolls(const surface_s &s) { return s.scroll[0] != 0 || s.scroll[1] != 0; }
+
+// The scrolling lists are made again from the loaded surfaces.
+void SectorCreate(int n)
+{
+    if (CheckCount(n, numsectors, "SECTOR"))
+        active_sector_anims.clear();
+}
 void SectorFinalise()
 {
     for (int i = 0; i < numsectors; i++)
     {
-        P_RecomputeGapsAroundSector(&sectors[i]);
-        P_FloodExtraFloors(&sectors[i]);
+        sector_s *sec = &sectors[i];
+        P_RecomputeGapsAroundSector(sec);
+        P_FloodExtraFloors(sec);
+        if (Scrolls(sec->floor) || Scrolls(sec->ceil))
+            P_AddSpecialSector(sec);
     }
     for (plane_move_s *pm : P_ActivePlanes())
     {
@@ -443,9 +454,17 @@ void *LineElem(int i)
     }
     return &lines[i];
 }
-void LineCreate(int n) { CheckCount(n, numlines, "LINE"); }
+void LineCreate(int n)
+{
+    if (CheckCount(n, numlines, "LINE"))
+        active_line_anims.clear();
+}
 void LineFinalise()
 {
+    for (int i = 0; i < numlines; i++)
+        for (const side_s *side : lines[i].side)
+            if (side && (Scrolls(side->top) || Scrolls(side->middle) || Scrolls(side->bottom)))
+                P_AddSpecialLine(&lines[i]);
     for (slider_move_s *smov : P_ActiveSliders())
     {
         if (smov->line)

@@ -120,6 +120,14 @@ void SR_PlaneMovePutType(const void *storage, int index, const char *)
         SV_PutString(nullptr);
         return;
     }
+    for (int n = 0; n < 2; n++)
+    {
+        if (P_DonutPart(n) == def)
+        {
+            SV_PutString(("D:F:" + std::to_string(n)).c_str());
+            return;
+        }
+    }
     const linetype_c *lt = nullptr;
     const sectortype_c *st = nullptr;
     bool is_ceiling = false;
@@ -189,13 +197,18 @@ void SR_PlaneMoveGetType(void *storage, int index, const char *)
         if (const linetype_c *lt = P_LookupLineType(num))
             def = ceiling ? &lt->c : &lt->f;
     }
-    else if (text[0] != 'D')
+    else if (text[0] == 'D')
+    {
+        // The donut's parts move floors only.
+        if (!ceiling)
+            def = P_DonutPart(num);
+    }
+    else
     {
         SV_LoadDamage("SR_PlaneMoveGetType: invalid srctype `%s'\n", text.c_str());
         return;
     }
-    // A mover whose owner is gone (the donut's own movers among them)
-    // runs as the fallback the writer uses.
+    // A mover whose owner is gone runs as the fallback the writer uses.
     if (!def)
     {
         I_Warning("LOADGAME: no such mover `%s'\n", text.c_str());

@@ -24,15 +24,30 @@ TEST(SaveRoundTrip, ALoadedGamePlaysOnAsTheSavedOne)
         krag_test::RunPlayTic();
     const std::string path = dir.File("a.ksg");
     ASSERT_TRUE(G_SaveGameToFile(path.c_str(), "test"));
+    krag_test::AlignMiscellaneousRandom();
     const krag_test::world_state_s before = krag_test::TakeWorldState();
-    const std::vector<uint64_t> straight = krag_test::RunHashes(700);
+    std::vector<krag_test::world_state_s> straight_states;
+    for (int i = 0; i < 20; i++)
+    {
+        krag_test::RunPlayTic();
+        straight_states.push_back(krag_test::TakeWorldState());
+    }
+    const std::vector<uint64_t> straight = krag_test::RunHashes(680);
 
     ASSERT_TRUE(G_LoadGameFromFile(path.c_str(), false));
+    krag_test::AlignMiscellaneousRandom();
     script.Attach(krag_test::ConsolePlayer());
     const krag_test::world_state_s after = krag_test::TakeWorldState();
     EXPECT_EQ(krag_test::FirstDifference(before, after), "");
     EXPECT_EQ(krag_test::CheckWorld(), "");
-    const std::vector<uint64_t> loaded = krag_test::RunHashes(700);
+    for (int i = 0; i < 20; i++)
+    {
+        krag_test::RunPlayTic();
+        const std::string diff =
+            krag_test::FirstDifference(straight_states[i], krag_test::TakeWorldState());
+        ASSERT_EQ(diff, "") << "tic " << i + 1;
+    }
+    const std::vector<uint64_t> loaded = krag_test::RunHashes(680);
     int first = -1;
     for (size_t i = 0; i < loaded.size() && first < 0; i++)
         if (loaded[i] != straight[i])

@@ -297,6 +297,38 @@ uint64_t HashWorld()
     return hasher.hash;
 }
 
+// It steps by one through the table, so the place it stands at can be told
+// from the bytes it gives; it is moved on to just before the table's first
+// byte.
+void AlignMiscellaneousRandom()
+{
+    std::vector<int> drawn;
+    for (;;)
+    {
+        drawn.push_back(M_Random());
+        if (drawn.size() < 16)
+            continue;
+        int matches = 0, last = 0;
+        for (int end = 0; end < 256; end++)
+        {
+            bool same = true;
+            for (size_t k = 0; k < 16 && same; k++)
+                same = rndtable[(end - 15 + int(k) + 256) % 256] == drawn[drawn.size() - 16 + k];
+            if (same)
+            {
+                matches++;
+                last = end;
+            }
+        }
+        if (matches == 1)
+        {
+            for (int i = last; i < 255; i++)
+                M_Random();
+            return;
+        }
+    }
+}
+
 std::string FirstDifference(const world_state_s &a, const world_state_s &b)
 {
     const size_t n = std::min(a.values.size(), b.values.size());
