@@ -206,9 +206,10 @@ bool GetSpecialNumber(const char *routine, long *num)
 void SR_LineGetSpecial(void *storage, int index, const char *)
 {
     long num;
-    static_cast<const linetype_c **>(storage)[index] =
-        GetSpecialNumber("SR_LineGetSpecial", &num) ? P_LookupLineType(static_cast<int>(num))
-                                                    : nullptr;
+    const linetype_c *type = nullptr;
+    if (GetSpecialNumber("SR_LineGetSpecial", &num))
+        type = SV_LineType(static_cast<int>(num));
+    static_cast<const linetype_c **>(storage)[index] = type;
 }
 
 void SR_LinePutSpecial(const void *storage, int index, const char *)
@@ -220,9 +221,10 @@ void SR_LinePutSpecial(const void *storage, int index, const char *)
 void SR_SectorGetSpecial(void *storage, int index, const char *)
 {
     long num;
-    static_cast<const sectortype_c **>(storage)[index] =
-        GetSpecialNumber("SR_SectorGetSpecial", &num) ? P_LookupSectorType(static_cast<int>(num))
-                                                      : nullptr;
+    const sectortype_c *type = nullptr;
+    if (GetSpecialNumber("SR_SectorGetSpecial", &num))
+        type = SV_SectorType(static_cast<int>(num));
+    static_cast<const sectortype_c **>(storage)[index] = type;
 }
 
 void SR_SectorPutSpecial(const void *storage, int index, const char *)
@@ -486,6 +488,18 @@ void SideCreate(int n) { CheckCount(n, numsides, "SIDE"); }
 void SideFinalise() {}
 
 }  // namespace
+
+// Number 0 is the default type that unknown numbers were given, which the
+// lookup by number does not give.
+linetype_c *SV_LineType(int number)
+{
+    return number == 0 ? linetypes.Lookup(0) : P_LookupLineType(number);
+}
+
+sectortype_c *SV_SectorType(int number)
+{
+    return number == 0 ? sectortypes.Lookup(0) : P_LookupSectorType(number);
+}
 
 void SR_SectorGetSector(void *storage, int index, const char *)
 {

@@ -175,6 +175,11 @@ float SV_AngleToSlope(angle_t angle);
 extern savestruct_s sv_struct_sector, sv_struct_exfloor, sv_struct_regprops, sv_struct_line,
     sv_struct_side, sv_struct_surface;
 extern savearray_s sv_array_sector, sv_array_exfloor, sv_array_line, sv_array_side;
+// The line or sector type a saved number names.
+class linetype_c;
+class sectortype_c;
+linetype_c *SV_LineType(int number);
+sectortype_c *SV_SectorType(int number);
 void SR_SectorGetSector(void *storage, int index, const char *extra);
 void SR_SectorPutSector(const void *storage, int index, const char *extra);
 void SR_LineGetLine(void *storage, int index, const char *extra);

@@ -97,9 +97,9 @@ void SR_LightGetType(void *storage, int index, const char *)
     const linetype_c *lt = nullptr;
     const sectortype_c *st = nullptr;
     if (text.size() >= 2 && text[1] == ':' && text[0] == 'S')
-        st = P_LookupSectorType(num);
+        st = SV_SectorType(num);
     else if (text.size() >= 2 && text[1] == ':' && text[0] == 'L')
-        lt = P_LookupLineType(num);
+        lt = SV_LineType(num);
     if (!lt && !st)
     {
         SV_LoadDamage("SR_LightGetType: invalid lighttype `%s'\n", text.c_str());
@@ -189,12 +189,12 @@ void SR_PlaneMoveGetType(void *storage, int index, const char *)
     const movplanedef_c *def = nullptr;
     if (text[0] == 'S')
     {
-        if (const sectortype_c *st = P_LookupSectorType(num))
+        if (const sectortype_c *st = SV_SectorType(num))
             def = ceiling ? &st->c : &st->f;
     }
     else if (text[0] == 'L')
     {
-        if (const linetype_c *lt = P_LookupLineType(num))
+        if (const linetype_c *lt = SV_LineType(num))
             def = ceiling ? &lt->c : &lt->f;
     }
     else if (text[0] == 'D')
@@ -212,7 +212,7 @@ void SR_PlaneMoveGetType(void *storage, int index, const char *)
     if (!def)
     {
         I_Warning("LOADGAME: no such mover `%s'\n", text.c_str());
-        if (const linetype_c *lt = P_LookupLineType(1))
+        if (const linetype_c *lt = SV_LineType(1))
             def = &lt->c;
     }
     if (!def)
@@ -252,7 +252,7 @@ void SR_SliderGetInfo(void *storage, int index, const char *)
         return;
     }
     const linetype_c *lt =
-        !text.empty() && text[0] == ':' ? P_LookupLineType(ParseNumber(text.c_str() + 1)) : nullptr;
+        !text.empty() && text[0] == ':' ? SV_LineType(ParseNumber(text.c_str() + 1)) : nullptr;
     if (!lt)
         SV_LoadDamage("SR_SliderGetInfo: invalid special `%s'\n", text.c_str());
     else

@@ -1,0 +1,218 @@
+// The text forms of saved references on a running freedoom2 level: states
+// by owner, label and offset, movers, lights and specials by their owners'
+// numbers, objects and players by list place; and the values the play code
+// indexes with, which read back as none when out of range.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "qsl/sectors.h"
+#include "qsl/states.h"
+#include "qsl/things.h"
+#include "qsl/weapons.h"
+#include "src/g_save.h"
+#include "src/p_lights.h"
+#include "src/p_mobj.h"
+#include "src/p_plane.h"
+#include "src/p_setup.h"
+#include "src/r_defs.h"
+#include "tests/save/save_harness.h"
+#include "tests/save/save_reader.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/play_world.h"
+#include "tests/support/temp_dir.h"
+
+namespace
+{
+
+class SavedTexts : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!krag_test::HaveIwad(krag_test::FREEDOOM2_WAD))
+            GTEST_SKIP() << "freedoom2 is not installed";
+        krag_test::LoadWorld(krag_test::FREEDOOM2_WAD, krag_test::SharedCacheDir());
+        save_dir = dir.Path();
+        ASSERT_TRUE(krag_test::StartNewGame("MAP01", 2));
+        path = dir.File("texts.ksg");
+    }
+
+    // Saves, and gives the file as texts.
+    krag_test::saved_file_t Saved()
+    {
+        EXPECT_TRUE(G_SaveGameToFile(path.c_str(), "texts"));
+        return krag_test::ReadSavedFile(krag_test::ReadFile(path));
+    }
+
+    // The saved element of the object at that place in the list.
+    static int Place(const mobj_s *mo)
+    {
+        int n = 0;
+        for (const mobj_s *m = mobjlisthead; m && m != mo; m = m->next)
+            n++;
+        return n;
+    }
+
+    static mobj_s *AtPlace(int place)
+    {
+        mobj_s *mo = mobjlisthead;
+        while (mo && place-- > 0)
+            mo = mo->next;
+        return mo;
+    }
+
+    // A thing type whose CHASE sequence has at least three states.
+    static const mobjtype_c *Chaser(const mobjtype_c *other_than = nullptr)
+    {
+        for (int i = 0; i < mobjtypes.GetSize(); i++)
+        {
+            const mobjtype_c *t = mobjtypes[i];
+            if (t != other_than && t->chase_state > 0 &&
+                QSL_StateGroupHasState(t->state_grp, t->chase_state + 2) &&
+                !states[t->chase_state + 1].label && !states[t->chase_state + 2].label &&
+                !t->name.empty())
+                return t;
+        }
+        return nullptr;
+    }
+
+    krag_test::temp_dir_c dir;
+    std::string path;
+};
+
+TEST_F(SavedTexts, StatesAreSavedByOwnerLabelAndOffset)
+{
+    const mobjtype_c *type = Chaser();
+    ASSERT_NE(type, nullptr);
+    const player_s *p = krag_test::ConsolePlayer();
+    mobj_s *own = P_MobjCreateObject(p->mo->x, p->mo->y, p->mo->z, type);
+    own->state = own->next_state = &states[type->chase_state + 2];
+    // The same state on an object of a type that does not own it.
+    const mobjtype_c *other = Chaser(type);
+    ASSERT_NE(other, nullptr);
+    mobj_s *foreign = P_MobjCreateObject(p->mo->x + 64, p->mo->y, p->mo->z, other);
+    foreign->state = &states[type->chase_state + 2];
+    foreign->next_state = nullptr;
+
+    const krag_test::saved_file_t file = Saved();
+    const auto &mobjs = file.at("mobjs");
+    EXPECT_EQ(mobjs[Place(own)].at("state"), "*:CHASE:3");
+    EXPECT_EQ(mobjs[Place(foreign)].at("state"), type->name + ":CHASE:3");
+    EXPECT_EQ(mobjs[Place(foreign)].at("next_state"), "null");
+
+    const int own_place = Place(own), foreign_place = Place(foreign);
+    ASSERT_TRUE(G_LoadGameFromFile(path.c_str(), false));
+    EXPECT_EQ(AtPlace(own_place)->state, &states[type->chase_state + 2]);
+    EXPECT_EQ(AtPlace(foreign_place)->state, &states[type->chase_state + 2]);
+    EXPECT_EQ(AtPlace(foreign_place)->next_state, nullptr);
+}
+
+TEST_F(SavedTexts, WeaponStatesNameTheirWeapon)
+{
+    player_s *p = krag_test::ConsolePlayer();
+    const weapondef_c *w = nullptr;
+    for (int i = 0; i < weapondefs.GetSize() && !w; i++)
+    {
+        const weapondef_c *c = weapondefs[i];
+        if (c->flash_state[0] > 0 && QSL_StateGroupHasState(c->state_grp, c->flash_state[0] + 2) &&
+            !states[c->flash_state[0] + 1].label && !states[c->flash_state[0] + 2].label)
+            w = c;
+    }
+    ASSERT_NE(w, nullptr);
+    p->psprites[1].state = &states[w->flash_state[0] + 2];
+    const krag_test::saved_file_t file = Saved();
+    EXPECT_EQ(file.at("players")[0].at("psprites[1].state"), w->name + ":FLASH:3");
+    ASSERT_TRUE(G_LoadGameFromFile(path.c_str(), false));
+    EXPECT_EQ(krag_test::ConsolePlayer()->psprites[1].state, &states[w->flash_state[0] + 2]);
+}
+
+TEST_F(SavedTexts, MoversLightsAndSpecialsNameTheirOwners)
+{
+    plane_move_s *pm = new plane_move_s{};
+    pm->type = P_DonutPart(1);
+    pm->sector = &sectors[3];
+    pm->speed = 0.5f;
+    pm->crush = 10;
+    pm->newspecial = -1;
+    P_AddActivePlane(pm);
+    sectortype_c *glow = P_LookupSectorType(8);
+    ASSERT_NE(glow, nullptr);
+    EV_Lights(&sectors[4], &glow->l);
+    sectors[5].sound_player = -1;
+    int special_line = -1, plain_line = -1;
+    for (int i = 0; i < numlines; i++)
+    {
+        if (lines[i].special && lines[i].special->number > 0 && special_line < 0)
+            special_line = i;
+        if (!lines[i].special && plain_line < 0)
+            plain_line = i;
+    }
+    ASSERT_GE(special_line, 0);
+    ASSERT_GE(plain_line, 0);
+
+    const krag_test::saved_file_t file = Saved();
+    const auto &planes = file.at("plane_movers");
+    ASSERT_FALSE(planes.empty());
+    EXPECT_EQ(planes.back().at("type"), "D:F:1");
+    EXPECT_EQ(planes.back().at("crush"), "1");
+    EXPECT_EQ(planes.back().at("crush_damage"), "10");
+    bool found = false;
+    for (const auto &light : file.at("lights"))
+        found |= light.at("sector") == "5" && light.at("type") == "S:8";
+    EXPECT_TRUE(found);
+    EXPECT_EQ(file.at("sectors")[5].at("sound_player"), "-1");
+    EXPECT_EQ(file.at("lines")[special_line].at("special"),
+              ":" + std::to_string(lines[special_line].special->number));
+    EXPECT_EQ(file.at("lines")[plain_line].at("special"), "null");
+
+    ASSERT_TRUE(G_LoadGameFromFile(path.c_str(), false));
+    const plane_move_s *back = P_ActivePlanes().back();
+    EXPECT_EQ(back->type, P_DonutPart(1));
+    EXPECT_EQ(back->crush, 10);
+    EXPECT_EQ(sectors[3].floor_move, back);
+    EXPECT_EQ(sectors[5].sound_player, -1);
+    EXPECT_EQ(lines[plain_line].special, nullptr);
+}
+
+TEST_F(SavedTexts, ObjectsAndPlayersAreSavedByPlace)
+{
+    player_s *p = krag_test::ConsolePlayer();
+    mobj_s *head = mobjlisthead;
+    mobj_s *second = head->next;
+    second->SetTarget(head);
+    const krag_test::saved_file_t file = Saved();
+    const auto &mobjs = file.at("mobjs");
+    EXPECT_EQ(mobjs[1].at("target"), "1");
+    EXPECT_EQ(mobjs[Place(p->mo)].at("player"), "1");
+    EXPECT_EQ(file.at("players")[0].at("mo"), std::to_string(Place(p->mo) + 1));
+
+    ASSERT_TRUE(G_LoadGameFromFile(path.c_str(), false));
+    EXPECT_EQ(AtPlace(1)->target, mobjlisthead);
+    EXPECT_GE(mobjlisthead->refcount, 1);
+    EXPECT_EQ(krag_test::ConsolePlayer()->mo->player, krag_test::ConsolePlayer());
+    EXPECT_EQ(krag_test::CheckWorld(), "");
+}
+
+TEST_F(SavedTexts, IndexValuesOutOfRangeReadAsNone)
+{
+    player_s *p = krag_test::ConsolePlayer();
+    p->ready_wp = 99;
+    p->pending_wp = -40;
+    mobj_s *mo = mobjlisthead->next;
+    mo->movedir = 40;
+    mo->on_ladder = numlines + 5;
+    const int place = Place(mo);
+    Saved();
+    krag_test::log_capture_c log;
+    ASSERT_TRUE(G_LoadGameFromFile(path.c_str(), false));
+    p = krag_test::ConsolePlayer();
+    EXPECT_EQ(p->ready_wp, -1);
+    EXPECT_EQ(p->pending_wp, -1);
+    EXPECT_EQ(AtPlace(place)->movedir, 8);
+    EXPECT_EQ(AtPlace(place)->on_ladder, -1);
+    EXPECT_NE(log.Text().find("bad weapon slot 99"), std::string::npos);
+    EXPECT_NE(log.Text().find("bad movement direction 40"), std::string::npos);
+}
+
+}  // namespace
