@@ -59,7 +59,6 @@ std::string HubWad(const std::string &dir)
         }
     }
     wad.Add("QSLSECT", "<SECTORS>\n[" + std::to_string(HUB_SECTOR) + "]\nHUB=TRUE;\n");
-    // The same bytes every run, so that the shared cache keeps its nodes.
     const std::string path = dir + "/hub_levels.wad";
     EXPECT_TRUE(wad.WriteTo(path));
     return path;
@@ -72,8 +71,7 @@ protected:
     {
         if (!krag_test::HaveFile(krag_test::FREEDOOM2))
             GTEST_SKIP() << "freedoom2.wad is not installed";
-        krag_test::MountWithContent(krag_test::FREEDOOM2, HubWad(dir.Path()),
-                                    krag_test::SharedCacheDir());
+        krag_test::MountWithContent(krag_test::FREEDOOM2, HubWad(dir.Path()), dir.Path());
         save_dir = dir.Path() + "/savegame";
         mkdir(save_dir.c_str(), 0755);
         SV_ClearSlot("current");
