@@ -13,8 +13,12 @@
 #include "src/e_player.h"
 #include "src/g_game.h"
 #include "src/g_save.h"
+#include <gtest/gtest.h>
+
 #include "tests/support/play_check.h"
 #include "tests/support/play_input.h"
+#include "tests/support/play_world.h"
+#include "tests/support/temp_dir.h"
 
 namespace krag_test
 {
@@ -62,6 +66,23 @@ inline std::vector<uint64_t> RunHashes(int tics)
 }
 
 inline player_s *ConsolePlayer() { return consoleplayer1 >= 0 ? players[consoleplayer1] : nullptr; }
+
+// A test on freedoom2's MAP01, running, with a save directory of its own.
+class saved_level_c : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!HaveIwad(FREEDOOM2_WAD))
+            GTEST_SKIP() << "freedoom2 is not installed";
+        LoadWorld(FREEDOOM2_WAD, SharedCacheDir());
+        save_dir = dir.Path();
+        G_SetSaveClock(PinnedClock);
+        ASSERT_TRUE(StartNewGame("MAP01", 2));
+    }
+
+    temp_dir_c dir;
+};
 
 }  // namespace krag_test
 

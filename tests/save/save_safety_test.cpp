@@ -28,17 +28,14 @@
 namespace
 {
 
-class SaveSafety : public ::testing::Test
+class SaveSafety : public krag_test::saved_level_c
 {
 protected:
     void SetUp() override
     {
-        if (!krag_test::HaveIwad(krag_test::FREEDOOM2_WAD))
-            GTEST_SKIP() << "freedoom2 is not installed";
-        krag_test::LoadWorld(krag_test::FREEDOOM2_WAD, krag_test::SharedCacheDir());
-        save_dir = dir.Path();
-        SV_ClearSlot("current");
-        ASSERT_TRUE(krag_test::StartNewGame("MAP01", 2));
+        saved_level_c::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         script.Attach(krag_test::ConsolePlayer());
         Play(35);
     }
@@ -84,7 +81,6 @@ protected:
         return status;
     }
 
-    krag_test::temp_dir_c dir;
     krag_test::tic_script_c script = krag_test::PlayScript();
 };
 

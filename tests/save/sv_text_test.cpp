@@ -25,16 +25,14 @@
 namespace
 {
 
-class SavedTexts : public ::testing::Test
+class SavedTexts : public krag_test::saved_level_c
 {
 protected:
     void SetUp() override
     {
-        if (!krag_test::HaveIwad(krag_test::FREEDOOM2_WAD))
-            GTEST_SKIP() << "freedoom2 is not installed";
-        krag_test::LoadWorld(krag_test::FREEDOOM2_WAD, krag_test::SharedCacheDir());
-        save_dir = dir.Path();
-        ASSERT_TRUE(krag_test::StartNewGame("MAP01", 2));
+        saved_level_c::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         path = dir.File("texts.ksg");
     }
 
@@ -77,7 +75,6 @@ protected:
         return nullptr;
     }
 
-    krag_test::temp_dir_c dir;
     std::string path;
 };
 
