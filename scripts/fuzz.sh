@@ -2,7 +2,7 @@
 # Runs the fuzz targets under the address and undefined-behaviour checks.
 #
 #   scripts/fuzz.sh TARGET SECONDS   one target (image, wav, mus, qsl, deh,
-#                                    nodes, wad)
+#                                    nodes, wad, save)
 #   scripts/fuzz.sh all SECONDS      every target at once, spread over the
 #                                    machine's cores
 #
@@ -15,7 +15,7 @@
 set -e
 cd "$(dirname "$0")/.."
 
-TARGETS="image wav mus qsl deh nodes wad"
+TARGETS="image wav mus qsl deh nodes wad save"
 IWADS="/usr/share/games/doom/freedoom1.wad /usr/share/games/doom/freedoom2.wad"
 BUILD=build-fuzz
 

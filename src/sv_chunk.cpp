@@ -377,17 +377,22 @@ bool SV_CloseWriteFile()
 // Reading
 //
 
-bool SV_OpenReadFile(const char *path)
+// Reading starts from the whole file in memory.
+static void BeginReading()
 {
     SYS_ASSERT(!write_fp && !read_open);
-    I_Debugf("Opening savegame file (R): %s\n", path);
-
     chunk_stack.clear();
     last_error = 0;
     current_crc.crc = 1;
     read_data.clear();
     read_pos = 0;
     verified_size = 0;
+}
+
+bool SV_OpenReadFile(const char *path)
+{
+    I_Debugf("Opening savegame file (R): %s\n", path);
+    BeginReading();
 
     FILE *fp = fopen(path, "rb");
     if (!fp)
@@ -402,6 +407,13 @@ bool SV_OpenReadFile(const char *path)
         return false;
     read_open = true;
     return true;
+}
+
+void SV_OpenReadBuffer(const uint8_t *data, size_t length)
+{
+    BeginReading();
+    read_data.assign(data, data + length);
+    read_open = true;
 }
 
 bool SV_VerifyHeader(int *version)

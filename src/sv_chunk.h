@@ -40,6 +40,8 @@ bool SV_CloseWriteFile();
 // Reading. Damage sets the error flag with a warning; values then read as
 // 0 and strings as null.
 bool SV_OpenReadFile(const char *path);
+// The same over bytes already in memory.
+void SV_OpenReadBuffer(const uint8_t *data, size_t length);
 bool SV_VerifyHeader(int *version);
 bool SV_VerifyContents();
 bool SV_GetMarker(char id[5]);
