@@ -14,6 +14,7 @@
 #include "src/i_system.h"
 #include "src/m_random.h"
 #include "src/n_network.h"
+#include "src/p_mobj.h"
 #include "src/p_setup.h"
 #include "src/p_tick.h"
 #include "src/r_defs.h"
@@ -40,6 +41,15 @@ static void DateText(char *buf, size_t size)
         buf[0] = 0;
     if (buf[0] == '0' && buf[1] >= '0' && buf[1] <= '9')
         buf[0] = ' ';
+}
+
+// Where the console player stands, for the debug file.
+static void DebugPlayer(const char *what)
+{
+    const player_s *p = consoleplayer1 >= 0 ? players[consoleplayer1] : nullptr;
+    if (p && p->mo)
+        I_Debugf("%s: console player at %.3f %.3f %.3f, health %.1f\n", what, p->mo->x,
+                 p->mo->y, p->mo->z, p->health);
 }
 
 static crc_check_t Check(int count, const plib::crc32_c &crc)
@@ -93,6 +103,7 @@ bool G_SaveGameToFile(const char *path, const char *description)
         return false;
     }
 
+    DebugPlayer("SAVE-GAME");
     I_Printf("Game successfully saved: %s\n", path);
     CON_Message("Game Saved!");
     return true;
@@ -207,5 +218,6 @@ bool G_LoadGameFromFile(const char *path, bool is_hub)
     SV_FreeGLOB(globs);
     SV_FinishLoad();
     SV_CloseReadFile();
+    DebugPlayer(is_hub ? "LOAD-HUB" : "LOAD-GAME");
     return true;
 }
