@@ -15,6 +15,8 @@
 #include "src/p_mobj.h"
 #include "src/p_plane.h"
 #include "src/p_setup.h"
+#include "src/rad_defs.h"
+#include "src/rad_main.h"
 #include "src/r_defs.h"
 #include "tests/save/save_harness.h"
 #include "tests/save/save_reader.h"
@@ -189,6 +191,81 @@ TEST_F(SavedTexts, ObjectsAndPlayersAreSavedByPlace)
     EXPECT_GE(mobjlisthead->refcount, 1);
     EXPECT_EQ(krag_test::ConsolePlayer()->mo->player, krag_test::ConsolePlayer());
     EXPECT_EQ(krag_test::CheckWorld(), "");
+}
+
+// Scripts are named by map, checksum and their place among the map's
+// scripts of the same checksum; a trigger's state by its place in its script.
+TEST_F(SavedTexts, TriggersNameTheirScriptsByMapOccurrenceAndChecksum)
+{
+    rad_script_s *const old_scripts = r_scripts;
+    RAD_ClearTriggers();
+    const unsigned sums[] = {0x1234, 0x1234, 0x99};
+    std::vector<rad_script_s *> scripts;
+    std::vector<rad_state_s *> third;
+    rad_script_s *tail = nullptr;
+    for (unsigned sum : sums)
+    {
+        rad_script_s *scr = new rad_script_s{};
+        scr->map_name = const_cast<char *>("MAP01");
+        scr->checksum.crc = sum;
+        rad_state_s *prev = nullptr;
+        for (int i = 0; i < 4; i++)
+        {
+            rad_state_s *st = new rad_state_s{};
+            (prev ? prev->next : scr->first_state) = st;
+            st->prev = prev;
+            prev = st;
+            if (i == 2)
+                third.push_back(st);
+        }
+        scr->last_state = prev;
+        (tail ? tail->next : r_scripts) = scr;
+        scr->prev = tail;
+        tail = scr;
+        scripts.push_back(scr);
+        rad_trigger_s *trig = new rad_trigger_s();
+        trig->info = scr;
+        trig->state = third.back();
+        trig->tip_slot = 3;
+        trig->next = active_triggers;
+        if (active_triggers)
+            active_triggers->prev = trig;
+        active_triggers = trig;
+    }
+    tail->next = old_scripts;
+
+    const krag_test::saved_file_t file = Saved();
+    const auto &triggers = file.at("r_triggers");
+    ASSERT_EQ(triggers.size(), 3u);
+    // Triggers are saved head first: the last made first.
+    EXPECT_EQ(triggers[2].at("info"), "B:MAP01:1:1234");
+    EXPECT_EQ(triggers[1].at("info"), "B:MAP01:2:1234");
+    EXPECT_EQ(triggers[0].at("info"), "B:MAP01:1:99");
+    EXPECT_EQ(triggers[0].at("state"), "3");
+    EXPECT_EQ(file.at("tip_slots").size(), 45u);
+
+    ASSERT_TRUE(G_LoadGameFromFile(path.c_str(), false));
+    int n = 0;
+    for (rad_trigger_s *t = active_triggers; t; t = t->next, n++)
+    {
+        EXPECT_EQ(t->info, scripts[2 - n]) << n;
+        EXPECT_EQ(t->state, third[2 - n]) << n;
+        EXPECT_EQ(t->tip_slot, 3);
+    }
+    EXPECT_EQ(n, 3);
+
+    RAD_ClearTriggers();
+    r_scripts = old_scripts;
+    for (rad_script_s *scr : scripts)
+    {
+        for (rad_state_s *st = scr->first_state; st;)
+        {
+            rad_state_s *next = st->next;
+            delete st;
+            st = next;
+        }
+        delete scr;
+    }
 }
 
 TEST_F(SavedTexts, IndexValuesOutOfRangeReadAsNone)
