@@ -387,6 +387,30 @@ void *SectorElem(int i)
     }
     return &sectors[i];
 }
+// The links between extra floors are walked to their ends by the play
+// code: a chain that loops or leaves its sector would hang or crash it.
+bool ChainHolds(const extrafloor_s *ef, extrafloor_s *extrafloor_s::*link, const sector_s *sec)
+{
+    for (int steps = 0; ef; ef = ef->*link, steps++)
+        if (steps >= numextrafloors || (sec ? ef->sector != sec : !ef->sector))
+            return false;
+    return true;
+}
+
+void CheckExfloorChains()
+{
+    for (int i = 0; i < numsectors; i++)
+    {
+        const sector_s *sec = &sectors[i];
+        if (!ChainHolds(sec->bottom_ef, &extrafloor_s::higher, sec) ||
+            !ChainHolds(sec->top_ef, &extrafloor_s::lower, sec) ||
+            !ChainHolds(sec->bottom_liq, &extrafloor_s::higher, sec) ||
+            !ChainHolds(sec->top_liq, &extrafloor_s::lower, sec) ||
+            !ChainHolds(sec->control_floors, &extrafloor_s::ctrl_next, nullptr))
+            I_Error("LOADGAME: the extra floors of sector %d are broken\n", i);
+    }
+}
+
 bool Scrolls(const surface_s &s) { return s.scroll[0] != 0 || s.scroll[1] != 0; }
 
 // The scrolling lists are made again from the loaded surfaces.
@@ -397,6 +421,7 @@ void SectorCreate(int n)
 }
 void SectorFinalise()
 {
+    CheckExfloorChains();
     for (int i = 0; i < numsectors; i++)
     {
         sector_s *sec = &sectors[i];
