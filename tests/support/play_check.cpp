@@ -297,9 +297,22 @@ uint64_t HashWorld()
     return hasher.hash;
 }
 
-// It steps by one through the table, so the place it stands at can be told
-// from the bytes it gives; it is moved on to just before the table's first
-// byte.
+std::string FirstDifference(const world_state_s &a, const world_state_s &b)
+{
+    const size_t n = std::min(a.values.size(), b.values.size());
+    for (size_t i = 0; i < n; i++)
+        if (a.names[i] != b.names[i] || a.values[i] != b.values[i])
+            return a.names[i] + " = " + a.values[i] + " / " + b.names[i] + " = " + b.values[i];
+    if (a.values.size() != b.values.size())
+        return "one world has " + std::to_string(a.values.size()) + " values, the other " +
+               std::to_string(b.values.size());
+    return "";
+}
+
+// Cosmetic effects such as flickering lights draw from the miscellaneous
+// sequence, which is never reset. It steps by one through the table, so the
+// place it stands at can be told from the bytes it gives; this moves it on
+// to just before the table's first byte, the same place for every run.
 void AlignMiscellaneousRandom()
 {
     std::vector<int> drawn;
@@ -327,18 +340,6 @@ void AlignMiscellaneousRandom()
             return;
         }
     }
-}
-
-std::string FirstDifference(const world_state_s &a, const world_state_s &b)
-{
-    const size_t n = std::min(a.values.size(), b.values.size());
-    for (size_t i = 0; i < n; i++)
-        if (a.names[i] != b.names[i] || a.values[i] != b.values[i])
-            return a.names[i] + " = " + a.values[i] + " / " + b.names[i] + " = " + b.values[i];
-    if (a.values.size() != b.values.size())
-        return "one world has " + std::to_string(a.values.size()) + " values, the other " +
-               std::to_string(b.values.size());
-    return "";
 }
 
 }  // namespace krag_test
