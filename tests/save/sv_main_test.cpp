@@ -4,6 +4,7 @@
 // "Data" chunks and hub loads.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "src/p_mobj.h"
 #include "src/r_defs.h"
 #include "src/sv_chunk.h"
+#include "src/sv_local.h"
 #include "src/sv_main.h"
 #include "tests/save/save_harness.h"
 #include "tests/support/log_capture.h"
@@ -251,6 +253,30 @@ TEST_F(EngineFile, AHubLoadSkipsThePlayers)
     ASSERT_TRUE(Load(true));
     EXPECT_EQ(krag_test::ConsolePlayer(), p);
     EXPECT_EQ(p->health, health);
+}
+
+}  // namespace
+
+namespace
+{
+
+// Slopes: angles with no slope that reads back to them (90 to 270 degrees)
+// are stored as the steepest the format keeps, ±89.5 degrees.
+TEST(SlopeFields, AnglesBeyondAQuarterTurnSaveAsTheSteepestSlope)
+{
+    const double steepest = std::tan(89.5 * M_PI / 180);
+    const struct
+    {
+        double degrees;
+        double slope;
+    } rows[] = {{0, 0}, {45, 1}, {315, -1}, {90, steepest}, {135, steepest},
+                {180, -steepest}, {225, -steepest}, {270, -steepest}};
+    for (const auto &row : rows)
+    {
+        const angle_t a = static_cast<angle_t>(row.degrees / 360 * 4294967296.0);
+        EXPECT_NEAR(SV_AngleToSlope(a), row.slope, std::fabs(row.slope) * 0.01 + 0.001)
+            << row.degrees;
+    }
 }
 
 }  // namespace
