@@ -580,10 +580,11 @@ int main(int argc, char **argv)
         return 2;
     }
     std::string out = argv[1];
-    const char *targets[] = { "wad", "nodes", "mus", "midi", "deh", "qsl", "wav", "ogg", "image", "save" };
+    const char *targets[] = { "wad", "nodes", "mus", "midi", "deh", "qsl", "wav", "ogg", "image" };
     mkdir(out.c_str(), 0755);
     for (const char *t : targets)
         mkdir((out + "/" + t).c_str(), 0755);
+    mkdir((out + "/save").c_str(), 0755);
     WriteSeed(out + "/save", "small.ksg", 0, SaveSeed(), false);
 
     if (DIR *dir = opendir(argv[2]))
