@@ -2,9 +2,12 @@
 // object list with its types, attacks and states by name, its links to
 // other objects as list places; loading drops the level's objects, fills
 // placeholders, links them into the world and recounts their references.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "qsl/attacks.h"
 #include "qsl/states.h"
@@ -211,6 +214,24 @@ void SR_GetLadder(void *storage, int index, const char *)
     static_cast<int *>(storage)[index] = v;
 }
 
+// An object's place in its block's list of things: which of two things a
+// move meets first depends on it, so it is kept and the objects are linked
+// back in that order.
+std::unordered_map<const mobj_s *, int> block_places;
+
+void SR_MobjGetBlockPlace(void *, int, const char *)
+{
+    block_places[CurrentMobj()] = static_cast<int>(SV_GetInt());
+}
+
+void SR_MobjPutBlockPlace(const void *, int, const char *)
+{
+    int place = 0;
+    for (const mobj_s *mo = CurrentMobj()->bprev; mo; mo = mo->bprev)
+        place++;
+    SV_PutInt(static_cast<uint32_t>(place));
+}
+
 //
 // The tables
 //
@@ -318,6 +339,8 @@ const savefield_s mobj_fields[] = {
            SR_PutInt),
     SV_ROW(dummy_mobj, tunnel_hits, "tunnel_hits", 2, SFKIND_INDEX, 4, "mobjs", SR_MobjGetMobj,
            SR_MobjPutMobj),
+    SV_ROW(dummy_mobj, bprev, "block_place", 1, SFKIND_NUMERIC, 4, nullptr, SR_MobjGetBlockPlace,
+           SR_MobjPutBlockPlace),
     SV_END_ROWS,
 };
 
@@ -395,11 +418,27 @@ void CountRef(mobj_s *ref)
 
 void MobjFinalise()
 {
+    // Linking puts each object at the head of its block's list: the last
+    // of a block linked is the first of its list.
+    std::vector<mobj_s *> order;
     for (mobj_s *mo = mobjlisthead; mo; mo = mo->next)
+        order.push_back(mo);
+    auto place = [](const mobj_s *mo) {
+        const auto it = block_places.find(mo);
+        return it == block_places.end() ? 0 : it->second;
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const mobj_s *a, const mobj_s *b) { return place(a) > place(b); });
+    for (mobj_s *mo : order)
     {
         if (!mo->info)
             mo->info = mobjtypes.Lookup(0);
         P_SetThingPosition(mo);
+    }
+    block_places.clear();
+
+    for (mobj_s *mo = mobjlisthead; mo; mo = mo->next)
+    {
         CountRef(mo->tracer);
         CountRef(mo->source);
         CountRef(mo->target);
