@@ -18,6 +18,8 @@ cd "$(dirname "$0")/.."
 TARGETS="image wav ogg mus midi qsl onyx deh nodes wad rts"
 IWADS="/usr/share/games/doom/freedoom1.wad /usr/share/games/doom/freedoom2.wad"
 BUILD=build-fuzz
+# Save files: what the slot pages and the loader read of them.
+TARGETS="$TARGETS save"
 
 if [ $# -ne 2 ]; then
     echo "usage: $0 TARGET|all SECONDS" >&2
