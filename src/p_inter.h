@@ -6,10 +6,16 @@
 struct mobj_s;
 class damage_c;
 
+// The damage a record gives: its value, spread by its error through
+// P_RandomNegPos or toward its maximum through P_Random; never below 0.
+float P_DrawDamage(const damage_c *damage);
+
 // Hurts `target` by `damage`: `inflictor` is what hit it, `source` who is
 // to blame (either may be null); `weak` marks a hit on a weak spot.
 void P_DamageMobj(mobj_s *target, mobj_s *inflictor, mobj_s *source, float damage,
                   const damage_c *damtype, bool weak);
+// Kills the target: `source` (may be null) gets the credit.
+void P_KillMobj(mobj_s *source, mobj_s *target, const damage_c *damtype, bool weak);
 // Kills outright, as a teleport landing on the victim does.
 void P_TelefragMobj(mobj_s *victim, mobj_s *killer, const damage_c *damtype);
 // The toucher walked onto a pick-up item.
