@@ -149,7 +149,7 @@ mobj_s *DoLaunchProjectile(mobj_s *source, float tx, float ty, float tz, mobj_s 
         if (!(atk->flags & AF_PLAYER))
         {
             if (target->flags & MF_FUZZY)
-                angle += SignedAngle(static_cast<int64_t>(P_RandomNegPos()) << 20);
+                angle += SignedAngle(static_cast<int64_t>(P_RandomNegPos()) * (int64_t{1} << 20));
             if (target->visibility < 1.0f)
                 angle += SignedAngle((1.0f - target->visibility) *
                                      static_cast<float>(P_RandomNegPos() * 64));
@@ -597,7 +597,7 @@ void P_ActFaceTarget(mobj_s *mo)
 
     if (t->flags & MF_FUZZY)
     {
-        mo->angle += SignedAngle(static_cast<int64_t>(P_RandomNegPos()) << 21);
+        mo->angle += SignedAngle(static_cast<int64_t>(P_RandomNegPos()) * (int64_t{1} << 21));
         mo->vertangle += M_ATan(P_RandomNegPos() / 1024.0f);
     }
     if (t->visibility < 1.0f)
