@@ -6,11 +6,16 @@
 // weapon in hand with its ammunition, the shots fired and the items picked
 // up, and checks the world after every tic.
 //
+// With --hash the world hash of every tic goes to FILE, one line a tic,
+// so that runs can be compared with cmp. The last lines report the kills
+// of the first player and the damage it took.
+//
 //   playsim --iwad FILE [--input DEMOn | --script FILE] [--map NAME]
-//           [--skill N] [--tics N] [--check] [--report player]
+//           [--skill N] [--tics N] [--check] [--report player] [--hash FILE]
 //
 // A script line is "first last forward side turn buttons" (level tics,
 // inclusive); '#' starts a comment.
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -26,6 +31,7 @@
 #include "src/g_game.h"
 #include "src/p_setup.h"
 #include "src/p_weapon.h"
+#include "src/wi_stuff.h"
 #include "tests/support/play_check.h"
 #include "tests/support/play_input.h"
 #include "tests/support/play_world.h"
@@ -43,13 +49,14 @@ struct options_s
     int tics = -1;
     bool check = false;
     bool report_player = false;
+    std::string hash_file;
 };
 
 [[noreturn]] void Usage(const char *why)
 {
     fprintf(stderr, "playsim: %s\n", why);
     fprintf(stderr, "usage: playsim --iwad FILE [--input DEMOn | --script FILE] [--map NAME] "
-                    "[--skill N] [--tics N] [--check] [--report player]\n");
+                    "[--skill N] [--tics N] [--check] [--report player] [--hash FILE]\n");
     exit(2);
 }
 
@@ -79,6 +86,8 @@ options_s ParseOptions(int argc, char **argv)
             o.skill = atoi(value);
         else if (arg == "--tics")
             o.tics = atoi(value);
+        else if (arg == "--hash")
+            o.hash_file = value;
         else if (arg == "--report" && std::string(value) == "player")
             o.report_player = o.check = true;
         else
@@ -148,6 +157,28 @@ private:
     int shots = 0;
 };
 
+// The damage the player takes: every drop of its health and armour.
+class damage_taken_c
+{
+public:
+    void Observe(const player_s *p)
+    {
+        if (seen)
+        {
+            taken += std::max(0.0f, health - p->health);
+            taken += std::max(0.0f, armour - p->totalarmour);
+        }
+        seen = true;
+        health = p->health;
+        armour = p->totalarmour;
+    }
+    float Taken() const { return taken; }
+
+private:
+    bool seen = false;
+    float health = 0, armour = 0, taken = 0;
+};
+
 bool IwadHasEpisodes() { return !krag_test::MapNames().empty() && krag_test::MapNames()[0][0] == 'E'; }
 
 }  // namespace
@@ -201,10 +232,21 @@ int main(int argc, char **argv)
     if (o.report_player && reported)
         report.Print(0, reported);
 
+    FILE *hashes = nullptr;
+    if (!o.hash_file.empty() && !(hashes = fopen(o.hash_file.c_str(), "w")))
+        Usage(("cannot write " + o.hash_file).c_str());
+    damage_taken_c damage;
+    if (reported)
+        damage.Observe(reported);
+
     const auto start = std::chrono::steady_clock::now();
     for (int tic = 1; tic <= o.tics; tic++)
     {
         krag_test::RunPlayTic();
+        if (reported)
+            damage.Observe(reported);
+        if (hashes)
+            fprintf(hashes, "%d %016" PRIx64 "\n", tic, krag_test::HashWorld());
         if (o.report_player && reported)
             report.Observe(reported);
         if (o.check)
@@ -227,6 +269,11 @@ int main(int argc, char **argv)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     printf("%d tics in %.3f s: %.0f tics per second\n", o.tics, seconds,
            seconds > 0 ? o.tics / seconds : 0.0);
+    if (hashes)
+        fclose(hashes);
+    if (reported)
+        printf("kills %d of %d, damage taken %.1f\n", reported->killcount, wi_stats.total_kills,
+               damage.Taken());
     if (o.check)
         printf("invariants held\n");
     return 0;

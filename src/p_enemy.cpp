@@ -658,13 +658,13 @@ void P_ActPathCheck(mobj_s *mo)
     mo->movecount = 0;
 }
 
+int brain_spit_easy = 0;
+
 void P_ActBrainSpit(mobj_s *mo)
 {
-    // Shared by every brain and kept across levels: on the two easiest
-    // skills every second spit is skipped.
-    static int easy = 0;
-    easy ^= 1;
-    if (gameskill <= 1 && easy == 0)
+    // On the two easiest skills every second spit is skipped.
+    brain_spit_easy ^= 1;
+    if (gameskill <= 1 && brain_spit_easy == 0)
         return;
     P_ActRangeAttack(mo);
 }

@@ -11,6 +11,10 @@ struct mobj_s;
 // Monsters of different kinds fight each other.
 extern cvar_c g_aggression;
 
+// The boss brain's spit toggle, shared by every brain and kept across
+// levels.
+extern int brain_spit_easy;
+
 // One step in `movedir`, or along `angle` when following a path.
 bool P_Move(mobj_s *mo, bool path);
 // Chooses a new `movedir` toward the target or the supported friend.
