@@ -239,10 +239,14 @@ int main(int argc, char **argv)
     if (reported)
         damage.Observe(reported);
 
-    const auto start = std::chrono::steady_clock::now();
+    // Only the tics are timed: the hashes, reports and checks are the
+    // benchmark's own work.
+    std::chrono::steady_clock::duration ticking{};
     for (int tic = 1; tic <= o.tics; tic++)
     {
+        const auto before = std::chrono::steady_clock::now();
         krag_test::RunPlayTic();
+        ticking += std::chrono::steady_clock::now() - before;
         if (reported)
             damage.Observe(reported);
         if (hashes)
@@ -265,8 +269,7 @@ int main(int argc, char **argv)
         else
             printf("tic %6d hash %016" PRIx64 "\n", tic, krag_test::HashWorld());
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(ticking).count();
     printf("%d tics in %.3f s: %.0f tics per second\n", o.tics, seconds,
            seconds > 0 ? o.tics / seconds : 0.0);
     if (hashes)
