@@ -528,6 +528,3 @@ void P_ActTrackerFollow(mobj_s *) {}
 void P_ActTrackerStart(mobj_s *) {}
 void P_ActEffectTracker(mobj_s *) {}
 void P_ActHomeToSpot(mobj_s *) {}
-
-// not built yet: following a script's path; the object stands.
-void P_ActPathFollow(mobj_s *) {}

@@ -219,9 +219,3 @@ void P_ChangeThingSize(mobj_s *mo)
         FitIntoGap(tn->mo);
     }
 }
-
-// not built yet: no corpse is ever found to raise.
-mobj_s *P_MapFindCorpse(mobj_s *)
-{
-    return nullptr;
-}

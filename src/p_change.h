@@ -14,8 +14,9 @@ bool P_CheckSolidSectorMove(sector_s *sec, bool is_ceiling, float dh);
 bool P_SolidSectorMove(sector_s *sec, bool is_ceiling, float dh, int crush, bool nocarry);
 // Refits the things touching the object's sector after it changed height.
 void P_ChangeThingSize(mobj_s *mo);
-// A corpse the raiser, stepping along its direction, could bring back to
-// life, or null.
+
+// The finished corpse a resurrecting monster finds one step ahead along
+// its direction, or null; the corpse found stops sliding.
 mobj_s *P_MapFindCorpse(mobj_s *raiser);
 
 #endif

@@ -29,6 +29,8 @@
 #include "src/p_traverse.h"
 #include "src/r_defs.h"
 #include "src/r_point.h"
+#include "src/rad_defs.h"
+#include "src/rad_main.h"
 #include "src/s_sound.h"
 
 cvar_c g_aggression;
@@ -49,7 +51,16 @@ constexpr int diags[4] = {3, 1, 5, 7};
 // Path-following modes of `movedir`; the chase and meander steps know
 // only directions, so they take these for no direction.
 constexpr int PATH_TURNING = 9;
+constexpr int PATH_TURN_AGAIN = 10;
+constexpr int PATH_WALKING = 11;
 constexpr int PATH_LAST = 12;
+// About 15 degrees either way: beyond it a path follower turns on the spot.
+constexpr angle_t PATH_AIMED_LEFT = 0x0AAAAAB0;
+constexpr angle_t PATH_AIMED_RIGHT = 0xF5555550;
+// About 30 degrees either way: within it a walker keeps correcting.
+constexpr angle_t PATH_ON_COURSE_LEFT = 0x1555555D;
+constexpr angle_t PATH_ON_COURSE_RIGHT = 0xEAAAAAA2;
+constexpr angle_t TWO_DEGREES = 0x16C16C2;
 
 int NormalDir(int movedir) { return movedir > DI_NODIR && movedir <= PATH_LAST ? DI_NODIR : movedir; }
 
@@ -659,6 +670,58 @@ void P_ActPathCheck(mobj_s *mo)
 }
 
 int brain_spit_easy = 0;
+
+// Following a script's path: turn toward the next node, walk with small
+// corrections, and turn off at random for a few steps when blocked.
+void P_ActPathFollow(mobj_s *mo)
+{
+    if (!mo->path_trigger)
+        return;
+    if (RAD_CheckReachedTrigger(mo))
+    {
+        mo->movedir = mo->path_trigger ? PATH_TURNING : DI_NODIR;
+        return;
+    }
+
+    const rad_script_s *node = mo->path_trigger;
+    const angle_t to_node = R_PointToAngle(mo->x, mo->y, node->x, node->y);
+    const angle_t d = to_node - mo->angle;
+    switch (mo->movedir)
+    {
+    case PATH_TURNING:
+    case PATH_TURN_AGAIN:
+        if (d >= PATH_AIMED_LEFT && d < PATH_AIMED_RIGHT)
+        {
+            const angle_t step = static_cast<angle_t>(P_Random()) * 0x155555u;
+            mo->angle += static_cast<int32_t>(d) < 0 ? 0 - step : step;
+            return;
+        }
+        mo->movedir = PATH_WALKING;
+        mo->angle = to_node + TWO_DEGREES;
+        break;
+    case PATH_WALKING:
+        if (d <= PATH_ON_COURSE_LEFT)
+            mo->angle += TWO_DEGREES;
+        else if (d >= PATH_ON_COURSE_RIGHT)
+            mo->angle -= TWO_DEGREES;
+        else
+            mo->movedir = PATH_TURNING;
+        break;
+    default:
+        if (--mo->movecount > 0)
+            P_Move(mo, true);
+        else
+            mo->movedir = PATH_TURN_AGAIN;
+        return;
+    }
+
+    if (!P_Move(mo, true))
+    {
+        mo->movedir = PATH_LAST;
+        mo->angle = static_cast<angle_t>(P_Random()) << 24;
+        mo->movecount = (P_Random() & 7) + 1;
+    }
+}
 
 void P_ActBrainSpit(mobj_s *mo)
 {

@@ -3,6 +3,7 @@
 // between monsters.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "src/p_action.h"
 #include "src/p_blockmap.h"
 #include "src/p_enemy.h"
+#include "src/rad_defs.h"
 #include "tests/play/mobj_harness.h"
 
 namespace
@@ -266,6 +268,40 @@ TEST_F(ai_world_c, ASupporterAdoptsAFriendAndATypedSideSeesOtherSides)
     EXPECT_TRUE(P_ActLookForTargets(mo));
     EXPECT_EQ(mo->target, enemy);
     EXPECT_EQ(mo->next_state, &states[monster.chase_state]);
+}
+
+// A path follower turns toward its node, walks there correcting its
+// course, and on arrival at the last node leaves the path.
+TEST_F(ai_world_c, APathFollowerTurnsWalksAndArrives)
+{
+    rad_script_s node{};
+    node.x = 800;
+    node.y = 0;
+    node.half_x = node.half_y = 32;
+    node.half_z = -1;
+    mobj_s *mo = Monster(0, 0, ANG90);
+    mo->path_trigger = &node;
+    P_ActPathCheck(mo);
+    EXPECT_EQ(mo->movedir, 9);
+    EXPECT_EQ(mo->next_state, &states[monster.meander_state]);
+
+    bool walked = false;
+    int steps = 0;
+    for (; steps < 400 && mo->path_trigger; steps++)
+    {
+        const float x = mo->x;
+        P_ActPathFollow(mo);
+        if (mo->movedir == 11)
+        {
+            walked = true;
+            EXPECT_GT(mo->x, x) << "walking east, toward the node";
+            EXPECT_LT(std::fabs(static_cast<int32_t>(mo->angle) / 4294967296.0 * 360.0), 31.0);
+        }
+    }
+    EXPECT_TRUE(walked);
+    EXPECT_EQ(mo->path_trigger, nullptr) << "arrived within " << steps << " steps";
+    EXPECT_EQ(mo->movedir, 8);
+    EXPECT_NEAR(mo->x, 800, 32 + monster.radius + monster.speed);
 }
 
 }  // namespace
