@@ -4,6 +4,7 @@
 // boss spots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <set>
@@ -397,6 +398,99 @@ TEST_F(attack_world_c, ARemovedBossSpotIsNeverAimedAtAgain)
     EXPECT_EQ(brain_spots.number, 2);
     P_FreeShootSpots();
     EXPECT_EQ(brain_spots.number, -1);
+}
+
+TEST_F(attack_world_c, TripleSpawnsGoLeftBackAndRight)
+{
+    atk.attackstyle = ATK_TRIPLESPAWNER;
+    atk.spawned_thing = &plain;
+    atk.spawn_state = mobj_test::S_FOREVER;
+    atk.height = 0;
+    atk.flags = AF_PRESTEP;
+    gunner.rangeattack = &atk;
+    mobj_s *mo = Shooter();
+    P_ActRangeAttack(mo);
+    // Newest first: right (-90), back (180), left (+90).
+    const float reach = 4 + plain.radius + 1.5f * gunner.radius;
+    const float expected[3][2] = {{0, -reach}, {-reach, 0}, {0, reach}};
+    mobj_s *m = mobjlisthead;
+    for (int i = 0; i < 3; i++, m = m->next)
+    {
+        ASSERT_EQ(m->info, &plain);
+        EXPECT_NEAR(m->x, expected[i][0], 1e-3) << i;
+        EXPECT_NEAR(m->y, expected[i][1], 1e-3) << i;
+    }
+}
+
+TEST_F(attack_world_c, ASkullFlyChargesAlongItsFacingAndATrackerSitsBeforeItsTarget)
+{
+    atk.attackstyle = ATK_SKULLFLY;
+    atk.assault_speed = 20;
+    atk.initsound = &boom;
+    gunner.rangeattack = &atk;
+    mobj_s *mo = Shooter();
+    mo->angle = ANG90;
+    mobj_s *target = Spawn(&walker, 300, 0);
+    mo->SetTarget(target);
+    P_ActRangeAttack(mo);
+    EXPECT_TRUE(mo->flags & MF_SKULLFLY);
+    EXPECT_NEAR(mo->mom[0], 0, 1e-3) << "along its own facing, not at the target";
+    EXPECT_NEAR(std::sqrt(mo->mom[0] * mo->mom[0] + mo->mom[1] * mo->mom[1] + mo->mom[2] * mo->mom[2]),
+                20, 1e-3);
+    EXPECT_GT(mo->mom[2], 0) << "rising toward the target's middle";
+    ASSERT_EQ(sounds.started.size(), 1u);
+    EXPECT_EQ(sounds.started[0].sound, &boom);
+
+    // Without a target a monster only takes the flag; anything else does
+    // nothing at all.
+    mobj_s *idle = Shooter(500, 500);
+    P_ActRangeAttack(idle);
+    EXPECT_TRUE(idle->flags & MF_SKULLFLY);
+    EXPECT_EQ(idle->mom[0] + idle->mom[1] + idle->mom[2], 0);
+    idle->flags &= ~MF_SKULLFLY;
+    idle->extendedflags &= ~EF_MONSTER;
+    P_ActRangeAttack(idle);
+    EXPECT_FALSE(idle->flags & MF_SKULLFLY);
+
+    atk.attackstyle = ATK_TRACKER;
+    mobj_s *caster = Shooter(-300, 0);
+    target->angle = ANG180;
+    caster->SetTarget(target);
+    P_ActRangeAttack(caster);
+    ASSERT_NE(caster->tracer, nullptr);
+    EXPECT_EQ(caster->tracer->info, &shell);
+    EXPECT_EQ(caster->tracer->target, target);
+    EXPECT_EQ(caster->tracer->source, caster);
+    EXPECT_NEAR(caster->tracer->x, 300 - 24, 1e-3) << "24 before the target along its facing";
+    EXPECT_NEAR(caster->tracer->y, 0, 1e-3);
+}
+
+TEST_F(attack_world_c, TheDyingBrainFillsTheRoomWithExplosions)
+{
+    // The definitions own what they hold, so the rocket stays there.
+    mobjtype_c &rocket = *mobjtypes.Append(new mobjtype_c("BRAIN_DEATH_MISSILE"));
+    Make(rocket, "BRAIN_DEATH_MISSILE", mobj_test::S_FOREVER, 11, 8);
+    rocket.flags = MF_NOBLOCKMAP | MF_NOGRAVITY | MF_NOCLIP;
+    mobj_s *brain = Spawn(&gunner, 0, 0, 100);
+    const int before = CountObjects();
+    P_ActBrainScream(brain);
+    EXPECT_EQ(CountObjects() - before, 140) << "one every 4 units over 560";
+    for (mobj_s *m = mobjlisthead; m && m->info == &rocket; m = m->next)
+    {
+        EXPECT_EQ(m->source, brain);
+        EXPECT_NEAR(m->mom[0], (m->x - brain->x) * 0.02f, 1e-4);
+        EXPECT_FLOAT_EQ(m->mom[1], -0.25f);
+        EXPECT_GE(m->tics, 1);
+    }
+    P_ActBrainMissileExplode(mobjlisthead);
+    EXPECT_EQ(CountObjects() - before, 141);
+    for (mobj_s *m = mobjlisthead; m;)
+    {
+        mobj_s *next = m->next;
+        if (m->info == &rocket)
+            P_RemoveMobj(m);
+        m = next;
+    }
 }
 
 }  // namespace
