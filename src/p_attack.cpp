@@ -117,9 +117,11 @@ mobj_s *DoLaunchProjectile(mobj_s *source, float tx, float ty, float tz, mobj_s 
     const angle_t v = source->vertangle;
     const float x = source->x + M_Cos(a + ANG90) * atk->xoffset + M_Cos(a) * yoff * M_Cos(v);
     const float y = source->y + M_Sin(a + ANG90) * atk->xoffset + M_Sin(a) * yoff * M_Cos(v);
-    // A crouching body shoots from lower down.
-    const float z =
-        source->z + atk->height * (source->height / source->info->height) + M_Sin(v) * yoff;
+    // A crouching body shoots from lower down; a type of no height cannot
+    // crouch.
+    const float crouch =
+        source->info->height > 0 ? source->height / source->info->height : 1.0f;
+    const float z = source->z + atk->height * crouch + M_Sin(v) * yoff;
 
     mobj_s *proj = P_MobjCreateObject(x, y, z, type);
     proj->currentattack = atk;

@@ -493,4 +493,20 @@ TEST_F(attack_world_c, TheDyingBrainFillsTheRoomWithExplosions)
     }
 }
 
+// Content may give a shooter no height: its projectiles still start at a
+// finite height, the attack's own.
+TEST_F(attack_world_c, AShooterOfNoHeightLaunchesAtTheAttacksHeight)
+{
+    atk.attackstyle = ATK_PROJECTILE;
+    gunner.rangeattack = &atk;
+    gunner.height = 0;
+    mobj_s *mo = Shooter();
+    mo->SetTarget(Spawn(&walker, 600, 0));
+    P_ActRangeAttack(mo);
+    std::vector<mobj_s *> made = NewShells();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_TRUE(std::isfinite(made[0]->z));
+    EXPECT_NEAR(made[0]->z - made[0]->mom[2] / 2, atk.height, 1e-3);
+}
+
 }  // namespace
