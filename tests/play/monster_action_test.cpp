@@ -292,4 +292,28 @@ TEST_F(action_world_c, DyingByOwnHandTakesAllTheHealth)
     EXPECT_LE(mo->health, 0);
 }
 
+TEST_F(action_world_c, AThingThatAlmostStoppedStopsAndIdles)
+{
+    walker.idle_state = mobj_test::S_TICK;
+    struct row_s
+    {
+        float momx, momy;
+        bool idles;
+    } rows[] = {{0.05f, -0.06f, true}, {0.05f, 0.08f, false}, {-0.2f, 0, false}, {0, 0, true}};
+    for (const row_s &row : rows)
+    {
+        mobj_s *mo = Spawn(&walker, 0, 0);
+        mo->mom[0] = row.momx;
+        mo->mom[1] = row.momy;
+        mo->next_state = mo->state;
+        P_ActCheckMoving(mo);
+        EXPECT_EQ(mo->next_state == &states[mobj_test::S_TICK], row.idles) << row.momx << ", " << row.momy;
+        if (row.idles)
+            EXPECT_EQ(mo->mom[0] + mo->mom[1], 0);
+        else
+            EXPECT_EQ(mo->mom[0], row.momx);
+        P_RemoveMobj(mo);
+    }
+}
+
 }  // namespace
