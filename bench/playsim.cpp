@@ -33,6 +33,7 @@
 #include "qsl/weapons.h"
 #include "src/e_player.h"
 #include "src/g_game.h"
+#include "src/p_mobj.h"
 #include "src/p_setup.h"
 #include "src/p_weapon.h"
 #include "src/wi_stuff.h"
@@ -326,5 +327,8 @@ int main(int argc, char **argv)
                damage.Taken());
     if (o.check)
         printf("invariants held\n");
+    // Removed objects wait in a queue that goes with the program's statics:
+    // freed here so that a sanitizer build's leak check counts real leaks.
+    P_RemoveAllMobjs();
     return 0;
 }
