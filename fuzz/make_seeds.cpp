@@ -6,9 +6,9 @@
 // OUTDIR/<target>/ gets, per target: every level as a one-level WAD (nodes,
 // and the smallest few for wad), MIDI songs as they are (midi) and turned
 // into MUS scores (mus), every DEHACKED lump (deh), every definition file
-// and Boom lump with its kind byte (qsl), sounds as PCM and ADPCM WAV files
-// (wav), a few Ogg Vorbis streams (ogg), and flats saved as PNG, JPEG and
-// TGA pictures (image).
+// and Boom lump with its kind byte (qsl), our radius scripts (rts), sounds
+// as PCM and ADPCM WAV files (wav), a few Ogg Vorbis streams (ogg), and
+// flats saved as PNG, JPEG and TGA pictures (image).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -477,7 +477,8 @@ int main(int argc, char **argv)
         return 2;
     }
     std::string out = argv[1];
-    const char *targets[] = { "wad", "nodes", "mus", "midi", "deh", "qsl", "wav", "ogg", "image" };
+    const char *targets[] = { "wad", "nodes", "mus", "midi", "deh", "qsl", "wav", "ogg", "image",
+                              "rts" };
     mkdir(out.c_str(), 0755);
     for (const char *t : targets)
         mkdir((out + "/" + t).c_str(), 0755);
@@ -493,6 +494,8 @@ int main(int argc, char **argv)
             int kind = KindOfDefinitionText(text);
             if (kind >= 0)
                 WriteSeed(out + "/qsl", name, (uint8_t)kind, text);
+            else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".rts") == 0)
+                WriteSeed(out + "/rts", name, 0, text, false);
         }
         closedir(dir);
     }
