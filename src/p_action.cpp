@@ -519,12 +519,3 @@ void P_ActMoveUp(mobj_s *mo)
 }
 
 void P_ActStopMoving(mobj_s *mo) { mo->mom[0] = mo->mom[1] = mo->mom[2] = 0; }
-
-// not built yet: projectile guidance and trackers; the actions do nothing.
-void P_ActHomingProjectile(mobj_s *) {}
-void P_ActCreateSmokeTrail(mobj_s *) {}
-void P_ActTrackerActive(mobj_s *) {}
-void P_ActTrackerFollow(mobj_s *) {}
-void P_ActTrackerStart(mobj_s *) {}
-void P_ActEffectTracker(mobj_s *) {}
-void P_ActHomeToSpot(mobj_s *) {}

@@ -252,7 +252,7 @@ TEST_F(MonsterFreedoom2, AMonsterPushingADoorGetsThroughByTheDraw)
     RecordProperty("got_through_of_256", got_through);
 }
 
-TEST_F(MonsterFreedoom2, TheBossBrainSpitsOnlyAtItsSpots)
+TEST_F(MonsterFreedoom2, TheBossBrainSpitsOnlyAtItsSpotsAndItsCubesMakeMonsters)
 {
     ASSERT_TRUE(krag_test::StartNewGame("MAP30", 2));
     const mobjtype_c *spot_type = mobjtypes.Lookup("BRAIN_SPAWNSPOT");
@@ -275,20 +275,41 @@ TEST_F(MonsterFreedoom2, TheBossBrainSpitsOnlyAtItsSpots)
         P_SetMobjState(shooter, shooter->info->chase_state);
     }
 
-    std::set<const mobj_s *> seen, aimed_at;
+    // A cube is new when it was not in the list a tic before: burst cubes
+    // are freed and their memory may serve a later one.
+    std::set<const mobj_s *> previous, aimed_at, monsters;
+    for (mobj_s *mo = mobjlisthead; mo; mo = mo->next)
+        if (mo->extendedflags & EF_MONSTER)
+            monsters.insert(mo);
+    const std::set<std::string> kinds = {"IMP",       "DEMON",       "SPECTRE",  "PAIN_ELEMENTAL",
+                                         "CACODEMON", "ARCHVILE",    "REVENANT", "ARACHNOTRON",
+                                         "MANCUBUS",  "HELL_KNIGHT", "BARON_OF_HELL"};
+    int cubes = 0, made = 0;
     for (int tic = 0; tic < 35 * 60; tic++)
     {
         krag_test::RunPlayTic();
+        std::set<const mobj_s *> current;
         for (mobj_s *mo = mobjlisthead; mo; mo = mo->next)
         {
-            if (mo->info != cube->implicit_thing || seen.count(mo))
+            // A monster that was not there before came from a cube.
+            if ((mo->extendedflags & EF_MONSTER) && monsters.insert(mo).second)
+            {
+                made++;
+                EXPECT_TRUE(kinds.count(mo->info->name)) << mo->info->name << " at tic " << tic;
+            }
+            if (mo->info != cube->implicit_thing)
                 continue;
-            seen.insert(mo);
+            current.insert(mo);
+            if (previous.count(mo))
+                continue;
+            cubes++;
             EXPECT_TRUE(spots.count(mo->target)) << "a cube at tic " << tic;
             aimed_at.insert(mo->target);
         }
+        previous = current;
     }
-    EXPECT_GE(seen.size(), 8u) << "a spit every 150 tics";
+    EXPECT_GE(cubes, 12) << "a spit every 150 tics";
+    EXPECT_GE(made, 5) << "the cubes that reached their spot made monsters";
     EXPECT_GE(aimed_at.size(), 3u) << "the spots are chosen at random";
 }
 
