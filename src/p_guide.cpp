@@ -10,6 +10,7 @@
 #include "src/m_misc.h"
 #include "src/m_random.h"
 #include "src/p_action.h"
+#include "src/p_attack.h"
 #include "src/p_blockmap.h"
 #include "src/p_geometry.h"
 #include "src/p_inter.h"
@@ -21,10 +22,6 @@
 
 namespace
 {
-
-// Extended flag of a projectile launched at a target that has not made its
-// first homing step yet; the attacks set it at launch.
-constexpr int EF_FIRST_TRACE = 0x40;
 
 // How far in front of its target a tracker sits, and how far behind it the
 // effect tracker's burst goes off.
