@@ -171,6 +171,9 @@ bool read_sample(FILE *file, Sample &sample, const char *name, bool extension, i
     sample.scale_factor = le16(header + 58);
     sample.exclusive_class = extension ? header[63] : 0;
 
+    // Every pitch is a ratio to the root frequency and the recording rate.
+    if (sample.root_freq <= 0 || sample.sample_rate == 0)
+        return false;
     if (length_bytes > MAX_SAMPLE_BYTES)
         return false;
     bool wide = sample.modes & MODES_16BIT;
@@ -228,6 +231,13 @@ bool read_sample(FILE *file, Sample &sample, const char *name, bool extension, i
     sample.loop_start = static_cast<int32_t>((loop_start << 12) | ((fractions & 15) << 8));
     sample.loop_end = static_cast<int32_t>((loop_end << 12) | ((fractions >> 4) << 8));
     sample.data_length = static_cast<int32_t>(trimmed << 12);
+    // A loop end's fraction may not reach past the last value.
+    if (sample.loop_end > sample.data_length)
+    {
+        sample.loop_end = sample.data_length;
+        if (sample.loop_start >= sample.loop_end)
+            sample.modes &= ~MODES_LOOPING;
+    }
 
     if (sample.note_to_use && !(sample.modes & MODES_LOOPING))
         pre_resample(&sample);
