@@ -91,6 +91,11 @@ TEST_F(instrument_test, BadPatchesAreRefusedWithTheirReason)
     huge.stated_length = 0x7FFFFFFF;
     patch_sample_s too_long = s;
     too_long.stated_length = 2000000; // within the stated bound, but more than a sample can hold
+    // Every pitch divides by these two.
+    patch_sample_s no_root = s;
+    no_root.root_freq = 0;
+    patch_sample_s no_rate = s;
+    no_rate.rate = 0;
     struct case_s
     {
         const char *what;
@@ -107,6 +112,8 @@ TEST_F(instrument_test, BadPatchesAreRefusedWithTheirReason)
         {"truncated data", good.substr(0, good.size() - 1), "Error reading sample 0"},
         {"huge length", MakePatch({s, huge}), "Error reading sample 1"},
         {"too long", MakePatch({too_long}), "Error reading sample 0"},
+        {"root frequency 0", MakePatch({s, no_root}), "Error reading sample 1"},
+        {"recording rate 0", MakePatch({no_rate}), "Error reading sample 0"},
     };
     for (const case_s &c : cases)
     {

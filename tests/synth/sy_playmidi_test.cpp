@@ -410,6 +410,15 @@ TEST_F(playback_test, PlainLoopedAndPingPongSamplesRenderToTheirRules)
     EXPECT_EQ(out[99], 10000);
     EXPECT_EQ(out[100], 10000);
 
+    // A step that truncated to nothing still moves on to the end.
+    vp.status = VOICE_ON;
+    vp.sample_offset = 0;
+    vp.sample_increment = 0;
+    count = 50;
+    resample_voice(v, &count);
+    EXPECT_EQ(count, 50);
+    EXPECT_EQ(vp.sample_offset, 50);
+
     // A forward loop between values 20 and 40 keeps coming back.
     Sample &sp = *vp.sample;
     sp.modes |= MODES_LOOPING;
@@ -417,6 +426,7 @@ TEST_F(playback_test, PlainLoopedAndPingPongSamplesRenderToTheirRules)
     sp.loop_end = 40 << 12;
     vp.status = VOICE_ON;
     vp.sample_offset = 0;
+    vp.sample_increment = 4096;
     count = 100;
     out = resample_voice(v, &count);
     EXPECT_EQ(count, 100);
