@@ -884,7 +884,7 @@ int CON_GetWipePos(bool *active)
     return conwipepos;
 }
 
-// not built yet: drawing the console panel needs the HUD drawing.
-void CON_Drawer()
+bool CON_CursorShown()
 {
+    return con_cursor < 16;
 }

@@ -50,6 +50,11 @@ void CON_HandleKey(int key, bool shift, bool ctrl);
 void CON_Ticker();
 // Draws the console panel over the frame.
 void CON_Drawer();
+// Draws the frame-rate box (and the view's position) when asked for.
+void CON_ShowFPS();
+// The console's font and background style, found once; the glyph metrics
+// for the screen width.
+void CON_SetupFont();
 
 // The key binding that opens and closes the console.
 extern int key_console;
@@ -74,6 +79,8 @@ const char *CON_GetHistory(int index);
 // -1 at the bottom, else the newest line shown.
 int CON_GetBottomRow();
 bool CON_IsVisible();
+// The blinking cursor is in its visible half.
+bool CON_CursorShown();
 // The slide's position, 0 closed to 12 open, and whether it runs.
 int CON_GetWipePos(bool *active);
 

@@ -15,4 +15,8 @@ bool P_SolidSectorMove(sector_s *sec, bool is_ceiling, float dh, int crush, bool
 // Refits the things touching the object's sector after it changed height.
 void P_ChangeThingSize(mobj_s *mo);
 
+// The finished corpse a resurrecting monster finds one step ahead along
+// its direction, or null; the corpse found stops sliding.
+mobj_s *P_MapFindCorpse(mobj_s *raiser);
+
 #endif

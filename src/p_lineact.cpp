@@ -2,6 +2,8 @@
 // effects the type names, in their fixed order.
 #include "src/p_lineact.h"
 
+#include <utility>
+
 #include "qsl/lines.h"
 #include "qsl/things.h"
 #include "src/con_main.h"
@@ -13,6 +15,8 @@
 #include "src/p_setup.h"
 #include "src/p_spec.h"
 #include "src/p_switch.h"
+#include "src/p_telept.h"
+#include "src/rad_main.h"
 #include "src/r_defs.h"
 #include "src/s_music.h"
 #include "src/s_sound.h"
@@ -126,6 +130,67 @@ void PlayRemoteSound(sfx_s *sound, mobj_s *thing, int tag)
         S_StartFX(sound, SNCAT_LEVEL, &sec->sfx_origin, 0);
 }
 
+bool PhysicsSet(float value) { return value != FLO_UNUSED; }
+
+// The colourmap and physics the type gives the tagged sectors; true when
+// the type gives any and a tagged sector exists.
+bool SetRegionPhysics(const linetype_c *type, int tag)
+{
+    bool done = false;
+    for (sector_s *sec = P_FindSectorFromTag(tag); sec; sec = sec->tag_next)
+    {
+        region_properties_s &p = sec->props;
+        if (type->use_colourmap)
+        {
+            p.colourmap = type->use_colourmap;
+            done = true;
+        }
+        const std::pair<float, float *> fields[] = {{type->gravity, &p.gravity},
+                                                    {type->friction, &p.friction},
+                                                    {type->viscosity, &p.viscosity},
+                                                    {type->drag, &p.drag}};
+        for (const auto &f : fields)
+            if (PhysicsSet(f.first))
+            {
+                *f.second = f.first;
+                done = true;
+            }
+    }
+    return done;
+}
+
+bool LineAndSectorEffects(line_s *line, const linetype_c *type, int tag)
+{
+    bool done = false;
+    if (type->line_effect)
+    {
+        if (tag == 0)
+            P_LineEffect(line, line, type);
+        else
+            for (int i = 0; i < numlines; i++)
+                if (lines[i].tag == tag)
+                    P_LineEffect(&lines[i], line, type);
+        done = true;
+    }
+    if (type->sector_effect)
+    {
+        if (tag == 0)
+        {
+            sector_s *sec = (type->special_flags & LINSP_BackSector) ? line->backsector
+                                                                     : line->frontsector;
+            if (sec)
+                P_SectorEffect(sec, line, type);
+        }
+        else
+            ForTaggedSectors(tag, [&](sector_s *sec) {
+                P_SectorEffect(sec, line, type);
+                return true;
+            });
+        done = true;
+    }
+    return done;
+}
+
 // What the effects did: something acted, the activation sound played,
 // or the activation ended early (nothing more may happen).
 struct effects_result_s
@@ -147,6 +212,9 @@ effects_result_s RunEffects(line_s *line, const linetype_c *type, int tag, mobj_
     else if (type->l.type != LITE_NONE)
         r.done |= ForTaggedSectors(tag, [&](sector_s *sec) { return EV_Lights(sec, &type->l); });
 
+    if (type->t.teleport)
+        r.done |= EV_Teleport(line, tag, thing, &type->t);
+
     switch (type->e_exit)
     {
     case EXIT_NORMAL:
@@ -165,6 +233,12 @@ effects_result_s RunEffects(line_s *line, const linetype_c *type, int tag, mobj_
         break;
     }
 
+    if (type->d.dodonut)
+        r.done |= ForTaggedSectors(tag, [&](sector_s *sec) {
+            return EV_DoDonut(sec, type->d.d_sfxout, type->d.d_sfxoutstop, type->d.d_sfxin,
+                              type->d.d_sfxinstop);
+        });
+
     r.done |= DoPlanePart(&type->f, type, tag, line, thing);
     r.done |= DoPlanePart(&type->c, type, tag, line, thing);
 
@@ -181,6 +255,18 @@ effects_result_s RunEffects(line_s *line, const linetype_c *type, int tag, mobj_
         for (int i = 0; tag != 0 && i < numlines; i++)
             if (lines[i].tag == tag && &lines[i] != line)
                 r.done |= EV_DoSlider(&lines[i], line, thing, type);
+    }
+
+    if (tag > 0)
+        r.done |= SetRegionPhysics(type, tag);
+
+    if (line)
+        r.done |= LineAndSectorEffects(line, type, tag);
+
+    if (tag > 0 && type->trigger_effect != 0)
+    {
+        RAD_EnableByTag(thing, tag, type->trigger_effect < 0);
+        r.done = true;
     }
 
     if (tag > 0 && type->ambient_sfx)

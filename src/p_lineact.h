@@ -23,4 +23,15 @@ void P_RemoteActivation(mobj_s *thing, int typenum, int tag, int side, int metho
 bool P_ActivateSpecialLine(line_s *line, const linetype_c *type, int tag, mobj_s *thing,
                            bool can_reach, bool no_care_who);
 
+struct sector_s;
+// The type's wall effects on `target`, measured by `source` (the activated
+// line): translucency, scrolling, blocking, scale, skew and lighting.
+void P_LineEffect(line_s *target, line_s *source, const linetype_c *type);
+// The type's sector effects on `sec`, measured by `line`: lighting,
+// scrolling, pushing, friction, forces, resets, alignment and scale.
+void P_SectorEffect(sector_s *sec, line_s *line, const linetype_c *type);
+// Adds (dx, dy) per tic to the scroll of the target's surfaces that the
+// parts (line-part bits) choose, and makes the line scroll.
+void P_AddLineScroll(line_s *target, int parts, float dx, float dy);
+
 #endif

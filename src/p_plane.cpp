@@ -137,82 +137,14 @@ void ApplyArrival(plane_move_s *pm)
         R_ComputeSkyHeights();
 }
 
-void SetDirection(plane_move_s *pm)
+// The image (and sector type) the mover gives its surface by its
+// TEXTURE: a flat name, "-" (a neighbour at the destination height) or "+"
+// (from the model). True when a neighbour or model was found, whose change
+// a closing plane makes at once.
+bool FindTextureChange(plane_move_s *pm, sector_s *model)
 {
     const movplanedef_c *def = pm->type;
-    if (pm->destheight > pm->startheight)
-    {
-        pm->direction = +1;
-        pm->speed = def->speed_up < 0 ? pm->destheight - pm->startheight : def->speed_up;
-    }
-    else
-    {
-        pm->direction = -1;
-        pm->speed = def->speed_down < 0 ? pm->startheight - pm->destheight : def->speed_down;
-    }
-}
-
-plane_move_s *&MoverSlot(sector_s *sec, bool is_ceiling)
-{
-    return is_ceiling ? sec->ceil_move : sec->floor_move;
-}
-
-plane_move_s *SetupSectorAction(sector_s *sec, const movplanedef_c *def, sector_s *model)
-{
-    plane_move_s *pm = new plane_move_s{};
-    pm->is_ceiling = def->is_ceiling;
-    MoverSlot(sec, def->is_ceiling) = pm;
-    pm->crush = def->crush_damage;
-    pm->sfxstarted = false;
-    pm->type = def;
-    pm->sector = sec;
-
-    const float start_now = SurfaceHeight(sec, def->is_ceiling);
-    pm->destheight = HeightReference(def->destref, sec, model) + def->dest;
-    if (def->type == MOV_CONTINUOUS || def->type == MOV_PLAT || def->type == MOV_TOGGLE)
-        pm->startheight = HeightReference(def->otherref, sec, model) + def->other;
-    else
-        pm->startheight = start_now;
-
-    // The definitions keep WAIT_TIME (a delayed start) in postwait and
-    // PAUSE_TIME (the wait at an end) in prewait.
-    if (def->postwait)
-    {
-        pm->direction = 0;
-        pm->waited = def->postwait;
-        pm->speed = def->speed_up;
-    }
-    else if (def->type == MOV_CONTINUOUS)
-    {
-        if (P_Random() & 1)
-        {
-            pm->direction = +1;
-            pm->speed = def->speed_up;
-        }
-        else
-        {
-            pm->direction = -1;
-            pm->speed = def->speed_down;
-        }
-    }
-    else if (pm->destheight == pm->startheight)
-    {
-        MoverSlot(sec, def->is_ceiling) = nullptr;
-        delete pm;
-        return nullptr;
-    }
-    else
-        SetDirection(pm);
-
-    pm->tag = sec->tag;
-    pm->new_image = SurfaceImage(sec, def->is_ceiling);
-    pm->newspecial = -1;
-    pm->is_elevator = def->type == MOV_ELEVATOR;
-    pm->elevheight = sec->c_h - sec->f_h;
-    if (pm->is_elevator)
-        sec->floor_move = sec->ceil_move = pm;
-    PlaySound(def->sfxstart, sec);
-
+    sector_s *sec = pm->sector;
     sector_s *found = nullptr;
     bool modelled = false;
     if (std::strcmp(def->tex, "-") == 0)
@@ -237,17 +169,31 @@ plane_move_s *SetupSectorAction(sector_s *sec, const movplanedef_c *def, sector_
     else if (def->tex[0])
         pm->new_image = W_ImageLookup(def->tex, INS_Flat, 0);
 
-    if (modelled && found)
-    {
-        pm->new_image = SurfaceImage(found, def->is_ceiling);
-        pm->newspecial = found->props.special ? found->props.special->number : 0;
-        const bool closing = def->is_ceiling ? pm->direction == -1 : pm->direction == +1;
-        if (closing)
-            ApplyArrival(pm);
-    }
+    if (!modelled || !found)
+        return false;
+    pm->new_image = SurfaceImage(found, def->is_ceiling);
+    pm->newspecial = found->props.special ? found->props.special->number : 0;
+    return true;
+}
 
-    active_planes.push_back(pm);
-    return pm;
+void SetDirection(plane_move_s *pm)
+{
+    const movplanedef_c *def = pm->type;
+    if (pm->destheight > pm->startheight)
+    {
+        pm->direction = +1;
+        pm->speed = def->speed_up < 0 ? pm->destheight - pm->startheight : def->speed_up;
+    }
+    else
+    {
+        pm->direction = -1;
+        pm->speed = def->speed_down < 0 ? pm->startheight - pm->destheight : def->speed_down;
+    }
+}
+
+plane_move_s *&MoverSlot(sector_s *sec, bool is_ceiling)
+{
+    return is_ceiling ? sec->ceil_move : sec->floor_move;
 }
 
 int MovePlainPlane(plane_move_s *pm, float dest, int crush)
@@ -427,7 +373,7 @@ bool BuildStairs(sector_s *first, const movplanedef_c *def)
             continue;
         const float step = def->dest;
         const image_c *image = sec->floor.image;
-        plane_move_s *pm = SetupSectorAction(sec, def, sec);
+        plane_move_s *pm = P_SetupSectorAction(sec, def, sec);
         if (!pm)
             continue;
         started = true;
@@ -451,7 +397,7 @@ bool BuildStairs(sector_s *first, const movplanedef_c *def)
             }
             if (!next)
                 break;
-            plane_move_s *step_pm = SetupSectorAction(next, def, next);
+            plane_move_s *step_pm = P_SetupSectorAction(next, def, next);
             if (!step_pm)
                 break;
             step_pm->destheight = height;
@@ -464,6 +410,86 @@ bool BuildStairs(sector_s *first, const movplanedef_c *def)
 }
 
 }  // namespace
+
+plane_move_s *P_SetupSectorAction(sector_s *sec, const movplanedef_c *def, sector_s *model,
+                                  bool *changed_only)
+{
+    if (changed_only)
+        *changed_only = false;
+    plane_move_s *pm = new plane_move_s{};
+    pm->is_ceiling = def->is_ceiling;
+    MoverSlot(sec, def->is_ceiling) = pm;
+    pm->crush = def->crush_damage;
+    pm->sfxstarted = false;
+    pm->type = def;
+    pm->sector = sec;
+
+    const float start_now = SurfaceHeight(sec, def->is_ceiling);
+    pm->destheight = HeightReference(def->destref, sec, model) + def->dest;
+    if (def->type == MOV_CONTINUOUS || def->type == MOV_PLAT || def->type == MOV_TOGGLE)
+        pm->startheight = HeightReference(def->otherref, sec, model) + def->other;
+    else
+        pm->startheight = start_now;
+
+    // The definitions keep WAIT_TIME (a delayed start) in postwait and
+    // PAUSE_TIME (the wait at an end) in prewait.
+    if (def->postwait)
+    {
+        pm->direction = 0;
+        pm->waited = def->postwait;
+        pm->speed = def->speed_up;
+    }
+    else if (def->type == MOV_CONTINUOUS)
+    {
+        if (P_Random() & 1)
+        {
+            pm->direction = +1;
+            pm->speed = def->speed_up;
+        }
+        else
+        {
+            pm->direction = -1;
+            pm->speed = def->speed_down;
+        }
+    }
+    else if (pm->destheight == pm->startheight)
+    {
+        // A part that only changes the texture (and type) does so now.
+        MoverSlot(sec, def->is_ceiling) = nullptr;
+        if (def->tex[0])
+        {
+            pm->new_image = SurfaceImage(sec, def->is_ceiling);
+            pm->newspecial = -1;
+            FindTextureChange(pm, model);
+            ApplyArrival(pm);
+            if (changed_only)
+                *changed_only = true;
+        }
+        delete pm;
+        return nullptr;
+    }
+    else
+        SetDirection(pm);
+
+    pm->tag = sec->tag;
+    pm->new_image = SurfaceImage(sec, def->is_ceiling);
+    pm->newspecial = -1;
+    pm->is_elevator = def->type == MOV_ELEVATOR;
+    pm->elevheight = sec->c_h - sec->f_h;
+    if (pm->is_elevator)
+        sec->floor_move = sec->ceil_move = pm;
+    PlaySound(def->sfxstart, sec);
+
+    if (FindTextureChange(pm, model))
+    {
+        const bool closing = def->is_ceiling ? pm->direction == -1 : pm->direction == +1;
+        if (closing)
+            ApplyArrival(pm);
+    }
+
+    active_planes.push_back(pm);
+    return pm;
+}
 
 bool EV_DoPlane(sector_s *sec, const movplanedef_c *def, sector_s *model)
 {
@@ -510,7 +536,8 @@ bool EV_DoPlane(sector_s *sec, const movplanedef_c *def, sector_s *model)
         return false;
     if (def->type == MOV_ELEVATOR && sec->ceil_move)
         return false;
-    return SetupSectorAction(sec, def, model) != nullptr;
+    bool changed_only = false;
+    return P_SetupSectorAction(sec, def, model, &changed_only) != nullptr || changed_only;
 }
 
 bool EV_ManualPlane(line_s *line, mobj_s *thing, const movplanedef_c *def)

@@ -6,6 +6,7 @@
 class movplanedef_c;
 class sliding_door_c;
 class image_c;
+struct sfx_s;
 struct sector_s;
 struct line_s;
 
@@ -60,6 +61,15 @@ class linetype_c;
 // sector whose heights and images a trigger reference means, or null.
 // True when something started, resumed or stopped.
 bool EV_DoPlane(sector_s *sec, const movplanedef_c *def, sector_s *model);
+// Creates one mover by the part on the sector, or none when it has no way
+// to go; a part that only changes its surface's texture (and type) makes
+// the change at once and sets *changed_only. `model` may be null.
+plane_move_s *P_SetupSectorAction(sector_s *sec, const movplanedef_c *def, sector_s *model,
+                                  bool *changed_only = nullptr);
+// A donut: the pillar sector sinks to the floor around its ring, and the
+// ring rises to it with its texture. The sounds in the order out, out-stop,
+// in, in-stop. False when it cannot start.
+bool EV_DoDonut(sector_s *pillar, sfx_s *out, sfx_s *out_stop, sfx_s *in, sfx_s *in_stop);
 // A door used directly: its sector is the line's back sector; a moving
 // door of the same kind reverses. `thing` may be null.
 bool EV_ManualPlane(line_s *line, mobj_s *thing, const movplanedef_c *def);

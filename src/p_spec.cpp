@@ -115,70 +115,8 @@ void P_SectorChangeSpecial(sector_s *sec, int type)
     sec->props.special = P_LookupSectorType(sec->props.type);
 }
 
-void P_SpawnSpecials1()
-{
-    P_ClearButtons();
-    for (int i = 0; i < numlines; i++)
-    {
-        line_s *ld = &lines[i];
-        if (!ld->special)
-        {
-            ld->count = 0;
-            continue;
-        }
-        if (!G_CheckWhenAppear(ld->special->appear))
-        {
-            ld->special = nullptr;
-            ld->count = 0;
-            continue;
-        }
-        ld->count = ld->special->count;
-    }
-}
-
-void P_SpawnSpecials2(int)
-{
-    for (int i = 0; i < numsectors; i++)
-    {
-        sector_s *sec = &sectors[i];
-        const sectortype_c *type = sec->props.special;
-        if (!type)
-            continue;
-        if (!G_CheckWhenAppear(type->appear))
-        {
-            P_SectorChangeSpecial(sec, 0);
-            continue;
-        }
-        if (type->l.type != LITE_NONE)
-            EV_Lights(sec, &type->l);
-        if (type->ambient_sfx)
-            P_AddAmbientSFX(sec, type->ambient_sfx);
-        if (type->f.type != MOV_NONE)
-            EV_DoPlane(sec, &type->f, sec);
-        if (type->c.type != MOV_NONE)
-            EV_DoPlane(sec, &type->c, sec);
-    }
-}
-
-// not built yet: the active specials; there are none to destroy.
-void P_DestroyAllForces()
-{
-}
-
-
 // How far a sliding door stands open, for drawing; 0 while it is shut.
 float P_SliderOpening(const line_s *ld)
 {
     return ld->slider_move ? ld->slider_move->opening : 0;
-}
-
-// not built yet: scrolling, sector damage and the level timer; only the buttons run.
-void P_UpdateSpecials()
-{
-    P_UpdateButtons();
-}
-
-// not built yet: sector specials under players; no sector hurts or counts a secret.
-void P_PlayerInSpecialSector(player_s *, sector_s *)
-{
 }

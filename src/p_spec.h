@@ -3,8 +3,23 @@
 #ifndef KRAG_P_SPEC_H
 #define KRAG_P_SPEC_H
 
+#include <vector>
+
 struct player_s;
 struct sector_s;
+struct line_s;
+
+// Lines and sectors whose surfaces scroll every tic, each once.
+extern std::vector<line_s *> active_line_anims;
+extern std::vector<sector_s *> active_sector_anims;
+void P_AddSpecialLine(line_s *ld);
+void P_AddSpecialSector(sector_s *sec);
+
+// The deathmatch level timer: on, and the tics left.
+extern bool levelTimer;
+extern int levelTimeCount;
+// Level start: no scrolling yet, and the timer from "-avg" or "-timer".
+void P_StartLevelSpecials();
 
 // Level start, before the things spawn: the specials of lines and sectors
 // and the extra floors.
@@ -18,9 +33,6 @@ void P_DestroyAllLights();
 void P_DestroyAllPlanes();
 void P_DestroyAllSliders();
 void P_DestroyAllAmbientSFX();
-
-struct sector_s;
-struct line_s;
 
 // Height searches around a sector. `ref` is a reference point
 // (heightref_e) of the surrounding kind.
@@ -37,15 +49,14 @@ sector_s *P_GetNextSector(const line_s *line, const sector_s *sec, bool ignore_s
 // Sets the sector's type number (negative becomes 0) and its definition.
 void P_SectorChangeSpecial(sector_s *sec, int type);
 
-// Once a tic, after the ambient sounds: scrolling, sector damage, level
-// specials and buttons.
+// Once a tic, after the ambient sounds: the level timer, scrolling and
+// buttons.
 void P_UpdateSpecials();
 
 // The effects of the sector the player stands in (or of its extra floors).
 void P_PlayerInSpecialSector(player_s *player, sector_s *sec);
 
-#endif
-
-struct line_s;
 // How far the sliding door on the line has opened, 0 closed.
 float P_SliderOpening(const line_s *ld);
+
+#endif

@@ -7,8 +7,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "qsl/planes.h"
-#include "qsl/sectors.h"
 #include "qsl/states.h"
 #include "qsl/things.h"
 #include "src/e_player.h"
@@ -210,11 +208,7 @@ void VisitWorld(world_visitor_c &v)
     {
         v.Float("sector", i, "floor", sectors[i].f_h);
         v.Float("sector", i, "ceiling", sectors[i].c_h);
-        // Flickering and flashing lights draw from the cosmetic random,
-        // which no new game resets: they are not part of the game state.
-        const sectortype_c *type = sectors[i].props.special;
-        if (!type || (type->l.type != LITE_FLICKER && type->l.type != LITE_FLASH))
-            v.Int("sector", i, "light", sectors[i].props.lightlevel);
+        v.Int("sector", i, "light", sectors[i].props.lightlevel);
     }
     for (const player_s *p : players)
     {
