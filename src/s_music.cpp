@@ -12,6 +12,7 @@
 #include "src/e_dirs.h"
 #include "src/i_system.h"
 #include "src/m_misc.h"
+#include "src/s_mixer.h"
 #include "src/s_mus_out.h"
 #include "src/s_ogg.h"
 #include "src/s_sound.h"
@@ -49,6 +50,32 @@ void I_ShutdownMusic()
     if (music_player && music_player == w32_mus_player_c::current)
         music_player = nullptr;
     I_ShutdownMUS();
+}
+
+void queue_player_c::StopQueue()
+{
+    if (queued)
+        S_QueueStop();
+    queued = false;
+}
+
+void queue_player_c::Stop()
+{
+    StopQueue();
+    if (status == MUSIC_PLAYING || status == MUSIC_PAUSED)
+        status = MUSIC_STOPPED;
+}
+
+void queue_player_c::Pause()
+{
+    if (status == MUSIC_PLAYING)
+        status = MUSIC_PAUSED;
+}
+
+void queue_player_c::Resume()
+{
+    if (status == MUSIC_PAUSED)
+        status = MUSIC_PLAYING;
 }
 
 void I_PostMusicError(const char *text)

@@ -35,6 +35,31 @@ enum
     MUSIC_STOPPED = 3
 };
 
+// What the players that feed the mixer's music queue share: their status,
+// pausing (the queued buffers play on), and stopping, which flushes what
+// they queued. Their level is the queue channel's, set every tic.
+class queue_player_c : public abstract_music_c
+{
+public:
+    void Stop() override;
+    void Pause() override;
+    void Resume() override;
+    void Ticker() override { Feed(); }
+    void Volume(float) override {}
+
+protected:
+    int status = MUSIC_NONE;
+    bool looping = false;
+    // Buffers of this player may be in the queue: playing, or the tail of
+    // a piece that has ended and still plays out.
+    bool queued = false;
+
+    // Fills every free queue buffer while playing.
+    virtual void Feed() = 0;
+    // Flushes the queue when it may hold buffers of this player.
+    void StopQueue();
+};
+
 // The current player, null when none.
 extern abstract_music_c *music_player;
 // The playlist number last asked for (-1: none), and whether it loops.

@@ -63,7 +63,7 @@ static const char *GetError(int code)
     }
 }
 
-class oggplayer_c : public abstract_music_c
+class oggplayer_c : public queue_player_c
 {
 public:
     oggplayer_c() : mono_buffer(new short[OGG_BUFFER_FRAMES * 2]) {}
@@ -155,35 +155,7 @@ public:
         Feed();
     }
 
-    void Stop() override
-    {
-        if (queued)
-            S_QueueStop();
-        queued = false;
-        if (status == MUSIC_PLAYING || status == MUSIC_PAUSED)
-            status = MUSIC_STOPPED;
-    }
-
-    void Pause() override
-    {
-        if (status == MUSIC_PLAYING)
-            status = MUSIC_PAUSED;
-    }
-
-    void Resume() override
-    {
-        if (status == MUSIC_PAUSED)
-            status = MUSIC_PLAYING;
-    }
-
-    void Ticker() override { Feed(); }
-
-    // The music level is the queue channel's, set every tic.
-    void Volume(float) override {}
-
 private:
-    int status = MUSIC_NONE;
-    bool looping = false;
     FILE *ogg_file = nullptr;
     ogg_memory_source_s ogg_memfile = { nullptr, 0, 0, true };
     OggVorbis_File ogg_stream;
@@ -191,8 +163,6 @@ private:
     bool is_stereo = false;
     // Folding room for a stereo stream on a mono device.
     short *mono_buffer;
-    // Buffers of this player may be in the queue, playing or playing out.
-    bool queued = false;
     // Frames decoded since the stream last began: a looping stream that
     // yields nothing after seeking back has ended.
     int64_t frames_since_seek = 0;
@@ -254,7 +224,7 @@ private:
         return frames;
     }
 
-    void Feed()
+    void Feed() override
     {
         while (status == MUSIC_PLAYING)
         {

@@ -86,12 +86,13 @@ void S_ChangeSynthQuiet()
     Synth_QuietFactor(synth_quiet);
 }
 
-class syn_player_c : public abstract_music_c
+class syn_player_c : public queue_player_c
 {
 public:
-    syn_player_c(MidiSong *song, bool loop) : looping(loop), song(song)
+    syn_player_c(MidiSong *song, bool loop) : song(song)
     {
         status = MUSIC_PLAYING;
+        looping = loop;
         StartSong();
         Feed();
     }
@@ -125,37 +126,8 @@ public:
         Feed();
     }
 
-    void Stop() override
-    {
-        StopQueue();
-        if (status == MUSIC_PLAYING || status == MUSIC_PAUSED)
-            status = MUSIC_STOPPED;
-    }
-
-    void Pause() override
-    {
-        if (status == MUSIC_PLAYING)
-            status = MUSIC_PAUSED;
-    }
-
-    void Resume() override
-    {
-        if (status == MUSIC_PAUSED)
-            status = MUSIC_PLAYING;
-    }
-
-    void Ticker() override { Feed(); }
-
-    // The music level is the queue channel's, set every tic.
-    void Volume(float) override {}
-
 private:
-    int status;
-    bool looping;
     MidiSong *song;
-    // Buffers of this player may be in the queue: the playing ones, or the
-    // tail of a song that has ended and still plays out.
-    bool queued = false;
     // Frames rendered since the song last started: a restart that renders
     // none would restart for ever.
     int64_t frames_since_start = 0;
@@ -164,13 +136,6 @@ private:
     {
         Synth_Start(song);
         frames_since_start = 0;
-    }
-
-    void StopQueue()
-    {
-        if (queued)
-            S_QueueStop();
-        queued = false;
     }
 
     // The song has ended: the part rendered into its last buffer is queued
@@ -189,7 +154,7 @@ private:
         status = MUSIC_STOPPED;
     }
 
-    void Feed()
+    void Feed() override
     {
         const int channels = dev_stereo ? 2 : 1;
         while (status == MUSIC_PLAYING)

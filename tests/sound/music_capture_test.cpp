@@ -25,10 +25,10 @@
 #include "src/s_music.h"
 #include "src/s_sound.h"
 #include "src/w_wad.h"
-#include "tests/support/args.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/play_world.h"
 #include "tests/support/temp_dir.h"
+#include "tests/sound/sound_fixture.h"
 
 namespace
 {
@@ -66,20 +66,10 @@ void CaptureIwad(const char *iwad, const std::string &tag)
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
     std::string capture = std::string(cwd) + "/music_capture_" + tag + ".raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
     // A buffer every 2 ms instead of every 23: faster than real time.
-    setenv("SDL_DISKAUDIODELAY", "2", 1);
-    ASSERT_EQ(SDL_Init(0), 0);
-    krag_test::SetArguments({ "krag2" });
-    nosound = false;
-    var_sample_rate = 4;
-    var_sound_bits = 1;
-    var_sound_stereo = 1;
-    I_StartupSound();
-    ASSERT_FALSE(nosound);
-    ASSERT_EQ(dev_freq, 44100);
-    ASSERT_TRUE(dev_stereo);
+    krag_test::OpenDiskAudio(capture, "2");
+    if (::testing::Test::HasFatalFailure())
+        return;
 
     // Music start-up as the platform runs it, finding the synthesizer's
     // configuration in the game directory.
