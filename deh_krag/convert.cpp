@@ -177,8 +177,10 @@ using namespace Deh_Krag;
 
 void DehKragStartup(const dehconvfuncs_s *funcs)
 {
-    // A failed conversion may leave inputs behind; they are forgotten here.
-    num_inputs = 0;
+    // A conversion ended by a fatal error that did not end the host (its
+    // handler unwinds) leaves its inputs and lumps behind; they go here.
+    FreeInputs();
+    WAD::Shutdown();
     cur_funcs = funcs;
 
     System::Startup();

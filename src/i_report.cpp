@@ -25,6 +25,16 @@ void I_FormatMessage(char *message_buf, const char *func, const char *fmt, va_li
         I_AssertFailed("message_buf[4095] == 0", func, __FILE__, __LINE__);
 }
 
+static void (*error_handler)(const char *message, bool internal) = nullptr;
+
+void I_SetErrorHandler(void (*handler)(const char *message, bool internal))
+{
+    error_handler = handler;
+}
+
+// Set while a failed internal check is being reported.
+static bool in_assertion = false;
+
 void I_Error(const char *fmt, ...)
 {
     // A fatal error raised while handling one (a shut-down step that fails)
@@ -35,6 +45,14 @@ void I_Error(const char *fmt, ...)
     va_start(args, fmt);
     vsnprintf(msgbuf, sizeof(msgbuf), fmt, args);
     va_end(args);
+
+    if (error_handler)
+    {
+        bool internal = in_assertion;
+        in_assertion = false;
+        error_handler(msgbuf, internal);
+        abort();  // a handler that returns breaks its promise
+    }
 
     if (in_error)
     {
@@ -58,6 +76,7 @@ void I_Error(const char *fmt, ...)
 
 void I_AssertFailed(const char *expr, const char *func, const char *file, int line)
 {
+    in_assertion = true;
     I_Error("Assertion '%s' failed in %s (%s:%d).\n", expr, func, file, line);
 }
 

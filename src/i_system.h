@@ -40,6 +40,13 @@ void I_PrintPrefixed(const char *prefix, bool *at_line_start, const char *text);
 [[noreturn]] void I_AssertFailed(const char *expr, const char *func,
                                  const char *file, int line);
 
+// Takes every fatal error in place of the shut-down, for programs that feed
+// the engine one untrusted input after another: a rejected input then ends
+// only that input. `internal` is true for a failed internal check. The
+// handler must not return (it unwinds to its caller's loop); null restores
+// the shut-down.
+void I_SetErrorHandler(void (*handler)(const char *message, bool internal));
+
 #define SYS_ASSERT(cond) \
     ((cond) ? (void)0 : I_AssertFailed(#cond, __func__, __FILE__, __LINE__))
 

@@ -137,8 +137,9 @@ bool NB_BuildNodes(const char *source, const char *dest)
     I_Debugf("# source: '%s'\n", source);
     I_Debugf("#   dest:  '%s'\n", dest);
 
-    nb_info = default_buildinfo;
-    nb_comms = default_buildcomms;
+    // A build ended by a fatal error that did not end the program left
+    // its settings behind.
+    ReleaseSettings();
     nb_info.input_file = NodixStrDup(source);
     nb_info.output_file = NodixStrDup(dest);
     nb_info.fast = 1;

@@ -180,6 +180,12 @@ static int HandleLevel()
 
 int NodixBuildNodes(buildinfo_t *info, const buildfuncs_t *funcs, buildcomms_t *comms)
 {
+    // A host whose fatal-error handler unwinds instead of ending the
+    // program leaves the interrupted build's WAD and level behind: they go
+    // before this build starts.
+    FreeLevelWork();
+    CloseWads();
+
     comms->total_small_warn = 0;
     comms->total_big_warn = 0;
     comms->cancelled = 0;

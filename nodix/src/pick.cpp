@@ -34,11 +34,6 @@ constexpr int FAST_THRESHOLD = 200;
 
 static const int depth_counts[7] = {248, 100, 30, 10, 6, 4, 2};
 
-static inline double PerpDist(const seg_t *part, double x, double y)
-{
-    return (x * part->pdy - y * part->pdx + part->p_perp) / part->p_length;
-}
-
 // Whether numerator / length lies within DIST_EPSILON of zero. The scaled
 // bounds are exact (powers of two) and a correctly rounded quotient keeps
 // the comparison, so only the narrow band between them needs the division.

@@ -97,4 +97,61 @@ TEST_F(NodixGlueTest, FatalBuilderErrorEndsTheProgram)
     KRAG_EXPECT_FATAL(NB_BuildNodes(path.c_str(), dir.File("broken.gwa").c_str()),
                       "Building nodes failed: \nError: *** Couldn't find any Vertices ***");
 }
+
+// A host whose fatal-error handler unwinds (the fuzz targets feed one
+// input after another) gets a clean builder for its next build: the sanitizer
+// build's leak check at exit sees what an interrupted build left behind.
+struct unwound_error_s
+{
+    std::string message;
+    bool internal;
+};
+
+static void ThrowError(const char *message, bool internal)
+{
+    throw unwound_error_s{message, internal};
+}
+
+TEST_F(NodixGlueTest, BuildAfterAnUnwoundFatalErrorStartsClean)
+{
+    krag_test::wad_writer_c broken;
+    for (const char *n : {"MAP01", "THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SECTORS"})
+        broken.Add(n);
+    std::string broken_path = dir.Write("broken.wad", broken.Bytes());
+
+    I_SetErrorHandler(ThrowError);
+    for (int round = 0; round < 2; round++)
+    {
+        try
+        {
+            NB_BuildNodes(broken_path.c_str(), dir.File("broken.gwa").c_str());
+            ADD_FAILURE() << "the broken level built";
+        }
+        catch (const unwound_error_s &error)
+        {
+            EXPECT_EQ(error.message,
+                      "Building nodes failed: \nError: *** Couldn't find any Vertices ***\n\n\n");
+            EXPECT_FALSE(error.internal);
+        }
+    }
+    std::string wad = MapWad("maps.wad"), gwa = dir.File("maps.gwa");
+    bool built = NB_BuildNodes(wad.c_str(), gwa.c_str());
+
+    bool internal = false;
+    try
+    {
+        SYS_ASSERT(!built);
+    }
+    catch (const unwound_error_s &error)
+    {
+        internal = error.internal;
+    }
+    I_SetErrorHandler(nullptr);
+
+    ASSERT_TRUE(built);
+    EXPECT_TRUE(internal) << "a failed internal check is told apart";
+    auto levels = krag_test::CollectLevels(krag_test::ReadWadLumps(wad),
+                                           krag_test::ReadWadLumps(gwa));
+    EXPECT_TRUE(krag_test::ValidateLevel(levels["MAP01"], krag_test::NODES_GL, {}).empty());
+}
 }

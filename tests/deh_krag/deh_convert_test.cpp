@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include <stdexcept>
+
 #include <algorithm>
 
 using namespace deh_test;
@@ -286,6 +288,27 @@ TEST(DehConvert, FatalErrorsEndTheProcess)
             DehKragAddLump("x", -4, "L");
         },
         ::testing::ExitedWithCode(5), "Illegal length of lump \\(-4 bytes\\)");
+}
+
+// A host whose fatal-error handler unwinds gets a clean converter for its
+// next conversion: the sanitizer build's leak check at exit sees the inputs
+// and lumps an interrupted one left behind.
+static void ThrowingFatal(const char *, ...)
+{
+    throw std::runtime_error("fatal");
+}
+
+TEST(DehConvert, ConversionAfterAnUnwoundFatalErrorStartsClean)
+{
+    static const dehconvfuncs_s throwing = {ThrowingFatal, CaptureMsg, CaptureBar, CaptureText};
+    std::string patch = "Patch File for DeHackEd v3.0\nVorn version = 19\nPatch format = 6\n";
+    DehKragStartup(&throwing);
+    DehKragAddLump(patch.data(), (int)patch.size(), "KEPT");
+    EXPECT_THROW(DehKragAddLump("x", -4, "L"), std::runtime_error);
+
+    result_s result = Convert(patch + "Thing 1\nHit points = 77\n");
+    EXPECT_EQ(result.status, DEH_OK) << Messages();
+    EXPECT_TRUE(result.wad.ok);
 }
 
 TEST(DehConvert, FailedWriteLeavesNoFile)

@@ -1,0 +1,12 @@
+#include "fuzz/fuzz_engine.h"
+
+#include "fuzz/fuzz_support.h"
+#include "src/i_system.h"
+
+namespace krag_fuzz
+{
+void InstallEngineReporting()
+{
+    I_SetErrorHandler(Reject);
+}
+}

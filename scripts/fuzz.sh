@@ -1,0 +1,98 @@
+#!/bin/sh
+# Runs the fuzz targets under the address and undefined-behaviour checks.
+#
+#   scripts/fuzz.sh TARGET SECONDS   one target (image, wav, mus, qsl, deh,
+#                                    nodes, wad)
+#   scripts/fuzz.sh all SECONDS      every target at once, spread over the
+#                                    machine's cores
+#
+# Builds the targets with clang in build-fuzz, writes their seed corpora
+# from the Freedoom WADs and our definitions there, keeps what each target
+# learns in build-fuzz/corpus/TARGET, and prints per target its executions,
+# coverage and findings. A finding (a crash, a sanitizer report, a leak or
+# an input slower than a second) is kept in build-fuzz/findings/TARGET and
+# makes the script fail.
+set -e
+cd "$(dirname "$0")/.."
+
+TARGETS="image wav mus qsl deh nodes wad"
+IWADS="/usr/share/games/doom/freedoom1.wad /usr/share/games/doom/freedoom2.wad"
+BUILD=build-fuzz
+
+if [ $# -ne 2 ]; then
+    echo "usage: $0 TARGET|all SECONDS" >&2
+    exit 2
+fi
+which=$1
+seconds=$2
+if [ "$which" = all ]; then
+    run_targets=$TARGETS
+else
+    case " $TARGETS " in
+        *" $which "*) run_targets=$which ;;
+        *) echo "unknown target: $which (one of: $TARGETS, all)" >&2; exit 2 ;;
+    esac
+fi
+
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKRAG_FUZZ=ON >/dev/null
+cmake --build "$BUILD" -j "$(nproc)" >/dev/null
+
+if [ ! -d "$BUILD/seeds" ]; then
+    "$BUILD/fuzz/krag_fuzz_seeds" "$BUILD/seeds.new" data/vorn_qsl $IWADS
+    mv "$BUILD/seeds.new" "$BUILD/seeds"
+fi
+
+# The keywords of the two text formats, taken from their readers so the
+# dictionaries never fall behind them.
+mkdir -p "$BUILD/dict"
+{
+    grep -ohE '"[A-Z][A-Z0-9_.]{2,}"' qsl/*.cpp
+    for tag in LANGUAGES SOUNDS COLOURMAPS IMAGES FONTS STYLES ATTACKS WEAPONS THINGS \
+               PLAYLISTS LINES SECTORS SWITCHES ANIMATIONS GAMES LEVELS; do
+        echo "\"<$tag>\""
+    done
+    printf '"%s"\n' '[' ']' '=' ';' '#CLEARALL' '#VERSION' '\"' '//' '/*' '*/'
+} | sort -u > "$BUILD/dict/qsl.dict"
+{
+    grep -ohE '"[A-Za-z][A-Za-z0-9 #_]{2,}"' deh_krag/*.cpp
+    printf '"%s"\n' '[STRINGS]' '[PARS]' '[CODEPTR]' '[SPRITES]' '[SOUNDS]' '[MUSIC]' \
+        '[HELPER]' 'Patch File for DeHackEd v3.0' ' version = ' 'Patch format = ' \
+        'Include ' ' = '
+} | sort -u > "$BUILD/dict/deh.dict"
+
+jobs=$(nproc)
+running=0
+for t in $run_targets; do
+    mkdir -p "$BUILD/corpus/$t" "$BUILD/findings/$t" "$BUILD/logs"
+    dict=""
+    [ -f "$BUILD/dict/$t.dict" ] && dict="-dict=$BUILD/dict/$t.dict"
+    # Findings of earlier runs stay until their cause is mended; this run
+    # counts only its own.
+    ls "$BUILD/findings/$t" > "$BUILD/logs/$t.before"
+    "$BUILD/fuzz/${t}_fuzz" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2560 \
+        -max_len=1048576 -close_fd_mask=1 -print_final_stats=1 $dict \
+        -artifact_prefix="$BUILD/findings/$t/" \
+        "$BUILD/corpus/$t" "$BUILD/seeds/$t" > "$BUILD/logs/$t.log" 2>&1 &
+    running=$((running + 1))
+    if [ "$running" -ge "$jobs" ]; then
+        wait
+        running=0
+    fi
+done
+wait || true
+
+status=0
+printf '%-8s %14s %10s %9s\n' target executions coverage findings
+for t in $run_targets; do
+    log="$BUILD/logs/$t.log"
+    execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | cut -d' ' -f2)
+    found=$(ls "$BUILD/findings/$t" | grep -vxF -f "$BUILD/logs/$t.before" | wc -l)
+    printf '%-8s %14s %10s %9s\n' "$t" "${execs:-?}" "${cov:-?}" "$found"
+    if [ "$found" -gt 0 ] || [ -z "$execs" ]; then
+        status=1
+        echo "  see $log and $BUILD/findings/$t/" >&2
+    fi
+done
+exit $status
