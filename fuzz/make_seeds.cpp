@@ -4,7 +4,8 @@
 //   krag_fuzz_seeds OUTDIR QSL_DIR IWAD...
 //
 // OUTDIR/<target>/ gets, per target: every level as a one-level WAD (nodes,
-// and the smallest few for wad), every MUS song (mus), every DEHACKED lump
+// and the smallest few for wad), every MUS song (mus and musout), every MIDI
+// song (midi), a few of freepats' patches when installed (patch), every DEHACKED lump
 // (deh), every definition file and Boom lump with its kind byte (qsl), the
 // sounds as PCM and ADPCM WAV files (wav), and flats saved as PNG, JPEG and
 // TGA pictures (image).
@@ -475,7 +476,7 @@ int main(int argc, char **argv)
         return 2;
     }
     std::string out = argv[1];
-    const char *targets[] = { "wad", "nodes", "mus", "deh", "qsl", "wav", "image" };
+    const char *targets[] = { "wad", "nodes", "mus", "musout", "midi", "patch", "deh", "qsl", "wav", "image" };
     mkdir(out.c_str(), 0755);
     for (const char *t : targets)
         mkdir((out + "/" + t).c_str(), 0755);
@@ -493,6 +494,17 @@ int main(int argc, char **argv)
                 WriteSeed(out + "/qsl", name, (uint8_t)kind, text);
         }
         closedir(dir);
+    }
+
+    // Melodic patches of one and several samples, and drums.
+    for (const char *patch : { "Tone_000/000_Acoustic_Grand_Piano.pat", "Tone_000/024_Nylon_Guitar.pat",
+                               "Tone_000/033_Finger_Bass.pat", "Tone_000/048_String_Ensemble_1_Marcato.pat",
+                               "Drum_000/036_Kick_2.pat", "Drum_000/038_Snare_1.pat",
+                               "Drum_000/042_Hi-Hat_Closed.pat" })
+    {
+        bytes_t data;
+        if (ReadFile(std::string("/usr/share/midi/freepats/") + patch, &data))
+            WriteSeed(out + "/patch", strchr(patch, '/') + 1, 0, data, false);
     }
 
     for (int a = 3; a < argc; a++)
@@ -532,10 +544,20 @@ int main(int argc, char **argv)
                 levels.push_back({ level.size(), level });
             }
             else if (lump.data.size() >= 4 && memcmp(lump.data.data(), "MUS\x1a", 4) == 0)
+            {
                 WriteSeed(out + "/mus", seed, 0, lump.data, false);
-            else if (lump.data.size() >= 4 && memcmp(lump.data.data(), "MThd", 4) == 0 &&
-                     songs++ < 12)
-                WriteSeed(out + "/mus", seed, 0, MusFromMidi(lump.data, 3000), false);
+                WriteSeed(out + "/musout", seed, 0, lump.data, false);
+            }
+            else if (lump.data.size() >= 4 && memcmp(lump.data.data(), "MThd", 4) == 0)
+            {
+                WriteSeed(out + "/midi", seed, 0, lump.data, false);
+                if (songs++ < 12)
+                {
+                    bytes_t mus = MusFromMidi(lump.data, 3000);
+                    WriteSeed(out + "/mus", seed, 0, mus, false);
+                    WriteSeed(out + "/musout", seed, 0, mus, false);
+                }
+            }
             else if (lump.name == "DEHACKED")
             {
                 WriteSeed(out + "/deh", seed, 0, lump.data, false);

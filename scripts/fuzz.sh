@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs the fuzz targets under the address and undefined-behaviour checks.
 #
-#   scripts/fuzz.sh TARGET SECONDS   one target (image, wav, mus, qsl, deh,
-#                                    nodes, wad)
+#   scripts/fuzz.sh TARGET SECONDS   one target (image, wav, mus, midi, patch,
+#                                    musout, qsl, deh, nodes, wad)
 #   scripts/fuzz.sh all SECONDS      every target at once, spread over the
 #                                    machine's cores
 #
@@ -15,7 +15,7 @@
 set -e
 cd "$(dirname "$0")/.."
 
-TARGETS="image wav mus qsl deh nodes wad"
+TARGETS="image wav mus midi patch musout qsl deh nodes wad"
 IWADS="/usr/share/games/doom/freedoom1.wad /usr/share/games/doom/freedoom2.wad"
 BUILD=build-fuzz
 

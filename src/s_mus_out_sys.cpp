@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -54,9 +55,23 @@ struct timer_s
     bool stop = false;
 };
 
+// Made once and never destroyed: a timer still running when the process
+// exits is stopped by the exit hook below, not torn down under its thread.
 std::mutex timers_lock;
-std::map<unsigned, std::unique_ptr<timer_s>> timers;
+std::map<unsigned, std::unique_ptr<timer_s>> &timers = *new std::map<unsigned, std::unique_ptr<timer_s>>;
 unsigned next_timer_id = 1;
+
+void StopAllTimers()
+{
+    std::vector<unsigned> ids;
+    {
+        std::lock_guard<std::mutex> hold(timers_lock);
+        for (const auto &timer : timers)
+            ids.push_back(timer.first);
+    }
+    for (unsigned id : ids)
+        timeKillEvent(id);
+}
 
 void RunTimer(timer_s *timer, unsigned id, unsigned delay, TIMECALLBACK callback, unsigned long user)
 {
@@ -203,6 +218,9 @@ unsigned timeSetEvent(unsigned delay, unsigned, TIMECALLBACK callback, unsigned 
 {
     if (!callback || delay == 0 || flags != TIME_PERIODIC)
         return 0;
+    // The first timer installs the hook that stops every timer at exit.
+    static const bool exit_hook = atexit(StopAllTimers) == 0;
+    (void)exit_hook;
     std::lock_guard<std::mutex> hold(timers_lock);
     unsigned id = next_timer_id++;
     auto timer = std::make_unique<timer_s>();

@@ -24,14 +24,12 @@ void ensure_resample_buffer(int32_t values)
     resample_buf_size = values + 50;
 }
 
-// The value at a 20.12 position. A position exactly on a value reads only
-// that value, so the guard value after the data may be read as the last.
+// The value at a 20.12 position; at the very end it reads the second guard
+// value, with a fraction of 0.
 inline int16_t interpolate(const int16_t *data, int32_t position)
 {
     int32_t i = position >> 12;
     int32_t f = position & 4095;
-    if (!f)
-        return data[i];
     return static_cast<int16_t>(data[i] + (((data[i + 1] - data[i]) * f) >> 12));
 }
 

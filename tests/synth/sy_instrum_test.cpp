@@ -8,6 +8,7 @@
 
 namespace
 {
+using synth_test::MakeLayeredPatch;
 using synth_test::MakePatch;
 using synth_test::patch_sample_s;
 
@@ -96,6 +97,9 @@ TEST_F(instrument_test, BadPatchesAreRefusedWithTheirReason)
     no_root.root_freq = 0;
     patch_sample_s no_rate = s;
     no_rate.rate = 0;
+    std::string twenty_layers = good;
+    twenty_layers.replace(93, 6, "SF2EXT");
+    twenty_layers[152] = 20;
     struct case_s
     {
         const char *what;
@@ -114,6 +118,7 @@ TEST_F(instrument_test, BadPatchesAreRefusedWithTheirReason)
         {"too long", MakePatch({too_long}), "Error reading sample 0"},
         {"root frequency 0", MakePatch({s, no_root}), "Error reading sample 1"},
         {"recording rate 0", MakePatch({no_rate}), "Error reading sample 0"},
+        {"twenty extension layers", twenty_layers, "fixture.pat: not an instrument"},
     };
     for (const case_s &c : cases)
     {
@@ -236,4 +241,55 @@ TEST_F(instrument_test, EveryFreepatsPatchLoads)
     EXPECT_EQ(kick.sample_rate, 0);
     EXPECT_FALSE(kick.modes & MODES_LOOPING);
 }
+}
+
+TEST_F(instrument_test, ExtensionLayersCarryTheirRangesVolumeDelayAndClass)
+{
+    std::vector<std::pair<int, int>> ranges;
+    for (int i = 0; i < 19; i++)
+        ranges.push_back({i * 6, i * 6 + 5});
+    InstrumentLayer_s *first = Load(MakeLayeredPatch(ranges, 510, 9, 3));
+    ASSERT_NE(first, nullptr);
+    int count = 0;
+    for (InstrumentLayer_s *layer = first; layer; layer = layer->next, count++)
+    {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(layer->lo, ranges[count].first);
+        EXPECT_EQ(layer->hi, ranges[count].second);
+        ASSERT_EQ(layer->instrument->left_samples, 1);
+        EXPECT_EQ(layer->instrument->right_samples, 0);
+        const Sample &sample = layer->instrument->left_sample[0];
+        EXPECT_DOUBLE_EQ(sample.volume, 510 / 255.0);
+        // The delay is held to 5 ms.
+        EXPECT_EQ(sample.envelope_rate[6], 44100 * 5 / 1000);
+        EXPECT_EQ(sample.exclusive_class, 3);
+    }
+    EXPECT_EQ(count, 19);
+    free_layer(first);
+}
+
+TEST_F(instrument_test, AReversedSampleIsTurnedRoundAndLoops)
+{
+    patch_sample_s s;
+    s.modes = MODES_16BIT | MODES_REVERSE;
+    for (int i = 1; i <= 10; i++)
+    {
+        s.data.push_back(static_cast<uint8_t>(i * 100 & 0xFF));
+        s.data.push_back(static_cast<uint8_t>(i * 100 >> 8));
+    }
+    s.loop_start = 4;  // bytes: values 2..
+    s.loop_end = 12;   // ..6
+    std::string log;
+    InstrumentLayer_s *layer = Load(MakePatch({s}), &log);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_NE(log.find("Reverse loop in fixture.pat"), std::string::npos) << log;
+    const Sample &sample = layer->instrument->sample[0];
+    EXPECT_EQ(sample.data[0], 1000);
+    EXPECT_EQ(sample.data[9], 100);
+    EXPECT_TRUE(sample.modes & MODES_LOOPING);
+    EXPECT_FALSE(sample.modes & MODES_REVERSE);
+    // 20 bytes: the loop 4..12 becomes 8..16, values 4..8.
+    EXPECT_EQ(sample.loop_start >> 12, 4);
+    EXPECT_EQ(sample.loop_end >> 12, 8);
+    free_layer(layer);
 }

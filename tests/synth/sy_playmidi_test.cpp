@@ -540,3 +540,29 @@ TEST_F(playback_test, ConvertersHoldTheRangeAndWriteTheirForm)
     EXPECT_EQ(u8[2], 0xFF); // silence
 }
 }
+
+namespace
+{
+TEST_F(playback_test, TheVelocityChoosesTheLayer)
+{
+    Init(Square(4000));
+    dir.Write("tone.pat", synth_test::MakeLayeredPatch({{0, 63}, {64, 127}}, 255, 0, 0));
+    struct case_s
+    {
+        int velocity;
+        int layer;
+    } cases[] = {{10, 0}, {63, 0}, {64, 1}, {100, 1}, {127, 1}};
+    std::vector<short> buf(2 * 16);
+    for (const case_s &c : cases)
+    {
+        SCOPED_TRACE(c.velocity);
+        Start(Midi(0, {Track({0x00, 0x90, 60, static_cast<unsigned char>(c.velocity), 0x60, 0x80, 60, 0})}));
+        Synth_PlaySome(buf.data(), 1);
+        const InstrumentLayer_s *layer = tonebank[0]->tone[0].instrument;
+        ASSERT_NE(layer, nullptr);
+        ASSERT_NE(layer->next, nullptr);
+        const InstrumentLayer_s *expected = c.layer == 0 ? layer : layer->next;
+        EXPECT_EQ(voice[MAX_VOICES - 1].sample, &expected->instrument->left_sample[0]);
+    }
+}
+}

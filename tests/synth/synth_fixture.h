@@ -77,6 +77,39 @@ inline std::string MakePatch(const std::vector<patch_sample_s> &samples, int ins
     return out;
 }
 
+// A patch with the extension block: one layer per velocity range, each of
+// one left sample, with the extension's volume, start delay and exclusive
+// class in every sample header.
+inline std::string MakeLayeredPatch(const std::vector<std::pair<int, int>> &ranges, int volume, int delay_ms,
+                             int exclusive)
+{
+    patch_sample_s s;
+    s.modes = 1;
+    for (int i = 0; i < 32; i++)
+        s.data.push_back(static_cast<uint8_t>(i * 7));
+    std::string body = MakePatch({s});
+    std::string sample = body.substr(239);
+    sample[60] = static_cast<char>(volume & 0xFF);
+    sample[61] = static_cast<char>(volume >> 8);
+    sample[62] = static_cast<char>(delay_ms);
+    sample[63] = static_cast<char>(exclusive);
+    std::string out = body.substr(0, 239);
+    out.replace(93, 6, "SF2EXT");
+    out[152] = static_cast<char>(ranges.size());
+    for (size_t i = 0; i < ranges.size(); i++)
+    {
+        size_t at = i < 9 ? 153 + 4 * i : 199 + 4 * (i - 9);
+        out[at] = static_cast<char>(ranges[i].first);
+        out[at + 1] = static_cast<char>(ranges[i].second);
+        out[at + 2] = 1;
+        out[at + 3] = 0;
+    }
+    for (size_t i = 0; i < ranges.size(); i++)
+        out += sample;
+    return out;
+}
+
+
 using bytes_t = std::vector<unsigned char>;
 
 // A track of the given events, closed by an end-of-track event unless
