@@ -205,41 +205,69 @@ TEST_F(instrument_test, EveryFreepatsPatchLoads)
 {
     if (!synth_test::HaveFreepats())
         GTEST_SKIP() << "freepats is not installed";
-    ASSERT_EQ(Synth_Init(synth_test::WriteFreepatsConfig(dir).c_str(), 44100, 2), 1);
-    int named = 0;
-    for (ToneBank *bank : {tonebank[0], drumset[0]})
-        for (ToneBankEntry &entry : bank->tone)
-            if (entry.name)
-            {
-                entry.instrument = MAGIC_LOAD_INSTRUMENT;
-                named++;
-            }
-    ASSERT_GT(named, 100);
-    EXPECT_EQ(load_missing_instruments(), 0);
-    for (ToneBank *bank : {tonebank[0], drumset[0]})
-        for (const ToneBankEntry &entry : bank->tone)
-        {
-            if (!entry.name)
-                continue;
-            SCOPED_TRACE(entry.name);
-            ASSERT_NE(entry.instrument, nullptr);
-            const PatchInstrument *patch = entry.instrument->instrument;
-            ASSERT_GT(patch->samples, 0);
-            for (int i = 0; i < patch->samples; i++)
-            {
-                const Sample &sample = patch->sample[i];
-                EXPECT_GT(sample.data_length, 0);
-                if (sample.modes & MODES_LOOPING)
+    // The example configuration read through our own "dir" line, and the
+    // one the package installs (the one the build copies beside the game),
+    // at the two rates players use most.
+    struct case_s
+    {
+        std::string config;
+        int rate;
+    } cases[] = {{synth_test::WriteFreepatsConfig(dir), 44100},
+                 {synth_test::WriteFreepatsConfig(dir), 22050},
+                 {"/etc/timidity/freepats.cfg", 44100},
+                 {"/etc/timidity/freepats.cfg", 22050}};
+    for (const case_s &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.config << " at " << c.rate);
+        Synth_Close();
+        FILE *probe = fopen(c.config.c_str(), "r");
+        if (!probe)
+            continue;
+        fclose(probe);
+        ASSERT_EQ(Synth_Init(c.config.c_str(), c.rate, 2), 1);
+        int named = 0;
+        for (ToneBank *bank : {tonebank[0], drumset[0]})
+            for (ToneBankEntry &entry : bank->tone)
+                if (entry.name)
                 {
-                    EXPECT_LT(sample.loop_start, sample.loop_end);
-                    EXPECT_LE(sample.loop_end >> 12, sample.data_length >> 12);
+                    entry.instrument = MAGIC_LOAD_INSTRUMENT;
+                    named++;
+                }
+        ASSERT_GT(named, 100);
+        EXPECT_EQ(load_missing_instruments(), 0);
+        for (ToneBank *bank : {tonebank[0], drumset[0]})
+            for (const ToneBankEntry &entry : bank->tone)
+            {
+                if (!entry.name)
+                    continue;
+                SCOPED_TRACE(entry.name);
+                ASSERT_NE(entry.instrument, nullptr);
+                const PatchInstrument *patch = entry.instrument->instrument;
+                ASSERT_GT(patch->samples, 0);
+                for (int i = 0; i < patch->samples; i++)
+                {
+                    const Sample &sample = patch->sample[i];
+                    EXPECT_GT(sample.data_length, 0);
+                    if (sample.modes & MODES_LOOPING)
+                    {
+                        EXPECT_LT(sample.loop_start, sample.loop_end);
+                        EXPECT_LE(sample.loop_end, sample.data_length);
+                    }
                 }
             }
+        // Drum notes are pre-resampled to the output rate and lose their
+        // loops; the snare roll, too long to pre-resample at 44100 Hz,
+        // keeps its rate and is pitched by the resampler.
+        const Sample &kick = drumset[0]->tone[35].instrument->instrument->sample[0];
+        EXPECT_EQ(kick.sample_rate, 0);
+        EXPECT_FALSE(kick.modes & MODES_LOOPING);
+        const Sample &roll = drumset[0]->tone[25].instrument->instrument->sample[0];
+        EXPECT_FALSE(roll.modes & MODES_LOOPING);
+        if (c.rate == 44100)
+        {
+            EXPECT_NE(roll.sample_rate, 0);
         }
-    // Drum notes are pre-resampled to the output rate and lose their loops.
-    const Sample &kick = drumset[0]->tone[35].instrument->instrument->sample[0];
-    EXPECT_EQ(kick.sample_rate, 0);
-    EXPECT_FALSE(kick.modes & MODES_LOOPING);
+    }
 }
 }
 
