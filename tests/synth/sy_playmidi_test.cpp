@@ -566,3 +566,52 @@ TEST_F(playback_test, TheVelocityChoosesTheLayer)
     }
 }
 }
+
+namespace
+{
+TEST_F(playback_test, MonoAndFourOrSixChannelsCarryTheStereoMix)
+{
+    // A centred note: the same level on both sides, and the same in mono.
+    const bytes_t file = Midi(0, {Track({0x00, 0xB0, 10, 64, 0x00, 0x90, 60, 100, 0x20, 0x90, 67, 90,
+                                         0x40, 0x80, 60, 0, 0x20, 0x80, 67, 0})});
+    Init(Square(40000, 37));
+    Start(file);
+    std::vector<short> stereo = RenderAll(2);
+    ASSERT_FALSE(stereo.empty());
+    for (int channels : {1, 4, 6})
+    {
+        SCOPED_TRACE(channels);
+        Synth_Close();
+        Init(Square(40000, 37), channels);
+        Start(file);
+        std::vector<short> out = RenderAll(channels);
+        ASSERT_EQ(out.size() / channels, stereo.size() / 2);
+        for (size_t f = 0; f < stereo.size() / 2; f++)
+        {
+            ASSERT_EQ(out[f * channels], stereo[2 * f]) << f;
+            if (channels == 1)
+                continue;
+            ASSERT_EQ(out[f * channels + 1], stereo[2 * f + 1]) << f;
+            for (int k = 2; k < channels; k++)
+                ASSERT_EQ(out[f * channels + k], 0) << f;
+        }
+    }
+}
+
+TEST_F(playback_test, ADrumMissingFromItsSetPlaysSetZerosPatch)
+{
+    const patch_sample_s drum = Square(4000);
+    dir.Write("tone.pat", synth_test::MakePatch({Square(4000)}));
+    dir.Write("drum.pat", synth_test::MakePatch({drum}));
+    std::string config = dir.Write("synth.cfg", "bank 0\n0 tone.pat\ndrumset 0\n36 drum.pat\n"
+                                                "drumset 1\n40 drum.pat\n");
+    ASSERT_EQ(Synth_Init(config.c_str(), 44100, 2), 1);
+    // Drum set 1 on channel 10; note 36 is only in set 0.
+    Start(Midi(0, {Track({0x00, 0xC9, 1, 0x00, 0x99, 36, 100, 0x60, 0x89, 36, 0})}));
+    std::vector<short> buf(2 * 16);
+    Synth_PlaySome(buf.data(), 1);
+    const Voice &v = voice[MAX_VOICES - 1];
+    ASSERT_EQ(v.status, VOICE_ON);
+    EXPECT_EQ(v.sample, &drumset[0]->tone[36].instrument->instrument->left_sample[0]);
+}
+}
