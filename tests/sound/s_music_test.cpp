@@ -489,3 +489,21 @@ TEST_F(music_test, PauseLetsTheQueuePlayOnThenFallsSilent)
     EXPECT_NE(out[2 * (FRAG + 10)], 0);
 }
 }
+
+namespace
+{
+TEST_F(music_test, WithoutAnAudioDeviceThePlayersExistButQueueNothing)
+{
+    nosound = true;
+    for (int entry : {E_MIDI, E_OGG_SHORT})
+    {
+        SCOPED_TRACE(entry);
+        S_ChangeMusic(entry, true);
+        EXPECT_NE(music_player, nullptr);
+        S_MusicTicker();
+        EXPECT_EQ(S_QueuePlayingCount(), 0);
+        S_StopMusic();
+    }
+    nosound = false;
+}
+}
