@@ -4,10 +4,14 @@
 // world hash every 35 tics and the rate in tics per second. The player
 // report prints instead, every 35 tics, the first player's health, armour,
 // weapon in hand with its ammunition, the shots fired and the items picked
-// up, and checks the world after every tic.
+// up, and checks the world after every tic. With --exercise-lines the player
+// acts on every typed line of the level instead, each on the level as it
+// starts (--all: on every level, its lines one after another), one row per
+// line, and the count of lines that acted ends the output.
 //
 //   playsim --iwad FILE [--input DEMOn | --script FILE] [--map NAME]
 //           [--skill N] [--tics N] [--check] [--report player]
+//   playsim --iwad FILE [--map NAME | --all] --exercise-lines
 //
 // A script line is "first last forward side turn buttons" (level tics,
 // inclusive); '#' starts a comment.
@@ -26,6 +30,7 @@
 #include "src/g_game.h"
 #include "src/p_setup.h"
 #include "src/p_weapon.h"
+#include "tests/support/line_exercise.h"
 #include "tests/support/play_check.h"
 #include "tests/support/play_input.h"
 #include "tests/support/play_world.h"
@@ -43,13 +48,16 @@ struct options_s
     int tics = -1;
     bool check = false;
     bool report_player = false;
+    bool exercise_lines = false;
+    bool all_maps = false;
 };
 
 [[noreturn]] void Usage(const char *why)
 {
     fprintf(stderr, "playsim: %s\n", why);
     fprintf(stderr, "usage: playsim --iwad FILE [--input DEMOn | --script FILE] [--map NAME] "
-                    "[--skill N] [--tics N] [--check] [--report player]\n");
+                    "[--skill N] [--tics N] [--check] [--report player]\n"
+                    "       playsim --iwad FILE [--map NAME | --all] --exercise-lines\n");
     exit(2);
 }
 
@@ -59,9 +67,9 @@ options_s ParseOptions(int argc, char **argv)
     for (int i = 1; i < argc; i++)
     {
         const std::string arg = argv[i];
-        if (arg == "--check")
+        if (arg == "--check" || arg == "--exercise-lines" || arg == "--all")
         {
-            o.check = true;
+            (arg == "--check" ? o.check : arg == "--all" ? o.all_maps : o.exercise_lines) = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -148,6 +156,44 @@ private:
     int shots = 0;
 };
 
+// Every typed line of each map, one row each; the lines that acted, of
+// all, end the output.
+int ExerciseMaps(const options_s &o)
+{
+    std::vector<std::string> maps = {o.map};
+    if (o.all_maps)
+        maps = krag_test::MapNames();
+    int acted = 0, total = 0;
+    for (const std::string &map : maps)
+    {
+        if (!krag_test::StartNewGame(map, o.skill))
+            Usage(("level " + map + " did not start").c_str());
+        int map_acted = 0;
+        // A single level starts afresh for each line; every level runs
+        // its lines in one go.
+        const std::vector<krag_test::line_outcome_s> rows =
+            krag_test::ExerciseLines(70, o.all_maps ? "" : map, o.skill);
+        for (const krag_test::line_outcome_s &row : rows)
+        {
+            printf("%s %s\n", map.c_str(), krag_test::FormatOutcome(row).c_str());
+            map_acted += row.acted;
+        }
+        if (o.check)
+        {
+            const std::string broken = krag_test::CheckWorld();
+            if (!broken.empty())
+            {
+                printf("%s: invariants broken:\n%s", map.c_str(), broken.c_str());
+                return 1;
+            }
+        }
+        acted += map_acted;
+        total += static_cast<int>(rows.size());
+    }
+    printf("%d of %d lines acted\n", acted, total);
+    return 0;
+}
+
 bool IwadHasEpisodes() { return !krag_test::MapNames().empty() && krag_test::MapNames()[0][0] == 'E'; }
 
 }  // namespace
@@ -173,6 +219,8 @@ int main(int argc, char **argv)
         o.map = krag_test::MapNames().empty() ? "MAP01" : krag_test::MapNames()[0];
     if (o.tics < 0)
         o.tics = 35 * 60;
+    if (o.exercise_lines)
+        return ExerciseMaps(o);
 
     if (!krag_test::StartNewGame(o.map, o.skill, demo.deathmatch))
         Usage(("level " + o.map + " did not start").c_str());

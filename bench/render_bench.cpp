@@ -1,12 +1,15 @@
-// Times the world renderer on a real level: the view from player 1's start,
-// 640 x 480 windowed, dynamic lights on, default detail, a number of swapped
-// frames after a warm-up. Prints our frames per second with the render-unit
+// Times the renderer on a real level: the view from player 1's start with
+// the level's items and decorations (and its monsters with --monsters), the
+// pistol in hand and the first crosshair, 640 x 480 windowed, dynamic
+// lights on, default detail, a number of swapped frames after a warm-up. Prints our frames per second with the render-unit
 // counters, then runs the peer engine over the same IWAD on a standing demo
 // of as many tics (written here, no monsters) and prints its rate beside
 // ours. Run it under an X display (xvfb-run -a).
 //
 //   render_bench [--iwad FILE] [--map NAME] [--frames N] [--png FILE]
-//                [--no-peer] [--peer COMMAND]
+//                [--monsters] [--angle DEGREES] [--no-peer] [--peer COMMAND]
+//
+// --angle turns the view from the start's facing by that many degrees.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +21,7 @@
 
 #include "plib/image_data.h"
 #include "plib/image_png.h"
+#include "src/con_var.h"
 #include "src/g_game.h"
 #include "src/i_video.h"
 #include "src/r_bsp.h"
@@ -38,6 +42,8 @@ struct options_s
     int frames = 2100;
     std::string png;
     bool peer = true;
+    bool monsters = false;
+    float angle = 0;
     // Debian installs games outside the usual PATH.
     std::string peer_command = "PATH=\"$PATH:/usr/games\" dsda-doom";
 };
@@ -59,6 +65,10 @@ options_s ParseOptions(int argc, char **argv)
             opt.png = argv[++i];
         else if (arg == "--peer" && has_value)
             opt.peer_command = argv[++i];
+        else if (arg == "--monsters")
+            opt.monsters = true;
+        else if (arg == "--angle" && has_value)
+            opt.angle = float(std::atof(argv[++i]));
         else if (arg == "--no-peer")
             opt.peer = false;
         else
@@ -103,14 +113,14 @@ void MapNumbers(const std::string &map, int *episode, int *number)
 }
 
 // A demo of the base game's version 109 format in which the one player
-// stands still for `tics` tics on the map, at the middle skill, without
-// monsters.
-bool WriteStandingDemo(const std::string &path, const std::string &map, int tics)
+// stands still for `tics` tics on the map, at the middle skill, with or
+// without monsters.
+bool WriteStandingDemo(const std::string &path, const std::string &map, int tics, bool monsters)
 {
     int episode, number;
     MapNumbers(map, &episode, &number);
     std::vector<unsigned char> demo = { 109, 2, (unsigned char)episode, (unsigned char)number,
-                                        0, 0, 0, 1, 0, 1, 0, 0, 0 };
+                                        0, 0, 0, (unsigned char)(monsters ? 0 : 1), 0, 1, 0, 0, 0 };
     demo.resize(demo.size() + (size_t)tics * 4, 0);
     demo.push_back(0x80);
     FILE *fp = std::fopen(path.c_str(), "wb");
@@ -129,7 +139,7 @@ double RunPeer(const options_s &opt)
         return 0;
     const std::string dir = dir_template;
     const std::string demo = dir + "/stand.lmp";
-    if (!WriteStandingDemo(demo, opt.map, opt.frames))
+    if (!WriteStandingDemo(demo, opt.map, opt.frames, opt.monsters))
         return 0;
 
     const std::string command = "HOME='" + dir + "' " + opt.peer_command + " -iwad '" + opt.iwad +
@@ -179,10 +189,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "render_bench: could not load %s\n", opt.iwad.c_str());
         return 1;
     }
-    global_flags.no_monsters = true;
-    level_flags.no_monsters = true;
+    global_flags.no_monsters = !opt.monsters;
+    level_flags.no_monsters = !opt.monsters;
     krag_test::StartViewLevel(opt.map);
     use_dlights = 1;
+    r_crosshair = 1;
 
     const spawnpoint_t *start = G_FindCoopPlayer(1);
     if (!start)
@@ -191,7 +202,12 @@ int main(int argc, char **argv)
         return 1;
     }
     krag_test::view_camera_c camera;
-    camera.Place(start->x, start->y, start->angle);
+    camera.Place(start->x, start->y, start->angle + angle_t(double(opt.angle) / 360.0 * 4294967296.0));
+    if (!camera.HoldWeapon("PISTOL"))
+    {
+        std::fprintf(stderr, "render_bench: no pistol in %s\n", opt.iwad.c_str());
+        return 1;
+    }
 
     for (int i = 0; i < WARM_UP_FRAMES; i++)
     {

@@ -4,11 +4,12 @@
 //   krag_fuzz_seeds OUTDIR QSL_DIR IWAD...
 //
 // OUTDIR/<target>/ gets, per target: every level as a one-level WAD (nodes,
-// and the smallest few for wad), every MUS song (mus and musout), every MIDI
-// song (midi), a few of freepats' patches when installed (patch), every DEHACKED lump
-// (deh), every definition file and Boom lump with its kind byte (qsl), the
-// sounds as PCM and ADPCM WAV files (wav), and flats saved as PNG, JPEG and
-// TGA pictures (image).
+// and the smallest few for wad), MIDI songs as they are (midi) and turned
+// into MUS scores (mus, and musout for the MIDI-out sequencer), a few of
+// freepats' patches when installed (patch), every DEHACKED lump (deh),
+// every definition file and Boom lump with its kind byte (qsl), sounds as
+// PCM and ADPCM WAV files (wav), a few Ogg Vorbis streams (ogg), and flats
+// saved as PNG, JPEG and TGA pictures (image).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "plib/image_data.h"
 #include "plib/image_jpeg.h"
 #include "plib/image_png.h"
+#include "tests/sound/ogg_fixture.h"
 
 typedef std::vector<uint8_t> bytes_t;
 
@@ -476,7 +478,7 @@ int main(int argc, char **argv)
         return 2;
     }
     std::string out = argv[1];
-    const char *targets[] = { "wad", "nodes", "mus", "musout", "midi", "patch", "deh", "qsl", "wav", "image" };
+    const char *targets[] = { "wad", "nodes", "mus", "musout", "midi", "patch", "deh", "qsl", "wav", "ogg", "image" };
     mkdir(out.c_str(), 0755);
     for (const char *t : targets)
         mkdir((out + "/" + t).c_str(), 0755);
@@ -505,6 +507,19 @@ int main(int argc, char **argv)
         bytes_t data;
         if (ReadFile(std::string("/usr/share/midi/freepats/") + patch, &data))
             WriteSeed(out + "/patch", strchr(patch, '/') + 1, 0, data, false);
+    }
+
+    // Ogg streams of one and two channels at the usual rates, and one of
+    // headers alone.
+    const int ogg_shapes[][3] = { { 1, 11025, 4000 }, { 2, 22050, 9000 }, { 1, 44100, 0 },
+                                  { 2, 44100, 30000 } };
+    for (const auto &shape : ogg_shapes)
+    {
+        std::string ogg = krag_test::EncodeOgg(shape[0], shape[1], shape[2]);
+        WriteSeed(out + "/ogg",
+                  "sine-" + std::to_string(shape[0]) + "-" + std::to_string(shape[1]) + "-" +
+                      std::to_string(shape[2]),
+                  0, bytes_t(ogg.begin(), ogg.end()), false);
     }
 
     for (int a = 3; a < argc; a++)

@@ -234,6 +234,13 @@ image_data_c *TGA_Load(file_c *f, int flags)
     if (h.width < 4 || h.width > 4096 || h.height < 4 || h.height > 4096)
         return nullptr;
 
+    // Refused before the block exists, so a host that survives the error
+    // loses nothing.
+    if (mapped && (h.colormap_length < 1 || h.colormap_length > 256))
+        plib::FatalError("TGA_Load: illegal number of colors in image: %d\n", h.colormap_length);
+    if (mapped && h.pixel_bits != 8)
+        plib::FatalError("TGA_Load: %d bit color-mapped pixels not supported.\n", h.pixel_bits);
+
     if (h.id_length != 0 && !f->Seek(h.id_length, FS_SEEK_CURRENT))
         return nullptr;
 
@@ -254,12 +261,6 @@ image_data_c *TGA_Load(file_c *f, int flags)
 
     if (mapped)
     {
-        if (h.colormap_length < 1 || h.colormap_length > 256)
-            plib::FatalError("TGA_Load: illegal number of colors in image: %d\n",
-                             h.colormap_length);
-        if (h.pixel_bits != 8)
-            plib::FatalError("TGA_Load: %d bit color-mapped pixels not supported.\n", h.pixel_bits);
-
         ok = ReadColourMap(f, h, table_store);
         table = table_store;
     }

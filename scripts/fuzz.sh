@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs the fuzz targets under the address and undefined-behaviour checks.
 #
-#   scripts/fuzz.sh TARGET SECONDS   one target (image, wav, mus, midi, patch,
-#                                    musout, qsl, deh, nodes, wad)
+#   scripts/fuzz.sh TARGET SECONDS   one target (image, wav, ogg, mus, midi,
+#                                    patch, musout, qsl, onyx, deh, nodes, wad)
 #   scripts/fuzz.sh all SECONDS      every target at once, spread over the
 #                                    machine's cores
 #
@@ -15,7 +15,7 @@
 set -e
 cd "$(dirname "$0")/.."
 
-TARGETS="image wav mus midi patch musout qsl deh nodes wad"
+TARGETS="image wav ogg mus midi patch musout qsl onyx deh nodes wad"
 IWADS="/usr/share/games/doom/freedoom1.wad /usr/share/games/doom/freedoom2.wad"
 BUILD=build-fuzz
 
@@ -40,6 +40,10 @@ cmake --build "$BUILD" -j "$(nproc)" >/dev/null
 
 if [ ! -d "$BUILD/seeds" ]; then
     "$BUILD/fuzz/krag_fuzz_seeds" "$BUILD/seeds.new" data/vorn_qsl $IWADS
+    mkdir -p "$BUILD/seeds.new/onyx"
+    for script in data/vorn_qsl/*.kc tests/onyx/scripts/*.kc; do
+        [ -f "$script" ] && cp "$script" "$BUILD/seeds.new/onyx/"
+    done
     mv "$BUILD/seeds.new" "$BUILD/seeds"
 fi
 
@@ -81,6 +85,17 @@ for t in $run_targets; do
     fi
 done
 wait || true
+
+# A timeout counts only when the input is slow on its own too: on a busy
+# machine the fuzzer's wall clock can run out for an input that is not.
+for t in $run_targets; do
+    for f in $(ls "$BUILD/findings/$t" | grep -vxF -f "$BUILD/logs/$t.before" | grep '^timeout-'); do
+        if "$BUILD/fuzz/${t}_fuzz" -timeout=1 "$BUILD/findings/$t/$f" >/dev/null 2>&1; then
+            echo "$t: $f ran in time on its own; not kept" >> "$BUILD/logs/$t.log"
+            rm "$BUILD/findings/$t/$f"
+        fi
+    done
+done
 
 status=0
 printf '%-8s %14s %10s %9s\n' target executions coverage findings

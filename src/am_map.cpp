@@ -34,3 +34,28 @@ void AM_Stop()
 void AM_InitLevel()
 {
 }
+
+// not built yet: the automap's drawing and colours; its state and zoom are
+// only kept.
+static int am_state = AMST_Follow;
+static float am_zoom = 1.0f;
+
+void AM_Drawer(float, float, float, float, mobj_s *)
+{
+}
+
+void AM_SetColor(int, unsigned)
+{
+}
+
+void AM_GetState(int *state, float *zoom)
+{
+    *state = am_state & ~AMST_AllMap;
+    *zoom = am_zoom;
+}
+
+void AM_SetState(int state, float zoom)
+{
+    am_state = state;
+    am_zoom = zoom;
+}

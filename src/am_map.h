@@ -20,4 +20,25 @@ void AM_Stop();
 // Fits the map to a newly loaded level.
 void AM_InitLevel();
 
+struct mobj_s;
+
+// The automap drawn into a HUD rectangle (virtual units), centred on the
+// focus object.
+void AM_Drawer(float x, float y, float w, float h, mobj_s *focus);
+// Entry `which` (0 to 12) of the automap's colours.
+void AM_SetColor(int which, unsigned rgb);
+
+// The state bits: grid, whole map, walls, things, follow, rotate.
+enum
+{
+    AMST_Grid = 1,
+    AMST_AllMap = 2,
+    AMST_Walls = 4,
+    AMST_Things = 8,
+    AMST_Follow = 16,
+    AMST_Rotate = 32
+};
+void AM_GetState(int *state, float *zoom);
+void AM_SetState(int state, float zoom);
+
 #endif

@@ -11,7 +11,6 @@
 #include "src/hu_gl.h"
 #include "src/i_system.h"
 #include "src/i_video.h"
-#include "src/r_bsp.h"
 #include "src/v_colour.h"
 #include "src/w_image.h"
 
@@ -593,7 +592,8 @@ void HUD_RenderWorld(float x1, float y1, float x2, float y2, mobj_s *camera)
     if (w > 0 && h > 0)
     {
         float view_w = (x2 - x1) * margin_W / cur_coord_W;
-        R_Render(box.x1, box.y1, w, h, camera, y2 - y1 > 0.95f * cur_coord_H, w / view_w);
+        hud_gl->render_world(box.x1, box.y1, w, h, camera, y2 - y1 > 0.95f * cur_coord_H,
+                             w / view_w);
     }
     HUD_PopScissor();
 }

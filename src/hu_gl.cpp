@@ -3,6 +3,7 @@
 
 #include <GL/glew.h>
 
+#include "src/r_bsp.h"
 #include "src/r_texgl.h"
 
 static unsigned RealImageTexture(const image_c *image, const colourmap_c *colmap)
@@ -63,7 +64,14 @@ static void RealScissor(int x, int y, int w, int h)
     glScissor(x, y, w, h);
 }
 
-const hud_gl_s hud_real_gl = {RealImageTexture, RealEnable,    RealAlphaFunc, RealBindTexture,
-                              RealQuad,         RealLine,      RealLineWidth, RealScissor};
+static void RealRenderWorld(int x, int y, int w, int h, mobj_s *camera, bool full_height,
+                            float expand_w)
+{
+    R_Render(x, y, w, h, camera, full_height, expand_w);
+}
+
+const hud_gl_s hud_real_gl = {RealImageTexture, RealEnable,  RealAlphaFunc, RealBindTexture,
+                              RealQuad,         RealLine,    RealLineWidth, RealScissor,
+                              RealRenderWorld};
 
 const hud_gl_s *hud_gl = &hud_real_gl;

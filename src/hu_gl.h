@@ -6,6 +6,7 @@
 
 class image_c;
 class colourmap_c;
+struct mobj_s;
 
 enum hud_capability_e
 {
@@ -39,6 +40,9 @@ struct hud_gl_s
     void (*line)(const hud_corner_s &from, const hud_corner_s &to);
     void (*line_width)(float width);
     void (*scissor)(int x, int y, int w, int h);
+    // The 3D view of the camera in a rectangle of window pixels.
+    void (*render_world)(int x, int y, int w, int h, mobj_s *camera, bool full_height,
+                         float expand_w);
 };
 
 // The table in use; the real GL unless a test replaced it.

@@ -408,6 +408,9 @@ void M_ScreenShot(bool show_message)
 
     plib::image_data_c *img = new plib::image_data_c(SCREENWIDTH, SCREENHEIGHT, 3);
     RGL_ReadScreen(0, 0, SCREENWIDTH, SCREENHEIGHT, img->pixels);
+    // The screen comes top row first; blocks, and so the codecs, keep the
+    // bottom row first.
+    img->Invert();
 
     bool ok = png_scrshots ? plib::PNG_Save(fp, img, 4) : plib::JPEG_Save(fp, img, 90);
     if (show_message)

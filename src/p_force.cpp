@@ -11,7 +11,13 @@
 #include "src/p_spec.h"
 #include "src/r_defs.h"
 
-std::vector<force_s *> active_forces;
+force_list_s active_forces;
+
+force_list_s::~force_list_s()
+{
+    for (force_s *f : *this)
+        delete f;
+}
 
 namespace
 {

@@ -21,7 +21,13 @@ struct force_s
     sector_s *sector;
 };
 
-extern std::vector<force_s *> active_forces;
+// Owns its records: the level's end frees them, and the program's end those
+// a last level left.
+struct force_list_s : std::vector<force_s *>
+{
+    ~force_list_s();
+};
+extern force_list_s active_forces;
 
 // A wind or current over the sector along (dx, dy), the control line's
 // vector.

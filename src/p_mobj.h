@@ -130,6 +130,10 @@ struct mobj_s : public position_c
 
     touch_node_s *touch_sectors;
 
+    // Numbered at creation, and again in list order when a game is loaded:
+    // what orders objects the same way run after run (never their address).
+    uint32_t serial;
+
     // The global object list, the blockmap cell, the subsector and the
     // light-map cell lists.
     mobj_s *next, *prev;
@@ -194,6 +198,9 @@ void P_SetMobjDirAndSpeed(mobj_s *mo, angle_t angle, float slope, float speed);
 // Every object drops its references to removed objects; so do the
 // players' attacker fields. Run before a game is saved.
 void P_ClearAllStaleRefs();
+// Numbers the live objects from the oldest, so a loaded game orders them
+// as they were created; later objects continue from there.
+void P_NumberMobjsInListOrder();
 // First step of each tic: what objects, sectors and extra floors are drawn
 // from until the next tic.
 void P_UpdateInterpolationHistory();

@@ -27,6 +27,9 @@ iteminque_s *itemquehead = nullptr;
 // null entry until the sweep compacts the queue.
 static std::vector<mobj_s *> remove_queue;
 
+// The serial of the last object created; restarts with each level.
+static uint32_t last_serial = 0;
+
 int P_RemoveQueueSize() { return static_cast<int>(remove_queue.size()); }
 mobj_s *P_RemoveQueueAt(int index) { return remove_queue[index]; }
 
@@ -35,6 +38,7 @@ mobj_s *P_MobjCreateObject(float x, float y, float z, const mobjtype_c *info)
     mobj_s *mo = static_cast<mobj_s *>(Z_Malloc2(sizeof(mobj_s)));
     memset(static_cast<void *>(mo), 0, sizeof(mobj_s));
 
+    mo->serial = ++last_serial;
     mo->info = info;
     mo->x = x;
     mo->y = y;
@@ -235,6 +239,7 @@ void P_RemoveAllMobjs()
         FreeObject(mo);
     remove_queue.clear();
     think_cursor = nullptr;
+    last_serial = 0;
 
     for (player_s *p : players)
     {
@@ -244,6 +249,16 @@ void P_RemoveAllMobjs()
             p->attacker = nullptr;
         }
     }
+}
+
+void P_NumberMobjsInListOrder()
+{
+    mobj_s *oldest = mobjlisthead;
+    while (oldest && oldest->next)
+        oldest = oldest->next;
+    last_serial = 0;
+    for (mobj_s *mo = oldest; mo; mo = mo->prev)
+        mo->serial = ++last_serial;
 }
 
 void P_MobjExplodeMissile(mobj_s *mo)

@@ -4,16 +4,19 @@
 
 #include <algorithm>
 #include <deque>
+#include <utility>
 
 #include "qsl/lines.h"
 #include "src/i_system.h"
 #include "src/n_network.h"
 #include "src/p_geometry.h"
+#include "src/p_mobj.h"
 #include "src/r_defs.h"
 #include "src/r_mirror.h"
 #include "src/r_occlude.h"
 #include "src/r_point.h"
 #include "src/r_sky.h"
+#include "src/r_things.h"
 #include "src/r_view.h"
 #include "src/w_image.h"
 
@@ -313,10 +316,79 @@ void SkyWalls(seg_s *seg)
         RGL_DrawSkyWall(seg, bs->c_h, fs->c_h);
 }
 
+// Whether the seg lies on the line of the innermost mirror or portal: the
+// line itself, or for a portal its partner.
+bool OnInnermostMirrorLine(const seg_s *seg)
+{
+    const seg_s *mseg = active_mirrors[num_active_mirrors - 1].def->seg;
+    if (active_mirrors[num_active_mirrors - 1].def->is_portal)
+        return seg->linedef == mseg->linedef->portal_pair;
+    return seg->linedef == mseg->linedef;
+}
+
+// The seg's end points as the view sees them through the active mirrors,
+// cut to what lies beyond each mirror's line; false when nothing does.
+bool SegThroughMirrors(const seg_s *seg, float *x1, float *y1, float *x2, float *y2)
+{
+    *x1 = seg->v1->x;
+    *y1 = seg->v1->y;
+    *x2 = seg->v2->x;
+    *y2 = seg->v2->y;
+    for (int i = num_active_mirrors - 1; i >= 0; i--)
+    {
+        const active_mirror_s &m = active_mirrors[i];
+        for (float *p : { x1, x2 })
+        {
+            float *py = p == x1 ? y1 : y2;
+            const float tx = m.xx * *p + m.xy * *py + m.xc;
+            const float ty = m.yx * *p + m.yy * *py + m.yc;
+            *p = tx;
+            *py = ty;
+        }
+        if (!m.def->is_portal)
+        {
+            std::swap(*x1, *x2);
+            std::swap(*y1, *y2);
+        }
+        const seg_s *mseg = m.def->seg;
+        divline_s div = { mseg->v1->x, mseg->v1->y, mseg->v2->x - mseg->v1->x,
+                          mseg->v2->y - mseg->v1->y };
+        const int s1 = P_PointOnDivlineSide(*x1, *y1, &div);
+        const int s2 = P_PointOnDivlineSide(*x2, *y2, &div);
+        if (s1 == 0 && s2 == 0)
+            return false;
+        if (s1 != s2)
+        {
+            float ix, iy;
+            P_ComputeIntersection(&div, *x1, *y1, *x2, *y2, &ix, &iy);
+            if (s1 == 0)
+            {
+                *x1 = ix;
+                *y1 = iy;
+            }
+            else
+            {
+                *x2 = ix;
+                *y2 = iy;
+            }
+        }
+    }
+    return true;
+}
+
 void WalkSeg(drawsub_c *dsub, seg_s *seg)
 {
-    const angle_t angle_L = R_PointToAngle(viewx, viewy, seg->v1->x, seg->v1->y);
-    const angle_t angle_R = R_PointToAngle(viewx, viewy, seg->v2->x, seg->v2->y);
+    float x1 = seg->v1->x, y1 = seg->v1->y, x2 = seg->v2->x, y2 = seg->v2->y;
+    if (num_active_mirrors > 0)
+    {
+        if (!seg->miniseg && OnInnermostMirrorLine(seg))
+            return;
+        if (!SegThroughMirrors(seg, &x1, &y1, &x2, &y2))
+            return;
+    }
+
+    const angle_t angle_L = R_PointToAngle(viewx, viewy, x1, y1);
+    const angle_t angle_R = R_PointToAngle(viewx, viewy, x2, y2);
     angle_t span = angle_L - angle_R;
     if ((int32_t)span < 0)
         return;
@@ -332,7 +404,17 @@ void WalkSeg(drawsub_c *dsub, seg_s *seg)
     if (span == 0 || seg->miniseg)
         return;
 
-    // Mirror and portal lines are drawn as walls until mirrors are walked.
+    if (num_active_mirrors < MAX_MIRRORS)
+    {
+        const line_s *ld = seg->linedef;
+        if ((ld->flags & MLF_Mirror) || ld->portal_pair)
+        {
+            RGL_WalkMirror(dsub, seg, aL, aR, !(ld->flags & MLF_Mirror));
+            RGL_1DOcclusionSet(aR, aL);
+            return;
+        }
+    }
+
     drawseg_c *dseg = R_GetDrawSeg();
     dseg->seg = seg;
     dsub->segs.push_back(dseg);
@@ -360,13 +442,20 @@ void WalkSubsector(int num)
 
     CollectSlices(dsub, sub);
 
+    for (mobj_s *mo = sub->thinglist; mo; mo = mo->snext)
+        RGL_WalkThing(dsub, mo);
+
     for (seg_s *seg = sub->segs; seg; seg = seg->sub_next)
         WalkSeg(dsub, seg);
 
-    drawsubs.push_back(dsub);
+    if (num_active_mirrors > 0)
+        active_mirrors[num_active_mirrors - 1].def->drawsubs.push_back(dsub);
+    else
+        drawsubs.push_back(dsub);
 }
+}  // namespace
 
-void WalkNode(unsigned bspnum)
+void RGL_WalkBSPNode(unsigned bspnum)
 {
     if (bspnum & NF_SUBSECTOR)
     {
@@ -374,15 +463,30 @@ void WalkNode(unsigned bspnum)
         return;
     }
     node_s *nd = &nodes[bspnum];
-    const int side = P_PointOnDivlineSide(viewx, viewy, &nd->div);
+    const divline_s *div = &nd->div;
+    divline_s mirrored;
+    if (num_active_mirrors > 0)
+    {
+        // The partition as the view sees it through the mirrors.
+        float x1 = div->x, y1 = div->y, x2 = div->x + div->dx, y2 = div->y + div->dy;
+        MIR_Coordinate(x1, y1);
+        MIR_Coordinate(x2, y2);
+        if (MIR_Reflective())
+        {
+            std::swap(x1, x2);
+            std::swap(y1, y2);
+        }
+        mirrored = { x1, y1, x2 - x1, y2 - y1 };
+        div = &mirrored;
+    }
+    const int side = P_PointOnDivlineSide(viewx, viewy, div);
     if (RGL_CheckBBox(nd->bbox[side]))
-        WalkNode(unsigned(nd->children[side]));
+        RGL_WalkBSPNode(unsigned(nd->children[side]));
     if (RGL_CheckBBox(nd->bbox[side ^ 1]))
-        WalkNode(unsigned(nd->children[side ^ 1]));
+        RGL_WalkBSPNode(unsigned(nd->children[side ^ 1]));
 }
-}  // namespace
 
 void RGL_WalkLevel()
 {
-    WalkNode(unsigned(root_node));
+    RGL_WalkBSPNode(unsigned(root_node));
 }

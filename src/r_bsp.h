@@ -107,6 +107,9 @@ bool RGL_CheckBBox(const float *bbox);
 
 // Walks the tree from the root, collecting into drawsubs.
 void RGL_WalkLevel();
+// Walks a subtree, collecting into drawsubs or, through mirrors, into the
+// innermost mirror's subsectors.
+void RGL_WalkBSPNode(unsigned bspnum);
 
 // Draws the view of `camera` into the rectangle (GL window pixels, origin
 // bottom left).

@@ -82,19 +82,5 @@ void R_Init()
     RGL_LoadLights();
 }
 
-// not built yet: the screen wipes; a wipe ends at once.
-void RGL_InitWipe(int, int)
-{
-}
-
-bool RGL_DoWipe()
-{
-    return true;
-}
-
-void RGL_StopWipe()
-{
-}
-
 // not built yet: the sky.
 const image_c *sky_image = nullptr;

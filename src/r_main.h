@@ -52,7 +52,9 @@ void R_StartFading(int start, int end);
 // The sky of the current level.
 extern const image_c *sky_image;
 
-// Takes the frame just drawn as the wipe's starting picture.
+// Screen wipes (r_wipe.cpp). Takes the frame just drawn, still in the back
+// buffer, as the wipe's starting picture; `reverse` is kept but changes
+// nothing.
 void RGL_InitWipe(int reverse, int method);
 // One step of the running wipe; true when it has finished.
 bool RGL_DoWipe();

@@ -14,6 +14,7 @@
 #include "src/p_traverse.h"
 #include "src/r_bsp.h"
 #include "src/r_defs.h"
+#include "src/r_effects.h"
 #include "src/r_glsetup.h"
 #include "src/con_var.h"
 #include "src/r_main.h"
@@ -22,6 +23,7 @@
 #include "src/r_sky.h"
 #include "src/r_units.h"
 #include "src/r_view.h"
+#include "src/r_weapon.h"
 
 namespace
 {
@@ -122,11 +124,14 @@ void SetupView(int x, int y, int w, int h, mobj_s *camera, bool full_height, flo
 void R_Render(int x, int y, int w, int h, mobj_s *camera, bool full_height, float expand_w)
 {
     SetupView(x, y, w, h, camera, full_height, expand_w);
+    player_s *player = camera->player;
 
+    FUZZ_Update();
     R2_ClearBSP();
     RGL_1DOcclusionClear();
     drawsubs.clear();
 
+    RGL_RainbowEffect(player);
     RGL_SetupMatrices3D();
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
@@ -149,4 +154,12 @@ void R_Render(int x, int y, int w, int h, mobj_s *camera, bool full_height, floa
 
     glDisable(GL_DEPTH_TEST);
     RGL_SetupMatrices2D();
+
+    if (player)
+    {
+        RGL_DrawWeaponSprites(player);
+        RGL_ColourmapEffect(player);
+        RGL_PaletteEffect(player);
+        RGL_DrawCrosshair(player);
+    }
 }

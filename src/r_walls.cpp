@@ -23,6 +23,7 @@
 #include "src/r_main.h"
 #include "src/r_mirror.h"
 #include "src/r_texgl.h"
+#include "src/r_things.h"
 #include "src/r_units.h"
 #include "src/r_view.h"
 #include "src/r_world_local.h"
@@ -614,6 +615,8 @@ int R_SurfaceBlending(float trans, const image_c *image)
 
 void RGL_DrawSubsector(drawsub_c *dsub)
 {
+    if (solid_mode && !dsub->mirrors.empty())
+        RGL_DrawMirrors(dsub);
     cur_sub = dsub->sub;
     for (drawfloor_s *dfloor = dsub->render_head; dfloor; dfloor = dfloor->render_next)
     {
@@ -621,5 +624,7 @@ void RGL_DrawSubsector(drawsub_c *dsub)
             RGL_DrawSeg(dfloor, dseg->seg);
         RGL_DrawPlane(dfloor, dfloor->c_h, dfloor->ceil, -1);
         RGL_DrawPlane(dfloor, dfloor->f_h, dfloor->floor, +1);
+        if (!solid_mode)
+            RGL_DrawSortThings(dfloor);
     }
 }

@@ -385,10 +385,10 @@ TEST_F(HudPrimitives, ScissorBoxesNestAndAMissedBoxIsEmpty)
     // The third misses the second: nothing passes, nothing overlaps it.
     EXPECT_TRUE(boxes[2].box[2] == 0 || boxes[2].box[3] == 0);
     EXPECT_FALSE(HUD_ScissorTest(0, 0, 640, 480));
-    // A view under it draws nothing (a camera that is no object would not
-    // survive the renderer).
+    // A view under it draws nothing.
     HUD_RenderWorld(0, 0, 640, 480, reinterpret_cast<mobj_s *>(&a));
     EXPECT_EQ(Rec().Of(OP_Scissor).size(), 5u);
+    EXPECT_TRUE(Rec().Of(OP_World).empty());
 
     HUD_PopScissor();
     EXPECT_TRUE(HUD_ScissorTest(250, 160, 260, 170));
@@ -419,9 +419,34 @@ TEST_F(HudPrimitives, ExpandedScissorsSpanTheWindowAndEmptyViewsDrawNothing)
     HUD_PopScissor();
     HUD_PopScissor();
 
-    // Zero and negative sizes reach neither the scissor nor the renderer.
+    // The view over the bar is widened to the window, in its own box.
     Rec() = recording_s();
     mobj_s *camera = reinterpret_cast<mobj_s *>(&boxes);
+    HUD_RenderWorld(0, 0, 320, 168, camera);
+    auto views = Rec().Of(OP_World);
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0].box[0], 0);
+    EXPECT_EQ(views[0].box[2], 1280);
+    EXPECT_EQ(views[0].box[1], 720 - 605);
+    EXPECT_EQ(views[0].box[3], 605);
+    EXPECT_FALSE(views[0].full_height);
+    EXPECT_NEAR(views[0].expand, 1280 / 960.4f, 1e-3);
+    EXPECT_EQ(views[0].camera, camera);
+    EXPECT_FALSE(Rec().caps[HGL_Scissor]);
+    // In a split half it stays in its half.
+    splitscreen_mode = true;
+    HUD_FrameSetup(2);
+    Rec() = recording_s();
+    HUD_RenderWorld(0, 0, 320, 200, camera);
+    splitscreen_mode = false;
+    views = Rec().Of(OP_World);
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_TRUE(views[0].full_height);
+    EXPECT_NEAR(views[0].box[0], 159.8f + 480.2f, 1);
+    EXPECT_NEAR(views[0].expand, 1.0f, 0.01f);
+
+    // Zero and negative sizes reach neither the scissor nor the renderer.
+    Rec() = recording_s();
     HUD_RenderWorld(10, 10, 10, 100, camera);
     HUD_RenderWorld(10, 10, 100, 5, camera);
     EXPECT_TRUE(Rec().ops.empty());

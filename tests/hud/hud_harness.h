@@ -24,7 +24,8 @@ enum op_kind_e
     OP_Texture,
     OP_Quad,
     OP_Line,
-    OP_Scissor
+    OP_Scissor,
+    OP_World
 };
 
 // One request, with the state in force when it was made.
@@ -39,6 +40,11 @@ struct op_s
     float alpha_ref = 0;
     float line_width = 1;
     unsigned bound = 0;
+    // The world view: its camera, whether it is nearly full height, and
+    // how much it was widened.
+    mobj_s *camera = nullptr;
+    bool full_height = false;
+    float expand = 1;
 };
 
 struct recording_s
@@ -116,6 +122,14 @@ inline const hud_gl_s recorder_gl = {
     [](int x, int y, int w, int h) {
         op_s op = Snapshot(OP_Scissor);
         op.box[0] = x, op.box[1] = y, op.box[2] = w, op.box[3] = h;
+        Rec().ops.push_back(op);
+    },
+    [](int x, int y, int w, int h, mobj_s *camera, bool full_height, float expand) {
+        op_s op = Snapshot(OP_World);
+        op.box[0] = x, op.box[1] = y, op.box[2] = w, op.box[3] = h;
+        op.camera = camera;
+        op.full_height = full_height;
+        op.expand = expand;
         Rec().ops.push_back(op);
     },
 };

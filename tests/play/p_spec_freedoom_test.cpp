@@ -20,12 +20,14 @@
 #include "src/p_map.h"
 #include "src/p_mobj.h"
 #include "src/p_plane.h"
+#include "src/p_setup.h"
 #include "src/p_spec.h"
 #include "src/p_switch.h"
 #include "src/p_use.h"
 #include "src/r_defs.h"
 #include "src/r_point.h"
 #include "src/w_image.h"
+#include "tests/support/line_exercise.h"
 #include "tests/support/play_input.h"
 #include "tests/support/play_world.h"
 
@@ -627,6 +629,65 @@ TEST_F(SlidingDoor, WithoutAnActivatingLineTheDoorIsNotOpenForGood)
             other = &lines[i];
     ASSERT_TRUE(EV_DoSlider(other, door, nullptr, &type));
     EXPECT_TRUE(other->slider_move->final_open);
+}
+
+}  // namespace
+
+namespace
+{
+
+bool Has(const std::string &effect, const char *what)
+{
+    return effect.find(what) != std::string::npos;
+}
+
+// Every typed line, each on the level as it starts, by its trigger kind:
+// what changed matches what its type does.
+TEST_F(Freedoom2Map01, EveryTypedLineDoesWhatItsTypeSaysForAPlayerWithEveryKey)
+{
+    const std::vector<krag_test::line_outcome_s> rows = krag_test::ExerciseLines(70, "MAP01", 2);
+    ASSERT_GT(rows.size(), 20u);
+    int teleports = 0, doors = 0, lifts = 0, exits = 0;
+    for (const krag_test::line_outcome_s &row : rows)
+    {
+        SCOPED_TRACE(krag_test::FormatOutcome(row));
+        const linetype_c *type = P_LookupLineType(row.type);
+        ASSERT_NE(type, nullptr);
+        if (type->type == line_none)
+        {
+            EXPECT_TRUE(Has(row.effect, "scroll") || row.effect == "no trigger");
+            continue;
+        }
+        EXPECT_TRUE(row.acted);
+        if (type->t.teleport)
+        {
+            EXPECT_TRUE(Has(row.effect, "teleport"));
+            teleports++;
+        }
+        if (type->e_exit)
+        {
+            EXPECT_TRUE(Has(row.effect, "exit"));
+            exits++;
+        }
+        if (type->c.type != MOV_NONE)
+        {
+            EXPECT_TRUE(Has(row.effect, "ceiling"));
+            doors++;
+        }
+        if (type->f.type != MOV_NONE)
+        {
+            EXPECT_TRUE(Has(row.effect, "floor"));
+            lifts += type->f.type == MOV_PLAT || type->f.type == MOV_MOVEWAITRETURN;
+        }
+        if (type->count == 1)
+        {
+            EXPECT_TRUE(Has(row.effect, "type")) << "a use-once line keeps its type";
+        }
+    }
+    EXPECT_GT(teleports, 0);
+    EXPECT_GT(doors, 0);
+    EXPECT_GT(lifts, 0);
+    EXPECT_EQ(exits, 1);
 }
 
 }  // namespace

@@ -1,16 +1,19 @@
 // The TGA decoder: every supported type, both row orders, 24 and 32 bits,
 // run-length packets across rows, damaged data and refused headers.
 #include "plib/image_tga.h"
+#include "plib/report.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/support/fatal.h"
 #include "tests/support/image_fixtures.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/report.h"
 
 using krag_test::PixelAt;
 using plib::image_data_c;
@@ -264,6 +267,23 @@ TEST(ImageTga, UnsupportedDepthsAreFatal)
     KRAG_EXPECT_FATAL(Load(Header(nomap)), "TGA_Load: illegal number of colors in image: 0");
     tga_spec_s wide = {1, 4, 4, 16, 4, 24, false, 0};
     KRAG_EXPECT_FATAL(Load(Header(wide)), "TGA_Load: 16 bit color-mapped pixels not supported.");
+}
+
+// A host whose fatal hook unwinds loses nothing to a refused colour map:
+// the sanitizer build's leak check at exit would see a block made first.
+static void ThrowingFatal(const char *message)
+{
+    throw std::runtime_error(message);
+}
+
+TEST(ImageTga, FatalColourMapsAreRefusedBeforeTheBlockIsMade)
+{
+    plib::SetReportHooks({ThrowingFatal, nullptr, nullptr, nullptr, nullptr});
+    tga_spec_s nomap = {1, 4, 4, 8, 0, 24, false, 0};
+    EXPECT_THROW(Load(Header(nomap)), std::runtime_error);
+    tga_spec_s wide = {1, 4, 4, 16, 4, 24, false, 0};
+    EXPECT_THROW(Load(Header(wide)), std::runtime_error);
+    krag_test::InstallTestReporting();
 }
 
 TEST(ImageTga, GetInfoReadsTheHeaderOnly)

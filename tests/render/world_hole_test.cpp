@@ -86,6 +86,17 @@ class WorldHoleTest : public testing::TestWithParam<level_case_s>
 {
 };
 
+// How many things the frame just drawn queued.
+int QueuedThings()
+{
+    int n = 0;
+    for (const drawsub_c *dsub : drawsubs)
+        for (const drawfloor_s *dfloor : dsub->floors)
+            for (const drawthing_s *dt = dfloor->things; dt; dt = dt->next)
+                n++;
+    return n;
+}
+
 TEST_P(WorldHoleTest, NoBackgroundShows)
 {
     const level_case_s &level = GetParam();
@@ -105,7 +116,7 @@ TEST_P(WorldHoleTest, NoBackgroundShows)
     ASSERT_GE(spots.size(), 8u) << "too few spots found in " << level.map;
 
     krag_test::view_camera_c camera;
-    int frames = 0, sentinel_pixels = 0;
+    int frames = 0, sentinel_pixels = 0, things_drawn = 0;
     for (size_t s = 0; s < spots.size(); s += SPOT_STRIDE)
     {
         if (Exempt(level.map, int(s)))
@@ -129,6 +140,7 @@ TEST_P(WorldHoleTest, NoBackgroundShows)
             camera.Place(spots[s].x, spots[s].y, d.yaw, d.pitch);
             const view_frame_s frame = krag_test::RenderView(camera, krag_test::SENTINEL);
             const int holes = frame.Count(krag_test::SENTINEL);
+            things_drawn += QueuedThings();
             frames++;
             sentinel_pixels += holes;
             if (holes > 0)
@@ -144,8 +156,10 @@ TEST_P(WorldHoleTest, NoBackgroundShows)
             }
         }
     }
-    std::printf("%s %s: frames checked %d, sentinel pixels %d\n", level.iwad, level.map.c_str(),
-                frames, sentinel_pixels);
+    std::printf("%s %s: frames checked %d, sentinel pixels %d, things drawn %d\n", level.iwad,
+                level.map.c_str(), frames, sentinel_pixels, things_drawn);
+    // The level's monsters, items and decorations stand in the views too.
+    EXPECT_GT(things_drawn, 0);
     krag_test::CloseRenderWindow();
 }
 

@@ -71,6 +71,23 @@ bool view_frame_s::ReadPng(const std::string &path)
     return true;
 }
 
+int ChangedPixels(const view_frame_s &a, const view_frame_s &b, pixel_box_s *bound)
+{
+    int n = 0;
+    *bound = { 1e9f, 1e9f, -1e9f, -1e9f };
+    for (int y = 0; y < a.h; y++)
+        for (int x = 0; x < a.w; x++)
+            if (a.At(x, y) != b.At(x, y))
+            {
+                n++;
+                bound->x1 = std::min(bound->x1, float(x));
+                bound->y1 = std::min(bound->y1, float(y));
+                bound->x2 = std::max(bound->x2, float(x + 1));
+                bound->y2 = std::max(bound->y2, float(y + 1));
+            }
+    return n;
+}
+
 void OpenRenderWindow(int width, int height)
 {
     KRAG_REQUIRE_DISPLAY();

@@ -34,6 +34,15 @@ struct view_frame_s
     bool ReadPng(const std::string &path);
 };
 
+// The bounding box (window pixels, y up, x2 and y2 one past the last) of
+// the pixels in which two frames of one size differ, and how many differ.
+struct pixel_box_s
+{
+    float x1, y1, x2, y2;
+    float Area() const { return (x2 - x1) * (y2 - y1); }
+};
+int ChangedPixels(const view_frame_s &a, const view_frame_s &b, pixel_box_s *bound);
+
 // Opens a windowed mode of that size on the tests' display and sets the
 // renderer up in it; a test calls it once before any level starts.
 void OpenRenderWindow(int width, int height);

@@ -4,6 +4,9 @@
 #include <SDL/SDL.h>
 
 #include "qsl/levels.h"
+#include "qsl/states.h"
+#include "qsl/things.h"
+#include "qsl/weapons.h"
 #include "src/con_var.h"
 #include "src/e_player.h"
 #include "src/g_game.h"
@@ -70,6 +73,9 @@ view_camera_c::view_camera_c() : mo(new mobj_s()), player(new player_s())
     player->viewz = player->prev_viewz = EYE_HEIGHT;
     mo->height = 56;
     mo->radius = 16;
+    mo->visibility = mo->vis_target = 1;
+    player->ready_wp = -1;
+    player->health = 100;
 }
 
 view_camera_c::~view_camera_c()
@@ -90,6 +96,26 @@ void view_camera_c::Place(float x, float y, angle_t yaw, float pitch_degrees)
     mo->angle = yaw;
     const double turns = (pitch_degrees < 0 ? pitch_degrees + 360.0 : pitch_degrees) / 360.0;
     mo->vertangle = angle_t(turns * 4294967296.0);
+}
+
+bool view_camera_c::HoldWeapon(const char *weapon)
+{
+    weapondef_c *info = weapondefs.Lookup(weapon);
+    mobjtype_c *type = mobjtypes.LookupPlayer(1);
+    if (!info || !type || info->ready_state <= 0)
+        return false;
+    mo->info = type;
+    player->weapons[0] = playerweapon_t();
+    player->weapons[0].info = info;
+    player->weapons[0].owned = true;
+    player->ready_wp = 0;
+    for (pspdef_t &psp : player->psprites)
+        psp = pspdef_t();
+    pspdef_t &psp = player->psprites[0];
+    psp.state = &states[info->ready_state];
+    psp.tics = psp.state->tics;
+    psp.visibility = psp.vis_target = 1;
+    return true;
 }
 
 }  // namespace krag_test

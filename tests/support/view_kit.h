@@ -37,6 +37,11 @@ public:
     // up by `pitch_degrees` (negative down).
     void Place(float x, float y, angle_t yaw, float pitch_degrees = 0);
 
+    // The body becomes player 1's thing type and holds the named weapon
+    // raised and ready, as a new game leaves it; false when the world has
+    // no such weapon.
+    bool HoldWeapon(const char *weapon);
+
     mobj_s *mo;
     player_s *player;
     static constexpr float EYE_HEIGHT = 41.0f;
