@@ -19,6 +19,9 @@
 
 static bool synth_inited = false;
 
+// The synthesizer reports through the engine.
+static const synth_report_s engine_report = { I_Error, I_Printf, I_Debugf };
+
 // Searched in this order: every sub-directory of every base, every name in
 // each. "$g" is the game directory, "$h" the home directory, "." the
 // current one and "/" the root.
@@ -69,6 +72,7 @@ static std::string FindSynthConfig()
 
 bool S_StartupSynth()
 {
+    synth_report = &engine_report;
     std::string config = FindSynthConfig();
     if (config.empty())
     {

@@ -433,7 +433,7 @@ int32_t convert_vibrato_rate(uint8_t rate)
 int fallback_program(int program, int distance)
 {
     if (distance < 1)
-        plib::FatalError("fallback_program: distance %d", distance);
+        synth_fatal("fallback_program: distance %d", distance);
     if ((program >= 96 && program <= 103) || program >= 112)
         return -1;
     int first = program & ~7;
@@ -446,7 +446,7 @@ int fallback_program(int program, int distance)
 int fallback_drum(int note, int distance)
 {
     if (distance < 1)
-        plib::FatalError("fallback_drum: distance %d", distance);
+        synth_fatal("fallback_drum: distance %d", distance);
     if (distance > 3)
         return -1;
     for (const uint8_t *row : drum_substitutes)
@@ -604,7 +604,7 @@ void free_layer(InstrumentLayer_s *layer)
 int try_load_instr(ToneBank *bank, bool drums, int bank_number, int i)
 {
     if (i < 0)
-        plib::FatalError("try_load_instr: entry %d", i);
+        synth_fatal("try_load_instr: entry %d", i);
     ToneBankEntry &entry = bank->tone[i];
     if (!entry.name)
         return 0;

@@ -671,7 +671,9 @@ int Synth_PlaySome(short *stream, int frames)
         }
         int64_t until = std::min<int64_t>(end, current_event->time);
         int32_t n = static_cast<int32_t>(std::min<int64_t>(until - current_sample, MAX_BLOCK_FRAMES));
-        PLIB_ASSERT(n >= 1);
+        if (n < 1)
+            synth_fatal("Assertion '%s' failed in %s (%s:%d).\n", "n >= 1", "Synth_PlaySome", "synth/playmidi",
+                        __LINE__);
         render_block(n);
         current_sample += n;
         s32tobuf(stream, common_buffer, num_ochannels * n);

@@ -5,6 +5,17 @@
 
 #include <cstdint>
 
+// How the synthesizer reports: the engine hands it its own fatal error
+// (which must not return), printed line and debug line. Without a table,
+// or for a null member, the base library's reporting is used.
+struct synth_report_s
+{
+    void (*fatal_error)(const char *fmt, ...);
+    void (*print)(const char *fmt, ...);
+    void (*debug)(const char *fmt, ...);
+};
+extern const synth_report_s *synth_report;
+
 // Reads the configuration file and sets the output format: rate in Hz,
 // channels 1, 2, 4 or 6. Returns 1 on success, 0 on failure (the reason
 // has been printed).

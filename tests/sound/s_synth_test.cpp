@@ -101,5 +101,9 @@ TEST_F(synth_start_test, AConfigurationThatFailsEndsTheSearch)
     EXPECT_NE(log.Text().find("Loading Synth config: " + dir.File("game/synth.cfg")), std::string::npos);
     EXPECT_NE(log.Text().find("I_StartupMusic: Synth Init FAILED"), std::string::npos);
     EXPECT_EQ(log.Text().find(dir.File("home/synth.cfg")), std::string::npos);
+    // The synthesizer's own message reaches the engine's log.
+    EXPECT_NE(log.Text().find("Synth: " + dir.File("game/synth.cfg") + ": line 1: syntax error"),
+              std::string::npos)
+        << log.Text();
 }
 }
