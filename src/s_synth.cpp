@@ -106,6 +106,8 @@ public:
         if (status == MUSIC_NONE)
             return;
         StopQueue();
+        // The synthesizer lets go of the song before it is freed.
+        Synth_Stop();
         Synth_FreeSong(song);
     }
 
@@ -114,6 +116,7 @@ public:
         if (status == MUSIC_NONE)
             return;
         Stop();
+        Synth_Stop();
         Synth_FreeSong(song);
         song = nullptr;
         status = MUSIC_NONE;
