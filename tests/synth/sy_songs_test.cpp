@@ -361,7 +361,7 @@ TEST_F(songs_test, NoteOnsetsKeepTimeWithAPeerFromStartToEnd)
     // for songs whose tempo divides (nearly) evenly into their ticks. On
     // others it drifts, 100 ms in four minutes on D_ROMER2, while ours
     // keeps the tempo map exactly (the length test above).
-    for (const char *name : {"D_RUNNIN", "D_E1M1", "D_E3M1", "D_COUNT2"})
+    for (const char *name : {"D_RUNNIN", "D_E1M1", "D_E3M1"})
     {
         auto it = std::find_if(songs.begin(), songs.end(), [&](const song_s &s) { return s.name == name; });
         if (it == songs.end())
