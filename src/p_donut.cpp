@@ -62,7 +62,7 @@ bool EV_DoDonut(sector_s *pillar, sfx_s *out, sfx_s *out_stop, sfx_s *in, sfx_s 
     donut_parts_s &parts = Parts();
     parts.ring.sfxup = out;
     parts.ring.sfxstop = out_stop;
-    parts.pillar.sfxup = parts.pillar.sfxdown = in;
+    parts.pillar.sfxdown = in;
     parts.pillar.sfxstop = in_stop;
 
     if (plane_move_s *pm = P_SetupSectorAction(ring, &parts.ring, pillar))

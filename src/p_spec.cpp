@@ -109,6 +109,41 @@ sector_s *P_GetNextSector(const line_s *line, const sector_s *sec, bool ignore_s
     return line->frontsector == sec ? line->backsector : line->frontsector;
 }
 
+namespace
+{
+
+const line_s *NthLine(int secnum, int n)
+{
+    if (secnum < 0 || secnum >= numsectors)
+        return nullptr;
+    const sector_s &sec = sectors[secnum];
+    if (n < 0 || n >= sec.linecount)
+        return nullptr;
+    return sec.lines[n];
+}
+
+}  // namespace
+
+side_s *P_GetSide(int secnum, int n, int side)
+{
+    const line_s *ld = NthLine(secnum, n);
+    return ld && (side == 0 || side == 1) ? ld->side[side] : nullptr;
+}
+
+sector_s *P_GetSector(int secnum, int n, bool back)
+{
+    const line_s *ld = NthLine(secnum, n);
+    if (!ld)
+        return nullptr;
+    return back ? ld->backsector : ld->frontsector;
+}
+
+bool P_TwoSided(int secnum, int n)
+{
+    const line_s *ld = NthLine(secnum, n);
+    return ld && (ld->flags & MLF_TwoSided);
+}
+
 void P_SectorChangeSpecial(sector_s *sec, int type)
 {
     sec->props.type = std::max(0, type);

@@ -8,6 +8,7 @@
 struct player_s;
 struct sector_s;
 struct line_s;
+struct side_s;
 
 // Lines and sectors whose surfaces scroll every tic, each once.
 extern std::vector<line_s *> active_line_anims;
@@ -46,6 +47,12 @@ sector_s *P_FindSectorFromTag(int tag);
 // The sector across a two-sided line, or null; with `ignore_self` also
 // null when the line has the same sector on both sides.
 sector_s *P_GetNextSector(const line_s *line, const sector_s *sec, bool ignore_self);
+// The side, the front or back sector, and whether the line is two-sided,
+// of the n-th line of sector `secnum`; a sector or line out of range
+// answers null (false).
+side_s *P_GetSide(int secnum, int n, int side);
+sector_s *P_GetSector(int secnum, int n, bool back);
+bool P_TwoSided(int secnum, int n);
 // Sets the sector's type number (negative becomes 0) and its definition.
 void P_SectorChangeSpecial(sector_s *sec, int type);
 

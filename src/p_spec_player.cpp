@@ -47,8 +47,8 @@ struct body_s
     float z, top, eye, height;
 };
 
-// How much of the region's damage the body takes, 0 for none; false when
-// the region does not act on the body at all.
+// How much of the region's damage the body takes; false when the region
+// does not act on the body at all (no damage, secret or exit).
 bool RegionActs(const body_s &b, int flags, float floor_h, float top_h, float *factor)
 {
     *factor = 1;
@@ -60,7 +60,8 @@ bool RegionActs(const body_s &b, int flags, float floor_h, float top_h, float *f
         *factor = 1 - (b.top - top_h) / b.height;
     if (b.z < floor_h)
         *factor *= 1 - (floor_h - b.z) / b.height;
-    return true;
+    // A body wholly outside the region has no share of it.
+    return *factor > 0;
 }
 
 struct region_walk_s

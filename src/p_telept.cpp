@@ -204,8 +204,8 @@ bool EV_Teleport(line_s *line, int tag, mobj_s *thing, const teleportdef_c *def)
     if (def->outspawnobj)
     {
         const bool hidden = p && p->pnum == displayplayer && !telept_flash;
-        SpawnEffect(x + 20 * M_Cos(new_angle), y + 20 * M_Sin(new_angle), z, def->outspawnobj,
-                    hidden);
+        SpawnEffect(x + 20 * M_Cos(new_angle), y + 20 * M_Sin(new_angle), dest.z,
+                    def->outspawnobj, hidden);
     }
     return true;
 }

@@ -133,7 +133,9 @@ TEST_F(Freedoom2Map01, EveryManualDoorOpensSteadilyAndClosesOrStaysByItsType)
             EXPECT_EQ(door->ceil_move, nullptr);
             EXPECT_FLOAT_EQ(door->c_h, open);
             if (type->count == 1)
+            {
                 EXPECT_EQ(ld->special, nullptr);
+            }
             continue;
         }
         // Waits open, then closes back and the mover ends.
@@ -251,11 +253,17 @@ TEST_F(Freedoom2Map01, WalkLinesStartTheirTaggedMoversAndUseOnceLinesLoseTheirTy
         const bool acted = P_CrossSpecialLine(ld, 0, player->mo);
         EXPECT_TRUE(acted);
         if (!was_busy)
+        {
             EXPECT_TRUE(sec->floor_move || sec->ceil_move);
+        }
         if (type->count == 1 && !was_busy)
+        {
             EXPECT_EQ(ld->special, nullptr);
+        }
         else if (type->count == -1)
+        {
             EXPECT_EQ(ld->special, type);
+        }
         walked++;
     }
     EXPECT_GT(walked, 0);
@@ -505,7 +513,9 @@ TEST_F(Freedoom2Map01, LightEffectsByTheTable)
     {
         krag_test::RunPlayTic();
         if (t > 0)
+        {
             EXPECT_EQ(a->props.lightlevel, 50) << "tic " << t;
+        }
     }
 
     // Synchronised lights started on one tic change together.

@@ -390,3 +390,106 @@ TEST_F(WrittenMap, TheDeathmatchTimerEndsTheLevelAfterItsMinutes)
 }
 
 }  // namespace
+
+namespace
+{
+
+using play_test::WrittenMap;
+
+// Numbers of the generalised scheme: trigger in bits 0-2 (1 WR, 7 DR),
+// speed in bits 3-4, then the kind's own fields.
+constexpr int GEN_DOOR_DR_NORMAL = 0x3C00 | 7 | (1 << 3);
+constexpr int GEN_LIFT_WR_NORMAL = 0x3400 | 1 | (1 << 3);
+constexpr int GEN_CRUSHER_WR_NORMAL = 0x2F80 | 1 | (1 << 3);
+// W1, speed 1, steps of 8, up.
+constexpr int GEN_STAIRS_W1_UP_8 = 0x3000 | (1 << 3) | (1 << 6) | (1 << 8);
+
+TEST_F(WrittenMap, GeneralisedDoorLiftAndCrusherLinesMoveTheirSectors)
+{
+    // a | door b | lift c | crusher d | e
+    krag_test::map_builder_c m({"abcde"});
+    m.SetSector(0, 0, 128);
+    m.SetSector(1, 0, 0);
+    m.SetSector(2, 64, 192, 0, 2);
+    m.SetSector(3, 0, 128, 0, 3);
+    m.SetSector(4, 0, 128);
+    m.Thing(32, 32, 1);
+    Load({{"MAP01", m}}, "MAP01");
+    sector_s *door = Sec(1), *lift = Sec(2), *crusher = Sec(3);
+    const int li = LineAt(64, 64, 64, 0);
+    ASSERT_GE(li, 0);
+    line_s *door_line = &lines[li];
+    ASSERT_EQ(door_line->backsector, door);
+
+    struct row_s
+    {
+        const char *name;
+        int number;
+        line_s *line;
+        int tag;
+        sector_s *sec;
+        bool ceiling;
+        float far_end, back_to;
+    } rows[] = {
+        {"door, open, wait, close", GEN_DOOR_DR_NORMAL, door_line, 0, door, true, 124, 0},
+        {"lift, down, wait, up", GEN_LIFT_WR_NORMAL, door_line, 2, lift, false, 0, 64},
+        {"crusher, down to the floor and up", GEN_CRUSHER_WR_NORMAL, door_line, 3, crusher, true,
+         8, 128},
+    };
+    for (const row_s &row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const linetype_c *type = P_LookupLineType(row.number);
+        ASSERT_NE(type, nullptr);
+        ASSERT_TRUE(P_ActivateSpecialLine(row.line, type, row.tag, nullptr, true, true));
+        const float start = row.ceiling ? row.sec->c_h : row.sec->f_h;
+        float farthest = start;
+        bool came_back = false;
+        for (int t = 0; t < 1000 && !came_back; t++)
+        {
+            PlaneTic();
+            const float h = row.ceiling ? row.sec->c_h : row.sec->f_h;
+            if (std::fabs(h - row.far_end) < std::fabs(farthest - row.far_end))
+                farthest = h;
+            came_back = farthest == row.far_end && h == row.back_to;
+        }
+        EXPECT_FLOAT_EQ(farthest, row.far_end);
+        EXPECT_TRUE(came_back);
+    }
+}
+
+TEST_F(WrittenMap, AGeneralisedStaircaseClimbsByItsStep)
+{
+    krag_test::map_builder_c m({"abcd"});
+    for (int i = 0; i < 4; i++)
+        m.SetSector(i, 0, 256, 0, i == 0 ? 4 : 0);
+    m.Thing(32, 32, 1);
+    Load({{"MAP01", m}}, "MAP01");
+    const linetype_c *type = P_LookupLineType(GEN_STAIRS_W1_UP_8);
+    ASSERT_NE(type, nullptr);
+    ASSERT_TRUE(P_ActivateSpecialLine(&lines[0], type, 4, nullptr, true, true));
+    RunPlanes(2000);
+    for (int i = 0; i < 4; i++)
+        EXPECT_FLOAT_EQ(Sec(i)->f_h, 8 * (i + 1)) << "step " << i;
+}
+
+TEST_F(WrittenMap, ALoweringPlatCarriesAStandingThingButNotOneInTheAir)
+{
+    krag_test::map_builder_c m({"ab"});
+    m.SetSector(0, 0, 256);
+    m.SetSector(1, 0, 256, 0, 6);
+    m.Thing(32, 32, 1);
+    Load({{"MAP01", m}}, "MAP01");
+    sector_s *plat = Sec(1);
+    mobj_s *standing = P_MobjCreateObject(96, 16, 0, Type(9103));
+    mobj_s *flying = P_MobjCreateObject(96, 48, 100, Type(9101));
+    flying->flags |= MF_NOGRAVITY;
+    ASSERT_TRUE(EV_DoPlane(plat, &P_LookupLineType(442)->f, plat));
+    for (int t = 0; t < 8; t++)
+        PlaneTic();
+    EXPECT_FLOAT_EQ(plat->f_h, -32);
+    EXPECT_FLOAT_EQ(standing->z, -32);
+    EXPECT_FLOAT_EQ(flying->z, 100);
+}
+
+}  // namespace

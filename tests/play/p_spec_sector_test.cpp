@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include "qsl/lines.h"
 #include "qsl/planes.h"
 #include "qsl/sectors.h"
+#include "qsl/sounds.h"
 #include "qsl/things.h"
 #include "src/e_player.h"
 #include "src/p_blockmap.h"
@@ -26,6 +28,7 @@
 #include "src/p_telept.h"
 #include "src/r_defs.h"
 #include "src/r_point.h"
+#include "src/wi_stuff.h"
 #include "tests/support/console.h"
 #include "tests/support/play_input.h"
 #include "tests/support/play_world.h"
@@ -156,7 +159,9 @@ TEST_F(Freedoom2Map01Specials, TeleportLinesMoveThePlayerToTheDestinationWithBot
         EXPECT_EQ(player->mo->reactiontime, t.delay);
         EXPECT_FLOAT_EQ(player->viewz, player->std_viewheight);
         if (t.inspawnobj)
+        {
             EXPECT_EQ(CountOfType(t.inspawnobj), fogs_in + 1);
+        }
         EXPECT_EQ(CountOfType(t.outspawnobj), fogs_out + 1);
 
         // The arrival effect is never taken as a destination.
@@ -214,6 +219,18 @@ TEST_F(Freedoom2Map01Specials, EachSecretCountsOnceWithItsMessageAndNotForAJumpi
         if (sectors[i].props.special && sectors[i].props.special->secret)
             secrets.push_back(&sectors[i]);
     ASSERT_EQ(secrets.size(), 3u);
+    EXPECT_EQ(wi_stats.total_secrets, 3);
+
+    // In play: a tic standing in the first finds it.
+    {
+        float x, y;
+        ASSERT_TRUE(PointIn(secrets[0], &x, &y));
+        Place(x, y);
+        krag_test::RunPlayTic();
+        EXPECT_EQ(player->secretcount, 1);
+        EXPECT_EQ(secrets[0]->props.special, nullptr);
+        secrets.erase(secrets.begin());
+    }
 
     for (sector_s *sec : secrets)
     {
@@ -267,6 +284,162 @@ TEST_F(Freedoom2Map01Specials, ScrollingWrapsWithinATurnOfTheTexture)
     EXPECT_FLOAT_EQ(sec->floor.offset[0], 4094);
 }
 
+// A sector of MAP01 given a type of the test's own.
+class MadeSectorType : public Freedoom2Map01Specials
+{
+protected:
+    void SetUp() override
+    {
+        Freedoom2Map01Specials::SetUp();
+        if (IsSkipped())
+            return;
+        type.Default();
+        sec = player->mo->subsector->sector;
+        sec->props.special = &type;
+        body = player->mo;
+    }
+
+    void TearDown() override
+    {
+        if (sec)
+            sec->props.special = nullptr;
+    }
+
+    // A sound of this test started since the recorder began.
+    static int Count(const krag_test::sound_recorder_c &rec, sfx_s *sound)
+    {
+        int n = 0;
+        for (const krag_test::sound_event_s &e : rec.started)
+            n += e.sound == sound;
+        return n;
+    }
+
+    sectortype_c type;
+    sector_s *sec = nullptr;
+    mobj_s *body = nullptr;
+};
+
+TEST_F(MadeSectorType, SurfacingGaspsOnlyWhenShortOfAirAndRefillsEitherWay)
+{
+    type.special = SECSP_AirLess;
+    // The player's lungs and gasp, for this test.
+    mobjtype_c *info = const_cast<mobjtype_c *>(body->info);
+    sfx_s *const gasp = info->gasp_sound;
+    const int lungs = info->lung_capacity, gasp_start = info->gasp_start;
+    info->gasp_sound = sfxdefs.GetEffect("SWTCHN");
+    info->lung_capacity = 700;
+    info->gasp_start = 70;
+    struct row_s
+    {
+        const char *name;
+        int air;
+        bool gasps;
+    } rows[] = {
+        {"10 tics of air left", 10, true},
+        {"plenty of air", info->lung_capacity, false},
+    };
+    for (const row_s &row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        player->powers[PW_Scuba] = 0;
+        player->underwater = false;
+        player->air_in_lungs = row.air + 1;
+        P_PlayerInSpecialSector(player, sec);
+        ASSERT_TRUE(player->underwater);
+        EXPECT_EQ(player->air_in_lungs, row.air);
+
+        krag_test::sound_recorder_c sounds;
+        sec->props.special = nullptr;
+        P_PlayerInSpecialSector(player, sec);
+        sec->props.special = &type;
+        EXPECT_FALSE(player->underwater);
+        EXPECT_EQ(Count(sounds, info->gasp_sound) > 0, row.gasps);
+        EXPECT_EQ(player->air_in_lungs, info->lung_capacity);
+    }
+    info->gasp_sound = gasp;
+    info->lung_capacity = lungs;
+    info->gasp_start = gasp_start;
+}
+
+TEST_F(MadeSectorType, ReenteringWaterWithin35TicsMakesNoSplash)
+{
+    type.special = SECSP_Swimming;
+    type.splash_sfx = sfxdefs.GetEffect("SWTCHN");
+    ASSERT_NE(type.splash_sfx, nullptr);
+    player->swimming = false;
+    player->splash_wait = 0;
+    krag_test::sound_recorder_c sounds;
+    P_PlayerInSpecialSector(player, sec);
+    ASSERT_TRUE(player->swimming);
+    EXPECT_EQ(Count(sounds, type.splash_sfx), 1);
+
+    // Out of the water, and back in before the wait has run out.
+    sec->props.special = nullptr;
+    P_PlayerInSpecialSector(player, sec);
+    sec->props.special = &type;
+    EXPECT_EQ(player->splash_wait, 35);
+    player->splash_wait = 20;
+    P_PlayerInSpecialSector(player, sec);
+    EXPECT_EQ(Count(sounds, type.splash_sfx), 1);
+}
+
+TEST_F(MadeSectorType, TheRegionFlagsDecideHowMuchDamageTheBodyTakes)
+{
+    type.damage.val = 10;
+    type.damage.delay = 0;
+    type.secret = true;
+    const float floor_h = sec->f_h, ceil_h = sec->c_h, height = body->height;
+    struct row_s
+    {
+        const char *name;
+        int flags;
+        float z;
+        float damage;
+        bool secret;
+    } rows[] = {
+        {"on the floor", 0, floor_h, 10, true},
+        {"in the air", 0, floor_h + 24, 0, false},
+        {"in the air, whole region", SECSP_WholeRegion, floor_h + 24, 10, true},
+        {"half above the ceiling, proportional", SECSP_WholeRegion | SECSP_Proportional,
+         ceil_h - height / 2, 5, true},
+        {"wholly above, proportional", SECSP_WholeRegion | SECSP_Proportional, ceil_h + 1, 0,
+         false},
+    };
+    for (const row_s &row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        type.special = row.flags;
+        sec->props.special = &type;
+        body->z = row.z;
+        body->health = 100;
+        player->powers[PW_AcidSuit] = 0;
+        const int secrets = player->secretcount;
+        P_PlayerInSpecialSector(player, sec);
+        EXPECT_FLOAT_EQ(100 - body->health, row.damage);
+        EXPECT_EQ(player->secretcount - secrets, row.secret ? 1 : 0);
+    }
+}
+
+TEST_F(MadeSectorType, AnExitSectorEndsTheLevelOnceHealthIsLowAndEndsGodMode)
+{
+    type.e_exit = EXIT_NORMAL;
+    type.damage.val = 10;
+    type.damage.delay = 0;
+    player->cheats |= CF_GODMODE;
+    player->health = 50;
+    exittime = INT_MAX;
+    P_PlayerInSpecialSector(player, sec);
+    EXPECT_FALSE(player->cheats & CF_GODMODE);
+    EXPECT_EQ(exittime, INT_MAX);
+    ASSERT_EQ(sec->props.special, &type);
+
+    player->health = 10;
+    P_PlayerInSpecialSector(player, sec);
+    EXPECT_NE(exittime, INT_MAX);
+    EXPECT_EQ(sec->props.special, nullptr);
+    exittime = INT_MAX;
+}
+
 class Freedoom2Map05Specials : public RealLevel
 {
 protected:
@@ -317,7 +490,9 @@ TEST_F(Freedoom2Map05Specials, DamagingFloorsHurtOnTheirTicsNearTheFloorAndNever
             hurt_tics += hurt;
             damage_tics += due;
             if (hurt)
+            {
                 EXPECT_TRUE(due) << "hurt off its tic " << leveltime;
+            }
         }
         EXPECT_EQ(hurt_tics, row.hurts ? damage_tics : 0);
     }

@@ -279,56 +279,124 @@ TEST_F(WrittenMap, ExtraFloorsFromTheWadsLineTypesAreAddedAtLevelStart)
     EXPECT_FLOAT_EQ(Sec(2)->floor.translucency, 1);
 }
 
+TEST_F(WrittenMap, ADetailSlopeRampsTheHigherFloorDownToTheLowerAcrossItsSector)
+{
+    krag_test::map_builder_c m({"ab"});
+    m.SetSector(0, 0, 128);
+    m.SetSector(1, 16, 128);
+    m.Thing(32, 32, 1);
+    Load({{"MAP01", m}}, "MAP01");
+    const int shared = LineAt(64, 64, 64, 0);
+    ASSERT_GE(shared, 0);
+    m.SetLineType(shared, 430);
+    Load({{"MAP01", m}}, "MAP01");
+    const slope_plane_s *slope = Sec(1)->f_slope;
+    ASSERT_NE(slope, nullptr);
+    EXPECT_EQ(Sec(0)->f_slope, nullptr);
+    // From the line (down to the lower floor) across b's width (level).
+    EXPECT_FLOAT_EQ(slope->x1, 64);
+    EXPECT_FLOAT_EQ(slope->dz1, -16);
+    EXPECT_FLOAT_EQ(slope->x2, 128);
+    EXPECT_FLOAT_EQ(slope->dz2, 0);
+    EXPECT_FLOAT_EQ(slope->y1, slope->y2);
+}
+
+TEST_F(WrittenMap, ASecondSlopeIntoTheSameSectorIsRefused)
+{
+    // Two lines between a and b; b is higher and lower-ceilinged.
+    krag_test::map_builder_c m({"ab", "ab"});
+    m.SetSector(0, 0, 128);
+    m.SetSector(1, 16, 112);
+    m.Thing(32, 32, 1);
+    Load({{"MAP01", m}}, "MAP01");
+    const int upper = LineAt(64, 128, 64, 64), lower = LineAt(64, 64, 64, 0);
+    ASSERT_GE(upper, 0);
+    ASSERT_GE(lower, 0);
+    struct row_s
+    {
+        int type;
+        const char *warning;
+    } rows[] = {{430, "Detail slope in sector #1 disabled: floor already sloped!"},
+                {431, "Detail slope in sector #1 disabled: ceiling already sloped!"}};
+    for (const row_s &row : rows)
+    {
+        SCOPED_TRACE(row.type);
+        krag_test::map_builder_c typed = m;
+        typed.SetLineType(upper, row.type);
+        typed.SetLineType(lower, row.type);
+        Load({{"MAP01", typed}}, "MAP01");
+        EXPECT_NE(log.find(row.warning), std::string::npos) << log;
+        EXPECT_NE(row.type == 430 ? Sec(1)->f_slope : Sec(1)->c_slope, nullptr);
+    }
+}
+
 TEST_F(WrittenMap, PortalAndDetailSlopeProblemsWarnAndLeaveTheLinePlain)
 {
-    // a | b two-sided, c and d apart of different heights.
-    krag_test::map_builder_c m({"ab.c.d"});
+    // a | b two-sided; c, d and e apart, d lower than the others.
+    krag_test::map_builder_c m({"ab.c.d.e"});
     m.SetSector(0, 0, 128);
     m.SetSector(1, 0, 128);
     m.SetSector(2, 0, 128);
     m.SetSector(3, 0, 64);
+    m.SetSector(4, 0, 128);
     m.Thing(32, 32, 1);
     Load({{"MAP01", m}}, "MAP01");
     const int shared = LineAt(64, 64, 64, 0);
     const int c_north = LineAt(192, 64, 256, 64);
     const int d_north = LineAt(320, 64, 384, 64);
+    const int e_north = LineAt(448, 64, 512, 64);
     ASSERT_GE(shared, 0);
     ASSERT_GE(c_north, 0);
     ASSERT_GE(d_north, 0);
+    ASSERT_GE(e_north, 0);
 
+    // Each row types one line and tags the lines it names with 9.
     struct row_s
     {
         const char *name;
-        int line, type, tag, partner_tag;
+        int line, type;
+        std::vector<int> tagged;
+        int d_ceil;
+        int warned_line;
         const char *warning;
     } rows[] = {
-        {"portal on a two-sided line", shared, 420, 0, 0,
+        {"portal on a two-sided line", shared, 420, {}, 64, shared,
          "Portal on line #%d disabled: Not one-sided!"},
-        {"portal without a tag", c_north, 420, 0, 0, "Portal on line #%d disabled: Missing tag."},
-        {"portal without a partner", c_north, 420, 9, 0,
+        {"portal without a tag", c_north, 420, {}, 64, c_north,
+         "Portal on line #%d disabled: Missing tag."},
+        {"portal without a partner", c_north, 420, {c_north}, 64, c_north,
          "Portal on line #%d disabled: Cannot find partner!"},
-        {"portal to a lower sector", c_north, 420, 9, 9,
+        {"portal to a closed sector", c_north, 420, {c_north, d_north}, 0, c_north,
+         "Portal on line #%d disabled: sector is closed."},
+        {"portal to a two-sided partner", c_north, 420, {shared, c_north}, 64, c_north,
+         "Portal on line #%d disabled: Partner not one-sided."},
+        {"portal to a lower sector", c_north, 420, {c_north, d_north}, 64, c_north,
          "Portal on line #%d disabled: Partner is different height."},
-        {"floor slope on a one-sided line", c_north, 430, 0, 0,
+        {"portal to a partner already paired", c_north, 420, {c_north, d_north, e_north}, 128,
+         e_north, "Portal on line #%d disabled: Partner already a portal."},
+        {"floor slope on a one-sided line", c_north, 430, {}, 64, c_north,
          "Detail slope on line #%d disabled: Not two-sided!"},
-        {"floor slope between equal floors", shared, 430, 0, 0,
+        {"floor slope between equal floors", shared, 430, {}, 64, shared,
          "Detail slope on line #%d disabled: floors are same height"},
-        {"ceiling slope between equal ceilings", shared, 431, 0, 0,
+        {"ceiling slope between equal ceilings", shared, 431, {}, 64, shared,
          "Detail slope on line #%d disabled: ceilings are same height"},
     };
     for (const row_s &row : rows)
     {
         SCOPED_TRACE(row.name);
         krag_test::map_builder_c typed = m;
+        typed.SetSector(3, 0, row.d_ceil);
         typed.SetLineType(row.line, row.type);
-        typed.SetLineTag(row.line, row.tag);
-        if (row.partner_tag)
-            typed.SetLineTag(d_north, row.partner_tag);
+        for (int li : row.tagged)
+            typed.SetLineTag(li, 9);
+        // The third portal line of a tag takes the type too.
+        if (row.warned_line != row.line)
+            typed.SetLineType(row.warned_line, row.type);
         Load({{"MAP01", typed}}, "MAP01");
         char expected[128];
-        std::snprintf(expected, sizeof(expected), row.warning, row.line);
+        std::snprintf(expected, sizeof(expected), row.warning, row.warned_line);
         EXPECT_NE(log.find(expected), std::string::npos) << log;
-        EXPECT_EQ(lines[row.line].portal_pair, nullptr);
+        EXPECT_EQ(lines[row.warned_line].portal_pair, nullptr);
         EXPECT_FALSE(Sec(0)->f_slope || Sec(1)->f_slope || Sec(0)->c_slope || Sec(1)->c_slope);
     }
 
@@ -341,6 +409,151 @@ TEST_F(WrittenMap, PortalAndDetailSlopeProblemsWarnAndLeaveTheLinePlain)
     Load({{"MAP01", camera}}, "MAP01");
     EXPECT_EQ(lines[c_north].portal_pair, &lines[d_north]);
     EXPECT_EQ(lines[d_north].portal_pair, nullptr);
+
+    // A standard portal pairs both ways, and the partner takes the type.
+    krag_test::map_builder_c standard = m;
+    standard.SetLineType(c_north, 420);
+    standard.SetLineTag(c_north, 9);
+    standard.SetLineTag(e_north, 9);
+    Load({{"MAP01", standard}}, "MAP01");
+    EXPECT_EQ(lines[c_north].portal_pair, &lines[e_north]);
+    EXPECT_EQ(lines[e_north].portal_pair, &lines[c_north]);
+    EXPECT_EQ(lines[e_north].special, lines[c_north].special);
+}
+
+}  // namespace
+
+namespace
+{
+
+using play_test::WrittenMap;
+
+// Sector a and control sectors standing apart, one per cell from x = 256
+// on, each a given type by its north wall with a's tag.
+struct control_s
+{
+    int type;
+    int floor_h, ceil_h;
+};
+
+krag_test::map_builder_c StackMap(int a_floor, int a_ceil, const std::vector<control_s> &controls)
+{
+    std::string row = "aaa";
+    for (size_t i = 0; i < controls.size(); i++)
+        row += std::string(".") + char('b' + i);
+    krag_test::map_builder_c m({row});
+    m.SetSector(0, a_floor, a_ceil, 0, 7);
+    for (size_t i = 0; i < controls.size(); i++)
+        m.SetSector((int)i + 1, controls[i].floor_h, controls[i].ceil_h);
+    m.Thing(32, 32, 1);
+    return m;
+}
+
+// The index of the north wall of the n-th control sector, found on a
+// first load of the plain map.
+std::vector<int> ControlLines(size_t count)
+{
+    std::vector<int> found;
+    for (size_t i = 0; i < count; i++)
+    {
+        const float x = 256 + 128 * i;
+        for (int l = 0; l < numlines; l++)
+            if (lines[l].v1->x == x && lines[l].v1->y == 64 && lines[l].v2->x == x + 64 &&
+                lines[l].v2->y == 64)
+                found.push_back(l);
+    }
+    return found;
+}
+
+TEST_F(WrittenMap, AStackFromTheWadFloodsItsRegionsByItsFlags)
+{
+    const std::vector<control_s> controls = {
+        {414, 32, 48}, {415, 96, 96}, {416, 128, 144}, {417, 192, 192}};
+    krag_test::map_builder_c m = StackMap(0, 256, controls);
+    Load({{"MAP01", m}}, "MAP01");
+    const std::vector<int> control_lines = ControlLines(controls.size());
+    ASSERT_EQ(control_lines.size(), controls.size());
+    for (size_t i = 0; i < controls.size(); i++)
+    {
+        m.SetLineType(control_lines[i], controls[i].type);
+        m.SetLineTag(control_lines[i], 7);
+    }
+    Load({{"MAP01", m}}, "MAP01");
+
+    sector_s *a = Sec(0);
+    ASSERT_EQ(a->exfloor_used, 4);
+    const extrafloor_s *flooder = a->bottom_ef;
+    ASSERT_TRUE(flooder && flooder->higher && flooder->higher->higher);
+    const extrafloor_s *noshade = flooder->higher, *see = noshade->higher;
+    const extrafloor_s *water = a->bottom_liq;
+    ASSERT_NE(water, nullptr);
+    // From the top down: the water and the see-through slab light their
+    // own undersides, the unshaded one takes the light above it, and the
+    // flooder its own.
+    EXPECT_EQ(water->p, &Sec(4)->props);
+    EXPECT_EQ(see->p, &Sec(3)->props);
+    EXPECT_EQ(noshade->p, &Sec(3)->props);
+    EXPECT_EQ(flooder->p, &Sec(1)->props);
+    EXPECT_EQ(a->p, &a->props);
+
+    // The gaps a thing finds at each height: solid slabs cut, the water
+    // does not.
+    const mobjtype_c *small = mobjtypes.Lookup(9101);
+    ASSERT_NE(small, nullptr);
+    mobj_s *mo = P_MobjCreateObject(96, 32, 0, small);
+    struct gap_row_s
+    {
+        float z, f, c;
+    } gaps[] = {{0, 0, 32}, {50, 48, 96}, {100, 96, 128}, {150, 144, 256}, {200, 144, 256}};
+    for (const gap_row_s &row : gaps)
+    {
+        SCOPED_TRACE(row.z);
+        float f, c;
+        P_ComputeThingGap(mo, a, row.z, &f, &c);
+        EXPECT_FLOAT_EQ(f, row.f);
+        EXPECT_FLOAT_EQ(c, row.c);
+    }
+}
+
+TEST_F(WrittenMap, ExtraFloorsThatDoNotFitAreFatalMapErrors)
+{
+    struct row_s
+    {
+        const char *name;
+        std::vector<control_s> controls;
+        const char *message;
+    } rows[] = {
+        {"upside down", {{410, 96, 64}}, "Bad Extrafloor in sector #0: z range is 96 / 64\n"},
+        {"into the ceiling", {{410, 200, 300}},
+         "Extrafloor with z range of 200 / 300 is stuck in sector #0's ceiling.\n"},
+        {"into the floor", {{410, -16, 16}},
+         "Extrafloor with z range of -16 / 16 is stuck in sector #0's floor.\n"},
+        {"into another below the highest", {{410, 32, 64}, {410, 100, 120}, {410, 48, 80}},
+         "Extrafloor with z range of 48 / 80 is stuck in sector #0 in another extrafloor.\n"},
+        // The fit test never looks at the highest one: two overlapping
+        // slabs load.
+        {"into the only other", {{410, 32, 64}, {410, 48, 80}}, nullptr},
+    };
+    for (const row_s &row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        krag_test::map_builder_c m = StackMap(0, 256, row.controls);
+        Load({{"MAP01", m}}, "MAP01");
+        const std::vector<int> control_lines = ControlLines(row.controls.size());
+        ASSERT_EQ(control_lines.size(), row.controls.size());
+        for (size_t i = 0; i < row.controls.size(); i++)
+        {
+            m.SetLineType(control_lines[i], row.controls[i].type);
+            m.SetLineTag(control_lines[i], 7);
+        }
+        if (row.message)
+            KRAG_EXPECT_FATAL(Load({{"MAP01", m}}, "MAP01"), row.message);
+        else
+        {
+            Load({{"MAP01", m}}, "MAP01");
+            EXPECT_EQ(Sec(0)->exfloor_used, 2);
+        }
+    }
 }
 
 }  // namespace

@@ -26,6 +26,10 @@ inline const char *const written_lines =
     "[411]\nTYPE=WALK;\nEXTRAFLOOR_TYPE=THIN;\n"
     "[412]\nTYPE=WALK;\nEXTRAFLOOR_TYPE=LIQUID;\n"
     "[413]\nTYPE=WALK;\nEXTRAFLOOR_TYPE=THICK;\nTRANSLUCENCY=40%;\n"
+    "[414]\nTYPE=WALK;\nEXTRAFLOOR_TYPE=THICK,FLOODER;\n"
+    "[415]\nTYPE=WALK;\nEXTRAFLOOR_TYPE=THIN,NOSHADE;\n"
+    "[416]\nTYPE=WALK;\nEXTRAFLOOR_TYPE=THICK,SEE_THROUGH;\n"
+    "[417]\nTYPE=WALK;\nEXTRAFLOOR_TYPE=LIQUID,WATER;\n"
     "[420]\nTYPE=WALK;\nPORTAL_TYPE=STANDARD;\n"
     "[421]\nTYPE=WALK;\nPORTAL_TYPE=CAMERA;\n"
     "[430]\nTYPE=WALK;\nSLOPE_TYPE=FAKE_FLOOR;\n"
@@ -45,7 +49,11 @@ inline const char *const written_lines =
     "[451]\nTYPE=WALK;\nCOUNT=-1;\nTELEPORT=TRUE;\nTELEPORT_SPECIAL=LINE,FLIPPED;\n"
     "[452]\nTYPE=WALK;\nCOUNT=-1;\nTELEPORT=TRUE;\nTELEPORT_SPECIAL=LINE,SAME_OFFSET;\n"
     "[460]\nTYPE=PUSH;\nCOUNT=-1;\nLIGHT_TYPE=SET;\nLIGHT_LEVEL=200;\n"
-    "[461]\nTYPE=PUSH;\nCOUNT=-1;\nLIGHT_TYPE=SET;\nLIGHT_LEVEL=200;\nSPECIAL=SWITCH_SEPARATE;\n";
+    "[461]\nTYPE=PUSH;\nCOUNT=-1;\nLIGHT_TYPE=SET;\nLIGHT_LEVEL=200;\nSPECIAL=SWITCH_SEPARATE;\n"
+    "[462]\nTYPE=WALK;\nAUTO=TRUE;\nLIGHT_TYPE=SET;\nLIGHT_LEVEL=222;\n"
+    "[463]\nTYPE=WALK;\nACTIVATORS=PLAYER,MONSTER,OTHER;\nLIGHT_TYPE=SET;\nLIGHT_LEVEL=222;\n"
+    "ACTIVATE_SOUND=\"SWTCHN\";\n"
+    "[464]\nTYPE=PUSH;\nLIGHT_TYPE=SET;\nLIGHT_LEVEL=111;\n";
 inline const char *const written_things =
     "<THINGS>\n"
     "[TEST_PUSHABLE:9101]\nRADIUS=16;\nHEIGHT=16;\nSPECIAL=PUSHABLE;\n"
@@ -74,6 +82,14 @@ protected:
     void Load(const std::vector<std::pair<std::string, krag_test::map_builder_c>> &maps,
               const char *first)
     {
+        Mount(maps);
+        log = LoadLevel(first);
+        ASSERT_TRUE(level_active);
+    }
+
+    // Only writes and mounts them, reading the definitions.
+    void Mount(const std::vector<std::pair<std::string, krag_test::map_builder_c>> &maps)
+    {
         krag_test::wad_writer_c wad;
         for (const auto &map : maps)
             map.second.AddTo(wad, map.first);
@@ -82,8 +98,6 @@ protected:
         ASSERT_TRUE(wad.WriteTo(path));
         MountGame(krag_test::FREEDOOM2, {path}, cache.Path());
         P_InitSwitchList();
-        log = LoadLevel(first);
-        ASSERT_TRUE(level_active);
     }
 
     static sector_s *Sec(int n) { return &sectors[n]; }
