@@ -377,6 +377,14 @@ TEST_F(songs_test, NoteOnsetsKeepTimeWithAPeerFromStartToEnd)
         ASSERT_NE(song, nullptr);
         std::vector<short> ours = Render(song, 1000);
         Synth_FreeSong(song);
+        // A peer that could not write its whole render (a full disk) says
+        // nothing about our timing.
+        if (peer.size() < ours.size() * 9 / 10)
+        {
+            printf("%s: the peer's render is cut short (%zu of %zu values); not compared\n", name,
+                   peer.size(), ours.size());
+            continue;
+        }
         std::vector<double> a = Onsets(ours), b = Onsets(peer);
         ASSERT_GT(a.size(), 10000u);
         const size_t window = 5000; // 10 s
