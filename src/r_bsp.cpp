@@ -337,14 +337,8 @@ bool SegThroughMirrors(const seg_s *seg, float *x1, float *y1, float *x2, float 
     for (int i = num_active_mirrors - 1; i >= 0; i--)
     {
         const active_mirror_s &m = active_mirrors[i];
-        for (float *p : { x1, x2 })
-        {
-            float *py = p == x1 ? y1 : y2;
-            const float tx = m.xx * *p + m.xy * *py + m.xc;
-            const float ty = m.yx * *p + m.yy * *py + m.yc;
-            *p = tx;
-            *py = ty;
-        }
+        MIR_Apply(m, *x1, *y1);
+        MIR_Apply(m, *x2, *y2);
         if (!m.def->is_portal)
         {
             std::swap(*x1, *x2);

@@ -29,14 +29,6 @@ bool IsPortal(const active_mirror_s &m)
     return m.def->is_portal;
 }
 
-void Transform(const active_mirror_s &m, float &x, float &y)
-{
-    const float tx = m.xx * x + m.xy * y + m.xc;
-    const float ty = m.yx * x + m.yy * y + m.yc;
-    x = tx;
-    y = ty;
-}
-
 // Reflection about the seg's line.
 void ComputeMirror(active_mirror_s *m, const seg_s *seg)
 {
@@ -122,8 +114,8 @@ void MirrorLinePlane(int i)
             std::swap(x1, x2);
             std::swap(y1, y2);
         }
-        Transform(active_mirrors[j], x1, y1);
-        Transform(active_mirrors[j], x2, y2);
+        MIR_Apply(active_mirrors[j], x1, y1);
+        MIR_Apply(active_mirrors[j], x2, y2);
     }
     const double eq[4] = { double(y1) - y2, double(x2) - x1, 0,
                            double(y2) * x1 - double(y1) * x2 };
@@ -238,7 +230,7 @@ void DrawMirrorPolygon(const drawmirror_c *mir)
 void MIR_Coordinate(float &x, float &y)
 {
     for (int i = num_active_mirrors - 1; i >= 0; i--)
-        Transform(active_mirrors[i], x, y);
+        MIR_Apply(active_mirrors[i], x, y);
 }
 
 void MIR_Height(float &z)

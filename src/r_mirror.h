@@ -35,6 +35,15 @@ extern active_mirror_s active_mirrors[MAX_MIRRORS];
 // How many mirrors and portals the view is looking through.
 extern int num_active_mirrors;
 
+// In place through one transform.
+inline void MIR_Apply(const active_mirror_s &m, float &x, float &y)
+{
+    const float tx = m.xx * x + m.xy * y + m.xc;
+    const float ty = m.yx * x + m.yy * y + m.yc;
+    x = tx;
+    y = ty;
+}
+
 // In place through every active transform, innermost first.
 void MIR_Coordinate(float &x, float &y);
 void MIR_Height(float &z);

@@ -75,7 +75,10 @@ bool Brightest(const multi_color_c *col, bool additive)
 
 float R_HoverOffset(const mobj_s *mo)
 {
-    const angle_t phase = mo->serial ^ (mo->serial << 19);
+    // The serial spread over the whole turn first: consecutive serials
+    // alone would differ by a tiny angle and bob in step.
+    const angle_t k = mo->serial * 2654435769u;
+    const angle_t phase = k ^ (k << 19);
     return 4.0f * M_Sin(phase + (angle_t(leveltime) << 26));
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "qsl/lines.h"
 #include "qsl/states.h"
 #include "qsl/things.h"
 #include "src/p_blockmap.h"
@@ -325,6 +326,62 @@ TEST_F(mirror, APortalIntoARoomTwiceAsTallHalvesHeights)
     EXPECT_EQ(with.Count(krag_test::SENTINEL), 0);
     krag_test::pixel_box_s got;
     EXPECT_GT(krag_test::ChangedPixels(with, bare, &got), 0);
+}
+
+// The overlays: a mirror's tint takes its line type's colour (red without
+// a type); a STANDARD portal with a middle texture lays that texture over
+// the opening.
+TEST_F(mirror, OverlaysTakeTheLineTypesColourAndTexture)
+{
+    krag_test::map_builder_c map({});
+    const room_s near_room = Room(map, 'a', 0, 0, 512, 512);
+    const room_s far_room = Room(map, 'b', 2048, 0, 2560, 512);
+    Load(map);
+    line_s *a = &lines[near_room.south], *b = &lines[far_room.north];
+
+    // The middle of the view looks at the south wall, 400 units away.
+    auto mean = [&](const krag_test::view_frame_s &f, int channel) {
+        double sum = 0;
+        int n = 0;
+        for (int y = HEIGHT / 2 - 10; y < HEIGHT / 2 + 10; y++)
+            for (int x = WIDTH / 2 - 40; x < WIDTH / 2 + 40; x++, n++)
+            {
+                const krag_test::pixel_s p = f.At(x, y);
+                sum += channel == 0 ? p.r : channel == 1 ? p.g : p.b;
+            }
+        return sum / n;
+    };
+
+    a->flags |= MLF_Mirror;
+    const krag_test::view_frame_s red = Render(256, 400, SOUTH);
+    linetype_c green_type;
+    green_type.fx_color = 0x00FF00;
+    a->special = &green_type;
+    const krag_test::view_frame_s green = Render(256, 400, SOUTH);
+    EXPECT_GT(mean(red, 0) - mean(red, 1), mean(green, 0) - mean(green, 1) + 10);
+    EXPECT_GT(mean(green, 1), mean(red, 1));
+    a->flags &= ~MLF_Mirror;
+
+    a->portal_pair = b;
+    b->portal_pair = a;
+    linetype_c standard;
+    standard.portal_effect = 1;
+    standard.fx_color = 0xFFFFFF;
+    standard.translucency = 1;
+    a->special = &standard;
+    const krag_test::view_frame_s textured = Render(256, 400, SOUTH);
+    Dump(textured, "portal_textured");
+    EXPECT_EQ(textured.Count(krag_test::SENTINEL), 0);
+    // The wall texture, opaque and in its own colours (the overlay is not
+    // lit by the sector), covers what the portal shows behind it: grey,
+    // not the red of the plain tint.
+    a->special = nullptr;
+    const krag_test::view_frame_s tinted = Render(256, 400, SOUTH);
+    krag_test::pixel_box_s got;
+    EXPECT_GT(krag_test::ChangedPixels(textured, tinted, &got), 0);
+    EXPECT_NEAR(mean(textured, 0), mean(textured, 1), 25);
+    EXPECT_GT(mean(tinted, 0), mean(tinted, 1) + 10);
+    a->portal_pair = b->portal_pair = nullptr;
 }
 
 TEST_F(mirror, APartnerOfNoLengthDividesByOne)

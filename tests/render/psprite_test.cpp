@@ -16,12 +16,15 @@
 #include <vector>
 
 #include "qsl/states.h"
+#include "qsl/things.h"
 #include "qsl/weapons.h"
 #include "src/con_var.h"
 #include "src/e_main.h"
 #include "src/e_player.h"
 #include "src/g_game.h"
 #include "src/i_video.h"
+#include "src/p_mobj.h"
+#include "src/r_defs.h"
 #include "src/r_bsp.h"
 #include "src/r_main.h"
 #include "src/r_weapon.h"
@@ -212,6 +215,55 @@ TEST_P(psprite, AZoomedViewShowsTheZoomStateAlone)
     EXPECT_EQ(psprite_view_c::Changed(view.Render(), zoomed_bare, &got), 0);
     info->zoom_state = saved_zoom;
     p->zoom_fov = 0;
+}
+
+// The weapon's light, fuzz and visibility, in the window of 640 x 480.
+TEST(psprite_light, DarkerInTheDarkBlackWhenFuzzyAndGoneWhenInvisible)
+{
+    if (!krag_test::HaveIwad(krag_test::FREEDOOM2_WAD))
+        GTEST_SKIP() << "freedoom2 is not installed";
+    psprite_view_c view(window_s{ 640, 480, false });
+    const krag_test::view_frame_s bare = view.Bare();
+    const krag_test::view_frame_s normal = view.Render();
+    box_s box;
+    ASSERT_GT(psprite_view_c::Changed(normal, bare, &box), 100);
+
+    // Only the weapon's own pixels: those the weapon changed.
+    auto weapon_brightness = [&](const krag_test::view_frame_s &f) {
+        double sum = 0;
+        int n = 0;
+        for (int y = int(box.y1); y < int(box.y2); y++)
+            for (int x = int(box.x1); x < int(box.x2); x++)
+                if (normal.At(x, y) != bare.At(x, y))
+                {
+                    const krag_test::pixel_s p = f.At(x, y);
+                    sum += p.r + p.g + p.b;
+                    n++;
+                }
+        return sum / n;
+    };
+    const double lit = weapon_brightness(normal);
+
+    // The light of the point ahead of the player, in the same sector here.
+    region_properties_s *props = view.camera.mo->subsector->sector->p;
+    const int saved = props->lightlevel;
+    props->lightlevel = 80;
+    const double dark = weapon_brightness(view.Render());
+    props->lightlevel = saved;
+    EXPECT_LT(dark, 0.8 * lit);
+
+    mobj_s *mo = view.camera.mo;
+    mo->flags |= MF_FUZZY;
+    const double fuzzy = weapon_brightness(view.Render());
+    mo->flags &= ~MF_FUZZY;
+    EXPECT_LT(fuzzy, 0.5 * lit);
+
+    view.camera.player->psprites[0].visibility = 0;
+    EXPECT_EQ(psprite_view_c::Changed(view.Render(), bare, &box), 0);
+    view.camera.player->psprites[0].visibility = 1;
+    mo->visibility = 0;
+    EXPECT_EQ(psprite_view_c::Changed(view.Render(), bare, &box), 0);
+    mo->visibility = 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, psprite,

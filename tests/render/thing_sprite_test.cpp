@@ -455,6 +455,43 @@ TEST_F(thing_sprite, DarkerInADarkSector)
     EXPECT_LT(dark, 0.75 * MeanBrightness(lit, got));
 }
 
+TEST_F(thing_sprite, ADynamicLightNearbyBrightensASprite)
+{
+    mobj_s *mo = Spawn(BARREL);
+    region_properties_s *props = mo->subsector->sector->p;
+    const int saved_light = props->lightlevel;
+    props->lightlevel = 64;
+    const krag_test::view_frame_s dark = Render();
+    box_s got;
+    ASSERT_GT(Changed(dark, &got), 0);
+
+    // An unseen lamp just in front of the barrel: a zombieman type given a
+    // light for the while, in a state bright enough to shine.
+    mobjtype_c *type = const_cast<mobjtype_c *>(mobjtypes.Lookup(ZOMBIEMAN));
+    const dlight_info_c saved = type->dlight[0];
+    type->dlight[0].type = DLITE_MODULATE;
+    type->dlight[0].radius = 96;
+    type->dlight[0].colour = 0xFFFFFF;
+    mobj_s *lamp = Spawn(ZOMBIEMAN, AHEAD - 24);
+    state_s shining = *lamp->state;
+    shining.bright = 255;
+    lamp->state = &shining;
+    lamp->visibility = 0;
+
+    use_dlights = 1;
+    const double lit = MeanBrightness(Render(), got);
+    use_dlights = 0;
+    const double unlit = MeanBrightness(Render(), got);
+    use_dlights = 1;
+    EXPECT_GT(lit, 1.2 * unlit);
+    EXPECT_NEAR(unlit, MeanBrightness(dark, got), 1);
+
+    P_RemoveMobj(lamp);
+    lamp->state = nullptr;
+    type->dlight[0] = saved;
+    props->lightlevel = saved_light;
+}
+
 // Equal depths draw in creation order whatever the addresses: two
 // translucent things at one spot, created in the same order, the second
 // time with their addresses in the other order.
@@ -567,5 +604,37 @@ TEST(thing_light, PassesFollowTheLightSums)
         EXPECT_EQ(RGL_UnitStats().units, c.units);
     }
     krag_test::CloseRenderWindow();
+}
+}  // namespace
+
+namespace
+{
+// The hover bob: at most 4 units, one cycle every 64 tics, its phase fixed
+// by the object's serial.
+TEST(thing_hover, BobsFourUnitsEvery64TicsInAPhaseOfItsOwn)
+{
+    mobj_s a{}, b{};
+    a.serial = 1;
+    b.serial = 2;
+    const int saved = leveltime;
+    float lowest = 0, highest = 0;
+    bool phases_differ = false;
+    for (leveltime = 100; leveltime < 164; leveltime++)
+    {
+        const float dz = R_HoverOffset(&a);
+        lowest = std::min(lowest, dz);
+        highest = std::max(highest, dz);
+        EXPECT_FLOAT_EQ(dz, ([&] {
+                            leveltime += 64;
+                            const float later = R_HoverOffset(&a);
+                            leveltime -= 64;
+                            return later;
+                        })());
+        phases_differ |= std::fabs(dz - R_HoverOffset(&b)) > 0.5f;
+    }
+    leveltime = saved;
+    EXPECT_NEAR(highest, 4, 0.05);
+    EXPECT_NEAR(lowest, -4, 0.05);
+    EXPECT_TRUE(phases_differ);
 }
 }  // namespace
