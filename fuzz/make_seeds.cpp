@@ -5,11 +5,10 @@
 //
 // OUTDIR/<target>/ gets, per target: every level as a one-level WAD (nodes,
 // and the smallest few for wad), MIDI songs as they are (midi) and turned
-// into MUS scores (mus, and musout for the MIDI-out sequencer), a few of
-// freepats' patches when installed (patch), every DEHACKED lump (deh),
-// every definition file and Boom lump with its kind byte (qsl), sounds as
-// PCM and ADPCM WAV files (wav), a few Ogg Vorbis streams (ogg), and flats
-// saved as PNG, JPEG and TGA pictures (image).
+// into MUS scores (mus), every DEHACKED lump (deh), every definition file
+// and Boom lump with its kind byte (qsl), our radius scripts (rts), sounds
+// as PCM and ADPCM WAV files (wav), a few Ogg Vorbis streams (ogg), and
+// flats saved as PNG, JPEG and TGA pictures (image).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -478,7 +477,8 @@ int main(int argc, char **argv)
         return 2;
     }
     std::string out = argv[1];
-    const char *targets[] = { "wad", "nodes", "mus", "musout", "midi", "patch", "deh", "qsl", "wav", "ogg", "image" };
+    const char *targets[] = { "wad", "nodes", "mus", "midi", "deh", "qsl", "wav", "ogg", "image",
+                              "rts" };
     mkdir(out.c_str(), 0755);
     for (const char *t : targets)
         mkdir((out + "/" + t).c_str(), 0755);
@@ -494,19 +494,10 @@ int main(int argc, char **argv)
             int kind = KindOfDefinitionText(text);
             if (kind >= 0)
                 WriteSeed(out + "/qsl", name, (uint8_t)kind, text);
+            else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".rts") == 0)
+                WriteSeed(out + "/rts", name, 0, text, false);
         }
         closedir(dir);
-    }
-
-    // Melodic patches of one and several samples, and drums.
-    for (const char *patch : { "Tone_000/000_Acoustic_Grand_Piano.pat", "Tone_000/024_Nylon_Guitar.pat",
-                               "Tone_000/033_Finger_Bass.pat", "Tone_000/048_String_Ensemble_1_Marcato.pat",
-                               "Drum_000/036_Kick_2.pat", "Drum_000/038_Snare_1.pat",
-                               "Drum_000/042_Hi-Hat_Closed.pat" })
-    {
-        bytes_t data;
-        if (ReadFile(std::string("/usr/share/midi/freepats/") + patch, &data))
-            WriteSeed(out + "/patch", strchr(patch, '/') + 1, 0, data, false);
     }
 
     // Ogg streams of one and two channels at the usual rates, and one of
@@ -559,19 +550,12 @@ int main(int argc, char **argv)
                 levels.push_back({ level.size(), level });
             }
             else if (lump.data.size() >= 4 && memcmp(lump.data.data(), "MUS\x1a", 4) == 0)
-            {
                 WriteSeed(out + "/mus", seed, 0, lump.data, false);
-                WriteSeed(out + "/musout", seed, 0, lump.data, false);
-            }
-            else if (lump.data.size() >= 4 && memcmp(lump.data.data(), "MThd", 4) == 0)
+            else if (lump.data.size() >= 4 && memcmp(lump.data.data(), "MThd", 4) == 0 &&
+                     songs++ < 12)
             {
+                WriteSeed(out + "/mus", seed, 0, MusFromMidi(lump.data, 3000), false);
                 WriteSeed(out + "/midi", seed, 0, lump.data, false);
-                if (songs++ < 12)
-                {
-                    bytes_t mus = MusFromMidi(lump.data, 3000);
-                    WriteSeed(out + "/mus", seed, 0, mus, false);
-                    WriteSeed(out + "/musout", seed, 0, mus, false);
-                }
             }
             else if (lump.name == "DEHACKED")
             {
@@ -640,6 +624,32 @@ int main(int argc, char **argv)
             WriteSeed(out + "/image", seed + ".tga", 2, Tga(64, 64, 3, rgba.data(), false));
             WriteSeed(out + "/image", seed + "-rle.tga", 2, Tga(64, 64, 4, rgba.data(), true));
         }
+    }
+
+    // The synthesizer's patches (patch): a few of freepats' melodic patches
+    // of one and several samples, and drums, when installed. The MIDI-out
+    // sequencer (musout) reads the same MUS scores as the converter.
+    mkdir((out + "/patch").c_str(), 0755);
+    for (const char *patch : { "Tone_000/000_Acoustic_Grand_Piano.pat", "Tone_000/024_Nylon_Guitar.pat",
+                               "Tone_000/033_Finger_Bass.pat", "Tone_000/048_String_Ensemble_1_Marcato.pat",
+                               "Drum_000/036_Kick_2.pat", "Drum_000/038_Snare_1.pat",
+                               "Drum_000/042_Hi-Hat_Closed.pat" })
+    {
+        bytes_t data;
+        if (ReadFile(std::string("/usr/share/midi/freepats/") + patch, &data))
+            WriteSeed(out + "/patch", strchr(patch, '/') + 1, 0, data, false);
+    }
+    mkdir((out + "/musout").c_str(), 0755);
+    if (DIR *dir = opendir((out + "/mus").c_str()))
+    {
+        while (struct dirent *entry = readdir(dir))
+        {
+            bytes_t score;
+            std::string name = entry->d_name;
+            if (name[0] != '.' && ReadFile(out + "/mus/" + name, &score))
+                WriteSeed(out + "/musout", name, 0, score, false);
+        }
+        closedir(dir);
     }
     return 0;
 }

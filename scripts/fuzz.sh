@@ -2,7 +2,7 @@
 # Runs the fuzz targets under the address and undefined-behaviour checks.
 #
 #   scripts/fuzz.sh TARGET SECONDS   one target (image, wav, ogg, mus, midi,
-#                                    patch, musout, qsl, onyx, deh, nodes, wad)
+#                                    qsl, onyx, deh, nodes, wad, rts)
 #   scripts/fuzz.sh all SECONDS      every target at once, spread over the
 #                                    machine's cores
 #
@@ -15,7 +15,7 @@
 set -e
 cd "$(dirname "$0")/.."
 
-TARGETS="image wav ogg mus midi patch musout qsl onyx deh nodes wad"
+TARGETS="image wav ogg mus midi qsl onyx deh nodes wad rts"
 IWADS="/usr/share/games/doom/freedoom1.wad /usr/share/games/doom/freedoom2.wad"
 BUILD=build-fuzz
 
@@ -23,6 +23,8 @@ if [ $# -ne 2 ]; then
     echo "usage: $0 TARGET|all SECONDS" >&2
     exit 2
 fi
+# The synthesizer's GF1 patches and the MIDI-out MUS sequencer.
+TARGETS="$TARGETS patch musout"
 which=$1
 seconds=$2
 if [ "$which" = all ]; then
