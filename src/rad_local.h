@@ -4,8 +4,13 @@
 #ifndef KRAG_RAD_LOCAL_H
 #define KRAG_RAD_LOCAL_H
 
+#include <string>
+#include <vector>
+
 #include "src/i_system.h"
 #include "src/rad_defs.h"
+
+class style_c;
 
 // Script errors are fatal and name the line; warnings name it too;
 // RAD_WarnError is fatal under strict definition checking.
@@ -34,6 +39,9 @@ angle_t RAD_IntegerAngle(int n);
 extern rad_script_s *this_rad;
 extern const char *this_map;
 
+// "label[:offset]" as a label and its 0-based offset.
+void RAD_ReadLabelOffset(const char *keyword, const char *info, char **label, int *offset);
+
 // Appends a state to the script being built, with the pending wait and
 // label.
 void RAD_AddState(rad_action_t action, void *param, int param_kind);
@@ -46,6 +54,45 @@ void RAD_FreeParam(int kind, void *param);
 // make and free.
 char *RAD_CopyText(const char *text);
 void RAD_FreeText(char *text);
+
+// The parsers of the action keywords, for the reader's table: each takes
+// the line's token count and tokens, the keyword first.
+void RAD_ParseTip(int pnum, const char **pars);
+void RAD_ParseTipLDF(int pnum, const char **pars);
+void RAD_ParseTipGraphic(int pnum, const char **pars);
+void RAD_ParseTipSlot(int pnum, const char **pars);
+void RAD_ParseTipPos(int pnum, const char **pars);
+void RAD_ParseTipColour(int pnum, const char **pars);
+void RAD_ParseTipTrans(int pnum, const char **pars);
+void RAD_ParseTipAlign(int pnum, const char **pars);
+void RAD_ParseExit(int pnum, const char **pars);
+void RAD_ParseGotoMap(int pnum, const char **pars);
+void RAD_ParseHubExit(int pnum, const char **pars);
+void RAD_ParseSkill(int pnum, const char **pars);
+void RAD_ParseSpawnThing(int pnum, const char **pars);
+void RAD_ParseDamageMonsters(int pnum, const char **pars);
+void RAD_ParseThingEvent(int pnum, const char **pars);
+void RAD_ParseWaitUntilDead(int pnum, const char **pars);
+void RAD_ParsePlaySound(int pnum, const char **pars);
+void RAD_ParseKillSound(int pnum, const char **pars);
+void RAD_ParseChangeMusic(int pnum, const char **pars);
+void RAD_ParseHealPlayer(int pnum, const char **pars);
+void RAD_ParseGiveArmour(int pnum, const char **pars);
+void RAD_ParseDamagePlayer(int pnum, const char **pars);
+void RAD_ParseBenefit(int pnum, const char **pars);
+void RAD_ParseMoveSector(int pnum, const char **pars);
+void RAD_ParseLightSector(int pnum, const char **pars);
+void RAD_ParseChangeTex(int pnum, const char **pars);
+void RAD_ParseActivateLinetype(int pnum, const char **pars);
+void RAD_ParseBlockLines(int pnum, const char **pars);
+void RAD_ParseEnableScript(int pnum, const char **pars);
+void RAD_ParseEnableTagged(int pnum, const char **pars);
+void RAD_ParseJump(int pnum, const char **pars);
+void RAD_ParseSleep(int pnum, const char **pars);
+void RAD_ParseRetrigger(int pnum, const char **pars);
+void RAD_ParseShowMenu(int pnum, const char **pars);
+void RAD_ParseMenuStyle(int pnum, const char **pars);
+void RAD_ParseJumpOn(int pnum, const char **pars);
 
 // Action routines.
 void RAD_ActNOP(rad_trigger_s *trig, void *param);
@@ -78,6 +125,19 @@ void RAD_ActRetrigger(rad_trigger_s *trig, void *param);
 void RAD_ActShowMenu(rad_trigger_s *trig, void *param);
 void RAD_ActMenuStyle(rad_trigger_s *trig, void *param);
 void RAD_ActJumpOn(rad_trigger_s *trig, void *param);
+
+// The shown script menu. Its trigger may end before the menu closes (a
+// script whose last state shows it, a level loaded meanwhile): it is then
+// null and the answer goes nowhere.
+struct rad_menu_c
+{
+    rad_trigger_s *trigger;
+    style_c *style;
+    std::string title;
+    // The option lines as drawn.
+    std::vector<std::string> items;
+};
+extern rad_menu_c *rts_curr_menu;
 
 // The menu forgets a trigger that is freed while it is shown.
 void RAD_MenuForgetTrigger(const rad_trigger_s *trig);

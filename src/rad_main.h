@@ -16,6 +16,10 @@ void RAD_LoadFile(const char *path);
 // "rscript.rts" when `data` is null (false when that file is absent).
 bool RAD_ReadScript(const void *data, int size);
 
+// Frees every script and #DEFINE read so far, with what a text that ended
+// in an error left behind.
+void RAD_FreeScripts();
+
 // Start-up: the tip slots.
 void RAD_Init();
 

@@ -1,9 +1,6 @@
 // Radius trigger scripts: the script menu, which stops play to ask the
 // player a question, its keys and its answer, and RAD_Drawer, the frame's
 // drawing of the tips and the menu.
-#include <string>
-#include <vector>
-
 #include "qsl/language.h"
 #include "qsl/main.h"
 #include "qsl/styles.h"
@@ -11,27 +8,15 @@
 #include "src/e_input.h"
 #include "src/e_keys.h"
 #include "src/e_player.h"
+#include "src/hu_draw.h"
+#include "src/hu_style.h"
 #include "src/rad_local.h"
 #include "src/rad_main.h"
 #include "src/z_zone.h"
 
 bool rts_menuactive = false;
 
-namespace
-{
-// The shown menu. Its trigger may end before the menu closes (a script
-// whose last state shows it, a level loaded meanwhile): it is then null
-// and the answer goes nowhere.
-struct rad_menu_c
-{
-    rad_trigger_s *trigger;
-    const styledef_c *style;
-    std::string title;
-    std::vector<std::string> items;
-};
-
 rad_menu_c *rts_curr_menu = nullptr;
-}  // namespace
 
 void RAD_MenuForgetTrigger(const rad_trigger_s *trig)
 {
@@ -39,9 +24,9 @@ void RAD_MenuForgetTrigger(const rad_trigger_s *trig)
         rts_curr_menu->trigger = nullptr;
 }
 
-static const styledef_c *MenuStyle(const rad_trigger_s *trig)
+static style_c *MenuStyle(const rad_trigger_s *trig)
 {
-    const styledef_c *def = nullptr;
+    styledef_c *def = nullptr;
     if (trig->menu_style_name)
         def = styledefs.Lookup(trig->menu_style_name);
     if (!def)
@@ -50,7 +35,7 @@ static const styledef_c *MenuStyle(const rad_trigger_s *trig)
         def = styledefs.Lookup("MENU");
     if (!def)
         def = default_style;
-    return def;
+    return def ? hu_styles.Lookup(def) : nullptr;
 }
 
 static void RAD_StartMenu(rad_trigger_s *trig, const s_show_menu_s *menu)
@@ -163,10 +148,39 @@ bool RAD_Responder(event_t *ev)
     return false;
 }
 
-// not built yet: the menu's drawing waits for the HUD's text drawing and
-// styles; the tips are counted and expire as when drawn.
+static void RAD_MenuDrawer()
+{
+    SYS_ASSERT(rts_curr_menu);
+    if (rts_curr_menu->style)
+        rts_curr_menu->style->DrawBackground(0, 0, 0, 0, 0);
+
+    HUD_Reset();
+    HUD_SetAlignment(0, -1);
+    HUD_SetTextColor(0xFFFFFF);
+
+    const char *title = rts_curr_menu->title.c_str();
+    const float total = HUD_StringHeight(title) +
+                        HUD_FontHeight() * (float)(rts_curr_menu->items.size() + 1);
+    float y = 100 - total / 2;
+
+    HUD_DrawText(160, y, title);
+    y += HUD_StringHeight(title) + HUD_FontHeight();
+
+    HUD_SetTextColor(0x8080FF);
+    for (const std::string &item : rts_curr_menu->items)
+    {
+        HUD_DrawText(160, y, item.c_str());
+        y += HUD_FontHeight();
+    }
+
+    HUD_SetAlignment(-1, -1);
+    HUD_SetTextColor(HUD_NO_COLOUR);
+}
+
 void RAD_Drawer()
 {
     if (!automapactive)
         RAD_DisplayTips();
+    if (rts_menuactive)
+        RAD_MenuDrawer();
 }

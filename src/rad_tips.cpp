@@ -7,6 +7,7 @@
 #include "qsl/sounds.h"
 #include "src/con_main.h"
 #include "src/e_player.h"
+#include "src/hu_draw.h"
 #include "src/rad_local.h"
 #include "src/rad_main.h"
 #include "src/s_sound.h"
@@ -44,6 +45,9 @@ static void ResetSlots()
         tip.props.slot_num = i;
         tip.delay = -1;
         tip.color = TIP_NO_COLOUR;
+        // A tip restored from a saved game, which keeps no scale, draws
+        // at its own size.
+        tip.scale = 1.0f;
     }
 }
 
@@ -161,14 +165,14 @@ void RAD_Ticker()
     }
 }
 
-// not built yet: drawing waits for the HUD's text and image drawing; the
-// slots expire and play their sound as they will when drawn.
 void RAD_DisplayTips()
 {
+    HUD_Reset();
     for (drawtip_s &slot : tip_slots)
     {
         if (slot.delay < 0)
             continue;
+        // The colour is worked out at drawing, once the properties changed.
         if (slot.dirty)
         {
             if (!slot.tip_graphic && slot.color == TIP_NO_COLOUR)
@@ -185,5 +189,24 @@ void RAD_DisplayTips()
             S_StartFX(sfxdefs.GetEffect("TINK", true), SNCAT_INTERFACE, nullptr, 0);
             slot.playsound = false;
         }
+        if (slot.props.translucency < 0.02f)
+            continue;
+
+        HUD_SetScale(slot.scale);
+        HUD_SetTextColor(slot.color);
+        HUD_SetAlpha(slot.props.translucency);
+        HUD_SetAlignment(slot.props.left_just ? -1 : 0, 0);
+
+        const float x = 320.0f * slot.props.x_pos;
+        const float y = 200.0f * slot.props.y_pos;
+        if (slot.tip_graphic)
+            HUD_DrawImage(x, y, slot.tip_graphic);
+        else if (slot.tip_text)
+            HUD_DrawText(x, y, slot.tip_text);
+
+        HUD_SetAlignment(-1, -1);
+        HUD_SetAlpha(1.0f);
+        HUD_SetScale(1.0f);
+        HUD_SetTextColor(TIP_NO_COLOUR);
     }
 }
