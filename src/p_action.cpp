@@ -40,13 +40,7 @@ void P_ActStandardMeander(mobj_s *) {}
 void P_ActPlayerSupportMeander(mobj_s *) {}
 void P_ActDamageExplosion(mobj_s *) {}
 void P_ActThrust(mobj_s *) {}
-void P_ActHomingProjectile(mobj_s *) {}
 void P_ActResetSpreadCount(mobj_s *) {}
-void P_ActCreateSmokeTrail(mobj_s *) {}
-void P_ActTrackerActive(mobj_s *) {}
-void P_ActTrackerFollow(mobj_s *) {}
-void P_ActTrackerStart(mobj_s *) {}
-void P_ActEffectTracker(mobj_s *) {}
 void P_ActCheckBlood(mobj_s *) {}
 void P_ActCheckMoving(mobj_s *) {}
 void P_ActCheckActivity(mobj_s *) {}
@@ -87,7 +81,6 @@ void P_ActDie(mobj_s *) {}
 void P_ActWunkDie(mobj_s *) {}
 void P_ActBrainSpit(mobj_s *) {}
 void P_ActCubeSpawn(mobj_s *) {}
-void P_ActHomeToSpot(mobj_s *) {}
 void P_ActBrainScream(mobj_s *) {}
 void P_ActBrainMissileExplode(mobj_s *) {}
 void P_ActBrainDie(mobj_s *) {}
