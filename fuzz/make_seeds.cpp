@@ -730,5 +730,31 @@ int main(int argc, char **argv)
             WriteSeed(out + "/image", seed + "-rle.tga", 2, Tga(64, 64, 4, rgba.data(), true));
         }
     }
+
+    // The synthesizer's patches (patch): a few of freepats' melodic patches
+    // of one and several samples, and drums, when installed. The MIDI-out
+    // sequencer (musout) reads the same MUS scores as the converter.
+    mkdir((out + "/patch").c_str(), 0755);
+    for (const char *patch : { "Tone_000/000_Acoustic_Grand_Piano.pat", "Tone_000/024_Nylon_Guitar.pat",
+                               "Tone_000/033_Finger_Bass.pat", "Tone_000/048_String_Ensemble_1_Marcato.pat",
+                               "Drum_000/036_Kick_2.pat", "Drum_000/038_Snare_1.pat",
+                               "Drum_000/042_Hi-Hat_Closed.pat" })
+    {
+        bytes_t data;
+        if (ReadFile(std::string("/usr/share/midi/freepats/") + patch, &data))
+            WriteSeed(out + "/patch", strchr(patch, '/') + 1, 0, data, false);
+    }
+    mkdir((out + "/musout").c_str(), 0755);
+    if (DIR *dir = opendir((out + "/mus").c_str()))
+    {
+        while (struct dirent *entry = readdir(dir))
+        {
+            bytes_t score;
+            std::string name = entry->d_name;
+            if (name[0] != '.' && ReadFile(out + "/mus/" + name, &score))
+                WriteSeed(out + "/musout", name, 0, score, false);
+        }
+        closedir(dir);
+    }
     return 0;
 }

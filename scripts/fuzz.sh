@@ -25,6 +25,8 @@ if [ $# -ne 2 ]; then
     echo "usage: $0 TARGET|all SECONDS" >&2
     exit 2
 fi
+# The synthesizer's GF1 patches and the MIDI-out MUS sequencer.
+TARGETS="$TARGETS patch musout"
 which=$1
 seconds=$2
 if [ "$which" = all ]; then
