@@ -9,18 +9,24 @@
 // starts (--all: on every level, its lines one after another), one row per
 // line, and the count of lines that acted ends the output.
 //
+// With --hash the world hash of every tic goes to FILE, one line a tic,
+// so that runs can be compared with cmp. The last lines report the kills
+// of the first player and the damage it took.
+//
 //   playsim --iwad FILE [--input DEMOn | --script FILE] [--map NAME]
-//           [--skill N] [--tics N] [--check] [--report player]
+//           [--skill N] [--tics N] [--check] [--report player] [--hash FILE]
 //   playsim --iwad FILE [--map NAME | --all] --exercise-lines
 //
 // A script line is "first last forward side turn buttons" (level tics,
 // inclusive); '#' starts a comment.
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,8 +34,10 @@
 #include "qsl/weapons.h"
 #include "src/e_player.h"
 #include "src/g_game.h"
+#include "src/p_mobj.h"
 #include "src/p_setup.h"
 #include "src/p_weapon.h"
+#include "src/wi_stuff.h"
 #include "tests/support/line_exercise.h"
 #include "tests/support/play_check.h"
 #include "tests/support/play_input.h"
@@ -48,6 +56,7 @@ struct options_s
     int tics = -1;
     bool check = false;
     bool report_player = false;
+    std::string hash_file;
     bool exercise_lines = false;
     bool all_maps = false;
 };
@@ -56,7 +65,7 @@ struct options_s
 {
     fprintf(stderr, "playsim: %s\n", why);
     fprintf(stderr, "usage: playsim --iwad FILE [--input DEMOn | --script FILE] [--map NAME] "
-                    "[--skill N] [--tics N] [--check] [--report player]\n"
+                    "[--skill N] [--tics N] [--check] [--report player] [--hash FILE]\n"
                     "       playsim --iwad FILE [--map NAME | --all] --exercise-lines\n");
     exit(2);
 }
@@ -87,6 +96,8 @@ options_s ParseOptions(int argc, char **argv)
             o.skill = atoi(value);
         else if (arg == "--tics")
             o.tics = atoi(value);
+        else if (arg == "--hash")
+            o.hash_file = value;
         else if (arg == "--report" && std::string(value) == "player")
             o.report_player = o.check = true;
         else
@@ -156,6 +167,27 @@ private:
     int shots = 0;
 };
 
+// The damage the player takes: every drop of its health and armour.
+class damage_taken_c
+{
+public:
+    void Observe(const player_s *p)
+    {
+        if (seen)
+        {
+            taken += std::max(0.0f, health - p->health);
+            taken += std::max(0.0f, armour - p->totalarmour);
+        }
+        seen = true;
+        health = p->health;
+        armour = p->totalarmour;
+    }
+    float Taken() const { return taken; }
+
+private:
+    bool seen = false;
+    float health = 0, armour = 0, taken = 0;
+};
 // Every typed line of each map, one row each; the lines that acted, of
 // all, end the output.
 int ExerciseMaps(const options_s &o)
@@ -164,6 +196,12 @@ int ExerciseMaps(const options_s &o)
     if (o.all_maps)
         maps = krag_test::MapNames();
     int acted = 0, total = 0;
+    struct idle_line_s
+    {
+        std::string map;
+        int line;
+    };
+    std::vector<idle_line_s> idle;
     for (const std::string &map : maps)
     {
         if (!krag_test::StartNewGame(map, o.skill))
@@ -189,6 +227,31 @@ int ExerciseMaps(const options_s &o)
         }
         acted += map_acted;
         total += static_cast<int>(rows.size());
+        if (o.all_maps)
+            for (const krag_test::line_outcome_s &row : rows)
+                if (!row.acted)
+                    idle.push_back({map, row.line});
+    }
+    // Of those that did not, the ones that act on the level as it starts
+    // met the work of an earlier line.
+    int afresh = 0;
+    std::map<std::string, int> still_idle;
+    for (const idle_line_s &line : idle)
+    {
+        krag_test::line_outcome_s row;
+        if (!krag_test::ExerciseLineAfresh(line.line, 70, line.map, o.skill, &row))
+            continue;
+        if (row.acted)
+            afresh++;
+        else
+            still_idle[row.effect]++;
+    }
+    if (o.all_maps)
+    {
+        printf("%d of the %d lines that did not act do on the level as it starts; the others:\n",
+               afresh, static_cast<int>(idle.size()));
+        for (const auto &why : still_idle)
+            printf("  %5d %s\n", why.second, why.first.c_str());
     }
     printf("%d of %d lines acted\n", acted, total);
     return 0;
@@ -249,10 +312,25 @@ int main(int argc, char **argv)
     if (o.report_player && reported)
         report.Print(0, reported);
 
-    const auto start = std::chrono::steady_clock::now();
+    FILE *hashes = nullptr;
+    if (!o.hash_file.empty() && !(hashes = fopen(o.hash_file.c_str(), "w")))
+        Usage(("cannot write " + o.hash_file).c_str());
+    damage_taken_c damage;
+    if (reported)
+        damage.Observe(reported);
+
+    // Only the tics are timed: the hashes, reports and checks are the
+    // benchmark's own work.
+    std::chrono::steady_clock::duration ticking{};
     for (int tic = 1; tic <= o.tics; tic++)
     {
+        const auto before = std::chrono::steady_clock::now();
         krag_test::RunPlayTic();
+        ticking += std::chrono::steady_clock::now() - before;
+        if (reported)
+            damage.Observe(reported);
+        if (hashes)
+            fprintf(hashes, "%d %016" PRIx64 "\n", tic, krag_test::HashWorld());
         if (o.report_player && reported)
             report.Observe(reported);
         if (o.check)
@@ -271,11 +349,18 @@ int main(int argc, char **argv)
         else
             printf("tic %6d hash %016" PRIx64 "\n", tic, krag_test::HashWorld());
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(ticking).count();
     printf("%d tics in %.3f s: %.0f tics per second\n", o.tics, seconds,
            seconds > 0 ? o.tics / seconds : 0.0);
+    if (hashes)
+        fclose(hashes);
+    if (reported)
+        printf("kills %d of %d, damage taken %.1f\n", reported->killcount, wi_stats.total_kills,
+               damage.Taken());
     if (o.check)
         printf("invariants held\n");
+    // Removed objects wait in a queue that goes with the program's statics:
+    // freed here so that a sanitizer build's leak check counts real leaks.
+    P_RemoveAllMobjs();
     return 0;
 }

@@ -1,8 +1,7 @@
 #!/bin/sh
 # Runs the fuzz targets under the address and undefined-behaviour checks.
 #
-#   scripts/fuzz.sh TARGET SECONDS   one target (image, wav, ogg, mus, midi,
-#                                    qsl, onyx, deh, nodes, wad, rts)
+#   scripts/fuzz.sh TARGET SECONDS   one target (see TARGETS below)
 #   scripts/fuzz.sh all SECONDS      every target at once, spread over the
 #                                    machine's cores
 #
@@ -15,7 +14,11 @@
 set -e
 cd "$(dirname "$0")/.."
 
-TARGETS="image wav ogg mus midi qsl onyx deh nodes wad rts"
+# wad: a PWAD as mounted; nodes: the GL-nodes builder; qsl: definitions;
+# deh: patches; rts: radius scripts; onyx: ONYX scripts; save: save files;
+# image, wav, ogg: pictures and sounds; mus, midi, musout: songs and the
+# MIDI-out sequencer; patch: the synthesizer's GF1 instruments.
+TARGETS="image wav ogg mus midi musout patch qsl onyx deh nodes wad rts save"
 IWADS="/usr/share/games/doom/freedoom1.wad /usr/share/games/doom/freedoom2.wad"
 BUILD=${KRAG_FUZZ_BUILD:-build-fuzz}
 

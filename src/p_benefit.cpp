@@ -150,18 +150,30 @@ static void GiveKey(pickup_info_t *pu, benefit_s *be)
 {
     player_s *p = pu->player;
     const int bits = be->sub.type;
+    bool changed;
     if (pu->lose)
     {
-        if (p->cards & bits)
+        changed = (p->cards & bits) != 0;
+        if (changed)
             p->cards &= ~bits;
     }
-    else if (!(p->cards & bits))
+    else
     {
-        p->cards |= bits;
+        changed = !(p->cards & bits);
+        if (changed)
+            p->cards |= bits;
+    }
+
+    // Keys stay for the others in a co-operative game; one that changed
+    // nothing is not picked up again on every tic its holder touches it.
+    if (!deathmatch && numplayers > 1)
+    {
+        pu->keep_it = true;
+        if (changed)
+            pu->got_it = true;
+        return;
     }
     pu->got_it = true;
-    if (!deathmatch && numplayers > 1)
-        pu->keep_it = true;
 }
 
 static void GiveHealth(pickup_info_t *pu, benefit_s *be)

@@ -639,9 +639,3 @@ bool P_MapCheckBlockingLine(mobj_s *from, mobj_s *mo)
     const float y1 = std::fmin(from->y, mo->y), y2 = std::fmax(from->y, mo->y);
     return !P_BlockLinesIterator(x1, y1, x2, y2, PIT_CheckBlockingLine, &m);
 }
-
-// not built yet: auto-aim; nothing is ever aimed at.
-mobj_s *P_MapTargetAutoAim(mobj_s *, angle_t, float, bool)
-{
-    return nullptr;
-}

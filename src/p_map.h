@@ -64,8 +64,4 @@ bool P_MapCheckBlockingLine(mobj_s *from, mobj_s *mover);
 // The side of the line (0 front, 1 back) the point lies on.
 int P_PointOnLineSide(float x, float y, const line_s *ld);
 
-// Finds the object an attack aimed that way within range would hit, or
-// none; `force` aims even without auto-aim.
-mobj_s *P_MapTargetAutoAim(mobj_s *source, angle_t angle, float distance, bool force);
-
 #endif

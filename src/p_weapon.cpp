@@ -16,6 +16,7 @@
 #include "src/m_random.h"
 #include "src/p_action.h"
 #include "src/p_map.h"
+#include "src/p_shoot.h"
 #include "src/p_mobj.h"
 #include "src/p_player.h"
 #include "src/p_setup.h"

@@ -172,6 +172,7 @@ enum
     MLF_TwoSided = 0x4,
     MLF_UpperUnpegged = 0x8,
     MLF_LowerUnpegged = 0x10,
+    MLF_SoundBlock = 0x40,
     MLF_Mapped = 0x100,
     MLF_ShootBlock = 0x800,
     MLF_SightBlock = 0x1000,

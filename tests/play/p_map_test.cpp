@@ -218,6 +218,8 @@ TEST_F(MoveTest, ATeleportOntoAPlayerFailsWhenTheMapForbidsStomping)
 {
     Load("MAP04");
     P_CreatePlayer(0, false);
+    // A telefragged player drops the weapon in hand: a fresh one holds none.
+    players[0]->Reborn();
     mobj_s *body = Stand(&walker, 64, 64);
     body->player = players[0];
     players[0]->mo = body;

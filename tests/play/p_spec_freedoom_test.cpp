@@ -13,6 +13,7 @@
 #include "qsl/planes.h"
 #include "qsl/sectors.h"
 #include "qsl/switches.h"
+#include "qsl/things.h"
 #include "src/e_player.h"
 #include "src/p_blockmap.h"
 #include "src/p_lights.h"
@@ -167,6 +168,15 @@ TEST_F(Freedoom2Map01, AClosingDoorGoesBackUpOverThePlayer)
     PlaceFacing(ld, 1, 6);
     ASSERT_EQ(player->mo->subsector->sector, door);
 
+    // Only the door may hurt the player here: the monsters that woke
+    // meanwhile and their missiles go.
+    for (mobj_s *mo = mobjlisthead; mo;)
+    {
+        mobj_s *next = mo->next;
+        if ((mo->extendedflags & EF_MONSTER) || (mo->flags & MF_MISSILE))
+            P_RemoveMobj(mo);
+        mo = next;
+    }
     const float health = player->mo->health;
     bool went_down = false, went_back_up = false;
     for (int t = 0; t < 400 && door->ceil_move; t++)

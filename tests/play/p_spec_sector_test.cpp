@@ -426,14 +426,15 @@ TEST_F(MadeSectorType, AnExitSectorEndsTheLevelOnceHealthIsLowAndEndsGodMode)
     type.damage.val = 10;
     type.damage.delay = 0;
     player->cheats |= CF_GODMODE;
-    player->health = 50;
+    player->health = player->mo->health = 50;
     exittime = INT_MAX;
     P_PlayerInSpecialSector(player, sec);
     EXPECT_FALSE(player->cheats & CF_GODMODE);
     EXPECT_EQ(exittime, INT_MAX);
     ASSERT_EQ(sec->props.special, &type);
 
-    player->health = 10;
+    // The floor's hurt comes first: 20 less 10 is low enough.
+    player->health = player->mo->health = 20;
     P_PlayerInSpecialSector(player, sec);
     EXPECT_NE(exittime, INT_MAX);
     EXPECT_EQ(sec->props.special, nullptr);

@@ -58,39 +58,6 @@ TEST_P(PlayFreedoom, EveryLevelRunsTenSecondsWithTheInvariantsHeld)
     }
 }
 
-// Cosmetic effects such as flickering lights draw from the miscellaneous
-// sequence, which is never reset. It steps by one through the table, so the
-// place it stands at can be told from the bytes it gives; this moves it on
-// to just before the table's first byte, the same place for every run.
-void AlignMiscellaneousRandom()
-{
-    std::vector<int> drawn;
-    for (;;)
-    {
-        drawn.push_back(M_Random());
-        if (drawn.size() < 16)
-            continue;
-        int matches = 0, last = 0;
-        for (int end = 0; end < 256; end++)
-        {
-            bool same = true;
-            for (size_t k = 0; k < 16 && same; k++)
-                same = rndtable[(end - 15 + int(k) + 256) % 256] == drawn[drawn.size() - 16 + k];
-            if (same)
-            {
-                matches++;
-                last = end;
-            }
-        }
-        if (matches == 1)
-        {
-            for (int i = last; i < 255; i++)
-                M_Random();
-            return;
-        }
-    }
-}
-
 // A new game of the same level runs the same: the world hash agrees tic
 // by tic, and the first difference would be named.
 TEST_P(PlayFreedoom, TheSameGameRunsTheSameTwice)
@@ -100,7 +67,7 @@ TEST_P(PlayFreedoom, TheSameGameRunsTheSameTwice)
     for (int run = 0; run < 2; run++)
     {
         ASSERT_TRUE(krag_test::StartNewGame(map, 3));
-        AlignMiscellaneousRandom();
+        krag_test::AlignMiscellaneousRandom();
         for (int tic = 1; tic <= 140; tic++)
         {
             krag_test::RunPlayTic();

@@ -29,6 +29,12 @@ void MakeBoxLevel(float half, float floor_h, float ceil_h)
     sec->props.drag = 0.99f;
     sec->p = &sec->props;
     sec->sound_player = -1;
+    // The whole room is one gap that sight passes through.
+    static vgap_t room_gap;
+    room_gap = {floor_h, ceil_h};
+    sec->sight_gaps = &room_gap;
+    sec->sight_gap_num = 1;
+    sec->max_gaps = 1;
 
     numsides = 4;
     sides = new side_s[4]{};

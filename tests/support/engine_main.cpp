@@ -5,12 +5,28 @@
 #include <gtest/gtest.h>
 
 #include "src/i_system.h"
+#include "src/p_mobj.h"
 #include "tests/support/report.h"
+
+namespace
+{
+
+// What the last level of a program left, its removal queue too, is freed
+// when the tests end: removed objects wait in a queue that goes with the
+// program's statics, and the leak check would count them.
+class level_objects_c : public testing::Environment
+{
+public:
+    void TearDown() override { P_RemoveAllMobjs(); }
+};
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
     krag_test::UseLogSlot(&logfile);
     testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new level_objects_c);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     return RUN_ALL_TESTS();
 }

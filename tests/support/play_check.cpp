@@ -309,4 +309,37 @@ std::string FirstDifference(const world_state_s &a, const world_state_s &b)
     return "";
 }
 
+// Cosmetic effects such as flickering lights draw from the miscellaneous
+// sequence, which is never reset. It steps by one through the table, so the
+// place it stands at can be told from the bytes it gives; this moves it on
+// to just before the table's first byte, the same place for every run.
+void AlignMiscellaneousRandom()
+{
+    std::vector<int> drawn;
+    for (;;)
+    {
+        drawn.push_back(M_Random());
+        if (drawn.size() < 16)
+            continue;
+        int matches = 0, last = 0;
+        for (int end = 0; end < 256; end++)
+        {
+            bool same = true;
+            for (size_t k = 0; k < 16 && same; k++)
+                same = rndtable[(end - 15 + int(k) + 256) % 256] == drawn[drawn.size() - 16 + k];
+            if (same)
+            {
+                matches++;
+                last = end;
+            }
+        }
+        if (matches == 1)
+        {
+            for (int i = last; i < 255; i++)
+                M_Random();
+            return;
+        }
+    }
+}
+
 }  // namespace krag_test

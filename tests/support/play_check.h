@@ -25,6 +25,10 @@ struct world_state_s
 world_state_s TakeWorldState();
 // The hash of the same values, made without naming them.
 uint64_t HashWorld();
+// Cosmetic effects draw from the miscellaneous random sequence, which no
+// new game resets: this moves it on to the same place for every run.
+void AlignMiscellaneousRandom();
+
 // The first value that differs ("" when none), with both sides.
 std::string FirstDifference(const world_state_s &a, const world_state_s &b);
 

@@ -103,6 +103,14 @@ void StartLevel(const std::string &map)
 
 bool StartNewGame(const std::string &map, int skill, int game_mode)
 {
+    new_game_s game;
+    game.skill = skill;
+    game.game_mode = game_mode;
+    return StartNewGame(map, game);
+}
+
+bool StartNewGame(const std::string &map, const new_game_s &game)
+{
     mapdef_c *def = G_LookupMap(map.c_str());
     if (!def)
         return false;
@@ -110,8 +118,9 @@ bool StartNewGame(const std::string &map, int skill, int game_mode)
     nodrawers = true;
     newgame_params_c params;
     params.map = def;
-    params.skill = skill;
-    params.game_mode = game_mode;
+    params.skill = game.skill;
+    params.game_mode = game.game_mode;
+    params.random_state = game.random_state;
     params.SinglePlayer(0);
     G_DeferredNewGame(params);
     G_BigStuff();

@@ -32,6 +32,15 @@ void StartLevel(const std::string &map);
 // the level is loaded and the player put at a start. False when the map
 // does not exist or the level did not start.
 bool StartNewGame(const std::string &map, int skill, int game_mode = 0);
+// The same with the play random's starting state chosen too; the game
+// flags are those of global_flags.
+struct new_game_s
+{
+    int skill = 2;
+    int game_mode = 0;
+    int random_state = 0;
+};
+bool StartNewGame(const std::string &map, const new_game_s &game);
 
 // A cache directory under the build tree shared by the test programs, so
 // that each IWAD's GL nodes are built once.
