@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -195,6 +196,12 @@ int ExerciseMaps(const options_s &o)
     if (o.all_maps)
         maps = krag_test::MapNames();
     int acted = 0, total = 0;
+    struct idle_line_s
+    {
+        std::string map;
+        int line;
+    };
+    std::vector<idle_line_s> idle;
     for (const std::string &map : maps)
     {
         if (!krag_test::StartNewGame(map, o.skill))
@@ -220,6 +227,31 @@ int ExerciseMaps(const options_s &o)
         }
         acted += map_acted;
         total += static_cast<int>(rows.size());
+        if (o.all_maps)
+            for (const krag_test::line_outcome_s &row : rows)
+                if (!row.acted)
+                    idle.push_back({map, row.line});
+    }
+    // Of those that did not, the ones that act on the level as it starts
+    // met the work of an earlier line.
+    int afresh = 0;
+    std::map<std::string, int> still_idle;
+    for (const idle_line_s &line : idle)
+    {
+        krag_test::line_outcome_s row;
+        if (!krag_test::ExerciseLineAfresh(line.line, 70, line.map, o.skill, &row))
+            continue;
+        if (row.acted)
+            afresh++;
+        else
+            still_idle[row.effect]++;
+    }
+    if (o.all_maps)
+    {
+        printf("%d of the %d lines that did not act do on the level as it starts; the others:\n",
+               afresh, static_cast<int>(idle.size()));
+        for (const auto &why : still_idle)
+            printf("  %5d %s\n", why.second, why.first.c_str());
     }
     printf("%d of %d lines acted\n", acted, total);
     return 0;

@@ -3,6 +3,7 @@
 #include "src/hu_draw.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "qsl/fonts.h"
 #include "src/con_var.h"
@@ -49,15 +50,26 @@ static float PY(float vy)
     return margin_Y - vy * margin_H / cur_coord_H;
 }
 
+// Scripts may hand any number as a coordinate: positions far off the
+// window (and NaN) are held where a conversion to int stays defined.
+static float Held(float v)
+{
+    if (std::isnan(v))
+        return 0.0f;
+    return std::min(1e9f, std::max(-1e9f, v));
+}
+
 // Left and bottom sides: the nearest pixel.
 static int RoundNear(float v)
 {
+    v = Held(v);
     return (int)(v >= 0 ? v + 0.5f : v - 0.5f);
 }
 
 // Right and top sides reach a pixel once three quarters of it are covered.
 static int RoundFar(float v)
 {
+    v = Held(v);
     return (int)(v >= -0.25f ? v + 0.75f : v - 0.25f);
 }
 
@@ -491,15 +503,15 @@ void HUD_SolidLine(float x1, float y1, float x2, float y2, unsigned rgb, bool th
     if (blend)
         hud_gl->enable(HGL_Blend, true);
 
-    int shift_x = (int)(dx * margin_W / cur_coord_W);
-    int shift_y = (int)(dy * margin_H / cur_coord_H);
+    int shift_x = (int)Held(dx * margin_W / cur_coord_W);
+    int shift_y = (int)Held(dy * margin_H / cur_coord_H);
 
     float c[3];
     Channels(rgb, c);
-    hud_corner_s from = {(float)((int)PX(x1) + shift_x), (float)((int)PY(y1) + shift_y), 0, 0,
-                         c[0], c[1], c[2], cur_alpha};
-    hud_corner_s to = {(float)((int)PX(x2) + shift_x), (float)((int)PY(y2) + shift_y), 0, 0,
-                       c[0], c[1], c[2], cur_alpha};
+    hud_corner_s from = {(float)((int)Held(PX(x1)) + shift_x), (float)((int)Held(PY(y1)) + shift_y),
+                         0, 0, c[0], c[1], c[2], cur_alpha};
+    hud_corner_s to = {(float)((int)Held(PX(x2)) + shift_x), (float)((int)Held(PY(y2)) + shift_y),
+                       0, 0, c[0], c[1], c[2], cur_alpha};
     hud_gl->line(from, to);
 
     if (blend)

@@ -370,6 +370,10 @@ static GLuint BuildTexture(const image_c *image, const colourmap_c *colourmap)
             rgb = R_PalettisedToRGB(block, palette, image->opacity);
         delete block;
         block = rgb;
+        // A whitening table only maps colours to colours; the text tint
+        // needs grey, whatever the table held.
+        if (colourmap && colourmap == font_whiten_map)
+            block->Whiten();
     }
     else if (colourmap)
     {

@@ -134,6 +134,8 @@ TEST_F(HudPrimitives, OffScreenAndEmptyImagesAskForNoTexture)
         {"no width", 100, 100, 0, 30},
         {"no height", 100, 100, 30, 0},
         {"inside out", 100, 100, -30, 30},
+        {"far beyond the window", 1e20f, 100, 30, 30},
+        {"not a number", NAN, 100, 30, 30},
     };
     for (const auto &c : cases)
     {

@@ -24,11 +24,17 @@
 #include "plib/file.h"
 #include "plib/image_data.h"
 #include "plib/image_png.h"
+#include "tests/hud/iwad_pictures.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wad_reader.h"
+#include "tests/support/wad_writer.h"
 #include "tests/support/x_keys.h"
 #include "tests/support/xvfb.h"
+
+using hud_test::iwad_pictures_s;
+using hud_test::picture_s;
+using hud_test::rgba_s;
 
 namespace
 {
@@ -37,74 +43,6 @@ const char *const TITLE = "KRAG2 v2.0.4 ~Final~";
 const char *const PROGRAM = "../../src/krag2";
 // The tests' virtual display (see the Xvfb support).
 const int DESKTOP_W = 1280, DESKTOP_H = 1024;
-
-struct rgba_s
-{
-    int r = 0, g = 0, b = 0, a = 0;
-};
-
-// A picture of the IWAD: its pixels and offsets.
-struct picture_s
-{
-    int w = 0, h = 0, ox = 0, oy = 0;
-    std::vector<rgba_s> px;
-};
-
-int Le16(const std::string &d, size_t at)
-{
-    return (int16_t)((unsigned char)d[at] | (unsigned char)d[at + 1] << 8);
-}
-
-int Le32(const std::string &d, size_t at)
-{
-    return (int)((unsigned char)d[at] | (unsigned char)d[at + 1] << 8 |
-                 (unsigned char)d[at + 2] << 16 | (unsigned)(unsigned char)d[at + 3] << 24);
-}
-
-picture_s DecodePatch(const std::string &d, const std::string &pal)
-{
-    picture_s p;
-    p.w = Le16(d, 0), p.h = Le16(d, 2), p.ox = Le16(d, 4), p.oy = Le16(d, 6);
-    p.px.assign((size_t)p.w * p.h, rgba_s());
-    for (int x = 0; x < p.w; x++)
-    {
-        size_t at = (size_t)Le32(d, 8 + 4 * x);
-        while (at + 2 < d.size() && (unsigned char)d[at] != 255)
-        {
-            int top = (unsigned char)d[at], len = (unsigned char)d[at + 1];
-            for (int i = 0; i < len && at + 3 + i < d.size(); i++)
-            {
-                int y = top + i;
-                if (y >= p.h)
-                    break;
-                int c = (unsigned char)d[at + 3 + i];
-                p.px[(size_t)y * p.w + x] = {(unsigned char)pal[c * 3], (unsigned char)pal[c * 3 + 1],
-                                             (unsigned char)pal[c * 3 + 2], 255};
-            }
-            at += len + 4;
-        }
-    }
-    return p;
-}
-
-// The IWAD's status-bar pictures, decoded once.
-struct iwad_pictures_s
-{
-    std::map<std::string, picture_s> pics;
-
-    iwad_pictures_s()
-    {
-        auto lumps = krag_test::ReadWadLumps(FREEDOOM2);
-        std::string pal;
-        for (const auto &l : lumps)
-            if (l.name == "PLAYPAL")
-                pal = l.data.substr(0, 768);
-        for (const auto &l : lumps)
-            if (l.name == "STBAR" || l.name.rfind("STTNUM", 0) == 0 || l.name == "STTPRCNT")
-                pics[l.name] = DecodePatch(l.data, pal);
-    }
-    const picture_s &Digit(int d) const { return pics.at("STTNUM" + std::to_string(d)); }
-};
 
 // The 320 x 200 frame as the HUD script lays it out.
 struct canvas_s
@@ -290,7 +228,8 @@ protected:
 
     // Runs MAP01 with the layout, shoots it with the console and keeps the
     // picture as hud_shots/<name>.png.
-    void Shoot(int layout, bool split, int width, int height, const std::string &name, shot_s *shot)
+    void Shoot(int layout, bool split, int width, int height, const std::string &name, shot_s *shot,
+               const std::vector<std::string> &more_args = {})
     {
         // One home for every run: the level's GL nodes are built once.
         FILE *cfg = fopen((home.Path() + "/KRAG2.cfg").c_str(), "w");
@@ -306,6 +245,7 @@ protected:
         std::vector<std::string> args = {"-iwad", FREEDOOM2, "-warp", "1"};
         if (split)
             args.push_back("-splitscreen");
+        args.insert(args.end(), more_args.begin(), more_args.end());
         krag_test::program_run_c run(args, PROGRAM, home.Path(), width, height);
         ASSERT_TRUE(run.WaitForLoop(300)) << run.Errors();
 
@@ -408,5 +348,33 @@ TEST_F(hud_program, FreedoomLevelOneInEveryLayoutAndSplit)
         split.SetArea(half);
         CheckBar(split, "split half " + std::to_string(half));
     }
+}
+
+// A data file's ONYXHUDS lump comes after our scripts and replaces their
+// draw_all; one that does not compile stops the program at start-up.
+TEST_F(hud_program, APwadsHudLumpReplacesTheHud)
+{
+    std::string pwad = home.File("green.wad");
+    ASSERT_TRUE(krag_test::wad_writer_c()
+                    .Add("ONYXHUDS", "function draw_all() =\n{\n"
+                                     "    hud.solid_box(0, 0, 320, 200, '0 255 0')\n}\n")
+                    .WriteTo(pwad));
+    shot_s shot;
+    ASSERT_NO_FATAL_FAILURE(Shoot(0, false, 640, 480, "pwad_hud", &shot, {"-file", pwad}));
+    EXPECT_NE(krag_test::ReadFileText(home.Path() + "/debug.txt").find("Compiling ONYXHUDS lump"),
+              std::string::npos);
+    for (int x : {5, 320, 634})
+    {
+        const unsigned char *c = shot.At(x, 240);
+        EXPECT_TRUE(c[0] < 10 && c[1] > 245 && c[2] < 10) << x << ": " << (int)c[0] << " " << (int)c[1]
+                                                          << " " << (int)c[2];
+    }
+
+    std::string broken = home.File("broken.wad");
+    ASSERT_TRUE(krag_test::wad_writer_c().Add("ONYXHUDS", "function draw_all( =\n").WriteTo(broken));
+    krag_test::program_run_c run({"-iwad", FREEDOOM2, "-file", broken}, PROGRAM, home.Path());
+    ASSERT_TRUE(run.Ended(300));
+    EXPECT_EQ(run.ExitCode(), 255);
+    EXPECT_NE(run.Errors().find("Errors compiling ONYXHUDS lump."), std::string::npos) << run.Errors();
 }
 }

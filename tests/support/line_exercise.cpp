@@ -156,6 +156,113 @@ void Add(std::string *list, const char *what)
     *list += what;
 }
 
+
+// One line, by the console player p of the running level.
+line_outcome_s ExerciseOne(player_s *p, line_s *ld, int settle_tics)
+{
+    const linetype_c *type = ld->special;
+    line_outcome_s row = {(int)(ld - lines), type->number, TriggerName(type->type), false,
+                          "", "", 0, 0};
+    p->cards = KF_MASK;
+    p->cheats |= CF_GODMODE;
+    p->mo->health = p->health = 100;
+    p->mo->reactiontime = 0;
+
+    bool tagged = false;
+    const bool busy = ld->tag && TaggedSectorsBusy(ld->tag, &tagged);
+    PlaceInFront(p->mo, ld, Distance(type->type));
+    const world_s before = Snapshot(ld, p->mo);
+    Activate(p, ld);
+    const world_s after = Snapshot(ld, p->mo);
+
+    std::vector<int> moved;
+    bool light = false;
+    for (int i = 0; i < numsectors; i++)
+    {
+        const sector_state_s &a = before.sectors[i], &b = after.sectors[i];
+        if ((!a.floor_move && b.floor_move) || (!a.ceil_move && b.ceil_move) ||
+            a.floor_dir != b.floor_dir || a.ceil_dir != b.ceil_dir || a.f_h != b.f_h ||
+            a.c_h != b.c_h)
+            moved.push_back(i);
+        light |= a.light != b.light;
+    }
+    bool floor = false, ceiling = false;
+    for (int i : moved)
+    {
+        const sector_state_s &a = before.sectors[i], &b = after.sectors[i];
+        floor |= a.floor_dir != b.floor_dir || a.f_h != b.f_h;
+        ceiling |= a.ceil_dir != b.ceil_dir || a.c_h != b.c_h;
+    }
+    const bool teleported = after.x != before.x || after.y != before.y;
+    const bool exited = after.exittime != before.exittime;
+    bool switched = false;
+    for (int s = 0; s < 3; s++)
+        switched |= after.images[s] != before.images[s];
+
+    if (floor)
+        Add(&row.effect, "floor");
+    if (ceiling)
+        Add(&row.effect, "ceiling");
+    if (light || (type->l.type != LITE_NONE && type->l.type != LITE_SET && tagged))
+        Add(&row.effect, "light");
+    if (teleported)
+        Add(&row.effect, "teleport");
+    if (exited)
+        Add(&row.effect, "exit");
+    if (after.slider != before.slider)
+        Add(&row.effect, "slider");
+    if (switched)
+        Add(&row.effect, "switch");
+    if (after.special != before.special)
+        Add(&row.effect, "type");
+    if (type->type == line_none && std::find(active_line_anims.begin(), active_line_anims.end(),
+                                              ld) != active_line_anims.end())
+        Add(&row.effect, "scroll");
+    row.acted = !row.effect.empty();
+    row.to_x = after.x;
+    row.to_y = after.y;
+    if (!row.acted)
+    {
+        if (type->type == line_none)
+            row.effect = "no trigger";
+        else if (!(type->obj & trig_player))
+            row.effect = "not for players";
+        else if (ld->tag && !tagged && type->type != line_manual)
+            row.effect = "no tagged sector";
+        else if (busy)
+            row.effect = "sector busy";
+        else
+            row.effect = "nothing changed";
+    }
+
+    // Out of the way while the movers run.
+    if (exited)
+    {
+        exittime = INT_MAX;
+        gameaction = 0;
+    }
+    for (int t = 0; t < settle_tics; t++)
+        RunPlayTic();
+    exittime = INT_MAX;
+    gameaction = 0;
+
+    char part[64];
+    for (size_t k = 0; k < moved.size() && (int)k < MAX_HEIGHTS; k++)
+    {
+        const int i = moved[k];
+        const sector_state_s &a = before.sectors[i];
+        const bool is_floor =
+            a.floor_dir != after.sectors[i].floor_dir || a.f_h != after.sectors[i].f_h;
+        std::snprintf(part, sizeof(part), "%ss%d %c %g->%g", k ? " " : "", i,
+                      is_floor ? 'f' : 'c', is_floor ? a.f_h : a.c_h,
+                      is_floor ? sectors[i].f_h : sectors[i].c_h);
+        row.heights += part;
+    }
+    if ((int)moved.size() > MAX_HEIGHTS)
+        row.heights += " ...";
+    return row;
+}
+
 }  // namespace
 
 std::vector<line_outcome_s> ExerciseLines(int settle_tics, const std::string &restart_map,
@@ -174,112 +281,22 @@ std::vector<line_outcome_s> ExerciseLines(int settle_tics, const std::string &re
         player_s *p = consoleplayer1 >= 0 ? players[consoleplayer1] : nullptr;
         if (!p || !p->mo)
             break;
-        line_s *ld = &lines[index];
-        if (!ld->special)
-            continue;
-        const linetype_c *type = ld->special;
-        line_outcome_s row = {(int)(ld - lines), type->number, TriggerName(type->type), false,
-                              "", "", 0, 0};
-        p->cards = KF_MASK;
-        p->cheats |= CF_GODMODE;
-        p->mo->health = p->health = 100;
-        p->mo->reactiontime = 0;
-
-        bool tagged = false;
-        const bool busy = ld->tag && TaggedSectorsBusy(ld->tag, &tagged);
-        PlaceInFront(p->mo, ld, Distance(type->type));
-        const world_s before = Snapshot(ld, p->mo);
-        Activate(p, ld);
-        const world_s after = Snapshot(ld, p->mo);
-
-        std::vector<int> moved;
-        bool light = false;
-        for (int i = 0; i < numsectors; i++)
-        {
-            const sector_state_s &a = before.sectors[i], &b = after.sectors[i];
-            if ((!a.floor_move && b.floor_move) || (!a.ceil_move && b.ceil_move) ||
-                a.floor_dir != b.floor_dir || a.ceil_dir != b.ceil_dir || a.f_h != b.f_h ||
-                a.c_h != b.c_h)
-                moved.push_back(i);
-            light |= a.light != b.light;
-        }
-        bool floor = false, ceiling = false;
-        for (int i : moved)
-        {
-            const sector_state_s &a = before.sectors[i], &b = after.sectors[i];
-            floor |= a.floor_dir != b.floor_dir || a.f_h != b.f_h;
-            ceiling |= a.ceil_dir != b.ceil_dir || a.c_h != b.c_h;
-        }
-        const bool teleported = after.x != before.x || after.y != before.y;
-        const bool exited = after.exittime != before.exittime;
-        bool switched = false;
-        for (int s = 0; s < 3; s++)
-            switched |= after.images[s] != before.images[s];
-
-        if (floor)
-            Add(&row.effect, "floor");
-        if (ceiling)
-            Add(&row.effect, "ceiling");
-        if (light || (type->l.type != LITE_NONE && type->l.type != LITE_SET && tagged))
-            Add(&row.effect, "light");
-        if (teleported)
-            Add(&row.effect, "teleport");
-        if (exited)
-            Add(&row.effect, "exit");
-        if (after.slider != before.slider)
-            Add(&row.effect, "slider");
-        if (switched)
-            Add(&row.effect, "switch");
-        if (after.special != before.special)
-            Add(&row.effect, "type");
-        if (type->type == line_none && std::find(active_line_anims.begin(), active_line_anims.end(),
-                                                  ld) != active_line_anims.end())
-            Add(&row.effect, "scroll");
-        row.acted = !row.effect.empty();
-        row.to_x = after.x;
-        row.to_y = after.y;
-        if (!row.acted)
-        {
-            if (type->type == line_none)
-                row.effect = "no trigger";
-            else if (!(type->obj & trig_player))
-                row.effect = "not for players";
-            else if (ld->tag && !tagged && type->type != line_manual)
-                row.effect = "no tagged sector";
-            else if (busy)
-                row.effect = "sector busy";
-            else
-                row.effect = "nothing changed";
-        }
-
-        // Out of the way while the movers run.
-        if (exited)
-        {
-            exittime = INT_MAX;
-            gameaction = 0;
-        }
-        for (int t = 0; t < settle_tics; t++)
-            RunPlayTic();
-        exittime = INT_MAX;
-        gameaction = 0;
-
-        char part[64];
-        for (size_t k = 0; k < moved.size() && (int)k < MAX_HEIGHTS; k++)
-        {
-            const int i = moved[k];
-            const sector_state_s &a = before.sectors[i];
-            const bool is_floor =
-                a.floor_dir != after.sectors[i].floor_dir || a.f_h != after.sectors[i].f_h;
-            std::snprintf(part, sizeof(part), "%ss%d %c %g->%g", k ? " " : "", i,
-                          is_floor ? 'f' : 'c', is_floor ? a.f_h : a.c_h,
-                          is_floor ? sectors[i].f_h : sectors[i].c_h);
-            row.heights += part;
-        }
-        if ((int)moved.size() > MAX_HEIGHTS)
-            row.heights += " ...";
-        rows.push_back(row);
+        if (lines[index].special)
+            rows.push_back(ExerciseOne(p, &lines[index], settle_tics));
     }
     return rows;
+}
+
+bool ExerciseLineAfresh(int line, int settle_tics, const std::string &map, int skill,
+                        line_outcome_s *row)
+{
+    if (!StartNewGame(map, skill) || line < 0 || line >= numlines || !lines[line].special)
+        return false;
+    player_s *p = consoleplayer1 >= 0 ? players[consoleplayer1] : nullptr;
+    if (!p || !p->mo)
+        return false;
+    *row = ExerciseOne(p, &lines[line], settle_tics);
+    return true;
 }
 
 std::string FormatOutcome(const line_outcome_s &row)

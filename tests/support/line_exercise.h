@@ -40,6 +40,11 @@ struct line_outcome_s
 std::vector<line_outcome_s> ExerciseLines(int settle_tics, const std::string &restart_map = "",
                                           int skill = 2);
 
+// The one line `line` on a new game of `map` at `skill`; false when the
+// game does not start or the line has no type.
+bool ExerciseLineAfresh(int line, int settle_tics, const std::string &map, int skill,
+                        line_outcome_s *row);
+
 // One row: number, type, trigger, effect, heights.
 std::string FormatOutcome(const line_outcome_s &row);
 
