@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "plib/checksum.h"
 #include "plib/image_data.h"
 #include "plib/image_jpeg.h"
 #include "plib/image_png.h"
@@ -469,6 +470,108 @@ static int KindOfDefinitionText(const bytes_t &text)
     return -1;
 }
 
+// A small save file in the container's byte format: the globals, one
+// structure description, its array and one element, raw (uncompressed)
+// chunks, and the trailer's Adler-32 sum.
+static bytes_t SaveSeed()
+{
+    struct chunk_writer_s
+    {
+        bytes_t b;
+        void Int(uint32_t v)
+        {
+            for (int i = 0; i < 4; i++)
+                b.push_back((uint8_t)(v >> (8 * i)));
+        }
+        void Str(const char *s)
+        {
+            b.push_back(0xAA);
+            size_t n = strlen(s);
+            b.push_back((uint8_t)n);
+            b.push_back((uint8_t)(n >> 8));
+            b.insert(b.end(), s, s + n);
+        }
+        void Marker(const char *m) { b.insert(b.end(), m, m + 4); }
+        void Pad()
+        {
+            while (b.size() % 4)
+                b.push_back(0);
+        }
+    };
+    auto nested = [](const char *marker, const bytes_t &data) {
+        chunk_writer_s w;
+        w.Marker(marker);
+        bytes_t d = data;
+        while (d.size() % 4)
+            d.push_back(0);
+        w.Int((uint32_t)d.size());
+        w.b.insert(w.b.end(), d.begin(), d.end());
+        return w.b;
+    };
+    chunk_writer_s file;
+    file.b = { 'K', 'r', 'a', 'g', 'S', 'a', 'v', 'e', 0x1A, 0x0D, 0x0A, 0x00 };
+    file.Int(0x20406);
+    auto top = [&](const char *marker, chunk_writer_s &body) {
+        body.Pad();
+        file.Marker(marker);
+        file.Int((uint32_t)body.b.size());
+        file.Int((uint32_t)body.b.size());
+        file.b.insert(file.b.end(), body.b.begin(), body.b.end());
+    };
+
+    chunk_writer_s glob;
+    const char *const vars[][2] = { { "LEVEL", "MAP01" }, { "FLAGS", "2109443" },
+                                    { "SKILL", "2" }, { "MAPSECTOR", "10 12345" } };
+    for (const auto &v : vars)
+    {
+        chunk_writer_s kv;
+        kv.Str(v[0]);
+        kv.Str(v[1]);
+        bytes_t n = nested("Vari", kv.b);
+        glob.b.insert(glob.b.end(), n.begin(), n.end());
+    }
+    top("Glob", glob);
+
+    chunk_writer_s stru;
+    stru.Int(3);
+    stru.Str("line_t");
+    stru.Str("line");
+    const struct { uint8_t kind, size; const char *name; } rows[] = {
+        { 1, 4, "flags" }, { 1, 4, "tag" }, { 3, 0, "special" } };
+    for (const auto &r : rows)
+    {
+        stru.b.push_back(r.kind);
+        stru.b.push_back(r.size);
+        stru.b.push_back(1);
+        stru.b.push_back(0);
+        stru.Str(r.name);
+    }
+    top("Stru", stru);
+
+    chunk_writer_s arry;
+    arry.Int(1);
+    arry.Str("lines");
+    arry.Str("line_t");
+    top("Arry", arry);
+
+    chunk_writer_s data;
+    data.Str("lines");
+    chunk_writer_s elem;
+    elem.Int(1);
+    elem.Int(7);
+    elem.Str(":11");
+    bytes_t e = nested("line", elem.b);
+    data.b.insert(data.b.end(), e.begin(), e.end());
+    top("Data", data);
+
+    file.Marker("ENDE");
+    file.b.insert(file.b.end(), file.b.begin(), file.b.begin() + 8);
+    plib::crc32_c sum;
+    sum.AddBlock(file.b.data(), (int)file.b.size());
+    file.Int(sum.crc);
+    return file.b;
+}
+
 int main(int argc, char **argv)
 {
     if (argc < 4)
@@ -482,6 +585,8 @@ int main(int argc, char **argv)
     mkdir(out.c_str(), 0755);
     for (const char *t : targets)
         mkdir((out + "/" + t).c_str(), 0755);
+    mkdir((out + "/save").c_str(), 0755);
+    WriteSeed(out + "/save", "small.ksg", 0, SaveSeed(), false);
 
     if (DIR *dir = opendir(argv[2]))
     {
@@ -624,6 +729,32 @@ int main(int argc, char **argv)
             WriteSeed(out + "/image", seed + ".tga", 2, Tga(64, 64, 3, rgba.data(), false));
             WriteSeed(out + "/image", seed + "-rle.tga", 2, Tga(64, 64, 4, rgba.data(), true));
         }
+    }
+
+    // The synthesizer's patches (patch): a few of freepats' melodic patches
+    // of one and several samples, and drums, when installed. The MIDI-out
+    // sequencer (musout) reads the same MUS scores as the converter.
+    mkdir((out + "/patch").c_str(), 0755);
+    for (const char *patch : { "Tone_000/000_Acoustic_Grand_Piano.pat", "Tone_000/024_Nylon_Guitar.pat",
+                               "Tone_000/033_Finger_Bass.pat", "Tone_000/048_String_Ensemble_1_Marcato.pat",
+                               "Drum_000/036_Kick_2.pat", "Drum_000/038_Snare_1.pat",
+                               "Drum_000/042_Hi-Hat_Closed.pat" })
+    {
+        bytes_t data;
+        if (ReadFile(std::string("/usr/share/midi/freepats/") + patch, &data))
+            WriteSeed(out + "/patch", strchr(patch, '/') + 1, 0, data, false);
+    }
+    mkdir((out + "/musout").c_str(), 0755);
+    if (DIR *dir = opendir((out + "/mus").c_str()))
+    {
+        while (struct dirent *entry = readdir(dir))
+        {
+            bytes_t score;
+            std::string name = entry->d_name;
+            if (name[0] != '.' && ReadFile(out + "/mus/" + name, &score))
+                WriteSeed(out + "/musout", name, 0, score, false);
+        }
+        closedir(dir);
     }
     return 0;
 }

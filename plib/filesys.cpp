@@ -294,6 +294,27 @@ bool FS_Rename(const char *old_name, const char *new_name)
     return true;
 }
 
+bool FS_Replace(const char *old_name, const char *new_name)
+{
+    PLIB_ASSERT(old_name && new_name);
+    return rename(old_name, new_name) == 0;
+}
+
+bool FS_Exchange(const char *a, const char *b)
+{
+    PLIB_ASSERT(a && b);
+    return renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE) == 0;
+}
+
+bool FS_SyncClose(FILE *fp)
+{
+    PLIB_ASSERT(fp);
+    bool ok = fflush(fp) == 0 && !ferror(fp);
+    ok = fsync(fileno(fp)) == 0 && ok;
+    ok = fclose(fp) == 0 && ok;
+    return ok;
+}
+
 bool FS_GetModifiedTime(const char *name, timestamp_c &time)
 {
     PLIB_ASSERT(name);

@@ -5,6 +5,7 @@
 #define PLIB_FILESYS_H
 
 #include <cstdint>
+#include <cstdio>
 
 #include "plib/array.h"
 #include "plib/timestamp.h"
@@ -64,6 +65,13 @@ bool FS_Copy(const char *src, const char *dest);
 bool FS_Delete(const char *name);
 // Renames or moves a file; an existing target makes it fail.
 bool FS_Rename(const char *old_name, const char *new_name);
+// Renames a file over an existing target in one step.
+bool FS_Replace(const char *old_name, const char *new_name);
+// Swaps two existing entries (files or directories) in one step.
+bool FS_Exchange(const char *a, const char *b);
+// Flushes a written stream to the disk and closes it; false when any step
+// failed (the stream is closed all the same).
+bool FS_SyncClose(FILE *fp);
 // The last-write time in UTC.
 bool FS_GetModifiedTime(const char *name, timestamp_c &time);
 

@@ -18,11 +18,15 @@ cd "$(dirname "$0")/.."
 TARGETS="image wav ogg mus midi qsl onyx deh nodes wad rts"
 IWADS="/usr/share/games/doom/freedoom1.wad /usr/share/games/doom/freedoom2.wad"
 BUILD=build-fuzz
+# Save files: what the slot pages and the loader read of them.
+TARGETS="$TARGETS save"
 
 if [ $# -ne 2 ]; then
     echo "usage: $0 TARGET|all SECONDS" >&2
     exit 2
 fi
+# The synthesizer's GF1 patches and the MIDI-out MUS sequencer.
+TARGETS="$TARGETS patch musout"
 which=$1
 seconds=$2
 if [ "$which" = all ]; then

@@ -10,7 +10,7 @@ libsdl1.2-dev libglew-dev libgl-dev libglu1-mesa-dev
 libpng-dev libjpeg62-turbo-dev zlib1g-dev libvorbis-dev libogg-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth mesa-utils libgl1-mesa-dri libx11-dev
-freedoom freepats zdbsp dsda-doom lua5.4
+freedoom freepats wildmidi zdbsp dsda-doom lua5.4
 clang libclang-rt-dev
 "
 

@@ -116,6 +116,7 @@ void InitDirectories()
 
     save_dir = plib::PATH_Join(home_dir.c_str(), "savegame");
     MakeDirectories(save_dir);
+    SV_RecoverSlots();
     SV_ClearSlot("current");
 
     shot_dir = plib::PATH_Join(home_dir.c_str(), "screenshots");

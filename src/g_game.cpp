@@ -130,33 +130,21 @@ static void DoNewGame()
     F_StartFinale(&currmap->f_pre, GA_LOAD_LEVEL);
 }
 
-// A slot is loaded only once its own save file has passed the checks, so a
-// damaged slot leaves the running game and "current" as they were.
-static bool SlotIsLoadable(const char *slot)
-{
-    std::string path = SV_FileName(slot, HEAD_FILE);
-    if (!SV_OpenReadFile(path.c_str()))
-    {
-        I_Printf("LOAD-GAME: cannot open %s\n", path.c_str());
-        return false;
-    }
-    int version;
-    bool sound = SV_VerifyHeader(&version) && SV_VerifyContents();
-    SV_CloseReadFile();
-    if (!sound)
-        I_Printf("LOAD-GAME: Savegame is corrupt !\n");
-    return sound;
-}
-
+// The slot's own file is loaded, and "current" takes the slot's files only
+// once that succeeded: a slot that fails leaves game, "current" and slot as
+// they were.
 static bool LoadSlot(const char *name)
 {
-    if (!SlotIsLoadable(name))
+    if (!SV_PrepareSlotCopy(name, CURRENT_SLOT))
         return false;
-
-    SV_CopySlot(name, CURRENT_SLOT);
-
-    std::string path = SV_FileName(CURRENT_SLOT, HEAD_FILE);
-    return G_LoadGameFromFile(path.c_str(), false);
+    std::string path = SV_FileName(name, HEAD_FILE);
+    if (!G_LoadGameFromFile(path.c_str(), false))
+    {
+        SV_AbandonSlotCopy(CURRENT_SLOT);
+        return false;
+    }
+    SV_CommitSlotCopy(CURRENT_SLOT);
+    return true;
 }
 
 static void DoLoadGame()
@@ -180,13 +168,10 @@ static void DoLoadGame()
 static void DoSaveGame()
 {
     std::string path = SV_FileName(CURRENT_SLOT, HEAD_FILE);
-    // The chosen slot is refilled by the save system's copy, which replaces
-    // it whole only once the copy is complete.
-    if (G_SaveGameToFile(path.c_str(), defer_save_desc))
-    {
-        SV_CopySlot(CURRENT_SLOT, SV_SlotName(defer_save_slot));
+    // The chosen slot is replaced whole, and only by a complete save.
+    if (G_SaveGameToFile(path.c_str(), defer_save_desc) &&
+        SV_CopySlot(CURRENT_SLOT, SV_SlotName(defer_save_slot)))
         CON_Printf("%s", language["GameSaved"]);
-    }
     defer_save_desc[0] = 0;
 }
 

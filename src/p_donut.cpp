@@ -47,6 +47,15 @@ sector_s *OuterSector(const sector_s *ring, const sector_s *pillar)
 
 }  // namespace
 
+const movplanedef_c *P_DonutPart(int number)
+{
+    if (number == 0)
+        return &Parts().ring;
+    if (number == 1)
+        return &Parts().pillar;
+    return nullptr;
+}
+
 bool EV_DoDonut(sector_s *pillar, sfx_s *out, sfx_s *out_stop, sfx_s *in, sfx_s *in_stop)
 {
     if (pillar->floor_move || pillar->linecount == 0)

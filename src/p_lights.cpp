@@ -135,6 +135,10 @@ light_s *P_NewLight()
     return active_lights.back().get();
 }
 
+int P_LightCount() { return static_cast<int>(active_lights.size()); }
+
+light_s *P_LightAt(int index) { return active_lights[index].get(); }
+
 bool EV_Lights(sector_s *sec, const lightdef_c *def)
 {
     light_s *light = RecordFor(sec);

@@ -30,6 +30,9 @@ bool EV_Lights(sector_s *sec, const lightdef_c *def);
 void EV_LightTurnOn(int tag, int bright);
 // A new record appended to the active lights, for save games to fill.
 light_s *P_NewLight();
+// The active light effects, in the order they run.
+int P_LightCount();
+light_s *P_LightAt(int index);
 
 // The sound starts every 8 tics at the sector.
 void P_AddAmbientSFX(sector_s *sec, sfx_s *sound);

@@ -593,6 +593,8 @@ void P_AddActivePlane(plane_move_s *pm)
     active_planes.push_back(pm);
 }
 
+const std::vector<plane_move_s *> &P_ActivePlanes() { return active_planes; }
+
 void P_DestroyAllPlanes()
 {
     for (plane_move_s *pm : active_planes)
@@ -736,6 +738,8 @@ void P_AddActiveSlider(slider_move_s *smov)
 {
     active_sliders.push_back(smov);
 }
+
+const std::vector<slider_move_s *> &P_ActiveSliders() { return active_sliders; }
 
 void P_DestroyAllSliders()
 {

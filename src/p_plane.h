@@ -3,6 +3,8 @@
 #ifndef KRAG_P_PLANE_H
 #define KRAG_P_PLANE_H
 
+#include <vector>
+
 class movplanedef_c;
 class sliding_door_c;
 class image_c;
@@ -70,6 +72,9 @@ plane_move_s *P_SetupSectorAction(sector_s *sec, const movplanedef_c *def, secto
 // ring rises to it with its texture. The sounds in the order out, out-stop,
 // in, in-stop. False when it cannot start.
 bool EV_DoDonut(sector_s *pillar, sfx_s *out, sfx_s *out_stop, sfx_s *in, sfx_s *in_stop);
+// The donut's floor parts by number (save games): 0 the ring's, 1 the
+// pillar's; null for any other number.
+const movplanedef_c *P_DonutPart(int number);
 // A door used directly: its sector is the line's back sector; a moving
 // door of the same kind reverses. `thing` may be null.
 bool EV_ManualPlane(line_s *line, mobj_s *thing, const movplanedef_c *def);
@@ -81,6 +86,10 @@ void P_AddActivePlane(plane_move_s *pm);
 // was activated) and `thing` may be null. True when it acted.
 bool EV_DoSlider(line_s *door, line_s *act_line, mobj_s *thing, const linetype_c *type);
 void P_AddActiveSlider(slider_move_s *smov);
+
+// The active movers, in the order they run.
+const std::vector<plane_move_s *> &P_ActivePlanes();
+const std::vector<slider_move_s *> &P_ActiveSliders();
 
 // Once a tic each, planes first.
 void P_RunActivePlanes();

@@ -25,16 +25,6 @@ enum button_where_e
 // Line type SPECIAL bit: only the used line flips.
 constexpr int SWITCH_SEPARATE = 0x2;
 
-struct button_s
-{
-    line_s *line;
-    int where;
-    const image_c *bimage;
-    // Tics until the picture goes back; 0 marks a free record.
-    int btimer;
-    sfx_s *off_sound;
-};
-
 std::vector<button_s> active_buttons;
 
 surface_s *SurfaceAt(side_s *side, int where)
@@ -169,6 +159,8 @@ void P_UpdateButtons()
         b = button_s{};
     }
 }
+
+std::vector<button_s> &P_ActiveButtons() { return active_buttons; }
 
 void P_ClearButtons()
 {

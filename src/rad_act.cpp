@@ -68,17 +68,6 @@ template <typename F> static void ForPlayersInArea(const rad_trigger_s *trig, F 
     }
 }
 
-// Rounds halves away from zero, held to the int range.
-static int RoundLight(float value)
-{
-    double r = value < 0 ? -std::floor(-value + 0.5) : std::floor(value + 0.5);
-    if (r > 2147483647.0)
-        return 2147483647;
-    if (r < -2147483648.0)
-        return -2147483647 - 1;
-    return static_cast<int>(r);
-}
-
 //
 // Spawning
 //
@@ -377,7 +366,7 @@ void RAD_ActLightSector(rad_trigger_s *, void *param)
 {
     const s_light_sector_s *l = static_cast<const s_light_sector_s *>(param);
     ForSectors(l->tag, l->secnum, "SECTORL", [l](sector_s *sec) {
-        int level = RoundLight(l->value);
+        int level = RAD_RoundToInt(l->value);
         if (l->relative)
             sec->props.lightlevel += level;
         else

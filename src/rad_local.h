@@ -31,6 +31,8 @@ void RAD_CheckForThing(const char *info, char **name, int *number);
 // The text between the quotes of a string argument, backslash-n a line
 // feed, as a Z_StrDup copy.
 char *RAD_UnquoteString(const char *s);
+// Rounds halves away from zero, held to the int range.
+int RAD_RoundToInt(double value);
 // A 32-bit angle from an integer: degrees within -360..360, else the
 // angle's top 16 bits.
 angle_t RAD_IntegerAngle(int n);

@@ -453,7 +453,7 @@ void RAD_CheckForPercent(const char *info, float *storage, bool range)
 }
 
 // Rounds halves away from zero, held to the int range.
-static int RoundToInt(double value)
+int RAD_RoundToInt(double value)
 {
     double r = value < 0 ? -std::floor(-value + 0.5) : std::floor(value + 0.5);
     if (r >= 2147483647.0)
@@ -505,7 +505,7 @@ void RAD_CheckForTime(const char *info, int *storage)
         I_Warning("Bad time value '%s'.\n", info);
         return;
     }
-    int tics = RoundToInt(static_cast<double>(seconds) * 35.0);
+    int tics = RAD_RoundToInt(static_cast<double>(seconds) * 35.0);
     *storage = tics < -RAD_MAX_TICS ? -RAD_MAX_TICS : tics;
 }
 
@@ -612,7 +612,7 @@ static void ComputeScriptChecksum(rad_script_s *scr)
 
     const float coords[6] = {scr->x, scr->y, scr->z, scr->half_x, scr->half_y, scr->half_z};
     for (float c : coords)
-        crc += RoundToInt(c);
+        crc += RAD_RoundToInt(c);
 
     int flags = 0;
     if (scr->tagged_disabled)
@@ -809,7 +809,7 @@ static void RAD_ParseVersion(int, const char **pars)
     RAD_CheckForFloat(pars[1], &number);
     if (number < 0.99f || number > 9.99f)
         RAD_Error("Illegal #VERSION number.\n");
-    if (RoundToInt(number * 100.0) > 204)
+    if (RAD_RoundToInt(number * 100.0) > 204)
         RAD_Error("This version of TOLV cannot handle this RTS script\n");
 }
 

@@ -2,6 +2,8 @@
 // allocation and its message channel.
 #include "synth/sy_common.h"
 
+#include "synth/synth.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -133,6 +135,21 @@ FILE *fopen_exact(const char *path)
 }
 }
 
+const synth_report_s *synth_report = nullptr;
+
+void synth_fatal(const char *fmt, ...)
+{
+    char text[2048];
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(text, sizeof(text), fmt, args);
+    va_end(args);
+    if (synth_report && synth_report->fatal_error)
+        synth_report->fatal_error("%s", text);
+    // A fatal error that returned (or none given) still ends here.
+    plib::FatalError("%s", text);
+}
+
 void ctl_msg(int kind, int level, const char *fmt, ...)
 {
     if (kind != CMSG_ERROR && level > 0)
@@ -146,8 +163,17 @@ void ctl_msg(int kind, int level, const char *fmt, ...)
     size_t length = strlen(text);
     if (length > 0 && text[length - 1] == '\n')
         text[length - 1] = 0;
+    void (*print)(const char *, ...) = synth_report ? synth_report->print : nullptr;
+    void (*debug)(const char *, ...) = synth_report ? synth_report->debug : nullptr;
     if (level <= 2)
-        plib::Printf("Synth: %s\n", text);
+    {
+        if (print)
+            print("Synth: %s\n", text);
+        else
+            plib::Printf("Synth: %s\n", text);
+    }
+    else if (debug)
+        debug("Synth: %s\n", text);
     else
         plib::Debugf("Synth: %s\n", text);
 }
@@ -155,10 +181,10 @@ void ctl_msg(int kind, int level, const char *fmt, ...)
 void *safe_malloc(size_t n)
 {
     if (n > SYNTH_MAX_ALLOC)
-        plib::FatalError("Synth felt like allocating %zu bytes. This must be a bug.\n", n);
+        synth_fatal("Synth felt like allocating %zu bytes. This must be a bug.\n", n);
     void *block = malloc(n ? n : 1);
     if (!block)
-        plib::FatalError("Synth: Couldn't malloc %zu bytes.\n", n);
+        synth_fatal("Synth: Couldn't malloc %zu bytes.\n", n);
     return block;
 }
 

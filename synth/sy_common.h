@@ -25,6 +25,9 @@ enum
     CMSG_ERROR = 2
 };
 
+// Ends the program through the engine's fatal error.
+[[noreturn]] void synth_fatal(const char *fmt, ...) PLIB_PRINTF(1, 2);
+
 // Prints "Synth: <message>"; information and warnings above
 // level 0 are dropped, errors never.
 void ctl_msg(int kind, int level, const char *fmt, ...) PLIB_PRINTF(3, 4);

@@ -171,6 +171,9 @@ bool read_sample(FILE *file, Sample &sample, const char *name, bool extension, i
     sample.scale_factor = le16(header + 58);
     sample.exclusive_class = extension ? header[63] : 0;
 
+    // Every pitch is a ratio to the root frequency and the recording rate.
+    if (sample.root_freq <= 0 || sample.sample_rate == 0)
+        return false;
     if (length_bytes > MAX_SAMPLE_BYTES)
         return false;
     bool wide = sample.modes & MODES_16BIT;
@@ -184,7 +187,7 @@ bool read_sample(FILE *file, Sample &sample, const char *name, bool extension, i
         free(raw);
         return false;
     }
-    sample.data = static_cast<int16_t *>(safe_malloc((count + 1) * sizeof(int16_t)));
+    sample.data = static_cast<int16_t *>(safe_malloc((count + SAMPLE_GUARD_VALUES) * sizeof(int16_t)));
     for (int64_t i = 0; i < count; i++)
     {
         uint16_t value = wide ? le16(raw + 2 * i) : static_cast<uint16_t>(raw[i] << 8);
@@ -218,7 +221,7 @@ bool read_sample(FILE *file, Sample &sample, const char *name, bool extension, i
 
     loop_start /= 2;
     loop_end /= 2;
-    sample.data[count] = count > 0 ? sample.data[count - 1] : 0;
+    sample.data[count] = sample.data[count + 1] = count > 0 ? sample.data[count - 1] : 0;
     int64_t trimmed = count;
     while (trimmed > 1 && sample.data[trimmed - 1] == 0)
         trimmed--;
@@ -228,6 +231,13 @@ bool read_sample(FILE *file, Sample &sample, const char *name, bool extension, i
     sample.loop_start = static_cast<int32_t>((loop_start << 12) | ((fractions & 15) << 8));
     sample.loop_end = static_cast<int32_t>((loop_end << 12) | ((fractions >> 4) << 8));
     sample.data_length = static_cast<int32_t>(trimmed << 12);
+    // A loop end's fraction may not reach past the last value.
+    if (sample.loop_end > sample.data_length)
+    {
+        sample.loop_end = sample.data_length;
+        if (sample.loop_start >= sample.loop_end)
+            sample.modes &= ~MODES_LOOPING;
+    }
 
     if (sample.note_to_use && !(sample.modes & MODES_LOOPING))
         pre_resample(&sample);
@@ -423,7 +433,7 @@ int32_t convert_vibrato_rate(uint8_t rate)
 int fallback_program(int program, int distance)
 {
     if (distance < 1)
-        plib::FatalError("fallback_program: distance %d", distance);
+        synth_fatal("fallback_program: distance %d", distance);
     if ((program >= 96 && program <= 103) || program >= 112)
         return -1;
     int first = program & ~7;
@@ -436,7 +446,7 @@ int fallback_program(int program, int distance)
 int fallback_drum(int note, int distance)
 {
     if (distance < 1)
-        plib::FatalError("fallback_drum: distance %d", distance);
+        synth_fatal("fallback_drum: distance %d", distance);
     if (distance > 3)
         return -1;
     for (const uint8_t *row : drum_substitutes)
@@ -463,7 +473,7 @@ void pre_resample(Sample *sample)
     if (count < 3)
         return;
     const int16_t *data = sample->data;
-    int16_t *out = static_cast<int16_t *>(safe_malloc((count + 1) * sizeof(int16_t)));
+    int16_t *out = static_cast<int16_t *>(safe_malloc((count + SAMPLE_GUARD_VALUES) * sizeof(int16_t)));
     int64_t step = (static_cast<int64_t>(sample->data_length) - 4096) / (count - 1);
     out[0] = data[0];
     for (int32_t k = 1; k <= count - 3; k++)
@@ -481,7 +491,7 @@ void pre_resample(Sample *sample)
     int64_t position = (count - 2) * step;
     int64_t i = position >> 12;
     out[count - 2] = static_cast<int16_t>(data[i] + (((data[i + 1] - data[i]) * (position & 4095)) >> 12));
-    out[count - 1] = out[count] = out[count - 2];
+    out[count - 1] = out[count] = out[count + 1] = out[count - 2];
     sample->data_length = length;
     sample->loop_start = static_cast<int32_t>(sample->loop_start / f);
     sample->loop_end = static_cast<int32_t>(sample->loop_end / f);
@@ -523,8 +533,16 @@ InstrumentLayer_s *load_instrument(const char *name, int pan, int amp, int note,
     }
 
     bool extension = !memcmp(header + 93, "SF2EXT", 6);
+    // The header holds 19 layer records; a patch that counts more is no
+    // patch this reader knows.
+    if (extension && header[152] > MAX_EXTENSION_LAYERS)
+    {
+        ctl_msg(CMSG_ERROR, 0, "%s: not an instrument", name);
+        fclose(file);
+        return nullptr;
+    }
     layer_record_s layers[MAX_EXTENSION_LAYERS];
-    int layer_count = extension ? std::min<int>(header[152], MAX_EXTENSION_LAYERS) : 0;
+    int layer_count = extension ? header[152] : 0;
     for (int i = 0; i < layer_count; i++)
     {
         const uint8_t *record = i < 9 ? header + 153 + 4 * i : header + 199 + 4 * (i - 9);
@@ -586,7 +604,7 @@ void free_layer(InstrumentLayer_s *layer)
 int try_load_instr(ToneBank *bank, bool drums, int bank_number, int i)
 {
     if (i < 0)
-        plib::FatalError("try_load_instr: entry %d", i);
+        synth_fatal("try_load_instr: entry %d", i);
     ToneBankEntry &entry = bank->tone[i];
     if (!entry.name)
         return 0;

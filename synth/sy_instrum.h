@@ -27,7 +27,8 @@ struct Sample
     // samples.
     int32_t envelope_rate[7], envelope_offset[7];
     double volume;
-    // data_length / 4096 values and one guard value after them.
+    // data_length / 4096 values and SAMPLE_GUARD_VALUES copies of the last
+    // after them.
     int16_t *data;
     int32_t tremolo_sweep_increment, tremolo_phase_increment;
     int32_t vibrato_sweep_increment, vibrato_control_ratio;
@@ -37,6 +38,11 @@ struct Sample
     uint8_t scale_note;
     uint16_t scale_factor;
 };
+
+// Values after a sample's data, copies of its last: the guard value that
+// the length counts to, and one more that interpolating exactly at the end
+// reads (times a fraction of 0).
+constexpr int SAMPLE_GUARD_VALUES = 2;
 
 struct PatchInstrument
 {

@@ -14,8 +14,6 @@
 
 #include <algorithm>
 
-ChannelState channel[MIDI_CHANNELS];
-
 int GM_System_On, GS_System_On, XG_System_On;
 
 int8_t drumvolume[16][128];
@@ -377,20 +375,12 @@ void flag_entry(ToneBankEntry &entry)
 void flag_drum(const groom_channel_s &ch, int note)
 {
     int set = ch.drumset;
-    if (XG_System_On && (ch.kit == 127 || ch.kit == 126))
+    int target_set, target_note;
+    if (XG_System_On && xmap_lookup(ch.kit, set, note, target_set, target_note) &&
+        drumset[target_set])
     {
-        for (const xmap_rule_s &rule : xmap)
-        {
-            if (rule.kit != ch.kit || rule.note != note ||
-                std::find(rule.sets, rule.sets + rule.set_count, set) == rule.sets + rule.set_count)
-                continue;
-            if (drumset[rule.target_set])
-            {
-                set = rule.target_set;
-                note = rule.target_note;
-            }
-            break;
-        }
+        set = target_set;
+        note = target_note;
     }
     flag_entry(drumset[set]->tone[note & 127]);
 }
@@ -576,6 +566,22 @@ int read_header(int &format, int &tracks)
     }
     return division;
 }
+}
+
+bool xmap_lookup(int kit, int set, int note, int &target_set, int &target_note)
+{
+    if (kit != 127 && kit != 126)
+        return false;
+    for (const xmap_rule_s &rule : xmap)
+    {
+        if (rule.kit != kit || rule.note != note ||
+            std::find(rule.sets, rule.sets + rule.set_count, set) == rule.sets + rule.set_count)
+            continue;
+        target_set = rule.target_set;
+        target_note = rule.target_note;
+        return true;
+    }
+    return false;
 }
 
 MidiSong *Synth_LoadSong(const unsigned char *data, int length)

@@ -45,4 +45,8 @@ extern int8_t drumpanpot[16][128];
 extern int8_t drumreverberation[16][128];
 extern int8_t drumchorusdepth[16][128];
 
+// The XG drum remapping of a note of a drum set played on kit 127 or 126:
+// false when no rule matches, else the drum set and note it becomes.
+bool xmap_lookup(int kit, int set, int note, int &target_set, int &target_note);
+
 #endif

@@ -5,6 +5,8 @@
 #include "synth/sy_common.h"
 #include "synth/sy_config.h"
 #include "synth/sy_instrum.h"
+#include "synth/sy_output.h"
+#include "synth/sy_playmidi.h"
 
 #include <algorithm>
 
@@ -20,6 +22,7 @@ int Synth_Init(const char *config_file, int rate, int channels)
     add_basedir_to_pathlist(config_file);
     if (read_config_file(config_file) < 0)
         return 0;
+    s32tobuf = s32tos16;
     play_mode_rate = rate;
     play_mode_encoding = channels == 1 ? 7 : 6;
     if (control_ratio == 0)
@@ -31,6 +34,7 @@ int Synth_Init(const char *config_file, int rate, int channels)
 
 void Synth_Close()
 {
+    free_play_buffers();
     free_instruments();
     free_layer(default_instrument);
     default_instrument = nullptr;

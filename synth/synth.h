@@ -5,6 +5,17 @@
 
 #include <cstdint>
 
+// How the synthesizer reports: the engine hands it its own fatal error
+// (which must not return), printed line and debug line. Without a table,
+// or for a null member, the base library's reporting is used.
+struct synth_report_s
+{
+    void (*fatal_error)(const char *fmt, ...);
+    void (*print)(const char *fmt, ...);
+    void (*debug)(const char *fmt, ...);
+};
+extern const synth_report_s *synth_report;
+
 // Reads the configuration file and sets the output format: rate in Hz,
 // channels 1, 2, 4 or 6. Returns 1 on success, 0 on failure (the reason
 // has been printed).
@@ -30,11 +41,31 @@ struct MidiSong
 // reason has been printed). The data is not kept.
 MidiSong *Synth_LoadSong(const unsigned char *data, int length);
 
+// Loads the instruments the song needs and starts it from its beginning.
+void Synth_Start(MidiSong *song);
+
+// Renders up to `frames` sample frames of signed 16-bit samples
+// (interleaved on more than one channel); gives the frames written: fewer
+// when the song ends inside the block, 0 when no song plays.
+int Synth_PlaySome(short *stream, int frames);
+
+// 1 while a song plays.
+int Synth_Active();
+
+// The song stops playing; its voices stay as they are until the next start.
+void Synth_Stop();
+
+// Full level for 1 and above, silence for 0 and below.
+void Synth_SetVolume(int v);
+
+// 0 doubles the level, 1 keeps it, each step above halves it.
+void Synth_QuietFactor(int q);
+
 // Frees a song's events and the song; instruments stay loaded.
 void Synth_FreeSong(MidiSong *song);
 
-// Frees every loaded instrument, every configured patch name and the
-// search path.
+// Frees the mixing buffers, every loaded instrument, every configured
+// patch name and the search path.
 void Synth_Close();
 
 #endif

@@ -423,12 +423,27 @@ TEST_F(GameFlowTest, TheExitHappensAtItsLevelTime)
 
 TEST_F(GameFlowTest, AHubExitSavesTheLevelFirst)
 {
-    // Save games are not built yet, so the hub save fails as a full disk
-    // would, and that ends the game.
     Play("MAP01");
-    G_ExitToHub("MAP02", 1);
+    G_ExitToHub("MAP04", 5);
     gameaction = GA_LEVEL_DONE;
-    KRAG_EXPECT_FATAL(G_BigStuff(), "SAVE-HUB failed with filename: ");
+    G_BigStuff();
+    EXPECT_EQ(currmap, Level("MAP04"));
+    EXPECT_EQ(curr_hub_tag, 5);
+    EXPECT_EQ(curr_hub_first, Level("MAP01"));
+    EXPECT_EQ(gamestate, GS_PLAYING);
+    struct stat st;
+    EXPECT_EQ(stat(SV_FileName("current", "map01").c_str(), &st), 0);
+
+    // A hub save that cannot be written ends the game: the level left
+    // behind could never be entered again as it was.
+    if (geteuid() != 0)
+    {
+        chmod((save_dir + "/current").c_str(), 0555);
+        G_ExitToHub("MAP01", 5);
+        gameaction = GA_LEVEL_DONE;
+        KRAG_EXPECT_FATAL(G_BigStuff(), "SAVE-HUB failed with filename: ");
+        chmod((save_dir + "/current").c_str(), 0755);
+    }
 }
 
 TEST_F(GameFlowTest, EnteringAHubLevelNeedsItsHubStarts)
@@ -468,7 +483,6 @@ TEST_F(GameFlowTest, ARevisitedHubLevelComesFromItsHubSave)
     currmap = Level("MAP02");
     curr_hub_tag = 3;
     // A hub save that does not load is fatal: the level would be lost.
-    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
     std::string path = SV_FileName("current", SV_MapName(currmap));
     for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
         mkdir(path.substr(0, at).c_str(), 0755);
@@ -476,7 +490,8 @@ TEST_F(GameFlowTest, ARevisitedHubLevelComesFromItsHubSave)
     ASSERT_NE(fp, nullptr) << path;
     fputs("not a save", fp);
     fclose(fp);
-    KRAG_EXPECT_FATAL(G_DoLoadLevel(), "LOAD-HUB failed with filename: " + path);
+    // Death tests run in a process of their own, with a folder of its own.
+    KRAG_EXPECT_FATAL(G_DoLoadLevel(), "LOAD-HUB failed with filename: ");
 }
 
 TEST_F(GameFlowTest, LeavingAHubNormallyClearsIt)

@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "qsl/levels.h"
 #include "qsl/main.h"
 #include "qsl/things.h"
+#include "src/e_dirs.h"
 #include "src/e_loop.h"
 #include "src/e_player.h"
 #include "src/g_game.h"
@@ -172,6 +175,9 @@ protected:
         ASSERT_TRUE(wad.WriteTo(pwad));
 
         MountWithContent(FREEDOOM2, pwad, dir.Path());
+        // Hub and slot saves go to the test's own folder.
+        save_dir = dir.Path() + "/savegame";
+        mkdir(save_dir.c_str(), 0755);
         ResetGame();
     }
 

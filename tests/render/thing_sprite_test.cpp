@@ -492,6 +492,25 @@ TEST_F(thing_sprite, ADynamicLightNearbyBrightensASprite)
     props->lightlevel = saved_light;
 }
 
+// What a loaded game does with its objects: numbered again oldest first,
+// so equal depths keep their order, and later objects continue from there.
+TEST_F(thing_sprite, ObjectsAreNumberedAgainInListOrder)
+{
+    mobj_s *a = Spawn(BARREL), *b = Spawn(BARREL), *c = Spawn(BARREL);
+    EXPECT_LT(a->serial, b->serial);
+    EXPECT_LT(b->serial, c->serial);
+    a->serial = b->serial = c->serial = 0;
+    P_NumberMobjsInListOrder();
+    EXPECT_LT(a->serial, b->serial);
+    EXPECT_LT(b->serial, c->serial);
+    uint32_t highest = 0;
+    int count = 0;
+    for (mobj_s *mo = mobjlisthead; mo; mo = mo->next, count++)
+        highest = std::max(highest, mo->serial);
+    EXPECT_EQ(highest, uint32_t(count));
+    EXPECT_EQ(Spawn(BARREL)->serial, highest + 1);
+}
+
 // Equal depths draw in creation order whatever the addresses: two
 // translucent things at one spot, created in the same order, the second
 // time with their addresses in the other order.

@@ -25,6 +25,7 @@
 #include "tests/support/args.h"
 #include "tests/support/play_world.h"
 #include "tests/support/temp_dir.h"
+#include "tests/sound/sound_fixture.h"
 
 namespace
 {
@@ -74,21 +75,10 @@ TEST(sfx_capture, EveryDefinitionAgainstFreedoom2)
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
     std::string capture = std::string(cwd) + "/sfx_capture.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
     // A buffer every 5 ms instead of every 23: faster than real time.
-    setenv("SDL_DISKAUDIODELAY", "5", 1);
-    ASSERT_EQ(SDL_Init(0), 0);
-    krag_test::SetArguments({ "krag2" });
-    nosound = false;
-    var_sample_rate = 4;
-    var_sound_bits = 1;
-    var_sound_stereo = 1;
-    I_StartupSound();
-    ASSERT_FALSE(nosound);
-    ASSERT_EQ(dev_freq, 44100);
-    ASSERT_EQ(dev_bits, 16);
-    ASSERT_TRUE(dev_stereo);
+    krag_test::OpenDiskAudio(capture, "5");
+    if (HasFatalFailure())
+        return;
     sfx_volume = 19;
     quiet_factor = 1;
     gamestate = GS_TITLE;

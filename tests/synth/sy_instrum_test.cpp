@@ -8,6 +8,7 @@
 
 namespace
 {
+using synth_test::MakeLayeredPatch;
 using synth_test::MakePatch;
 using synth_test::patch_sample_s;
 
@@ -91,6 +92,14 @@ TEST_F(instrument_test, BadPatchesAreRefusedWithTheirReason)
     huge.stated_length = 0x7FFFFFFF;
     patch_sample_s too_long = s;
     too_long.stated_length = 2000000; // within the stated bound, but more than a sample can hold
+    // Every pitch divides by these two.
+    patch_sample_s no_root = s;
+    no_root.root_freq = 0;
+    patch_sample_s no_rate = s;
+    no_rate.rate = 0;
+    std::string twenty_layers = good;
+    twenty_layers.replace(93, 6, "SF2EXT");
+    twenty_layers[152] = 20;
     struct case_s
     {
         const char *what;
@@ -107,6 +116,9 @@ TEST_F(instrument_test, BadPatchesAreRefusedWithTheirReason)
         {"truncated data", good.substr(0, good.size() - 1), "Error reading sample 0"},
         {"huge length", MakePatch({s, huge}), "Error reading sample 1"},
         {"too long", MakePatch({too_long}), "Error reading sample 0"},
+        {"root frequency 0", MakePatch({s, no_root}), "Error reading sample 1"},
+        {"recording rate 0", MakePatch({no_rate}), "Error reading sample 0"},
+        {"twenty extension layers", twenty_layers, "fixture.pat: not an instrument"},
     };
     for (const case_s &c : cases)
     {
@@ -193,40 +205,119 @@ TEST_F(instrument_test, EveryFreepatsPatchLoads)
 {
     if (!synth_test::HaveFreepats())
         GTEST_SKIP() << "freepats is not installed";
-    ASSERT_EQ(Synth_Init(synth_test::WriteFreepatsConfig(dir).c_str(), 44100, 2), 1);
-    int named = 0;
-    for (ToneBank *bank : {tonebank[0], drumset[0]})
-        for (ToneBankEntry &entry : bank->tone)
-            if (entry.name)
-            {
-                entry.instrument = MAGIC_LOAD_INSTRUMENT;
-                named++;
-            }
-    ASSERT_GT(named, 100);
-    EXPECT_EQ(load_missing_instruments(), 0);
-    for (ToneBank *bank : {tonebank[0], drumset[0]})
-        for (const ToneBankEntry &entry : bank->tone)
-        {
-            if (!entry.name)
-                continue;
-            SCOPED_TRACE(entry.name);
-            ASSERT_NE(entry.instrument, nullptr);
-            const PatchInstrument *patch = entry.instrument->instrument;
-            ASSERT_GT(patch->samples, 0);
-            for (int i = 0; i < patch->samples; i++)
-            {
-                const Sample &sample = patch->sample[i];
-                EXPECT_GT(sample.data_length, 0);
-                if (sample.modes & MODES_LOOPING)
+    // The example configuration read through our own "dir" line, and the
+    // one the package installs (the one the build copies beside the game),
+    // at the two rates players use most.
+    struct case_s
+    {
+        std::string config;
+        int rate;
+    } cases[] = {{synth_test::WriteFreepatsConfig(dir), 44100},
+                 {synth_test::WriteFreepatsConfig(dir), 22050},
+                 {"/etc/timidity/freepats.cfg", 44100},
+                 {"/etc/timidity/freepats.cfg", 22050}};
+    for (const case_s &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.config << " at " << c.rate);
+        Synth_Close();
+        FILE *probe = fopen(c.config.c_str(), "r");
+        if (!probe)
+            continue;
+        fclose(probe);
+        ASSERT_EQ(Synth_Init(c.config.c_str(), c.rate, 2), 1);
+        int named = 0;
+        for (ToneBank *bank : {tonebank[0], drumset[0]})
+            for (ToneBankEntry &entry : bank->tone)
+                if (entry.name)
                 {
-                    EXPECT_LT(sample.loop_start, sample.loop_end);
-                    EXPECT_LE(sample.loop_end >> 12, sample.data_length >> 12);
+                    entry.instrument = MAGIC_LOAD_INSTRUMENT;
+                    named++;
+                }
+        ASSERT_GT(named, 100);
+        EXPECT_EQ(load_missing_instruments(), 0);
+        for (ToneBank *bank : {tonebank[0], drumset[0]})
+            for (const ToneBankEntry &entry : bank->tone)
+            {
+                if (!entry.name)
+                    continue;
+                SCOPED_TRACE(entry.name);
+                ASSERT_NE(entry.instrument, nullptr);
+                const PatchInstrument *patch = entry.instrument->instrument;
+                ASSERT_GT(patch->samples, 0);
+                for (int i = 0; i < patch->samples; i++)
+                {
+                    const Sample &sample = patch->sample[i];
+                    EXPECT_GT(sample.data_length, 0);
+                    if (sample.modes & MODES_LOOPING)
+                    {
+                        EXPECT_LT(sample.loop_start, sample.loop_end);
+                        EXPECT_LE(sample.loop_end, sample.data_length);
+                    }
                 }
             }
+        // Drum notes are pre-resampled to the output rate and lose their
+        // loops; the snare roll, too long to pre-resample at 44100 Hz,
+        // keeps its rate and is pitched by the resampler.
+        const Sample &kick = drumset[0]->tone[35].instrument->instrument->sample[0];
+        EXPECT_EQ(kick.sample_rate, 0);
+        EXPECT_FALSE(kick.modes & MODES_LOOPING);
+        const Sample &roll = drumset[0]->tone[25].instrument->instrument->sample[0];
+        EXPECT_FALSE(roll.modes & MODES_LOOPING);
+        if (c.rate == 44100)
+        {
+            EXPECT_NE(roll.sample_rate, 0);
         }
-    // Drum notes are pre-resampled to the output rate and lose their loops.
-    const Sample &kick = drumset[0]->tone[35].instrument->instrument->sample[0];
-    EXPECT_EQ(kick.sample_rate, 0);
-    EXPECT_FALSE(kick.modes & MODES_LOOPING);
+    }
 }
+}
+
+TEST_F(instrument_test, ExtensionLayersCarryTheirRangesVolumeDelayAndClass)
+{
+    std::vector<std::pair<int, int>> ranges;
+    for (int i = 0; i < 19; i++)
+        ranges.push_back({i * 6, i * 6 + 5});
+    InstrumentLayer_s *first = Load(MakeLayeredPatch(ranges, 510, 9, 3));
+    ASSERT_NE(first, nullptr);
+    int count = 0;
+    for (InstrumentLayer_s *layer = first; layer; layer = layer->next, count++)
+    {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(layer->lo, ranges[count].first);
+        EXPECT_EQ(layer->hi, ranges[count].second);
+        ASSERT_EQ(layer->instrument->left_samples, 1);
+        EXPECT_EQ(layer->instrument->right_samples, 0);
+        const Sample &sample = layer->instrument->left_sample[0];
+        EXPECT_DOUBLE_EQ(sample.volume, 510 / 255.0);
+        // The delay is held to 5 ms.
+        EXPECT_EQ(sample.envelope_rate[6], 44100 * 5 / 1000);
+        EXPECT_EQ(sample.exclusive_class, 3);
+    }
+    EXPECT_EQ(count, 19);
+    free_layer(first);
+}
+
+TEST_F(instrument_test, AReversedSampleIsTurnedRoundAndLoops)
+{
+    patch_sample_s s;
+    s.modes = MODES_16BIT | MODES_REVERSE;
+    for (int i = 1; i <= 10; i++)
+    {
+        s.data.push_back(static_cast<uint8_t>(i * 100 & 0xFF));
+        s.data.push_back(static_cast<uint8_t>(i * 100 >> 8));
+    }
+    s.loop_start = 4;  // bytes: values 2..
+    s.loop_end = 12;   // ..6
+    std::string log;
+    InstrumentLayer_s *layer = Load(MakePatch({s}), &log);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_NE(log.find("Reverse loop in fixture.pat"), std::string::npos) << log;
+    const Sample &sample = layer->instrument->sample[0];
+    EXPECT_EQ(sample.data[0], 1000);
+    EXPECT_EQ(sample.data[9], 100);
+    EXPECT_TRUE(sample.modes & MODES_LOOPING);
+    EXPECT_FALSE(sample.modes & MODES_REVERSE);
+    // 20 bytes: the loop 4..12 becomes 8..16, values 4..8.
+    EXPECT_EQ(sample.loop_start >> 12, 4);
+    EXPECT_EQ(sample.loop_end >> 12, 8);
+    free_layer(layer);
 }

@@ -9,27 +9,9 @@
 
 namespace
 {
-using bytes_t = std::vector<unsigned char>;
-
-bytes_t Track(const bytes_t &events, bool end = true)
-{
-    bytes_t body = events;
-    if (end)
-        body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
-    bytes_t out = {'M', 'T', 'r', 'k', 0, 0, 0, static_cast<unsigned char>(body.size())};
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
-}
-
-bytes_t Midi(int format, const std::vector<bytes_t> &tracks, int division = 96)
-{
-    bytes_t out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<unsigned char>(format), 0,
-                   static_cast<unsigned char>(tracks.size()), static_cast<unsigned char>(division >> 8),
-                   static_cast<unsigned char>(division)};
-    for (const bytes_t &t : tracks)
-        out.insert(out.end(), t.begin(), t.end());
-    return out;
-}
+using synth_test::bytes_t;
+using synth_test::Midi;
+using synth_test::Track;
 
 class song_test : public synth_test::synth_fixture_c
 {

@@ -23,6 +23,15 @@ struct patch_sample_s
     uint32_t loop_start = 0, loop_end = 0;
     // The length the header states; the data's size when negative.
     int64_t stated_length = -1;
+    uint16_t rate = 44100;
+    // Middle C, in thousandths of a hertz.
+    uint32_t root_freq = 261626;
+    // Envelope rate and offset bytes of stages 0..5.
+    uint8_t envelope_rates[6] = {};
+    uint8_t envelope_offsets[6] = {};
+    // Tremolo and vibrato: sweep, rate, depth.
+    uint8_t tremolo[3] = {};
+    uint8_t vibrato[3] = {};
 };
 
 inline void put32(std::string &out, size_t at, uint32_t v)
@@ -47,14 +56,83 @@ inline std::string MakePatch(const std::vector<patch_sample_s> &samples, int ins
         put32(header, 8, length);
         put32(header, 12, s.loop_start);
         put32(header, 16, s.loop_end);
-        header[20] = static_cast<char>(0x44); // 44100 Hz
-        header[21] = static_cast<char>(0xAC);
-        put32(header, 30, 261626);
+        header[20] = static_cast<char>(s.rate & 0xFF);
+        header[21] = static_cast<char>(s.rate >> 8);
+        put32(header, 30, s.root_freq);
         header[36] = 7;
+        for (int i = 0; i < 6; i++)
+        {
+            header[37 + i] = static_cast<char>(s.envelope_rates[i]);
+            header[43 + i] = static_cast<char>(s.envelope_offsets[i]);
+        }
+        for (int i = 0; i < 3; i++)
+        {
+            header[49 + i] = static_cast<char>(s.tremolo[i]);
+            header[52 + i] = static_cast<char>(s.vibrato[i]);
+        }
         header[55] = static_cast<char>(s.modes);
         out += header;
         out.append(s.data.begin(), s.data.end());
     }
+    return out;
+}
+
+// A patch with the extension block: one layer per velocity range, each of
+// one left sample, with the extension's volume, start delay and exclusive
+// class in every sample header.
+inline std::string MakeLayeredPatch(const std::vector<std::pair<int, int>> &ranges, int volume, int delay_ms,
+                             int exclusive)
+{
+    patch_sample_s s;
+    s.modes = 1;
+    for (int i = 0; i < 32; i++)
+        s.data.push_back(static_cast<uint8_t>(i * 7));
+    std::string body = MakePatch({s});
+    std::string sample = body.substr(239);
+    sample[60] = static_cast<char>(volume & 0xFF);
+    sample[61] = static_cast<char>(volume >> 8);
+    sample[62] = static_cast<char>(delay_ms);
+    sample[63] = static_cast<char>(exclusive);
+    std::string out = body.substr(0, 239);
+    out.replace(93, 6, "SF2EXT");
+    out[152] = static_cast<char>(ranges.size());
+    for (size_t i = 0; i < ranges.size(); i++)
+    {
+        size_t at = i < 9 ? 153 + 4 * i : 199 + 4 * (i - 9);
+        out[at] = static_cast<char>(ranges[i].first);
+        out[at + 1] = static_cast<char>(ranges[i].second);
+        out[at + 2] = 1;
+        out[at + 3] = 0;
+    }
+    for (size_t i = 0; i < ranges.size(); i++)
+        out += sample;
+    return out;
+}
+
+
+using bytes_t = std::vector<unsigned char>;
+
+// A track of the given events, closed by an end-of-track event unless
+// told otherwise.
+inline bytes_t Track(const bytes_t &events, bool end = true)
+{
+    bytes_t body = events;
+    if (end)
+        body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+    bytes_t out = {'M', 'T', 'r', 'k'};
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<unsigned char>(body.size() >> shift));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+inline bytes_t Midi(int format, const std::vector<bytes_t> &tracks, int division = 96)
+{
+    bytes_t out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<unsigned char>(format), 0,
+                   static_cast<unsigned char>(tracks.size()), static_cast<unsigned char>(division >> 8),
+                   static_cast<unsigned char>(division)};
+    for (const bytes_t &t : tracks)
+        out.insert(out.end(), t.begin(), t.end());
     return out;
 }
 

@@ -1,0 +1,595 @@
+// Saved level geometry: the changeable state of sectors, extra floors,
+// lines and sides over the level that a load sets up from its map data,
+// with the references between geometry records as indices or short texts.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "qsl/colmaps.h"
+#include "qsl/lines.h"
+#include "qsl/main.h"
+#include "qsl/sectors.h"
+#include "src/p_gaps.h"
+#include "src/p_plane.h"
+#include "src/p_setup.h"
+#include "src/p_spec.h"
+#include "src/r_defs.h"
+#include "src/r_point.h"
+#include "src/sv_local.h"
+#include "src/w_image.h"
+
+namespace
+{
+
+// An index reference: 0 null, else 1 + the element's index. A bad index
+// gives the array's warning and its first element; an empty array null.
+template <class T>
+T *IndexToRecord(uint32_t value, T *array, int count, const char *warning)
+{
+    if (value == 0)
+        return nullptr;
+    const uint32_t index = value - 1;
+    if (index >= static_cast<uint32_t>(count))
+    {
+        I_Warning(warning, static_cast<int>(index));
+        return count > 0 ? &array[0] : nullptr;
+    }
+    return &array[index];
+}
+
+template <class T>
+uint32_t RecordToIndex(const T *record, const T *array, int count)
+{
+    if (!record)
+        return 0;
+    const ptrdiff_t index = record - array;
+    SYS_ASSERT(index >= 0 && index < count);
+    return static_cast<uint32_t>(index + 1);
+}
+
+long ParseNumber(const char *text) { return strtol(text, nullptr, 0); }
+
+void SR_SectorGetEF(void *storage, int index, const char *)
+{
+    static_cast<extrafloor_s **>(storage)[index] = IndexToRecord(
+        SV_GetInt(), extrafloors, numextrafloors, "LOADGAME: Invalid Extrafloor: %d\n");
+}
+
+void SR_SectorPutEF(const void *storage, int index, const char *)
+{
+    SV_PutInt(RecordToIndex(static_cast<extrafloor_s *const *>(storage)[index], extrafloors,
+                            numextrafloors));
+}
+
+void SR_LevelGetSurface(void *storage, int index, const char *)
+{
+    SV_LoadStruct(static_cast<surface_s *>(storage) + index, sv_struct_surface.counterpart);
+}
+
+void SR_LevelPutSurface(const void *storage, int index, const char *)
+{
+    SV_SaveStruct(static_cast<const surface_s *>(storage) + index, &sv_struct_surface);
+}
+
+void SR_SectorGetProps(void *storage, int index, const char *)
+{
+    SV_LoadStruct(static_cast<region_properties_s *>(storage) + index,
+                  sv_struct_regprops.counterpart);
+}
+
+void SR_SectorPutProps(const void *storage, int index, const char *)
+{
+    SV_SaveStruct(static_cast<const region_properties_s *>(storage) + index,
+                  &sv_struct_regprops);
+}
+
+void SR_SectorGetPropRef(void *storage, int index, const char *)
+{
+    region_properties_s **field = static_cast<region_properties_s **>(storage) + index;
+    std::string text;
+    if (!SV_GetText(&text))
+    {
+        *field = nullptr;
+        return;
+    }
+    long num = ParseNumber(text.c_str());
+    if (num < 0 || num >= numsectors)
+    {
+        I_Warning("SR_SectorGetPropRef: bad sector ref %ld\n", num);
+        num = 0;
+    }
+    *field = numsectors > 0 ? &sectors[num].props : nullptr;
+}
+
+void SR_SectorPutPropRef(const void *storage, int index, const char *)
+{
+    const region_properties_s *p = static_cast<region_properties_s *const *>(storage)[index];
+    if (!p)
+    {
+        SV_PutString(nullptr);
+        return;
+    }
+    int found = -1;
+    for (int i = 0; i < numsectors && found < 0; i++)
+        if (&sectors[i].props == p)
+            found = i;
+    if (found < 0)
+    {
+        I_Warning("SR_SectorPutPropRef: properties %p not found !\n", static_cast<const void *>(p));
+        found = 0;
+    }
+    SV_PutString(std::to_string(found).c_str());
+}
+
+void SR_LevelGetSurfPtr(void *storage, int index, const char *)
+{
+    surface_s **field = static_cast<surface_s **>(storage) + index;
+    std::string text;
+    if (!SV_GetText(&text))
+    {
+        *field = nullptr;
+        return;
+    }
+    if (text.size() < 2 || text[1] != ':')
+    {
+        SV_LoadDamage("SR_LevelGetSurfPtr: invalid surface string `%s'\n", text.c_str());
+        return;
+    }
+    long num = ParseNumber(text.c_str() + 2);
+    if (num < 0 || num >= numsectors)
+    {
+        I_Warning("SR_LevelGetSurfPtr: bad sector ref %ld\n", num);
+        num = 0;
+    }
+    if (numsectors == 0)
+        *field = nullptr;
+    else if (text[0] == 'F')
+        *field = &sectors[num].floor;
+    else if (text[0] == 'C')
+        *field = &sectors[num].ceil;
+    else
+        SV_LoadDamage("SR_LevelGetSurfPtr: invalid surface plane `%s'\n", text.c_str());
+}
+
+void SR_LevelPutSurfPtr(const void *storage, int index, const char *)
+{
+    const surface_s *s = static_cast<surface_s *const *>(storage)[index];
+    if (!s)
+    {
+        SV_PutString(nullptr);
+        return;
+    }
+    for (int i = 0; i < numsectors; i++)
+    {
+        if (&sectors[i].floor == s || &sectors[i].ceil == s)
+        {
+            SV_PutString(((&sectors[i].floor == s ? "F:" : "C:") + std::to_string(i)).c_str());
+            return;
+        }
+    }
+    I_Warning("SR_LevelPutSurfPtr: surface %p not found !\n", static_cast<const void *>(s));
+    SV_PutString("F:0");
+}
+
+void SR_LevelGetColmap(void *storage, int index, const char *)
+{
+    const colourmap_c **field = static_cast<const colourmap_c **>(storage) + index;
+    std::string text;
+    if (!SV_GetText(&text))
+        *field = nullptr;
+    else
+        *field = QSL_CompareName(text.c_str(), "NORMAL") == 0 ? nullptr
+                                                             : colourmaps.Lookup(text.c_str());
+}
+
+void SR_LevelPutColmap(const void *storage, int index, const char *)
+{
+    const colourmap_c *c = static_cast<const colourmap_c *const *>(storage)[index];
+    SV_PutString(c ? static_cast<const char *>(c->name) : nullptr);
+}
+
+// ":%d" texts of line and sector types; null for none.
+bool GetSpecialNumber(const char *routine, long *num)
+{
+    std::string text;
+    if (!SV_GetText(&text))
+        return false;
+    if (text.empty() || text[0] != ':')
+    {
+        SV_LoadDamage("%s: invalid special `%s'\n", routine, text.c_str());
+        return false;
+    }
+    *num = ParseNumber(text.c_str() + 1);
+    return true;
+}
+
+void SR_LineGetSpecial(void *storage, int index, const char *)
+{
+    long num;
+    const linetype_c *type = nullptr;
+    if (GetSpecialNumber("SR_LineGetSpecial", &num))
+        type = SV_LineType(static_cast<int>(num));
+    static_cast<const linetype_c **>(storage)[index] = type;
+}
+
+void SR_LinePutSpecial(const void *storage, int index, const char *)
+{
+    const linetype_c *t = static_cast<const linetype_c *const *>(storage)[index];
+    SV_PutString(t ? (":" + std::to_string(t->number)).c_str() : nullptr);
+}
+
+void SR_SectorGetSpecial(void *storage, int index, const char *)
+{
+    long num;
+    const sectortype_c *type = nullptr;
+    if (GetSpecialNumber("SR_SectorGetSpecial", &num))
+        type = SV_SectorType(static_cast<int>(num));
+    static_cast<const sectortype_c **>(storage)[index] = type;
+}
+
+void SR_SectorPutSpecial(const void *storage, int index, const char *)
+{
+    const sectortype_c *t = static_cast<const sectortype_c *const *>(storage)[index];
+    SV_PutString(t ? (":" + std::to_string(t->number)).c_str() : nullptr);
+}
+
+//
+// The tables
+//
+
+sector_s dummy_sector;
+extrafloor_s dummy_exfloor;
+region_properties_s dummy_props;
+line_s dummy_line;
+side_s dummy_side;
+surface_s dummy_surface;
+
+// The count of extra floors in use is a 16-bit field in the record.
+void SR_GetExfloorUsed(void *storage, int index, const char *)
+{
+    static_cast<uint16_t *>(storage)[index] = static_cast<uint16_t>(SV_GetInt());
+}
+
+void SR_PutExfloorUsed(const void *storage, int index, const char *)
+{
+    SV_PutInt(static_cast<const uint16_t *>(storage)[index]);
+}
+
+const savefield_s sector_fields[] = {
+    SV_ROW(dummy_sector, floor, "floor", 1, SFKIND_STRUCT, 0, "surface_t", SR_LevelGetSurface,
+           SR_LevelPutSurface),
+    SV_ROW(dummy_sector, ceil, "ceil", 1, SFKIND_STRUCT, 0, "surface_t", SR_LevelGetSurface,
+           SR_LevelPutSurface),
+    SV_ROW(dummy_sector, f_h, "f_h", 1, SFKIND_NUMERIC, 6, nullptr, SR_GetFloat, SR_PutFloat),
+    SV_ROW(dummy_sector, c_h, "c_h", 1, SFKIND_NUMERIC, 6, nullptr, SR_GetFloat, SR_PutFloat),
+    SV_ROW(dummy_sector, props, "props", 1, SFKIND_STRUCT, 0, "region_properties_t",
+           SR_SectorGetProps, SR_SectorPutProps),
+    SV_ROW(dummy_sector, p, "p", 1, SFKIND_STRING, 0, nullptr, SR_SectorGetPropRef,
+           SR_SectorPutPropRef),
+    SV_ROW(dummy_sector, exfloor_used, "exfloor_used", 1, SFKIND_NUMERIC, 4, nullptr,
+           SR_GetExfloorUsed, SR_PutExfloorUsed),
+    SV_ROW(dummy_sector, control_floors, "control_floors", 1, SFKIND_INDEX, 4, "extrafloors",
+           SR_SectorGetEF, SR_SectorPutEF),
+    SV_ROW(dummy_sector, sound_player, "sound_player", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+           SR_PutInt),
+    SV_ROW(dummy_sector, bottom_ef, "bottom_ef", 1, SFKIND_INDEX, 4, "extrafloors",
+           SR_SectorGetEF, SR_SectorPutEF),
+    SV_ROW(dummy_sector, top_ef, "top_ef", 1, SFKIND_INDEX, 4, "extrafloors", SR_SectorGetEF,
+           SR_SectorPutEF),
+    SV_ROW(dummy_sector, bottom_liq, "bottom_liq", 1, SFKIND_INDEX, 4, "extrafloors",
+           SR_SectorGetEF, SR_SectorPutEF),
+    SV_ROW(dummy_sector, top_liq, "top_liq", 1, SFKIND_INDEX, 4, "extrafloors", SR_SectorGetEF,
+           SR_SectorPutEF),
+    SV_END_ROWS,
+};
+
+const savefield_s exfloor_fields[] = {
+    SV_ROW(dummy_exfloor, higher, "higher", 1, SFKIND_INDEX, 4, "extrafloors", SR_SectorGetEF,
+           SR_SectorPutEF),
+    SV_ROW(dummy_exfloor, lower, "lower", 1, SFKIND_INDEX, 4, "extrafloors", SR_SectorGetEF,
+           SR_SectorPutEF),
+    SV_ROW(dummy_exfloor, sector, "sector", 1, SFKIND_INDEX, 4, "sectors", SR_SectorGetSector,
+           SR_SectorPutSector),
+    SV_ROW(dummy_exfloor, top_h, "top_h", 1, SFKIND_NUMERIC, 6, nullptr, SR_GetFloat,
+           SR_PutFloat),
+    SV_ROW(dummy_exfloor, bottom_h, "bottom_h", 1, SFKIND_NUMERIC, 6, nullptr, SR_GetFloat,
+           SR_PutFloat),
+    SV_ROW(dummy_exfloor, top, "top", 1, SFKIND_STRING, 0, nullptr, SR_LevelGetSurfPtr,
+           SR_LevelPutSurfPtr),
+    SV_ROW(dummy_exfloor, bottom, "bottom", 1, SFKIND_STRING, 0, nullptr, SR_LevelGetSurfPtr,
+           SR_LevelPutSurfPtr),
+    SV_ROW(dummy_exfloor, p, "p", 1, SFKIND_STRING, 0, nullptr, SR_SectorGetPropRef,
+           SR_SectorPutPropRef),
+    SV_ROW(dummy_exfloor, ef_line, "ef_line", 1, SFKIND_INDEX, 4, "lines", SR_LineGetLine,
+           SR_LinePutLine),
+    SV_ROW(dummy_exfloor, ctrl_next, "ctrl_next", 1, SFKIND_INDEX, 4, "extrafloors",
+           SR_SectorGetEF, SR_SectorPutEF),
+    SV_END_ROWS,
+};
+
+const savefield_s props_fields[] = {
+    SV_ROW(dummy_props, lightlevel, "lightlevel_i", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+           SR_PutInt),
+    SV_ROW(dummy_props, colourmap, "colourmap", 1, SFKIND_STRING, 0, nullptr, SR_LevelGetColmap,
+           SR_LevelPutColmap),
+    SV_ROW(dummy_props, type, "type", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt, SR_PutInt),
+    SV_ROW(dummy_props, special, "special", 1, SFKIND_STRING, 0, nullptr, SR_SectorGetSpecial,
+           SR_SectorPutSpecial),
+    SV_ROW(dummy_props, gravity, "gravity", 1, SFKIND_NUMERIC, 6, nullptr, SR_GetFloat,
+           SR_PutFloat),
+    SV_ROW(dummy_props, friction, "friction", 1, SFKIND_NUMERIC, 6, nullptr, SR_GetFloat,
+           SR_PutFloat),
+    SV_ROW(dummy_props, viscosity, "viscosity", 1, SFKIND_NUMERIC, 6, nullptr, SR_GetFloat,
+           SR_PutFloat),
+    SV_ROW(dummy_props, drag, "drag", 1, SFKIND_NUMERIC, 6, nullptr, SR_GetFloat, SR_PutFloat),
+    SV_ROW(dummy_props, push, "push", 1, SFKIND_NUMERIC, 18, nullptr, SR_GetVec3, SR_PutVec3),
+    SV_END_ROWS,
+};
+
+const savefield_s line_fields[] = {
+    SV_ROW(dummy_line, flags, "flags", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt, SR_PutInt),
+    SV_ROW(dummy_line, tag, "tag", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt, SR_PutInt),
+    SV_ROW(dummy_line, count, "count", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt, SR_PutInt),
+    SV_ROW(dummy_line, special, "special", 1, SFKIND_STRING, 0, nullptr, SR_LineGetSpecial,
+           SR_LinePutSpecial),
+    SV_ROW(dummy_line, slide_door, "slide_door", 1, SFKIND_STRING, 0, nullptr, SR_LineGetSpecial,
+           SR_LinePutSpecial),
+    SV_END_ROWS,
+};
+
+const savefield_s side_fields[] = {
+    SV_ROW(dummy_side, top, "top", 1, SFKIND_STRUCT, 0, "surface_t", SR_LevelGetSurface,
+           SR_LevelPutSurface),
+    SV_ROW(dummy_side, middle, "middle", 1, SFKIND_STRUCT, 0, "surface_t", SR_LevelGetSurface,
+           SR_LevelPutSurface),
+    SV_ROW(dummy_side, bottom, "bottom", 1, SFKIND_STRUCT, 0, "surface_t", SR_LevelGetSurface,
+           SR_LevelPutSurface),
+    SV_END_ROWS,
+};
+
+const savefield_s surface_fields[] = {
+    SV_ROW(dummy_surface, image, "image", 1, SFKIND_STRING, 0, nullptr, SR_LevelGetImage,
+           SR_LevelPutImage),
+    SV_ROW(dummy_surface, translucency, "translucency", 1, SFKIND_NUMERIC, 6, nullptr,
+           SR_GetFloat, SR_PutFloat),
+    SV_ROW(dummy_surface, offset, "offset", 1, SFKIND_NUMERIC, 12, nullptr, SR_GetVec2,
+           SR_PutVec2),
+    SV_ROW(dummy_surface, scroll, "scroll", 1, SFKIND_NUMERIC, 12, nullptr, SR_GetVec2,
+           SR_PutVec2),
+    SV_ROW(dummy_surface, x_mat, "x_mat", 1, SFKIND_NUMERIC, 12, nullptr, SR_GetVec2,
+           SR_PutVec2),
+    SV_ROW(dummy_surface, y_mat, "y_mat", 1, SFKIND_NUMERIC, 12, nullptr, SR_GetVec2,
+           SR_PutVec2),
+    SV_ROW(dummy_surface, override_p, "override_p", 1, SFKIND_STRING, 0, nullptr,
+           SR_SectorGetPropRef, SR_SectorPutPropRef),
+    SV_END_ROWS,
+};
+
+//
+// The arrays
+//
+
+bool CheckCount(int n, int count, const char *what)
+{
+    if (n == count)
+        return true;
+    SV_LoadDamage("LOADGAME: %s MISMATCH !  (%d != %d)\n", what, n, count);
+    return false;
+}
+
+int SectorCount() { return numsectors; }
+void *SectorElem(int i)
+{
+    if (i < 0 || i >= numsectors)
+    {
+        I_Warning("LOADGAME: Invalid Sector: %d\n", i);
+        return numsectors > 0 ? &sectors[0] : nullptr;
+    }
+    return &sectors[i];
+}
+// The links between extra floors are walked to their ends by the play
+// code: a chain that loops or leaves its sector would hang or crash it.
+bool ChainHolds(const extrafloor_s *ef, extrafloor_s *extrafloor_s::*link, const sector_s *sec)
+{
+    for (int steps = 0; ef; ef = ef->*link, steps++)
+        if (steps >= numextrafloors || (sec ? ef->sector != sec : !ef->sector))
+            return false;
+    return true;
+}
+
+void CheckExfloorChains()
+{
+    for (int i = 0; i < numsectors; i++)
+    {
+        const sector_s *sec = &sectors[i];
+        if (!ChainHolds(sec->bottom_ef, &extrafloor_s::higher, sec) ||
+            !ChainHolds(sec->top_ef, &extrafloor_s::lower, sec) ||
+            !ChainHolds(sec->bottom_liq, &extrafloor_s::higher, sec) ||
+            !ChainHolds(sec->top_liq, &extrafloor_s::lower, sec) ||
+            !ChainHolds(sec->control_floors, &extrafloor_s::ctrl_next, nullptr))
+            I_Error("LOADGAME: the extra floors of sector %d are broken\n", i);
+    }
+}
+
+bool Scrolls(const surface_s &s) { return s.scroll[0] != 0 || s.scroll[1] != 0; }
+
+// The scrolling lists are made again from the loaded surfaces.
+void SectorCreate(int n)
+{
+    if (CheckCount(n, numsectors, "SECTOR"))
+        active_sector_anims.clear();
+}
+void SectorFinalise()
+{
+    CheckExfloorChains();
+    for (int i = 0; i < numsectors; i++)
+    {
+        sector_s *sec = &sectors[i];
+        P_RecomputeGapsAroundSector(sec);
+        P_FloodExtraFloors(sec);
+        if (Scrolls(sec->floor) || Scrolls(sec->ceil))
+            P_AddSpecialSector(sec);
+    }
+    for (plane_move_s *pm : P_ActivePlanes())
+    {
+        // One without a sector is refused when the planes are finalised.
+        if (!pm->sector)
+            continue;
+        if (pm->is_ceiling || pm->is_elevator)
+            pm->sector->ceil_move = pm;
+        if (!pm->is_ceiling || pm->is_elevator)
+            pm->sector->floor_move = pm;
+    }
+}
+
+int ExfloorCount() { return numextrafloors; }
+void *ExfloorElem(int i)
+{
+    if (i < 0 || i >= numextrafloors)
+    {
+        I_Warning("LOADGAME: Invalid Extrafloor: %d\n", i);
+        return numextrafloors > 0 ? &extrafloors[0] : nullptr;
+    }
+    return &extrafloors[i];
+}
+void ExfloorCreate(int n) { CheckCount(n, numextrafloors, "Extrafloor"); }
+void ExfloorFinalise()
+{
+    for (int i = 0; i < numextrafloors; i++)
+    {
+        extrafloor_s *ef = &extrafloors[i];
+        if (!ef->ef_line)
+            continue;
+        const linetype_c *special = ef->ef_line->special;
+        if (special && (special->ef.type & EF_PRESENT))
+            ef->ef_info = &special->ef;
+        else
+        {
+            I_Warning("LOADGAME: Missing Extrafloor Special !\n");
+            ef->ef_info = &linetypes.Lookup(0)->ef;
+        }
+    }
+}
+
+int LineCount() { return numlines; }
+void *LineElem(int i)
+{
+    if (i < 0 || i >= numlines)
+    {
+        I_Warning("LOADGAME: Invalid Line: %d\n", i);
+        return numlines > 0 ? &lines[0] : nullptr;
+    }
+    return &lines[i];
+}
+void LineCreate(int n)
+{
+    if (CheckCount(n, numlines, "LINE"))
+        active_line_anims.clear();
+}
+void LineFinalise()
+{
+    for (int i = 0; i < numlines; i++)
+        for (const side_s *side : lines[i].side)
+            if (side && (Scrolls(side->top) || Scrolls(side->middle) || Scrolls(side->bottom)))
+                P_AddSpecialLine(&lines[i]);
+    for (slider_move_s *smov : P_ActiveSliders())
+    {
+        if (smov->line)
+            smov->line->slider_move = smov;
+    }
+}
+
+int SideCount() { return numsides; }
+void *SideElem(int i)
+{
+    if (i < 0 || i >= numsides)
+    {
+        I_Warning("LOADGAME: Invalid Side: %d\n", i);
+        return numsides > 0 ? &sides[0] : nullptr;
+    }
+    return &sides[i];
+}
+void SideCreate(int n) { CheckCount(n, numsides, "SIDE"); }
+void SideFinalise() {}
+
+}  // namespace
+
+// Number 0 is the default type that unknown numbers were given, which the
+// lookup by number does not give.
+linetype_c *SV_LineType(int number)
+{
+    return number == 0 ? linetypes.Lookup(0) : P_LookupLineType(number);
+}
+
+sectortype_c *SV_SectorType(int number)
+{
+    return number == 0 ? sectortypes.Lookup(0) : P_LookupSectorType(number);
+}
+
+void SR_SectorGetSector(void *storage, int index, const char *)
+{
+    static_cast<sector_s **>(storage)[index] =
+        IndexToRecord(SV_GetInt(), sectors, numsectors, "LOADGAME: Invalid Sector: %d\n");
+}
+
+void SR_SectorPutSector(const void *storage, int index, const char *)
+{
+    SV_PutInt(RecordToIndex(static_cast<sector_s *const *>(storage)[index], sectors, numsectors));
+}
+
+void SR_LineGetLine(void *storage, int index, const char *)
+{
+    static_cast<line_s **>(storage)[index] =
+        IndexToRecord(SV_GetInt(), lines, numlines, "LOADGAME: Invalid Line: %d\n");
+}
+
+void SR_LinePutLine(const void *storage, int index, const char *)
+{
+    SV_PutInt(RecordToIndex(static_cast<line_s *const *>(storage)[index], lines, numlines));
+}
+
+void SR_LevelGetImage(void *storage, int index, const char *)
+{
+    const image_c **field = static_cast<const image_c **>(storage) + index;
+    std::string text;
+    if (!SV_GetText(&text))
+    {
+        *field = nullptr;
+        return;
+    }
+    if (text.size() < 2 || text[1] != ':')
+        I_Warning("SR_LevelGetImage: invalid image string `%s'\n", text.c_str());
+    *field = W_ImageParseSaveString(text.empty() ? 0 : text[0],
+                                    text.size() > 2 ? text.c_str() + 2 : "");
+}
+
+void SR_LevelPutImage(const void *storage, int index, const char *)
+{
+    const image_c *img = static_cast<const image_c *const *>(storage)[index];
+    if (!img)
+    {
+        SV_PutString(nullptr);
+        return;
+    }
+    char kind = 0;
+    char name[IMAGE_NAME_LIMIT + 8];
+    W_ImageMakeSaveString(img, &kind, name);
+    SV_PutString((std::string(1, kind) + ":" + name).c_str());
+}
+
+savestruct_s sv_struct_sector = {"sector_t", "sect", sector_fields, nullptr};
+savestruct_s sv_struct_exfloor = {"extrafloor_t", "exfl", exfloor_fields, nullptr};
+savestruct_s sv_struct_regprops = {"region_properties_t", "rprp", props_fields, nullptr};
+savestruct_s sv_struct_line = {"line_t", "line", line_fields, nullptr};
+savestruct_s sv_struct_side = {"side_t", "side", side_fields, nullptr};
+savestruct_s sv_struct_surface = {"surface_t", "surf", surface_fields, nullptr};
+
+savearray_s sv_array_sector = {"sectors",    &sv_struct_sector, true,           SectorCount,
+                               SectorElem,   SectorCreate,      SectorFinalise, nullptr};
+savearray_s sv_array_exfloor = {"extrafloors", &sv_struct_exfloor, true,
+                                ExfloorCount,  ExfloorElem,        ExfloorCreate,
+                                ExfloorFinalise, nullptr};
+savearray_s sv_array_line = {"lines",  &sv_struct_line, true,         LineCount,
+                             LineElem, LineCreate,      LineFinalise, nullptr};
+savearray_s sv_array_side = {"sides",  &sv_struct_side, true,         SideCount,
+                             SideElem, SideCreate,      SideFinalise, nullptr};
