@@ -82,5 +82,5 @@ void R_Init()
     RGL_LoadLights();
 }
 
-// not built yet: the sky.
+// The level's sky picture: set at level start and by a loaded game.
 const image_c *sky_image = nullptr;
