@@ -1,8 +1,7 @@
 #!/bin/sh
 # Runs the fuzz targets under the address and undefined-behaviour checks.
 #
-#   scripts/fuzz.sh TARGET SECONDS   one target (image, wav, ogg, mus, midi,
-#                                    qsl, onyx, deh, nodes, wad, rts)
+#   scripts/fuzz.sh TARGET SECONDS   one target (see TARGETS below)
 #   scripts/fuzz.sh all SECONDS      every target at once, spread over the
 #                                    machine's cores
 #
@@ -11,22 +10,22 @@
 # learns in build-fuzz/corpus/TARGET, and prints per target its executions,
 # coverage and findings. A finding (a crash, a sanitizer report, a leak or
 # an input slower than a second) is kept in build-fuzz/findings/TARGET and
-# makes the script fail.
+# makes the script fail. KRAG_FUZZ_BUILD names another build directory.
 set -e
 cd "$(dirname "$0")/.."
 
-TARGETS="image wav ogg mus midi qsl onyx deh nodes wad rts"
+# wad: a PWAD as mounted; nodes: the GL-nodes builder; qsl: definitions;
+# deh: patches; rts: radius scripts; onyx: ONYX scripts; save: save files;
+# image, wav, ogg: pictures and sounds; mus, midi, musout: songs and the
+# MIDI-out sequencer; patch: the synthesizer's GF1 instruments.
+TARGETS="image wav ogg mus midi musout patch qsl onyx deh nodes wad rts save"
 IWADS="/usr/share/games/doom/freedoom1.wad /usr/share/games/doom/freedoom2.wad"
-BUILD=build-fuzz
-# Save files: what the slot pages and the loader read of them.
-TARGETS="$TARGETS save"
+BUILD=${KRAG_FUZZ_BUILD:-build-fuzz}
 
 if [ $# -ne 2 ]; then
     echo "usage: $0 TARGET|all SECONDS" >&2
     exit 2
 fi
-# The synthesizer's GF1 patches and the MIDI-out MUS sequencer.
-TARGETS="$TARGETS patch musout"
 which=$1
 seconds=$2
 if [ "$which" = all ]; then
@@ -42,7 +41,13 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKRAG_FUZZ=ON >/dev/null
 cmake --build "$BUILD" -j "$(nproc)" >/dev/null
 
+# The seeds are made again whenever a target has none (a new target, or
+# seeds made by an older seed maker).
+for t in $TARGETS; do
+    [ -d "$BUILD/seeds/$t" ] || rm -rf "$BUILD/seeds"
+done
 if [ ! -d "$BUILD/seeds" ]; then
+    rm -rf "$BUILD/seeds.new"
     "$BUILD/fuzz/krag_fuzz_seeds" "$BUILD/seeds.new" data/vorn_qsl $IWADS
     mkdir -p "$BUILD/seeds.new/onyx"
     for script in data/vorn_qsl/*.kc tests/onyx/scripts/*.kc; do
@@ -69,45 +74,78 @@ mkdir -p "$BUILD/dict"
         'Include ' ' = '
 } | sort -u > "$BUILD/dict/deh.dict"
 
-jobs=$(nproc)
-running=0
-for t in $run_targets; do
-    mkdir -p "$BUILD/corpus/$t" "$BUILD/findings/$t" "$BUILD/logs"
+# New findings of a target: files in its findings folder that were not
+# there when this run began.
+new_findings() {
+    ls "$BUILD/findings/$1" | grep -vxF -f "$BUILD/logs/$1.before"
+}
+
+# Runs target $1 for $2 seconds. A timeout ends the fuzzer; it counts only
+# when the input is slow on its own too (on a busy machine the fuzzer's
+# wall clock can run out for an input that is not), and otherwise the
+# fuzzer goes on for the time left. Appends the executions of each run to
+# logs/TARGET.execs; a fuzzer that does not start ends the loop.
+run_target() {
+    t=$1
+    end=$(( $(date +%s) + $2 ))
     dict=""
     [ -f "$BUILD/dict/$t.dict" ] && dict="-dict=$BUILD/dict/$t.dict"
+    : > "$BUILD/logs/$t.log"
+    : > "$BUILD/logs/$t.execs"
+    while :; do
+        left=$(( end - $(date +%s) ))
+        [ "$left" -gt 0 ] || break
+        "$BUILD/fuzz/${t}_fuzz" -max_total_time="$left" -timeout=1 -rss_limit_mb=2560 \
+            -max_len=1048576 -close_fd_mask=1 -print_final_stats=1 $dict \
+            -artifact_prefix="$BUILD/findings/$t/" \
+            "$BUILD/corpus/$t" "$BUILD/seeds/$t" > "$BUILD/logs/$t.run" 2>&1 || true
+        cat "$BUILD/logs/$t.run" >> "$BUILD/logs/$t.log"
+        # The fuzzer's status lines begin with the executions so far.
+        grep -oE '^#[0-9]+' "$BUILD/logs/$t.run" | tail -1 | tr -d '#' >> "$BUILD/logs/$t.execs"
+        slow=no
+        for f in $(new_findings "$t"); do
+            case $f in
+                timeout-*)
+                    if "$BUILD/fuzz/${t}_fuzz" -timeout=1 "$BUILD/findings/$t/$f" \
+                           >/dev/null 2>&1; then
+                        echo "$t: $f ran in time on its own; not kept" >> "$BUILD/logs/$t.log"
+                        rm "$BUILD/findings/$t/$f"
+                    else
+                        slow=yes
+                    fi ;;
+                *) slow=yes ;;
+            esac
+        done
+        [ "$slow" = no ] || break
+        grep -q 'INITED' "$BUILD/logs/$t.run" || break
+    done
+}
+
+for t in $run_targets; do
+    mkdir -p "$BUILD/corpus/$t" "$BUILD/findings/$t" "$BUILD/logs"
     # Findings of earlier runs stay until their cause is mended; this run
     # counts only its own.
     ls "$BUILD/findings/$t" > "$BUILD/logs/$t.before"
-    "$BUILD/fuzz/${t}_fuzz" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2560 \
-        -max_len=1048576 -close_fd_mask=1 -print_final_stats=1 $dict \
-        -artifact_prefix="$BUILD/findings/$t/" \
-        "$BUILD/corpus/$t" "$BUILD/seeds/$t" > "$BUILD/logs/$t.log" 2>&1 &
+done
+jobs=$(nproc)
+running=0
+for t in $run_targets; do
+    run_target "$t" "$seconds" &
     running=$((running + 1))
     if [ "$running" -ge "$jobs" ]; then
         wait
         running=0
     fi
 done
-wait || true
-
-# A timeout counts only when the input is slow on its own too: on a busy
-# machine the fuzzer's wall clock can run out for an input that is not.
-for t in $run_targets; do
-    for f in $(ls "$BUILD/findings/$t" | grep -vxF -f "$BUILD/logs/$t.before" | grep '^timeout-'); do
-        if "$BUILD/fuzz/${t}_fuzz" -timeout=1 "$BUILD/findings/$t/$f" >/dev/null 2>&1; then
-            echo "$t: $f ran in time on its own; not kept" >> "$BUILD/logs/$t.log"
-            rm "$BUILD/findings/$t/$f"
-        fi
-    done
-done
+wait
 
 status=0
 printf '%-8s %14s %10s %9s\n' target executions coverage findings
 for t in $run_targets; do
     log="$BUILD/logs/$t.log"
-    execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    execs=$(awk '{ n += $1 } END { if (NR) print n }' "$BUILD/logs/$t.execs")
     cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | cut -d' ' -f2)
-    found=$(ls "$BUILD/findings/$t" | grep -vxF -f "$BUILD/logs/$t.before" | wc -l)
+    found=$(new_findings "$t" | wc -l)
     printf '%-8s %14s %10s %9s\n' "$t" "${execs:-?}" "${cov:-?}" "$found"
     if [ "$found" -gt 0 ] || [ -z "$execs" ]; then
         status=1

@@ -347,7 +347,7 @@ void Die(mobj_s *source, mobj_s *target, const damage_c *damtype, bool weak, boo
 
 float P_DrawDamage(const damage_c *damage)
 {
-    // Division by 255 as the single-precision factor every peer uses.
+    // Division by 255 through its single-precision reciprocal.
     constexpr float per_255 = 0.003921569f;
     float amount;
     if (damage->error > 0)

@@ -447,6 +447,9 @@ void MobjFinalise()
         CountRef(mo->below_mo);
         mo->UpdateLastTicRender();
     }
+    // Loaded objects are numbered afresh in list order: the numbers order
+    // the drawing of things at equal depths and spread their hover phases.
+    P_NumberMobjsInListOrder();
 }
 
 int ItemqCount()

@@ -263,7 +263,7 @@ bool meta_event()
     if (type == 0x51)
     {
         unsigned char tempo[3] = {};
-        for (int i = 0; i < 3 && i < length && remaining() > 0; i++)
+        for (int i = 0; i < 3 && i < length && i < remaining(); i++)
             tempo[i] = song_data[song_pos + i];
         advance(length);
         add_event(tempo[2], ME_TEMPO, tempo[0], tempo[1]);

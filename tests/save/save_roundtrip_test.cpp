@@ -3,6 +3,7 @@
 
 #include "src/g_game.h"
 #include "src/g_save.h"
+#include "src/p_mobj.h"
 #include "src/p_tick.h"
 #include "tests/save/save_harness.h"
 #include "tests/support/play_world.h"
@@ -40,6 +41,13 @@ TEST(SaveRoundTrip, ALoadedGamePlaysOnAsTheSavedOne)
     const krag_test::world_state_s after = krag_test::TakeWorldState();
     EXPECT_EQ(krag_test::FirstDifference(before, after), "");
     EXPECT_EQ(krag_test::CheckWorld(), "");
+    // Loaded objects are numbered 1, 2, ... from the oldest, as the drawing
+    // of things at equal depths and their hover phases need.
+    int expected_serial = 0;
+    for (mobj_s *mo = mobjlisthead; mo; mo = mo->next)
+        expected_serial++;
+    for (mobj_s *mo = mobjlisthead; mo; mo = mo->next)
+        ASSERT_EQ(mo->serial, expected_serial--);
     for (int i = 0; i < 20; i++)
     {
         krag_test::RunPlayTic();

@@ -138,6 +138,7 @@ TEST_F(song_test, BrokenFilesAreRefusedWithTheirReason)
         {"no end of track", Midi(0, {Track({0x00, 0x90, 60, 1}, false)}), "read_midi_event: EOF!"},
         {"endless delta", Midi(0, {Track({0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, false)}), "read_midi_event: EOF!"},
         {"cut sysex", Midi(0, {Track({0x00, 0xF0, 0x7F, 1, 2}, false)}), "read_midi_event: EOF!"},
+        {"cut tempo", Midi(0, {Track({0x00, 0xFF, 0x51, 0x03, 0x07}, false)}), "read_midi_event: EOF!"},
         {"riff wrapped", riff, nullptr},
         {"undefined status", Midi(0, {Track({0x00, 0xF4, 0x10})}), nullptr},
     };
