@@ -21,7 +21,9 @@
 
 namespace
 {
-const char DEFAULT_CONFIG[] = "/etc/timidity/freepats.cfg";
+// Debian's freepats patches, through the patch list the package ships.
+const char DEFAULT_CONFIG_TEXT[] =
+    "dir /usr/share/midi/freepats\nsource /usr/share/doc/freepats/examples/freepats.cfg\n";
 const char FREEDOOM2[] = "/usr/share/games/doom/freedoom2.wad";
 constexpr int RATE = 44100;
 
@@ -230,7 +232,12 @@ void Bench(const std::string &config, const song_s &song)
 
 int main(int argc, char **argv)
 {
-    std::string config = DEFAULT_CONFIG;
+    std::string config = "/tmp/synth_bench-freepats.cfg";
+    if (FILE *f = fopen(config.c_str(), "w"))
+    {
+        fputs(DEFAULT_CONFIG_TEXT, f);
+        fclose(f);
+    }
     std::string wav;
     std::vector<song_s> songs;
     for (int i = 1; i < argc; i++)

@@ -205,17 +205,14 @@ TEST_F(instrument_test, EveryFreepatsPatchLoads)
 {
     if (!synth_test::HaveFreepats())
         GTEST_SKIP() << "freepats is not installed";
-    // The example configuration read through our own "dir" line, and the
-    // one the package installs (the one the build copies beside the game),
-    // at the two rates players use most.
+    // The example configuration read through our own "dir" line (as the
+    // build writes it beside the game), at the two rates players use most.
     struct case_s
     {
         std::string config;
         int rate;
     } cases[] = {{synth_test::WriteFreepatsConfig(dir), 44100},
-                 {synth_test::WriteFreepatsConfig(dir), 22050},
-                 {"/etc/timidity/freepats.cfg", 44100},
-                 {"/etc/timidity/freepats.cfg", 22050}};
+                 {synth_test::WriteFreepatsConfig(dir), 22050}};
     for (const case_s &c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.config << " at " << c.rate);

@@ -20,17 +20,7 @@
 
 namespace
 {
-// The configuration Debian's freepats package installs, with its "dir".
-const char FREEPATS_CONFIG[] = "/etc/timidity/freepats.cfg";
 constexpr int RATE = 44100;
-
-bool HaveConfig()
-{
-    FILE *f = fopen(FREEPATS_CONFIG, "r");
-    if (f)
-        fclose(f);
-    return f != nullptr;
-}
 
 struct song_s
 {
@@ -174,15 +164,19 @@ timing_s WalkTempoMap(const std::string &file)
 class songs_test : public synth_test::synth_fixture_c
 {
 protected:
+    // Debian's freepats patches through a configuration of our own.
+    std::string config;
+
     void SetUp() override
     {
-        if (!HaveConfig())
+        if (!synth_test::HaveFreepats())
             GTEST_SKIP() << "freepats is not installed";
+        config = synth_test::WriteFreepatsConfig(dir);
         songs = FreedoomSongs();
         if (songs.empty())
             GTEST_SKIP() << "freedoom is not installed";
         krag_test::log_capture_c quiet;
-        ASSERT_EQ(Synth_Init(FREEPATS_CONFIG, RATE, 2), 1);
+        ASSERT_EQ(Synth_Init(config.c_str(), RATE, 2), 1);
     }
 
     // Renders a loaded song: at most `seconds` of it.
@@ -369,7 +363,7 @@ TEST_F(songs_test, NoteOnsetsKeepTimeWithAPeerFromStartToEnd)
         SCOPED_TRACE(name);
         std::string mid = work.Write(std::string(name) + ".mid", it->data);
         std::string wav = work.File(std::string(name) + ".wav");
-        std::string command = std::string("wildmidi -c ") + FREEPATS_CONFIG + " -s -r 44100 -o " + wav +
+        std::string command = std::string("wildmidi -c ") + config + " -s -r 44100 -o " + wav +
                               " " + mid + " >/dev/null 2>&1";
         ASSERT_EQ(system(command.c_str()), 0);
         std::vector<short> peer = ReadWavData(wav);
