@@ -50,3 +50,28 @@ sfx_s *sfx_swtchn = nullptr;
 void M_StartControlPanel()
 {
 }
+
+// not built yet: the message boxes, closing, the end-game question and the slider.
+int option_menuon = 0;
+int netgame_menuon = 0;
+
+void M_ClearMenus()
+{
+    menuactive = false;
+}
+
+void M_StartMessage(const char *, void (*)(int), bool)
+{
+}
+
+void M_StartMessageInput(const char *, void (*)(const char *))
+{
+}
+
+void M_EndGame(int)
+{
+}
+
+void M_DrawThermo(int, int, int, int, int)
+{
+}

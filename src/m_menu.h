@@ -27,4 +27,21 @@ void M_Init();
 void M_Ticker();
 void M_Drawer();
 
+// Closes every menu, writing the configuration when one was open.
+void M_ClearMenus();
+// A message box answered by a key; with needs_input only Space, "n", "y" and
+// Escape close it.
+void M_StartMessage(const char *text, void (*routine)(int), bool needs_input);
+// A message box taking a line of text; the routine gets null when cancelled.
+void M_StartMessageInput(const char *text, void (*routine)(const char *));
+// The end-game question (F7 and the options' "Leave Game" row).
+void M_EndGame(int);
+// A slider shared by the sound page and the option pages.
+void M_DrawThermo(int x, int y, int width, int value, int div);
+
+// Nonzero while the option pages are shown.
+extern int option_menuon;
+// 0 none, 1 host page, 2 join page, 3 player list.
+extern int netgame_menuon;
+
 #endif
