@@ -1,5 +1,6 @@
-// The automap as a player sees it: the program runs freedoom2's MAP01
-// under Xvfb, Tab opens the map and the window is read back:
+// The automap and a cheat word as a player sees them: the program runs
+// freedoom2's MAP01 under Xvfb, the god word puts its message up, Tab
+// opens the map and the window is read back:
 // red walls fill the view's area, the white arrow stands at its middle,
 // and the grid key adds the grid's colour. The pictures stay in am_shots/
 // beside the test for a person to look at.
@@ -105,7 +106,7 @@ protected:
     }
 };
 
-TEST_F(am_program, TabShowsTheMapWithItsWallsArrowAndGrid)
+TEST_F(am_program, TheGodWordsMessageThenTabShowsTheMapWithItsWallsArrowAndGrid)
 {
     krag_test::temp_dir_c home;
     krag_test::program_run_c run({"-iwad", FREEDOOM2, "-warp", "1"}, PROGRAM, home.Path(), WIDTH,
@@ -114,14 +115,20 @@ TEST_F(am_program, TabShowsTheMapWithItsWallsArrowAndGrid)
     ASSERT_TRUE(WaitFor(run, "Entering ")) << "the level did not start\n" << run.Errors();
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
 
-    shot_s view, map, grid;
+    shot_s view, god, map, grid;
     Shoot("", "view", &view);
+    // The god word's message appears on the message line at the top.
+    Shoot("zqvkt", "god", &god);
+    int message_before = view.Count(0, 0, 320, 10, Red), message_after = god.Count(0, 0, 320, 10, Red);
+    printf("god word: %d message pixels before and %d after\n", message_before, message_after);
+    EXPECT_GT(message_after, message_before + 50);
+
     Shoot("\t", "automap", &map);
     Shoot("g", "automap_grid", &grid);
 
-    // The 3D view's area above the status bar, and the arrow's spot at its
-    // middle.
-    int red_view = view.Count(0, 0, 320, 168, Red), red_map = map.Count(0, 0, 320, 168, Red);
+    // The 3D view's area above the status bar below the message line, and
+    // the arrow's spot at its middle.
+    int red_view = view.Count(0, 12, 320, 168, Red), red_map = map.Count(0, 12, 320, 168, Red);
     int arrow = map.Count(150, 74, 170, 94, White);
     int grid_before = map.Count(0, 0, 320, 168, Grid), grid_after = grid.Count(0, 0, 320, 168, Grid);
     printf("automap: %d wall pixels (the view had %d), %d arrow pixels at the middle, "
