@@ -8,7 +8,7 @@
 
 namespace krag_test
 {
-// Sends each character of `text` ('\n' is Return, '\t' Tab) as a press and a release
+// Sends each character of `text` ('\n' is Return) as a press and a release
 // to the window titled `title`; false with the reason when there is none.
 bool TypeIntoWindow(const char *title, const std::string &text, std::string *why);
 
