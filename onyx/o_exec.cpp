@@ -298,15 +298,52 @@ void real_vm_c::ParmSlot(int ofs, int count)
 // of them to a vector's text.
 static const int NUMBER_TEXT = 1100;
 
+// A whole number in the 32-bit range as "%1.0f" prints it (negative zero
+// as "-0"), without the cost of the general formatter; returns the end.
+static char *WriteWhole(char *out, double x)
+{
+    int64_t v = (int32_t)x;
+    if (v < 0 || (v == 0 && signbit(x)))
+    {
+        *out++ = '-';
+        v = -v;
+    }
+    char digits[12];
+    int n = 0;
+    do
+    {
+        digits[n++] = (char)('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (n > 0)
+        *out++ = digits[--n];
+    *out = 0;
+    return out;
+}
+
 static void FormatFloat(char *buf, size_t size, double x)
 {
-    snprintf(buf, size, IsWhole(x) ? "%1.0f" : "%8.6f", x);
+    if (IsWhole(x))
+        WriteWhole(buf, x);
+    else
+        snprintf(buf, size, "%8.6f", x);
 }
 
 static void FormatVector(char *buf, size_t size, const double *v)
 {
-    bool whole = IsWhole(v[0]) && IsWhole(v[1]) && IsWhole(v[2]);
-    snprintf(buf, size, whole ? "'%1.0f %1.0f %1.0f'" : "'%6.4f %6.4f %6.4f'", v[0], v[1], v[2]);
+    if (!(IsWhole(v[0]) && IsWhole(v[1]) && IsWhole(v[2])))
+    {
+        snprintf(buf, size, "'%6.4f %6.4f %6.4f'", v[0], v[1], v[2]);
+        return;
+    }
+    char *out = buf;
+    for (int i = 0; i < 3; i++)
+    {
+        *out++ = i == 0 ? '\'' : ' ';
+        out = WriteWhole(out, v[i]);
+    }
+    *out++ = '\'';
+    *out = 0;
 }
 
 void real_vm_c::DoExecute(int func)
