@@ -47,8 +47,8 @@ const picture_s pictures[] = {
 // on a keypad (1 lower left, 3 lower right, 7 upper left, 9 upper right),
 // and 2 and 8 cut deeper toward the lower and the upper right.
 const char *const block_letters[4][5] = {
-    { "#.#", "#3.", "##.", "#9.", "#.#" },  // K
-    { "##1", "#.#", "##7", "#9.", "#.#" },  // R
+    { "#.3", "#8.", "##.", "#2.", "#.1" },  // K
+    { "##1", "#.#", "##7", "#9.", "#.1" },  // R
     { "3#1", "#.#", "###", "#.#", "#.#" },  // A
     { "3##", "#..", "#3#", "#.#", "9##" },  // G
 };

@@ -34,6 +34,38 @@
 
 namespace opt_test
 {
+inline bool Opt(int key)
+{
+    event_t ev = { ev_keydown, key, 0 };
+    return M_OptResponder(&ev, key);
+}
+inline bool Net(int key)
+{
+    event_t ev = { ev_keydown, key, 0 };
+    return M_NetGameResponder(&ev, key);
+}
+
+inline const optrow_t &Row()
+{
+    const optpage_t *page = M_OptCurrentPage();
+    return page->rows[page->current];
+}
+
+// Moves the cursor down to the row of that label on the page shown.
+inline void GoTo(const std::string &label)
+{
+    for (int i = 0; i < 40 && Row().label != label; i++)
+        Opt(175);
+    ASSERT_EQ(std::string(Row().label), label);
+}
+
+// From the main options page, opens the page behind that row.
+inline void OpenPage(const std::string &label)
+{
+    GoTo(label);
+    Opt(13);
+}
+
 class opt_world : public testing::Test
 {
 protected:
@@ -65,38 +97,6 @@ protected:
         option_menuon = 0;
         netgame_menuon = 0;
         sounds.reset();
-    }
-
-    static bool Opt(int key)
-    {
-        event_t ev = { ev_keydown, key, 0 };
-        return M_OptResponder(&ev, key);
-    }
-    static bool Net(int key)
-    {
-        event_t ev = { ev_keydown, key, 0 };
-        return M_NetGameResponder(&ev, key);
-    }
-
-    static const optrow_t &Row()
-    {
-        const optpage_t *page = M_OptCurrentPage();
-        return page->rows[page->current];
-    }
-
-    // Moves the cursor down to the row of that label on the page shown.
-    static void GoTo(const std::string &label)
-    {
-        for (int i = 0; i < 40 && Row().label != label; i++)
-            Opt(175);
-        ASSERT_EQ(std::string(Row().label), label);
-    }
-
-    // From the main options page, opens the page behind that row.
-    static void OpenPage(const std::string &label)
-    {
-        GoTo(label);
-        Opt(13);
     }
 
     // How many times the named sound was started as a menu sound since the

@@ -69,7 +69,8 @@ bool CloseWindow(const char *title, std::string *why)
     return true;
 }
 
-bool TypeIntoWindow(const char *title, const std::string &text, std::string *why)
+bool PressKeysInWindow(const char *title, const std::vector<unsigned long> &keysyms,
+                       std::string *why)
 {
     Display *dpy;
     Window win;
@@ -78,7 +79,7 @@ bool TypeIntoWindow(const char *title, const std::string &text, std::string *why
 
     XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
     Time time = 1000;
-    for (char c : text)
+    for (unsigned long sym : keysyms)
     {
         XKeyEvent ev;
         memset(&ev, 0, sizeof(ev));
@@ -87,7 +88,7 @@ bool TypeIntoWindow(const char *title, const std::string &text, std::string *why
         ev.root = DefaultRootWindow(dpy);
         ev.subwindow = None;
         ev.same_screen = True;
-        ev.keycode = XKeysymToKeycode(dpy, SymFor(c));
+        ev.keycode = XKeysymToKeycode(dpy, (KeySym)sym);
         ev.state = 0;
 
         // Distinct times, so that a release is never taken for key repeat.
@@ -105,5 +106,13 @@ bool TypeIntoWindow(const char *title, const std::string &text, std::string *why
     }
     XCloseDisplay(dpy);
     return true;
+}
+
+bool TypeIntoWindow(const char *title, const std::string &text, std::string *why)
+{
+    std::vector<unsigned long> keysyms;
+    for (char c : text)
+        keysyms.push_back((unsigned long)SymFor(c));
+    return PressKeysInWindow(title, keysyms, why);
 }
 }  // namespace krag_test
