@@ -13,9 +13,10 @@ namespace krag_test
 // to the window titled `title`; false with the reason when there is none.
 bool TypeIntoWindow(const char *title, const std::string &text, std::string *why);
 
-// Presses and releases each X key symbol in turn (XK_F5, XK_Down, ...) in
-// the window titled `title`.
-bool PressKeysInWindow(const char *title, const std::vector<unsigned long> &keysyms,
+// Presses and releases each key named by its X key name ("Escape", "F2",
+// "Down", "Return", "Tab", "y"), in turn; false with the reason when there
+// is no such window or a name is unknown.
+bool PressKeysInWindow(const char *title, const std::vector<std::string> &keys,
                        std::string *why);
 
 // Asks the window titled `title` to close, as a window manager's close
