@@ -10,7 +10,6 @@
 #include "qsl/games.h"
 #include "qsl/levels.h"
 #include "qsl/main.h"
-#include "qsl/sounds.h"
 #include "qsl/styles.h"
 #include "src/e_input.h"
 #include "src/e_keys.h"
@@ -22,9 +21,9 @@
 #include "src/i_system.h"
 #include "src/m_argv.h"
 #include "src/m_menu.h"
+#include "src/m_menu_local.h"
 #include "src/n_network.h"
 #include "src/p_bot.h"
-#include "src/s_sound.h"
 #include "src/wi_stuff.h"
 
 static newgame_params_c *ng_params = nullptr;
@@ -53,14 +52,6 @@ static style_c *ng_host_style;
 static style_c *ng_join_style;
 static style_c *ng_list_style;
 
-static sfx_s *sfx_oof;
-static sfx_s *sfx_swtchx;
-
-static void StartSound(sfx_s *sfx)
-{
-    S_StartFX(sfx, SNCAT_INTERFACE, nullptr, 0);
-}
-
 static style_c *NetStyle(const char *name)
 {
     styledef_c *def = styledefs.Lookup(name);
@@ -82,9 +73,6 @@ void M_NetGameInit()
     ng_host_style = NetStyle("HOST NETGAME");
     ng_join_style = NetStyle("JOIN NETGAME");
     ng_list_style = NetStyle("NET PLAYER LIST");
-
-    sfx_oof = sfxdefs.GetEffect("OOF", true);
-    sfx_swtchx = sfxdefs.GetEffect("SWTCHX", true);
 
     delete join_addr;
     join_addr = nullptr;
@@ -275,7 +263,7 @@ static bool M_NetHostResponder(int key)
     {
         ng_params->SinglePlayer(host_want_bots);
         netgame_menuon = 3;
-        StartSound(sfx_swtchn);
+        M_Sound(sfx_swtchn);
         return true;
     }
 
@@ -329,7 +317,7 @@ static bool M_NetJoinResponder(int key)
 
     if (join_connect_timer > 0)
     {
-        StartSound(sfx_oof);
+        M_Sound(sfx_oof);
         return true;
     }
 
@@ -345,12 +333,12 @@ static bool M_NetJoinResponder(int key)
     case 3:
         if (!join_addr)
         {
-            StartSound(sfx_oof);
+            M_Sound(sfx_oof);
             break;
         }
         join_connect_timer = JOIN_WAIT;
         join_discover_timer = 0;
-        StartSound(sfx_swtchn);
+        M_Sound(sfx_swtchn);
         break;
     default:
         break;
@@ -363,7 +351,7 @@ static bool M_NetListResponder(int key)
     if (key != KEYD_ENTER || !netgame_we_are_host)
         return false;
 
-    StartSound(sfx_swtchn);
+    M_Sound(sfx_swtchn);
     netgame_menuon = 0;
     M_ClearMenus();
     WI_Clear();
@@ -377,7 +365,7 @@ bool M_NetGameResponder(event_t *, int key)
     {
         netgame_menuon = 0;
         M_ClearMenus();
-        StartSound(sfx_swtchx);
+        M_Sound(sfx_swtchx);
         return true;
     }
 

@@ -11,7 +11,6 @@
 
 #include "qsl/language.h"
 #include "qsl/levels.h"
-#include "qsl/sounds.h"
 #include "qsl/styles.h"
 #include "src/am_map.h"
 #include "src/con_main.h"
@@ -29,6 +28,7 @@
 #include "src/i_system.h"
 #include "src/i_video.h"
 #include "src/m_menu.h"
+#include "src/m_menu_local.h"
 #include "src/m_misc.h"
 #include "src/m_netgame.h"
 #include "src/p_setup.h"
@@ -56,13 +56,6 @@ static style_c *gameplay_style;
 static style_c *video_style;
 static style_c *setres_style;
 static style_c *advanced_style;
-
-// The menu sounds: the cursor moved, a value was stepped, a row was
-// chosen, a page was left.
-static sfx_s *sfx_pstop;
-static sfx_s *sfx_stnmov;
-static sfx_s *sfx_pistol;
-static sfx_s *sfx_swtchx;
 
 // The mode being composed on the resolution page.
 static scrmode_c new_scrmode(0, 0, 0, true);
@@ -409,11 +402,6 @@ bool M_OptAwaitingKey()
     return keyscan != 0;
 }
 
-static void StartSound(sfx_s *sfx)
-{
-    S_StartFX(sfx, SNCAT_INTERFACE, nullptr, 0);
-}
-
 static void OpenPage(optpage_t *page)
 {
     curr_menu = page;
@@ -470,11 +458,6 @@ static style_c *StyleOr(const char *name, style_c *fallback)
     return def ? hu_styles.Lookup(def) : fallback;
 }
 
-static sfx_s *MenuSound(const char *name)
-{
-    return sfxdefs.GetEffect(name, true);
-}
-
 void M_OptMenuInit()
 {
     option_menuon = 0;
@@ -492,11 +475,6 @@ void M_OptMenuInit()
     video_style = StyleOr("VIDEO OPTIONS", opt_def_style);
     setres_style = StyleOr("SET RESOLUTION", opt_def_style);
     advanced_style = StyleOr("ADVANCED", opt_def_style);
-
-    sfx_pstop = MenuSound("PSTOP");
-    sfx_stnmov = MenuSound("STNMOV");
-    sfx_pistol = MenuSound("PISTOL");
-    sfx_swtchx = MenuSound("SWTCHX");
 
     M_ChangeBlood(0);
 }
@@ -817,7 +795,7 @@ static void MoveCursor(int dir)
             break;
     }
     curr_item = page->current;
-    StartSound(sfx_pstop);
+    M_Sound(sfx_pstop);
 }
 
 // Left (dir -1) or Right, Enter and Mouse1 (dir +1) on the current row.
@@ -837,14 +815,14 @@ static bool StepRow(int dir, int key)
         else if (value >= row.choice_count)
             value = 0;
         SetValue(row.value, value);
-        StartSound(sfx_pistol);
+        M_Sound(sfx_pistol);
         break;
     }
 
     case ROW_ACTION:
         if (row.on_change)
             row.on_change(key);
-        StartSound(sfx_pistol);
+        M_Sound(sfx_pistol);
         return true;
 
     case ROW_SLIDER:
@@ -853,12 +831,12 @@ static bool StepRow(int dir, int key)
         if (dir < 0 && value > 0)
         {
             SetValue(row.value, value - 1);
-            StartSound(sfx_stnmov);
+            M_Sound(sfx_stnmov);
         }
         else if (dir > 0 && value < row.choice_count - 1)
         {
             SetValue(row.value, value + 1);
-            StartSound(sfx_stnmov);
+            M_Sound(sfx_stnmov);
         }
         break;
     }
@@ -869,7 +847,7 @@ static bool StepRow(int dir, int key)
 
     case ROW_TOGGLE:
         SetValue(row.value, GetValue(row.value) ? 0 : 1);
-        StartSound(sfx_pistol);
+        M_Sound(sfx_pistol);
         break;
 
     default:
@@ -925,7 +903,7 @@ bool M_OptResponder(event_t *ev, int key)
             option_menuon = 0;
         else
             OpenPage(&main_optmenu);
-        StartSound(sfx_swtchx);
+        M_Sound(sfx_swtchx);
         return true;
 
     case KEYD_LEFTARROW:
@@ -934,7 +912,7 @@ bool M_OptResponder(event_t *ev, int key)
             if (curr_key_menu > 0)
             {
                 curr_key_menu--;
-                StartSound(sfx_pstop);
+                M_Sound(sfx_pstop);
             }
             OpenPage(all_key_menus[curr_key_menu]);
             return true;
@@ -947,7 +925,7 @@ bool M_OptResponder(event_t *ev, int key)
             if (curr_key_menu < NUM_KEY_MENUS - 1)
             {
                 curr_key_menu++;
-                StartSound(sfx_pstop);
+                M_Sound(sfx_pstop);
             }
             OpenPage(all_key_menus[curr_key_menu]);
             return true;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "qsl/fonts.h"
+#include "qsl/language.h"
 #include "qsl/sounds.h"
 #include "src/con_var.h"
 #include "src/e_dirs.h"
@@ -75,6 +76,8 @@ protected:
             GTEST_SKIP() << "freedoom1 is not installed";
         ASSERT_TRUE(krag_test::LoadWorld(krag_test::FREEDOOM1_WAD, krag_test::SharedCacheDir()));
         V_InitColour();
+        // Start-up selects a language before the menus see any text.
+        ASSERT_TRUE(language.Select("ENGLISH"));
         cfgfile = dir.File("KRAG2.cfg");
         // A game started from the player list keeps its save folder here.
         save_dir = dir.File("savegame");
@@ -87,8 +90,7 @@ protected:
         gameskill = 2;
         currmap = nullptr;
         sounds = std::make_unique<krag_test::sound_recorder_c>();
-        M_OptMenuInit();
-        M_NetGameInit();
+        M_Init();
         M_Options(0);
     }
     void TearDown() override

@@ -344,7 +344,6 @@ TEST_F(OptPages, LanguageRowNamesTheLanguageInItsCvar)
 
 TEST_F(OptPages, TheDrawerShowsLabelsValuesAndHelp)
 {
-    ASSERT_TRUE(language.Select("ENGLISH"));
     show_messages = 7;
     GoTo("Messages");
     std::vector<std::string> lines = DrawnLines(M_OptDrawer);

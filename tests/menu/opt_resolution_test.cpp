@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "qsl/language.h"
 #include "src/e_keys.h"
 #include "src/hu_draw.h"
 #include "src/m_menu.h"
+#include "src/m_menu_local.h"
 #include "src/m_option.h"
 #include "src/v_colour.h"
 #include "tests/menu/opt_harness.h"
@@ -41,6 +43,7 @@ protected:
         ASSERT_TRUE(krag_test::LoadWorld(krag_test::FREEDOOM1_WAD, krag_test::SharedCacheDir()));
         gl_window_test::SetUp();
         V_InitColour();
+        ASSERT_TRUE(language.Select("ENGLISH"));
         screen_modes.clear();
         for (int w : { 640, 800 })
         {
@@ -49,13 +52,14 @@ protected:
         }
         refuse_800 = false;
         R_SetModePlatform({ SetScreenSize, NoSleep });
-        M_OptMenuInit();
+        M_Init();
         M_Options(0);
     }
     void TearDown() override
     {
         R_ResetModePlatform();
         option_menuon = 0;
+        msg_mode = 0;
         gl_window_test::TearDown();
     }
 
@@ -115,5 +119,8 @@ TEST_F(OptResolution, ARefusedModeLeavesTheWindowAsItWas)
     OpenPage("Set Resolution");
     StepSizeAndSet(KEYD_RIGHTARROW);
     ExpectWindow(640, 480);
+    EXPECT_EQ(msg_mode, 1) << "the refusal is told in a key box";
+    EXPECT_NE(msg_string.find("800x600 at 32 bits"), std::string::npos) << msg_string;
+    msg_mode = 0;
 }
 }

@@ -71,8 +71,124 @@ protected:
         if (access(FREEDOOM1, R_OK) != 0)
             GTEST_SKIP() << "freedoom1 is not installed";
     }
+
+    // Waits for the title screen of a run: its window is titled and shows
+    // a picture.
+    static void WaitForTitle(krag_test::program_run_c &run, grab_s *g)
+    {
+        ASSERT_TRUE(run.WaitForLoop(300)) << run.Errors();
+        std::string why;
+        bool title = false;
+        for (int i = 0; i < 300 && !title && !run.Ended(0); i++)
+        {
+            title = krag_test::GrabWindow(TITLE, &g->rgb, &g->w, &g->h, &why) &&
+                    g->Lit() > g->w * g->h / 2;
+            if (!title)
+                Sleep(100);
+        }
+        ASSERT_TRUE(title) << "no title picture\n" << run.Errors();
+    }
+
+    // Presses the keys and waits a few frames for them to be drawn.
+    static void Press(const std::vector<std::string> &keys)
+    {
+        std::string why;
+        ASSERT_TRUE(krag_test::PressKeysInWindow(TITLE, keys, &why)) << why;
+        Sleep(400);
+    }
+
+    static grab_s Grab()
+    {
+        grab_s g;
+        std::string why;
+        EXPECT_TRUE(krag_test::GrabWindow(TITLE, &g.rgb, &g.w, &g.h, &why)) << why;
+        return g;
+    }
+
     krag_test::temp_dir_c home;
 };
+
+// The value text of the screen page's "Show Disk Icon" row (row 8), in
+// window pixels of a 640x480 window: the pixels bright in red and green,
+// as the yellow value lettering is and the dimmed picture behind is not.
+std::vector<bool> DiskIconValue(const grab_s &g)
+{
+    std::vector<bool> mask;
+    for (int y = 236; y < 262; y++)
+        for (int x = 326; x < 440; x++)
+        {
+            const unsigned char *p = g.rgb.data() + ((size_t)y * g.w + x) * 3;
+            mask.push_back(p[0] > 140 && p[1] > 140);
+        }
+    return mask;
+}
+
+int Count(const std::vector<bool> &mask)
+{
+    int n = 0;
+    for (bool b : mask)
+        n += b;
+    return n;
+}
+
+TEST_F(wi_program_options, ADiskIconChangeMadeWithF5StaysAfterARestart)
+{
+    // From the top of the main options page: Down to "Screen Options"
+    // (rows 1, 3, 5, 6: blank rows are skipped), Enter, then Down to "Show
+    // Disk Icon" (rows 2 to 6, then 8).
+    const std::vector<std::string> to_screen_page = { "F5", "Down", "Down", "Down", "Down",
+                                                      "Return" };
+    const std::vector<std::string> to_disk_row = { "Down", "Down", "Down", "Down", "Down", "Down" };
+
+    std::vector<bool> before, after, restarted;
+    {
+        krag_test::program_run_c run({ "-iwad", FREEDOOM1 }, PROGRAM, home.Path(), 640, 480);
+        grab_s g;
+        WaitForTitle(run, &g);
+        Press({ "F5" });
+        Keep(Grab(), "options_main");
+        Press({ "Escape", "Escape" });
+        Press(to_screen_page);
+        Press(to_disk_row);
+        grab_s off = Grab();
+        Keep(off, "options_screen_disk_icon_off");
+        Press({ "Return" });
+        grab_s on = Grab();
+        Keep(on, "options_screen_disk_icon_on");
+        before = DiskIconValue(off);
+        after = DiskIconValue(on);
+        // Out of the pages and the menu: closing it writes the configuration.
+        Press({ "Escape", "Escape", "Escape" });
+        std::string why;
+        krag_test::CloseWindow(TITLE, &why);
+        ASSERT_TRUE(run.Ended(30)) << run.Errors();
+    }
+    std::string cfg = krag_test::ReadFileText(home.Path() + "/KRAG2.cfg");
+    bool saved = cfg.find("/m_diskicon\t\"1\"") != std::string::npos;
+    printf("KRAG2.cfg %s the disk icon on\n", saved ? "has" : "lacks");
+    EXPECT_TRUE(saved) << cfg;
+
+    {
+        krag_test::program_run_c run({ "-iwad", FREEDOOM1 }, PROGRAM, home.Path(), 640, 480);
+        grab_s g;
+        WaitForTitle(run, &g);
+        Press(to_screen_page);
+        Press(to_disk_row);
+        grab_s shown = Grab();
+        Keep(shown, "options_screen_after_restart");
+        restarted = DiskIconValue(shown);
+        std::string why;
+        krag_test::CloseWindow(TITLE, &why);
+        EXPECT_TRUE(run.Ended(30));
+    }
+
+    printf("disk icon row: %d value pixels when off, %d when on, %d after the restart\n",
+           Count(before), Count(after), Count(restarted));
+    EXPECT_GT(Count(before), 5);
+    EXPECT_GT(Count(after), 5);
+    EXPECT_NE(before, after) << "the row's value changed";
+    EXPECT_EQ(after, restarted) << "the row shows the value after the restart";
+}
 
 TEST_F(wi_program_options, TheSplashShowsStarsThroughItsLettersThenTheTitle)
 {
