@@ -3,12 +3,14 @@
 // it starts; the join page's countdowns; a bad -connect address.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "qsl/games.h"
 #include "qsl/levels.h"
 #include "src/e_keys.h"
+#include "src/i_system.h"
 #include "src/p_bot.h"
 #include "src/wi_stuff.h"
 #include "tests/menu/opt_harness.h"
@@ -71,6 +73,43 @@ TEST_F(NetPages, TheGameRowCyclesPlayableEpisodesByName)
         EXPECT_EQ(Shown("GAME"), std::string("* ") + game);
     }
     EXPECT_EQ(Shown("LEVEL"), "E3M1") << "a new game starts on its first level";
+}
+
+class NetPagesOneGame : public NetPages
+{
+protected:
+    const char *Iwad() const override { return krag_test::FREEDOOM2_WAD; }
+};
+
+TEST_F(NetPagesOneGame, WithOnePlayableGameTheGameRowStays)
+{
+    // freedoom2 has MAP01 only among the games' first levels.
+    Host();
+    HostRow(0);
+    EXPECT_EQ(Shown("GAME"), "* MAP");
+
+    FILE *saved = debugfile;
+    debugfile = tmpfile();
+    ASSERT_TRUE(debugfile);
+    Net(KEYD_RIGHTARROW);
+    Net(KEYD_LEFTARROW);
+    fflush(debugfile);
+    rewind(debugfile);
+    std::string debug;
+    char buffer[256];
+    while (fgets(buffer, sizeof(buffer), debugfile))
+        debug += buffer;
+    fclose(debugfile);
+    debugfile = saved;
+
+    EXPECT_EQ(Shown("GAME"), "* MAP");
+    EXPECT_EQ(Shown("LEVEL"), "MAP01");
+    EXPECT_NE(debug.find("DIR: 1  CURRENT: MAP   CLOSEST: none   FURTHEST: none\n"),
+              std::string::npos)
+        << debug;
+    EXPECT_NE(debug.find("DIR: -1  CURRENT: MAP   CLOSEST: none   FURTHEST: none\n"),
+              std::string::npos)
+        << debug;
 }
 
 TEST_F(NetPages, TheLevelRowStaysInItsEpisode)

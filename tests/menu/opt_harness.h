@@ -1,4 +1,4 @@
-// Fixtures of the option-page and net-game tests: freedoom1's world with
+// Fixtures of the option-page and net-game tests: an IWAD's world with
 // the settings at their defaults and the pages started, keys handed to the
 // pages' responders, every sound recorded, and the text a drawer wrote read
 // back from the HUD's recording seam.
@@ -70,11 +70,13 @@ inline void OpenPage(const std::string &label)
 class opt_world : public testing::Test
 {
 protected:
+    virtual const char *Iwad() const { return krag_test::FREEDOOM1_WAD; }
+
     void SetUp() override
     {
-        if (!krag_test::HaveIwad(krag_test::FREEDOOM1_WAD))
-            GTEST_SKIP() << "freedoom1 is not installed";
-        ASSERT_TRUE(krag_test::LoadWorld(krag_test::FREEDOOM1_WAD, krag_test::SharedCacheDir()));
+        if (!krag_test::HaveIwad(Iwad()))
+            GTEST_SKIP() << Iwad() << " is not installed";
+        ASSERT_TRUE(krag_test::LoadWorld(Iwad(), krag_test::SharedCacheDir()));
         V_InitColour();
         // Start-up selects a language before the menus see any text.
         ASSERT_TRUE(language.Select("ENGLISH"));
