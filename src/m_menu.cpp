@@ -464,7 +464,8 @@ static void DrawMessageBox()
 
 static void DrawPage()
 {
-    SYS_ASSERT(currentMenu->style_ref && *currentMenu->style_ref);
+    style_c *style = *currentMenu->style_ref;
+    SYS_ASSERT(style);
 
     HUD_SetAlpha(0.64f);
     HUD_SolidBox(0, 0, 320, 200, 0);

@@ -152,6 +152,58 @@ TEST_F(MenuPages, EpisodesSharingAPictureStartTheirOwnMaps)
         gamedefs.RemoveObject(gamedefs.GetSize() - 1);
 }
 
+class MenuPagesFreedoom2 : public MenuPages
+{
+protected:
+    const char *Iwad() const override { return krag_test::FREEDOOM2_WAD; }
+};
+
+TEST_F(MenuPagesFreedoom2, OneEpisodeWithHotkeyOne)
+{
+    OpenEpisodes();
+    ASSERT_EQ(EpiDef.count, 1);
+    EXPECT_EQ(EpiDef.entries[0].hotkey, '1');
+    Key(KEYD_ENTER);
+    Key(KEYD_ENTER);
+    ASSERT_EQ(gameaction, GA_NEW_GAME);
+    G_BigStuff();
+    EXPECT_STREQ(currmap->name, "MAP01");
+    EXPECT_EQ(gameskill, 2);
+}
+
+TEST_F(MenuPages, TheSoundPageDrawsItsSlidersAtTheirValues)
+{
+    sfx_volume = 8;
+    music_volume = 19;
+    Key(KEYD_F1 + 3);  // F4
+    const std::vector<placed_s> drawn = DrawFrame();
+
+    struct
+    {
+        const char *piece;
+        size_t count;
+        int x0, y;
+    } rows[] = {
+        { "M_THERML", 2, 80, 64 + 15 },
+        { "M_THERMM", 40, 88, 64 + 15 },
+        { "M_THERMR", 2, 88 + 20 * 8, 64 + 15 },
+        { "M_THERMO", 2, 88 + 8 * 8, 64 + 15 },
+    };
+    for (const auto &r : rows)
+    {
+        std::vector<placed_s> at = Named(drawn, r.piece);
+        ASSERT_EQ(at.size(), r.count) << r.piece;
+        EXPECT_NEAR(at[0].x, r.x0, 0.5) << r.piece;
+        EXPECT_NEAR(at[0].y, r.y, 0.5) << r.piece;
+        EXPECT_NEAR(at[0].w, 9, 0.5) << r.piece;  // a step and one
+        // The music slider two rows lower.
+        EXPECT_NEAR(at[r.count / 2].y, r.y + 30, 0.5) << r.piece;
+    }
+    EXPECT_NEAR(Named(drawn, "M_THERMO")[1].x, 88 + 19 * 8, 0.5);
+    EXPECT_NEAR(Named(drawn, "M_THERMM")[19].x, 88 + 19 * 8, 0.5);
+    EXPECT_EQ(Named(drawn, "M_SVOL").size(), 1u);
+}
+
 TEST_F(MenuPages, TheVolumeSlidersStopAtTheirEnds)
 {
     struct
