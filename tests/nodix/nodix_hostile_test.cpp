@@ -1,10 +1,11 @@
-// The nodes builder on hostile levels: thousands of lines crossing each
-// other at odd angles, with no horizontal or vertical line to divide the
-// room by. The build must end in seconds with valid lumps.
+// The nodes builder on hostile levels: lines crossing each other away from
+// their vertices, thousands of them at odd angles, with no horizontal or
+// vertical line to divide the room by. The build must end in seconds with
+// every subsector closed.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdint>
+#include <functional>
 
 #include "tests/nodix/nodix_harness.h"
 #include "tests/support/gwa_validator.h"
@@ -16,31 +17,44 @@ namespace
 {
 using krag_test::map_builder_c;
 
-// A square room of `size` units strewn with `count` self-referencing lines
-// of up to `length` units in x and in y, at random (from a fixed seed) but
-// never horizontal or vertical. Every line has vertices of its own, so
-// `count` stays below the 32768 that the vertex numbers of the map allow.
-map_builder_c StrewnRoom(int count, int size, int length)
+// A room of sector a, `width` by `height`, with the player in a corner.
+map_builder_c Room(int width, int height)
 {
     map_builder_c map({"."});
     int a = map.AddSector('a');
-    map.Line(0, 0, 0, size, a, -1);
-    map.Line(0, size, size, size, a, -1);
-    map.Line(size, size, size, 0, a, -1);
-    map.Line(size, 0, 0, 0, a, -1);
-    map.Thing(size / 2, size / 2, 1);
-    uint32_t seed = 1;
-    auto next = [&seed](int range) {
-        seed = seed * 1664525u + 1013904223u;
-        return (int)((seed >> 8) % (uint32_t)range);
-    };
+    map.Line(0, 0, 0, height, a, -1);
+    map.Line(0, height, width, height, a, -1);
+    map.Line(width, height, width, 0, a, -1);
+    map.Line(width, 0, 0, 0, a, -1);
+    map.Thing(8, 8, 1);
+    return map;
+}
+
+// Two self-referencing lines crossing in the middle of a room.
+map_builder_c CrossedPair()
+{
+    map_builder_c map = Room(832, 832);
+    int a = map.Sector('a');
+    map.Line(192, 192, 768, 384, a, a);
+    map.Line(224, 768, 416, 192, a, a);
+    return map;
+}
+
+// Two bands of `count` parallel self-referencing lines each, one along
+// (3, 1) and one along (1, -3), laid across each other in a long room:
+// every line crosses dozens of the other band. The bands are placed so that
+// no end of a line and no crossing comes within a few units of another
+// line, which would merge points along a partition.
+map_builder_c CrossedBands(int count)
+{
+    const int step = 16, length = 240;
+    map_builder_c map = Room(100 + count * step + 3 * length + 100, 1001);
+    int a = map.Sector('a');
     for (int i = 0; i < count; i++)
     {
-        int x = length + next(size - 2 * length), y = length + next(size - 2 * length);
-        int dx = 1 + next(length), dy = 1 + next(length);
-        if (next(2))
-            dx = -dx;
-        map.Line(x, y, x + dx, y + dy, a, a);
+        int x = 100 + i * step;
+        map.Line(x, 100, x + 3 * length, 100 + length, a, a);
+        map.Line(x + 8, 100 + 3 * length, x + 8 + length, 100, a, a);
     }
     return map;
 }
@@ -51,23 +65,25 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
 }
 }
 
-// Every seg set of these levels falls back from the fast choice to the
-// full search, which is bounded for large sets.
-TEST(NodixHostile, CrossingLinesBuildQuickly)
+// Where two lines cross, the division along one cuts the other, and the
+// later division along the second cuts the first at the same point: both
+// cuts must share one vertex, or the subsectors around it stay open.
+TEST(NodixHostile, CrossingLinesBuildQuicklyWithClosedSubsectors)
 {
     const struct row_s
     {
         const char *what;
-        int count, size, length;
+        std::function<map_builder_c()> make;
     } rows[] = {
-        {"3000 crossing lines in a small room", 3000, 8192, 600},
+        {"two crossing lines", CrossedPair},
+        {"2000 lines in two crossing bands", [] { return CrossedBands(1000); }},
     };
     for (const row_s &row : rows)
     {
         SCOPED_TRACE(row.what);
         krag_test::temp_dir_c dir;
         krag_test::wad_writer_c wad;
-        StrewnRoom(row.count, row.size, row.length).AddTo(wad, "MAP01");
+        row.make().AddTo(wad, "MAP01");
         std::string in = dir.Write("in.wad", wad.Bytes()), out = dir.File("out.gwa");
 
         auto start = std::chrono::steady_clock::now();
@@ -75,20 +91,15 @@ TEST(NodixHostile, CrossingLinesBuildQuickly)
             nodix_test::Build(in, out, [](buildinfo_t &info) { info.fast = 1; });
         double seconds = SecondsSince(start);
         ASSERT_EQ(res.build, 0) << res.message;
-        // generous for a loaded machine and the sanitizer build, far below
-        // what the unbounded search takes
+        // generous for a loaded machine and the sanitizer build
         EXPECT_LT(seconds, 30.0);
+        EXPECT_EQ(res.log.find("is not closed"), std::string::npos);
 
         auto levels = krag_test::CollectLevels(krag_test::ReadWadLumps(in),
                                                krag_test::ReadWadLumps(out));
         ASSERT_EQ(levels.size(), 1u);
-        // Where two lines cross, each gets a vertex of its own when the
-        // other's partition cuts it, a hair apart: some subsectors of such
-        // levels are left open by that gap, a fault of its own still to
-        // mend. Everything else must hold.
         for (const std::string &p :
              krag_test::ValidateLevel(levels.begin()->second, krag_test::NODES_GL, {}))
-            if (p.find("is not closed") == std::string::npos)
-                ADD_FAILURE() << p;
+            ADD_FAILURE() << p;
     }
 }
