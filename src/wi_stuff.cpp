@@ -385,6 +385,38 @@ void MoveOn()
     }
 }
 
+// At the last step a press moves on, with the given sound.
+void AwaitPress(sfx_s *sound)
+{
+    if (!scr.acceleratestage)
+        return;
+    Sound(sound);
+    MoveOn();
+    scr.acceleratestage = false;
+}
+
+// The rows' frags and total frags one step toward the players' own; true
+// while any still moves.
+bool CountFrags(int *frags, int *totals)
+{
+    bool moving = false;
+    for (int r = 0; r < Rows(); r++)
+    {
+        moving |= CountToward(&frags[r], RowPlayer(r)->frags, 1);
+        moving |= CountToward(&totals[r], RowPlayer(r)->totalfrags, 1);
+    }
+    return moving;
+}
+
+void SetFrags(int *frags, int *totals)
+{
+    for (int r = 0; r < Rows(); r++)
+    {
+        frags[r] = RowPlayer(r)->frags;
+        totals[r] = RowPlayer(r)->totalfrags;
+    }
+}
+
 void UpdateSingle(const gamedef_c *gd)
 {
     const player_s *p = consoleplayer1 >= 0 ? players[consoleplayer1] : nullptr;
@@ -439,12 +471,7 @@ void UpdateSingle(const gamedef_c *gd)
         break;
     }
     case 10:
-        if (scr.acceleratestage)
-        {
-            Sound(gd->nextmap);
-            MoveOn();
-            scr.acceleratestage = false;
-        }
+        AwaitPress(gd->nextmap);
         break;
     default:
         if (scr.sp_state & 1)
@@ -469,12 +496,9 @@ void UpdateCoop(const gamedef_c *gd)
         for (int r = 0; r < rows; r++)
         {
             final_values(r, &scr.cnt_kills[r], &scr.cnt_items[r], &scr.cnt_secrets[r]);
-            if (scr.dofrags)
-            {
-                scr.cnt_frags[r] = RowPlayer(r)->frags;
-                scr.cnt_totals[r] = RowPlayer(r)->totalfrags;
-            }
         }
+        if (scr.dofrags)
+            SetFrags(scr.cnt_frags, scr.cnt_totals);
         Sound(gd->done);
         scr.ng_state = 10;
         return;
@@ -510,13 +534,7 @@ void UpdateCoop(const gamedef_c *gd)
     case 8:
     {
         PercentSound(gd);
-        bool moving = false;
-        for (int r = 0; r < rows; r++)
-        {
-            moving |= CountToward(&scr.cnt_frags[r], RowPlayer(r)->frags, 1);
-            moving |= CountToward(&scr.cnt_totals[r], RowPlayer(r)->totalfrags, 1);
-        }
-        if (!moving)
+        if (!CountFrags(scr.cnt_frags, scr.cnt_totals))
         {
             Sound(gd->frag_snd);
             scr.ng_state++;
@@ -524,12 +542,7 @@ void UpdateCoop(const gamedef_c *gd)
         break;
     }
     case 10:
-        if (scr.acceleratestage)
-        {
-            Sound(gd->nextmap);
-            MoveOn();
-            scr.acceleratestage = false;
-        }
+        AwaitPress(gd->nextmap);
         break;
     default:
         if (scr.ng_state & 1)
@@ -540,15 +553,10 @@ void UpdateCoop(const gamedef_c *gd)
 
 void UpdateDeathmatch(const gamedef_c *gd)
 {
-    int rows = Rows();
     if (scr.acceleratestage && scr.dm_state != 4)
     {
         scr.acceleratestage = false;
-        for (int r = 0; r < rows; r++)
-        {
-            scr.dm_frags[r] = RowPlayer(r)->frags;
-            scr.dm_totals[r] = RowPlayer(r)->totalfrags;
-        }
+        SetFrags(scr.dm_frags, scr.dm_totals);
         Sound(gd->done);
         scr.dm_state = 4;
         return;
@@ -559,13 +567,7 @@ void UpdateDeathmatch(const gamedef_c *gd)
     case 2:
     {
         PercentSound(gd);
-        bool moving = false;
-        for (int r = 0; r < rows; r++)
-        {
-            moving |= CountToward(&scr.dm_frags[r], RowPlayer(r)->frags, 1);
-            moving |= CountToward(&scr.dm_totals[r], RowPlayer(r)->totalfrags, 1);
-        }
-        if (!moving)
+        if (!CountFrags(scr.dm_frags, scr.dm_totals))
         {
             Sound(gd->done);
             scr.dm_state++;
@@ -573,12 +575,7 @@ void UpdateDeathmatch(const gamedef_c *gd)
         break;
     }
     case 4:
-        if (scr.acceleratestage)
-        {
-            Sound(gd->accel_snd);
-            MoveOn();
-            scr.acceleratestage = false;
-        }
+        AwaitPress(gd->accel_snd);
         break;
     default:
         if (scr.dm_state & 1)
