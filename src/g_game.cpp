@@ -126,8 +126,6 @@ static void DoNewGame()
     InitNew(*defer_params);
     delete defer_params;
     defer_params = nullptr;
-    // The world map of the intermission starts without finished levels.
-    WI_Clear();
 
     F_StartFinale(&currmap->f_pre, GA_LOAD_LEVEL);
 }
