@@ -19,11 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "plib/file.h"
-#include "plib/image_data.h"
-#include "plib/image_png.h"
 #include "tests/hud/iwad_pictures.h"
 #include "tests/support/program_run.h"
+#include "tests/support/screen_shot.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wad_reader.h"
 #include "tests/support/wad_writer.h"
@@ -38,8 +36,6 @@ namespace
 const char *const FREEDOOM1 = "/usr/share/games/doom/freedoom1.wad";
 const char *const TITLE = "KRAG2 v2.0.4 ~Final~";
 const char *const PROGRAM = "../../src/krag2";
-// The tests' virtual display (see the Xvfb support).
-const int DESKTOP_W = 1280, DESKTOP_H = 1024;
 const int WIDTH = 640, HEIGHT = 480;
 
 // freedoom1's pictures and flats, decoded through its first palette.
@@ -77,52 +73,7 @@ struct iwad_s
     }
 };
 
-// A screenshot and where the 320 x 200 frame lies in it.
-struct shot_s
-{
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgb;  // rows from the top
-    float area_x = 0, area_y = 0, area_w = 0, area_h = 0;
-
-    bool Load(const std::string &path)
-    {
-        std::unique_ptr<plib::file_c> f(plib::FS_Open(path.c_str(), plib::FS_OPEN_READ));
-        if (!f)
-            return false;
-        std::unique_ptr<plib::image_data_c> img(plib::PNG_Load(f.get(), 0));
-        if (!img || img->bpp < 3)
-            return false;
-        w = img->used_w, h = img->used_h;
-        rgb.resize((size_t)w * h * 3);
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++)
-                for (int c = 0; c < 3; c++)
-                    rgb[((size_t)(h - 1 - y) * w + x) * 3 + c] =
-                        img->pixels[((size_t)y * img->width + x) * img->bpp + c];
-        double pixel_aspect = 1.333 * DESKTOP_H / DESKTOP_W;
-        area_h = (float)h;
-        area_w = (float)((0.8333 / pixel_aspect) * (1.6 * h));
-        if (area_w > w)
-        {
-            area_h = w / area_w * h;
-            area_w = (float)w;
-        }
-        area_x = (w - area_w) * 0.5f;
-        area_y = (area_h + h) * 0.5f;
-        return true;
-    }
-
-    // The pixel showing the virtual point's centre.
-    const unsigned char *At(float vx, float vy) const
-    {
-        int x = (int)(area_x + (vx + 0.5f) * area_w / 320);
-        float up = area_y - (vy + 0.5f) * area_h / 200;
-        int row = (int)(h - up);
-        x = std::max(0, std::min(w - 1, x));
-        row = std::max(0, std::min(h - 1, row));
-        return &rgb[((size_t)row * w + x) * 3];
-    }
-};
+using shot_s = krag_test::screen_shot_s;
 
 int Diff(const unsigned char *a, const rgba_s &b)
 {
@@ -142,7 +93,7 @@ double PictureDifference(const shot_s &shot, const picture_s &p, int x, int y)
             const rgba_s &c = p.px[(size_t)j * p.w + i];
             if (!c.a)
                 continue;
-            sum += Diff(shot.At((float)(x - p.ox + i), (float)(y - p.oy + j)), c);
+            sum += Diff(shot.AtVirtual((float)(x - p.ox + i), (float)(y - p.oy + j)), c);
             n++;
         }
     return n ? sum / n / 3 : 1e9;
@@ -161,7 +112,7 @@ double FlatDifference(const shot_s &shot, const std::vector<rgba_s> &flat, int y
         for (int y = y1; y < y2; y++)
             for (int x = 0; x < 320; x++)
             {
-                sum += Diff(shot.At((float)x, (float)y),
+                sum += Diff(shot.AtVirtual((float)x, (float)y),
                             flat[(size_t)((y + phase) % 64) * 64 + x % 64]);
                 n++;
             }
