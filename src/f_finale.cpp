@@ -1,6 +1,7 @@
 // The finale screens.
 #include "src/f_finale.h"
 
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -80,6 +81,12 @@ bool HasText(const map_finaledef_c *f)
     return text && text[0];
 }
 
+// The number after a member's; past the largest the call starts again.
+int NextCastNumber(int castnum)
+{
+    return castnum < INT_MAX ? castnum + 1 : INT_MIN;
+}
+
 // The cast member of that number by the usual rule (the next number up,
 // else the first again); members without a chase state cannot be shown and
 // are passed over. Null when the cast has no member to show.
@@ -90,7 +97,7 @@ mobjtype_c *CastMember(int castnum)
     {
         if (tries >= mobjtypes.GetSize())
             return nullptr;
-        m = mobjtypes.LookupCastMember(m->castorder + 1);
+        m = mobjtypes.LookupCastMember(NextCastNumber(m->castorder));
     }
     return m;
 }
@@ -204,23 +211,30 @@ void MoveOn()
 // The text
 //
 
-// The tic at which every character shows.
-int TextCompleteTic()
+// Whether the text types at all: a speed of 0, below or not a number shows
+// the whole text at once.
+bool TextTypes()
 {
-    if (finale->text_speed <= 0)
+    return finale->text_speed > 0 && std::isfinite(finale->text_speed);
+}
+
+// The tic at which every character shows.
+long long TextCompleteTic()
+{
+    if (!TextTypes())
         return TEXT_START_TIC;
     double tic = TEXT_START_TIC + std::ceil(finaletext.size() * (double)finale->text_speed);
-    return tic < 1e9 ? (int)tic : 1000000000;
+    return tic < 1e9 ? (long long)tic : (long long)1e9;
 }
 
 void TextTicker()
 {
-    int complete = TextCompleteTic();
+    long long complete = TextCompleteTic();
     if (finalecount < complete)
     {
         if (skip_finale)
         {
-            finalecount = complete;
+            finalecount = (int)complete;
             skip_finale = false;
         }
         return;
@@ -236,7 +250,7 @@ int TextShown()
 {
     if (finalecount <= TEXT_START_TIC)
         return 0;
-    if (finale->text_speed <= 0)
+    if (!TextTypes())
         return (int)finaletext.size();
     double shown = (finalecount - TEXT_START_TIC) / (double)finale->text_speed;
     return shown >= (double)finaletext.size() ? (int)finaletext.size() : (int)shown;
@@ -431,7 +445,7 @@ void CastTicker()
     const state_s &st = states[caststate];
     if (st.tics == -1 || st.next_state == 0 || (castdeath && castframes > CAST_DEATH_FRAMES))
     {
-        CastNewMember(CastMember(castorder->castorder + 1));
+        CastNewMember(CastMember(NextCastNumber(castorder->castorder)));
         Sound(castorder->sighting_sound);
         return;
     }

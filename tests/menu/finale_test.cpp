@@ -3,6 +3,9 @@
 // letters and pistol shots, the key rule, and the end of the last stage.
 #include "tests/menu/wi_harness.h"
 
+#include <climits>
+#include <cmath>
+
 #include "src/e_input.h"
 #include "src/f_finale.h"
 
@@ -188,6 +191,41 @@ TEST_F(FinaleTest, TheTextTypesAtItsSpeedWaitsAndAKeyFirstCompletesItThenMovesOn
     EXPECT_TRUE(Key());
     Tics(1);
     EXPECT_EQ(F_Screen().stage, f_pic);
+}
+
+// Speeds and waits a definition may hold: no speed shows the whole text at
+// once; a wait as long as an int can hold never ends by itself.
+TEST_F(FinaleTest, TextSpeedsAndWaitsOfAnySize)
+{
+    struct case_s
+    {
+        float speed;
+        int wait;
+        int letters_at_11;
+        bool over_at_200;
+    };
+    const case_s cases[] = {
+        {0, 20, 10, true},
+        {-3, 20, 10, true},
+        {std::nanf(""), 20, 10, true},
+        {1e30f, 20, 0, false},
+        {1, INT_MAX, 1, false},
+    };
+    for (const case_s &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.speed << " " << c.wait);
+        fin.Default();
+        fin.text.Set("ABCDEFGHIJ");
+        fin.text_speed = c.speed;
+        fin.text_wait = c.wait;
+        Start(GA_NEXT_MAP);
+        Tics(11);
+        EXPECT_EQ(Letters().size(), (size_t)c.letters_at_11);
+        Tics(189);
+        EXPECT_EQ(gamestate == GS_NONE, c.over_at_200);
+        gamestate = GS_NONE;
+        gameaction = GA_NONE;
+    }
 }
 
 TEST_F(FinaleTest, LinesBreakAtNewlinesAndAfter197CharactersDroppingNothing)
