@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 # deh: patches; rts: radius scripts; onyx: ONYX scripts; save: save files;
 # image, wav, ogg: pictures and sounds; mus, midi, musout: songs and the
 # MIDI-out sequencer; patch: the synthesizer's GF1 instruments.
-TARGETS="image wav ogg mus midi musout patch qsl onyx deh nodes wad rts save"
+TARGETS="image wav ogg mus midi musout patch qsl onyx deh nodes wad rts save md2 md3 md5"
 IWADS="/usr/share/games/doom/freedoom1.wad /usr/share/games/doom/freedoom2.wad"
 BUILD=${KRAG_FUZZ_BUILD:-build-fuzz}
 
