@@ -25,20 +25,7 @@ MD5animation *md5_load_anim(const char *text)
     try
     {
         md5_parser_c p(text);
-        p.expect_token("MD5Version", "");
-        a->version = p.expect_int();
-        if (a->version != 10)
-            p.md5_parse_error("expected version 10, but got version %i", a->version);
-
-        a->commandline[0] = 0;
-        p.next_token_no_eof("expected token");
-        if (p.token_equals("commandline"))
-        {
-            p.expect_string(a->commandline, MD5_NAME_LIMIT);
-            p.next_token_no_eof("expected token");
-        }
-        if (!p.token_equals("numFrames"))
-            p.md5_parse_error("expected numFrames");
+        a->version = p.expect_header(a->commandline, "numFrames");
         a->framecount = p.expect_int();
         if (a->framecount < 0)
             p.md5_parse_error("the animation has %i frames", a->framecount);

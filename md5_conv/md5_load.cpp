@@ -151,20 +151,7 @@ MD5model *md5_load(const char *text)
     try
     {
         md5_parser_c p(text);
-        p.expect_token("MD5Version", "");
-        m->version = p.expect_int();
-        if (m->version != 10)
-            p.md5_parse_error("expected version 10, but got version %i", m->version);
-
-        m->commandline[0] = 0;
-        p.next_token_no_eof("expected token");
-        if (p.token_equals("commandline"))
-        {
-            p.expect_string(m->commandline, MD5_NAME_LIMIT);
-            p.next_token_no_eof("expected token");
-        }
-        if (!p.token_equals("numJoints"))
-            p.md5_parse_error("expected numJoints");
+        m->version = p.expect_header(m->commandline, "numJoints");
         const int joints = p.expect_int();
         if (joints < 1)
             p.md5_parse_error("need to have more than zero joints (found %i)", joints);

@@ -178,3 +178,22 @@ void md5_parser_c::expect_string(char *dst, int len)
                         "is %i\n", com_token, have, len - 1);
     memcpy(dst, com_token, have + 1);
 }
+
+int md5_parser_c::expect_header(char commandline[79], const char *first)
+{
+    expect_token("MD5Version", "");
+    const int version = expect_int();
+    if (version != 10)
+        md5_parse_error("expected version 10, but got version %i", version);
+
+    commandline[0] = 0;
+    next_token_no_eof("expected token");
+    if (token_equals("commandline"))
+    {
+        expect_string(commandline, 79);
+        next_token_no_eof("expected token");
+    }
+    if (!token_equals(first))
+        md5_parse_error("expected %s", first);
+    return version;
+}

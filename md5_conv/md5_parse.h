@@ -49,6 +49,11 @@ public:
     // Fails when the string has len characters or more.
     void expect_string(char *dst, int len);
 
+    // The start both MD5 texts share: the version (which must be 10), an
+    // optional command line, then the keyword `first` (else "expected
+    // <first>").
+    int expect_header(char commandline[79], const char *first);
+
 private:
     const char *cursor;
     char com_token[MD5_TOKEN_LIMIT + 1];

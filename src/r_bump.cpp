@@ -69,6 +69,24 @@ const char *const fragment_source =
     "    gl_FragColor = vec4(result.rgb, K.a);\n"
     "}\n";
 
+// A shader's or program's log, when it has one.
+void PrintLog(GLuint object, bool is_program)
+{
+    GLint length = 0;
+    if (is_program)
+        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+    else
+        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+    if (length <= 1)
+        return;
+    std::vector<char> log(length + 1, 0);
+    if (is_program)
+        glGetProgramInfoLog(object, length, nullptr, log.data());
+    else
+        glGetShaderInfoLog(object, length, nullptr, log.data());
+    I_Printf("%.3000s\n", log.data());
+}
+
 GLuint DefaultMap(unsigned char r, unsigned char g, unsigned char b)
 {
     const unsigned char pixels[16] = { r, g, b, 255, r, g, b, 255, r, g, b, 255, r, g, b, 255 };
@@ -120,14 +138,7 @@ GLuint bump_map_shader::compile_shader(GLenum type, const char *source)
         return shader;
 
     I_Printf("Unable to compile shader %d!\n", (int)type);
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    if (length > 1)
-    {
-        std::vector<char> log(length + 1, 0);
-        glGetShaderInfoLog(shader, length, nullptr, log.data());
-        I_Printf("%.3000s\n", log.data());
-    }
+    PrintLog(shader, false);
     glDeleteShader(shader);
     return 0;
 }
@@ -158,14 +169,7 @@ void bump_map_shader::check_init()
         if (!linked)
         {
             I_Printf("Unable to link the bump-map program!\n");
-            GLint length = 0;
-            glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-            if (length > 1)
-            {
-                std::vector<char> log(length + 1, 0);
-                glGetProgramInfoLog(program, length, nullptr, log.data());
-                I_Printf("%.3000s\n", log.data());
-            }
+            PrintLog(program, true);
         }
     }
     if (!linked)

@@ -174,16 +174,8 @@ void MD2_BuildUsedNormals(md2_frame_c *frame)
 md2_model_c *MD2_LoadModel(plib::file_c *f, const char *lump_name)
 {
     model_lump_c lump(f, "MD2_LoadModel", lump_name);
-    lump.CheckTable(0, 1, MD2_HEADER_SIZE, "header");
-
-    const char *ident = lump.Chars(0);
-    const int version = lump.Int(4);
-    I_Debugf("MODEL IDENT: [%c%c%c%c] VERSION: %d", ident[0], ident[1], ident[2], ident[3],
-             version);
-    if (memcmp(ident, "KWP2", 4) != 0)
-        I_Error("MD2_LoadModel: lump is not an MD2 model!");
-    if (version != 8)
-        I_Error("MD2_LoadModel: strange version!");
+    lump.CheckHeader(MD2_HEADER_SIZE, "KWP2", 8, "MD2_LoadModel: lump is not an MD2 model!",
+                     "MD2_LoadModel: strange version!");
 
     const int32_t verts_per_frame = lump.Int(24);
     const int32_t num_glcmds = lump.Int(36);

@@ -17,16 +17,8 @@ constexpr int MD3_MESH_HEADER_SIZE = 108;
 md2_model_c *MD3_LoadModel(plib::file_c *f, const char *lump_name)
 {
     model_lump_c lump(f, "MD3_LoadModel", lump_name);
-    lump.CheckTable(0, 1, MD3_HEADER_SIZE, "header");
-
-    const char *ident = lump.Chars(0);
-    const int version = lump.Int(4);
-    I_Debugf("MODEL IDENT: [%c%c%c%c] VERSION: %d", ident[0], ident[1], ident[2], ident[3],
-             version);
-    if (memcmp(ident, "KWP3", 4) != 0)
-        I_Error("MD3_LoadModel: lump is not an MD3 model!");
-    if (version != 15)
-        I_Error("MD3_LoadModel: strange version!");
+    lump.CheckHeader(MD3_HEADER_SIZE, "KWP3", 15, "MD3_LoadModel: lump is not an MD3 model!",
+                     "MD3_LoadModel: strange version!");
 
     const int32_t num_frames = lump.Int(76);
     const int32_t num_meshes = lump.Int(84);

@@ -69,3 +69,15 @@ float model_lump_c::Float(int64_t offset) const
     memcpy(&value, &bits, sizeof(value));
     return value;
 }
+
+void model_lump_c::CheckHeader(int size, const char *ident, int version, const char *not_model,
+                               const char *strange_version) const
+{
+    CheckTable(0, 1, size, "header");
+    const char *have = Chars(0);
+    I_Debugf("MODEL IDENT: [%c%c%c%c] VERSION: %d", have[0], have[1], have[2], have[3], Int(4));
+    if (memcmp(have, ident, 4) != 0)
+        I_Error("%s", not_model);
+    if (Int(4) != version)
+        I_Error("%s", strange_version);
+}

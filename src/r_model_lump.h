@@ -31,6 +31,11 @@ public:
     // Fails when a count from the file is negative.
     void CheckCount(int32_t count, const char *what) const;
 
+    // The header of `size` bytes must be there, begin with the ident and
+    // hold the version after it; else the format's own messages.
+    void CheckHeader(int size, const char *ident, int version, const char *not_model,
+                     const char *strange_version) const;
+
     // Fields at an offset already checked.
     int32_t Int(int64_t offset) const;
     int16_t Short(int64_t offset) const;
