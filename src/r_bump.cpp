@@ -12,6 +12,9 @@ bump_map_shader bmap_shader;
 
 namespace
 {
+// A vertex without a usable tangent (none given, or texture coordinates
+// that span no area) gets one square to its normal, so the lighting never
+// turns into NaN.
 const char *const vertex_source =
     "#version 120\n"
     "attribute vec3 tangent;\n"
@@ -22,7 +25,10 @@ const char *const vertex_source =
     "void main()\n"
     "{\n"
     "    v_normal = normalize(gl_NormalMatrix * gl_Normal);\n"
-    "    v_tangent = normalize(gl_NormalMatrix * tangent);\n"
+    "    vec3 t = gl_NormalMatrix * tangent;\n"
+    "    if (!(dot(t, t) > 1e-12))\n"
+    "        t = cross(v_normal, abs(v_normal.z) < 0.9 ? vec3(0.0, 0.0, 1.0) : vec3(1.0, 0.0, 0.0));\n"
+    "    v_tangent = normalize(t);\n"
     "    v_bitangent = cross(v_normal, v_tangent);\n"
     "    v_position = gl_ModelViewMatrix * gl_Vertex;\n"
     "    gl_TexCoord[0] = gl_MultiTexCoord0;\n"

@@ -291,8 +291,11 @@ static void ComputeStripTangents(const local_gl_unit_s *unit)
             const local_gl_vert_s &c = tri[(k + 2) % 3];
             const float du1 = b.texc[0].x - a.texc[0].x, dv1 = b.texc[0].y - a.texc[0].y;
             const float du2 = c.texc[0].x - a.texc[0].x, dv2 = c.texc[0].y - a.texc[0].y;
-            const float r = 1.0f / (du1 * dv2 - du2 * dv1);
-            a.tangent = ((b.pos - a.pos) * dv2 - (c.pos - a.pos) * dv1) * r;
+            const float det = du1 * dv2 - du2 * dv1;
+            // Texture coordinates spanning no area give no tangent; the
+            // shader then makes one of its own.
+            a.tangent = det == 0 ? plib::vec3_c()
+                                 : ((b.pos - a.pos) * dv2 - (c.pos - a.pos) * dv1) * (1.0f / det);
         }
     }
 }

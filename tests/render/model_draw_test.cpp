@@ -1,0 +1,487 @@
+// Models in the scene, by the pixels they change: freedoom2's MAP01 from
+// player 1's start with a PWAD of written models (MD2, MD3, MD5 with an
+// animation) and their QSL things and skins. Each model thing ahead of the
+// camera must change pixels only inside the screen box of its projected
+// corners; frames blend, MD5 scales and poses, big meshes split into
+// units, skins keep their colour, lights and passes follow the rules, and
+// the GLSL path lights only models.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "qsl/states.h"
+#include "qsl/things.h"
+#include "src/con_var.h"
+#include "src/g_game.h"
+#include "src/m_math.h"
+#include "src/n_network.h"
+#include "src/p_mobj.h"
+#include "src/p_gaps.h"
+#include "src/r_bump.h"
+#include "src/r_defs.h"
+#include "src/r_effects.h"
+#include "src/r_main.h"
+#include "src/r_model.h"
+#include "src/r_modes.h"
+#include "src/r_units.h"
+#include "src/w_image.h"
+#include "src/w_sprite.h"
+#include "tests/play/level_harness.h"
+#include "tests/support/model_files.h"
+#include "tests/support/play_world.h"
+#include "tests/support/render_view.h"
+
+namespace
+{
+constexpr int WIDTH = 320, HEIGHT = 240;
+constexpr float AHEAD = 128;
+
+typedef krag_test::pixel_box_s box_s;
+
+enum
+{
+    BOX_MD2 = 9100,
+    BOX_MD3 = 9101,
+    BOX_MD5 = 9102,
+    WALL_MD5 = 9103,
+    FLAT_UP = 9104,
+    FLAT_DOWN = 9105,
+    GLOWER = 9106,
+    LAMP = 9107,
+    BLEND_MD2 = 9108,
+    TALL_MD5 = 9109
+};
+
+// A vertical wall of quads facing along +x (the model's front), `w` wide
+// and `h` tall, as one MD5 mesh of 2 x cols x rows triangles.
+std::string WallMD5(int cols, int rows, float w, float h)
+{
+    krag_test::md5_mesh_s m;
+    m.shader = "WALLSKN";
+    for (int r = 0; r <= rows; r++)
+        for (int c = 0; c <= cols; c++)
+        {
+            const int v = (int)m.verts.size();
+            m.verts.push_back({ (float)c / cols, (float)r / rows, (float)v, 1 });
+            m.weights.push_back({ 0, 1, { 0, -w / 2 + w * c / cols, h * r / rows } });
+        }
+    for (int r = 0; r < rows; r++)
+        for (int c = 0; c < cols; c++)
+        {
+            const int a = r * (cols + 1) + c, b = a + 1, d = a + cols + 1, e = d + 1;
+            m.tris.push_back({ a, b, e });
+            m.tris.push_back({ a, e, d });
+        }
+    return krag_test::WriteMD5Mesh({ { "origin", -1, { 0, 0, 0 }, { 0, 0, 0 } } }, { m });
+}
+
+// A flat square 32 across, 20 units above its origin, every normal from
+// the MD3 bytes given.
+krag_test::md3_desc_s FlatMD3(uint8_t n1)
+{
+    krag_test::md3_desc_s d;
+    d.frame_names = { "flat" };
+    d.st = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } };
+    std::vector<krag_test::md3_desc_s::vert_s> v;
+    for (int i = 0; i < 4; i++)
+    {
+        const float x = (i == 1 || i == 2) ? 16 : -16, y = i >= 2 ? 16 : -16;
+        v.push_back({ (int16_t)(x * 64), (int16_t)(y * 64), (int16_t)(20 * 64), n1, 0 });
+    }
+    d.frames = { v };
+    d.tris = { { 0, 1, 2 }, { 0, 2, 3 } };
+    return d;
+}
+
+std::string Thing(int number, const char *states, const char *more = "")
+{
+    return "[MODEL_THING_" + std::to_string(number) + ":" + std::to_string(number) +
+           "]\nRADIUS=16;\nHEIGHT=40;\n" + more + "STATES(IDLE)=" + states + ";\n";
+}
+
+class model_draw : public play_test::freedoom2_test_c
+{
+protected:
+    void SetUp() override
+    {
+        play_test::freedoom2_test_c::SetUp();
+        if (IsSkipped())
+            return;
+        krag_test::OpenRenderWindow(WIDTH, HEIGHT);
+        window_open = true;
+
+        // Two frames of the MD2 box: 40 and 80 tall.
+        krag_test::md2_desc_s blend = krag_test::BoxMD2(32, 40, 2);
+        blend.frames[1].scale[2] = 80 / 255.0f;
+        // The MD5 animation lifts the box 40 units in its frame 1.
+        const std::string anim = krag_test::WriteMD5Anim(
+            { { "origin", -1, 4, 0, { 0, 0, 0 }, { 0, 0, 0 } } }, { { 0 }, { 40 } }, 1);
+
+        krag_test::wad_writer_c wad;
+        wad.Add("BOXAMD2", krag_test::WriteMD2(krag_test::BoxMD2(32, 40, 1)))
+            .Add("BOXBMD3", krag_test::WriteMD3(krag_test::BoxMD3(32, 40, 1)))
+            .Add("BOXCMD5", krag_test::BoxMD5(32, 40, "BOXCSKN.png"))
+            .Add("BOXCANIM", anim)
+            .Add("WALLMD5", WallMD5(50, 30, 40, 40))
+            .Add("FLTUMD3", krag_test::WriteMD3(FlatMD3(0)))
+            .Add("FLTDMD3", krag_test::WriteMD3(FlatMD3(128)))
+            .Add("BLNDMD2", krag_test::WriteMD2(blend))
+            .Add("QSLTHING",
+                 "<THINGS>\n" + Thing(BOX_MD2, "BOXA:@1:-1:NORMAL:NOTHING") +
+                     Thing(BOX_MD3, "BOXB:@1:-1:NORMAL:NOTHING") +
+                     Thing(BOX_MD5, "BOXC:%BOXCANIM%1:-1:NORMAL:NOTHING,BOXC:%BOXCANIM%2:-1:NORMAL:NOTHING") +
+                     Thing(WALL_MD5, "WALL:@1:-1:NORMAL:NOTHING") +
+                     Thing(FLAT_UP, "FLTU:@1:-1:NORMAL:NOTHING") +
+                     Thing(FLAT_DOWN, "FLTD:@1:-1:NORMAL:NOTHING") +
+                     Thing(BLEND_MD2, "BLND:@1:8:NORMAL:NOTHING,BLND:@2:8:NORMAL:NOTHING") +
+                     Thing(GLOWER, "NULL:A:-1:BRIGHT:NOTHING",
+                           "GLOW_TYPE=FLOOR;\nDLIGHT.TYPE=MODULATE;\nDLIGHT.RADIUS=300;\n"
+                           "DLIGHT.COLOUR=#FFFFFF;\n") +
+                     Thing(LAMP, "NULL:A:-1:BRIGHT:NOTHING",
+                           "DLIGHT.TYPE=MODULATE;\nDLIGHT.RADIUS=200;\nDLIGHT.COLOUR=#FFFFFF;\n"))
+            .Add("QSLIMAGE", "<IMAGES>\n"
+                             "[spr:BOXASKN1] IMAGE_DATA = COLOUR:#C02020;\n"
+                             "[spr:BOXBSKN1] IMAGE_DATA = COLOUR:#20C020;\n"
+                             "[spr:BOXCSKN] IMAGE_DATA = COLOUR:#C02020;\n"
+                             "[spr:WALLSKN] IMAGE_DATA = COLOUR:#2020C0;\n"
+                             "[spr:FLTUSKN1] IMAGE_DATA = COLOUR:#C0C0C0;\n"
+                             "[spr:FLTDSKN1] IMAGE_DATA = COLOUR:#C0C0C0;\n"
+                             "[spr:BLNDSKN1] IMAGE_DATA = COLOUR:#C02020;\n");
+        const std::string path = dir.File("models.wad");
+        ASSERT_TRUE(wad.WriteTo(path));
+        play_test::MountGame(krag_test::FREEDOOM2, { path }, krag_test::SharedCacheDir());
+        // The fuzz picture of an earlier mount is gone with its images.
+        fuzz_image = nullptr;
+        krag_test::Printed([] {
+            W_ImageCreateUser();
+            W_InitSprites();
+            W_InitModels();
+        });
+        play_test::LoadLevel("MAP01");
+
+        const spawnpoint_t *start = G_FindCoopPlayer(1);
+        ASSERT_NE(start, nullptr);
+        yaw = start->angle;
+        cx = start->x;
+        cy = start->y;
+        camera.Place(cx, cy, yaw);
+        floor_h = camera.mo->z;
+        eye = floor_h + krag_test::view_camera_c::EYE_HEIGHT;
+        for (mobj_s *mo = mobjlisthead; mo; mo = mo->next)
+            if (mo != camera.mo)
+                mo->visibility = 0;
+        baseline = Render();
+    }
+
+    void TearDown() override
+    {
+        if (!IsSkipped())
+        {
+            r_md5scale = 1;
+            r_gl2_path = 0;
+            P_RemoveAllMobjs();
+        }
+        if (window_open)
+            krag_test::CloseRenderWindow();
+        play_test::freedoom2_test_c::TearDown();
+    }
+
+    float Depth(float x, float y) const { return (x - cx) * M_Cos(yaw) + (y - cy) * M_Sin(yaw); }
+    float Side(float x, float y) const { return (x - cx) * M_Sin(yaw) - (y - cy) * M_Cos(yaw); }
+
+    // The thing `ahead` units in front of the camera, facing it.
+    mobj_s *Spawn(int type, float ahead = AHEAD, float side = 0)
+    {
+        const float x = cx + ahead * M_Cos(yaw) + side * M_Sin(yaw);
+        const float y = cy + ahead * M_Sin(yaw) - side * M_Cos(yaw);
+        mobj_s *mo = P_MobjCreateObject(x, y, ONFLOORZ, mobjtypes.Lookup(type));
+        mo->angle = yaw + ANG180;
+        mo->visibility = 1;
+        return mo;
+    }
+
+    krag_test::view_frame_s Render() { return krag_test::RenderView(camera, krag_test::SENTINEL); }
+
+    int Changed(const krag_test::view_frame_s &frame, box_s *box) const
+    {
+        return krag_test::ChangedPixels(baseline, frame, box);
+    }
+
+    // The screen box of an upright box `w` across standing from z1 to z2
+    // at the object, turned to face the camera (its faces square to the
+    // view).
+    box_s Predict(const mobj_s *mo, float w, float z1, float z2) const
+    {
+        return Predict(mo, w, w, z1, z2);
+    }
+    // The same for a box `across` wide and `deep` from front to back.
+    box_s Predict(const mobj_s *mo, float across, float deep, float z1, float z2) const
+    {
+        const float d = Depth(mo->x, mo->y), s = Side(mo->x, mo->y);
+        box_s b = { 1e9f, 1e9f, -1e9f, -1e9f };
+        for (float dd : { d - deep / 2, d + deep / 2 })
+            for (float ss : { s - across / 2, s + across / 2 })
+                for (float z : { z1, z2 })
+                {
+                    const float px = WIDTH / 2.0f * (1 + ss / dd);
+                    const float py = HEIGHT / 2.0f * (1 + (z - eye) / (dd * 0.525f));
+                    b.x1 = std::min(b.x1, px);
+                    b.x2 = std::max(b.x2, px);
+                    b.y1 = std::min(b.y1, py);
+                    b.y2 = std::max(b.y2, py);
+                }
+        return b;
+    }
+
+    static void ExpectInside(const box_s &got, const box_s &want)
+    {
+        EXPECT_GE(got.x1, std::floor(want.x1) - 1);
+        EXPECT_LE(got.x2, std::ceil(want.x2) + 1);
+        EXPECT_GE(got.y1, std::floor(want.y1) - 1);
+        EXPECT_LE(got.y2, std::ceil(want.y2) + 1);
+    }
+
+    // The mean colour of the pixels that differ from the baseline.
+    krag_test::pixel_s MeanChanged(const krag_test::view_frame_s &frame) const
+    {
+        return MeanChanged(frame, baseline);
+    }
+    static krag_test::pixel_s MeanChanged(const krag_test::view_frame_s &frame,
+                                          const krag_test::view_frame_s &baseline)
+    {
+        long r = 0, g = 0, b = 0, n = 0;
+        for (int y = 0; y < frame.h; y++)
+            for (int x = 0; x < frame.w; x++)
+                if (frame.At(x, y) != baseline.At(x, y))
+                {
+                    const krag_test::pixel_s p = frame.At(x, y);
+                    r += p.r;
+                    g += p.g;
+                    b += p.b;
+                    n++;
+                }
+        if (n == 0)
+            return { 0, 0, 0 };
+        return { int(r / n), int(g / n), int(b / n) };
+    }
+
+    bool window_open = false;
+    krag_test::view_camera_c camera;
+    angle_t yaw = 0;
+    float cx = 0, cy = 0, floor_h = 0, eye = 0;
+    krag_test::view_frame_s baseline;
+};
+
+TEST_F(model_draw, EachKindChangesPixelsOnlyInsideItsBox)
+{
+    for (int type : { BOX_MD2, BOX_MD3, BOX_MD5 })
+    {
+        mobj_s *mo = Spawn(type);
+        box_s got;
+        const int n = Changed(Render(), &got);
+        const box_s want = Predict(mo, 32, floor_h, floor_h + 40);
+        std::printf("type %d: %d changed pixels in (%.0f %.0f)-(%.0f %.0f), box (%.1f %.1f)-(%.1f %.1f)\n",
+                    type, n, got.x1, got.y1, got.x2, got.y2, want.x1, want.y1, want.x2, want.y2);
+        ASSERT_GT(n, 0) << type;
+        ExpectInside(got, want);
+        // The near face alone fills most of the box.
+        EXPECT_GT(n, 0.6f * want.Area()) << type;
+        P_RemoveMobj(mo);
+    }
+}
+
+TEST_F(model_draw, FramesBlendByTheStatesTics)
+{
+    mobj_s *mo = Spawn(BLEND_MD2);
+    box_s got;
+    ASSERT_GT(Changed(Render(), &got), 0);
+    const float top1 = got.y2;
+    ExpectInside(got, Predict(mo, 32, floor_h, floor_h + 40));
+
+    // Halfway through the second state, coming from frame 1.
+    P_SetMobjState(mo, mo->state->next_state);
+    mo->tics = 4;
+    ASSERT_EQ(mo->model_last_frame, 0);
+    const float lerp = (8 - 4 + N_GetInterpolater()) / 8.0f;
+    ASSERT_GT(Changed(Render(), &got), 0);
+    const box_s want = Predict(mo, 32, floor_h, floor_h + 40 + 40 * lerp);
+    EXPECT_NEAR(got.y2, want.y2, 2);
+    EXPECT_GT(got.y2, top1 + 2);
+
+    // A fresh object in that state draws its own frame, 80 tall.
+    mo->model_last_frame = -1;
+    ASSERT_GT(Changed(Render(), &got), 0);
+    EXPECT_NEAR(got.y2, Predict(mo, 32, floor_h, floor_h + 80).y2, 2);
+}
+
+TEST_F(model_draw, MD5ScaleAndPose)
+{
+    mobj_s *mo = Spawn(BOX_MD5);
+    box_s got;
+    ASSERT_GT(Changed(Render(), &got), 0);
+    ExpectInside(got, Predict(mo, 32, floor_h, floor_h + 40));
+    EXPECT_NEAR(got.y2, Predict(mo, 32, floor_h, floor_h + 40).y2, 2);
+
+    r_md5scale = 2;
+    ASSERT_GT(Changed(Render(), &got), 0);
+    const box_s twice = Predict(mo, 64, floor_h, floor_h + 80);
+    ExpectInside(got, twice);
+    EXPECT_NEAR(got.y2, twice.y2, 2);
+    r_md5scale = 1;
+
+    // The second state's frame lifts the box 40 units: a fresh object
+    // shows it, not the bind pose or the pose the last drawing left.
+    P_SetMobjState(mo, mo->state->next_state);
+    mo->model_last_frame = -1;
+    ASSERT_GT(Changed(Render(), &got), 0);
+    const box_s lifted = Predict(mo, 32, floor_h + 40, floor_h + 80);
+    ExpectInside(got, lifted);
+    EXPECT_NEAR(got.y1, lifted.y1, 2);
+}
+
+TEST_F(model_draw, BigMeshDrawsWholeAndSkinsKeepTheirColour)
+{
+    // 3000 triangles: more than one unit holds.
+    mobj_s *wall = Spawn(WALL_MD5);
+    box_s got;
+    const krag_test::view_frame_s frame = Render();
+    const int n = Changed(frame, &got);
+    const box_s want = Predict(wall, 40, 0, floor_h, floor_h + 40);
+    ExpectInside(got, want);
+    EXPECT_GT(n, 0.95f * want.Area());
+    // Without the GLSL path the skin is lit, not drawn white.
+    const krag_test::pixel_s c = MeanChanged(frame);
+    EXPECT_GT(c.b, c.r + 20);
+    EXPECT_GT(c.b, c.g + 20);
+    P_RemoveMobj(wall);
+
+    for (int type : { BOX_MD2, BOX_MD5 })
+    {
+        mobj_s *mo = Spawn(type);
+        const krag_test::pixel_s red = MeanChanged(Render());
+        EXPECT_GT(red.r, red.g + 20) << type;
+        EXPECT_GT(red.r, red.b + 20) << type;
+        P_RemoveMobj(mo);
+    }
+}
+
+TEST_F(model_draw, FloorGlowLightsOnlyDownFacingNormals)
+{
+    // A dark room, a glow on its floor: of two squares that differ only in
+    // their normals, the one facing down is lit and the one facing up is
+    // not.
+    sector_s *sec = camera.mo->subsector->sector;
+    sec->props.lightlevel = 0;
+    baseline = Render();
+
+    auto mean = [&](int type, bool glow) {
+        // The glow lights the floor and walls too: only the model's pixels
+        // count, against the view with the glow alone.
+        mobj_s *glower = glow ? Spawn(GLOWER, 32, 40) : nullptr;
+        const krag_test::view_frame_s without = Render();
+        mobj_s *mo = Spawn(type, 64);
+        const krag_test::pixel_s c = MeanChanged(Render(), without);
+        P_RemoveMobj(mo);
+        if (glower)
+            P_RemoveMobj(glower);
+        return c.r + c.g + c.b;
+    };
+    const int up_dark = mean(FLAT_UP, false), up_glow = mean(FLAT_UP, true);
+    const int down_dark = mean(FLAT_DOWN, false), down_glow = mean(FLAT_DOWN, true);
+    EXPECT_EQ(up_glow, up_dark);
+    EXPECT_GT(down_glow, down_dark + 30);
+}
+
+TEST_F(model_draw, PassesFollowTheDetailLevel)
+{
+    // A full-bright region: the light passes carry what is beyond full.
+    sector_s *sec = camera.mo->subsector->sector;
+    sec->props.lightlevel = 255;
+    mobj_s *mo = Spawn(BOX_MD2);
+    state_s *state = const_cast<state_s *>(mo->state);
+    const int16_t bright = state->bright;
+    state->bright = 255;
+    auto units = [&]() {
+        RGL_ClearUnitStats();
+        Render();
+        return RGL_UnitStats().units;
+    };
+    // A light beside it takes the sums beyond full.
+    Spawn(LAMP, AHEAD - 24);
+    mo->visibility = 0;
+    const long long world = units();
+    mo->visibility = 1;
+    // Six strips a pass; at most 2 x 1 + 2 passes.
+    const long long lit = units() - world;
+    EXPECT_GT(lit, 6);
+    EXPECT_LE(lit, 4 * 6);
+    EXPECT_EQ(lit % 6, 0);
+    mo->flags |= MF_FUZZY;
+    EXPECT_EQ(units() - world, 6);
+    state->bright = bright;
+}
+
+TEST_F(model_draw, GLSLPathLightsModelsOnly)
+{
+    // Sprites and walls look the same with the path on; it links on
+    // llvmpipe.
+    mobj_s *barrel = Spawn(2035, AHEAD, 40);
+    const krag_test::view_frame_s plain = Render();
+    r_gl2_path = 1;
+    ASSERT_TRUE(RGL_GL2Enabled());
+    const krag_test::view_frame_s shaded = Render();
+    box_s unused;
+    EXPECT_EQ(krag_test::ChangedPixels(plain, shaded, &unused), 0);
+    P_RemoveMobj(barrel);
+
+    // A light beside the model brightens it.
+    sector_s *sec = camera.mo->subsector->sector;
+    sec->props.lightlevel = 64;
+    baseline = Render();
+    mobj_s *mo = Spawn(BOX_MD2);
+    const krag_test::pixel_s dark = MeanChanged(Render());
+    // The lamp lights the room too: only the model's pixels count, against
+    // the view with the lamp alone.
+    mobj_s *lamp = Spawn(LAMP, AHEAD - 40);
+    mo->visibility = 0;
+    const krag_test::view_frame_s lamp_alone = Render();
+    mo->visibility = 1;
+    const krag_test::pixel_s lit = MeanChanged(Render(), lamp_alone);
+    EXPECT_GT(lit.r, dark.r + 20);
+    P_RemoveMobj(lamp);
+    P_RemoveMobj(mo);
+}
+
+TEST_F(model_draw, GLSLPathSurvivesAModeChangeAndABrokenProgram)
+{
+    r_gl2_path = 1;
+    ASSERT_TRUE(RGL_GL2Enabled());
+    // A new mode replaces the context: the shader is built again in it.
+    scrmode_c other(WIDTH * 2, HEIGHT * 2, 32, false), back(WIDTH, HEIGHT, 32, false);
+    ASSERT_TRUE(R_ChangeResolution(&other));
+    R_SoftInitResolution();
+    ASSERT_TRUE(R_ChangeResolution(&back));
+    R_SoftInitResolution();
+    EXPECT_TRUE(RGL_GL2Enabled());
+    mobj_s *mo = Spawn(BOX_MD2);
+    mo->visibility = 0;
+    baseline = Render();
+    mo->visibility = 1;
+    box_s got;
+    EXPECT_GT(Changed(Render(), &got), 0);
+
+    // A program that does not compile turns the path off.
+    bmap_shader.deinit();
+    bmap_shader.set_fragment_source("#version 120\nvoid main() { this is not glsl }\n");
+    const std::string printed = krag_test::Printed([] { EXPECT_FALSE(RGL_GL2Enabled()); });
+    EXPECT_NE(printed.find("Unable to compile shader"), std::string::npos) << printed;
+    bmap_shader.set_fragment_source(nullptr);
+    bmap_shader.deinit();
+    EXPECT_TRUE(RGL_GL2Enabled());
+}
+}  // namespace
