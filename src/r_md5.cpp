@@ -156,7 +156,7 @@ void MD5_RenderModel(modeldef_c *md, int last_anim, int last_frame, int cur_anim
     const angle_t ang = MIR_Angle((angle_t)mo->GetInterpolatedAngle());
     const float c = M_Cos(ang), s = M_Sin(ang);
 
-    const int a = std::clamp(mo->state->bright + (mo->props ? mo->props->lightlevel : 255), 0, 255);
+    const int a = std::clamp(mo->state->bright + mo->props->lightlevel, 0, 255);
     RGL_ClearLights();
     RGL_SetAmbientLight((short)a, (short)a, (short)a);
     const float r = mo->radius;

@@ -32,6 +32,7 @@
 #include "src/w_image.h"
 #include "src/w_sprite.h"
 #include "tests/play/level_harness.h"
+#include "tests/render/model_view.h"
 #include "tests/support/model_files.h"
 #include "tests/support/play_world.h"
 #include "tests/support/render_view.h"
@@ -41,7 +42,7 @@ namespace
 constexpr int WIDTH = 320, HEIGHT = 240;
 constexpr float AHEAD = 128;
 
-typedef krag_test::pixel_box_s box_s;
+typedef model_test::box_s box_s;
 
 enum
 {
@@ -172,6 +173,7 @@ protected:
         camera.Place(cx, cy, yaw);
         floor_h = camera.mo->z;
         eye = floor_h + krag_test::view_camera_c::EYE_HEIGHT;
+        view = { WIDTH, HEIGHT, cx, cy, eye, yaw };
         for (mobj_s *mo = mobjlisthead; mo; mo = mo->next)
             if (mo != camera.mo)
                 mo->visibility = 0;
@@ -191,9 +193,6 @@ protected:
         play_test::freedoom2_test_c::TearDown();
     }
 
-    float Depth(float x, float y) const { return (x - cx) * M_Cos(yaw) + (y - cy) * M_Sin(yaw); }
-    float Side(float x, float y) const { return (x - cx) * M_Sin(yaw) - (y - cy) * M_Cos(yaw); }
-
     // The thing `ahead` units in front of the camera, facing it.
     mobj_s *Spawn(int type, float ahead = AHEAD, float side = 0)
     {
@@ -212,68 +211,24 @@ protected:
         return krag_test::ChangedPixels(baseline, frame, box);
     }
 
-    // The screen box of an upright box `w` across standing from z1 to z2
-    // at the object, turned to face the camera (its faces square to the
-    // view).
     box_s Predict(const mobj_s *mo, float w, float z1, float z2) const
     {
-        return Predict(mo, w, w, z1, z2);
+        return view.Predict(mo, w, w, z1, z2);
     }
-    // The same for a box `across` wide and `deep` from front to back.
     box_s Predict(const mobj_s *mo, float across, float deep, float z1, float z2) const
     {
-        const float d = Depth(mo->x, mo->y), s = Side(mo->x, mo->y);
-        box_s b = { 1e9f, 1e9f, -1e9f, -1e9f };
-        for (float dd : { d - deep / 2, d + deep / 2 })
-            for (float ss : { s - across / 2, s + across / 2 })
-                for (float z : { z1, z2 })
-                {
-                    const float px = WIDTH / 2.0f * (1 + ss / dd);
-                    const float py = HEIGHT / 2.0f * (1 + (z - eye) / (dd * 0.525f));
-                    b.x1 = std::min(b.x1, px);
-                    b.x2 = std::max(b.x2, px);
-                    b.y1 = std::min(b.y1, py);
-                    b.y2 = std::max(b.y2, py);
-                }
-        return b;
+        return view.Predict(mo, across, deep, z1, z2);
     }
-
-    static void ExpectInside(const box_s &got, const box_s &want)
-    {
-        EXPECT_GE(got.x1, std::floor(want.x1) - 1);
-        EXPECT_LE(got.x2, std::ceil(want.x2) + 1);
-        EXPECT_GE(got.y1, std::floor(want.y1) - 1);
-        EXPECT_LE(got.y2, std::ceil(want.y2) + 1);
-    }
-
-    // The mean colour of the pixels that differ from the baseline.
     krag_test::pixel_s MeanChanged(const krag_test::view_frame_s &frame) const
     {
-        return MeanChanged(frame, baseline);
-    }
-    static krag_test::pixel_s MeanChanged(const krag_test::view_frame_s &frame,
-                                          const krag_test::view_frame_s &baseline)
-    {
-        long r = 0, g = 0, b = 0, n = 0;
-        for (int y = 0; y < frame.h; y++)
-            for (int x = 0; x < frame.w; x++)
-                if (frame.At(x, y) != baseline.At(x, y))
-                {
-                    const krag_test::pixel_s p = frame.At(x, y);
-                    r += p.r;
-                    g += p.g;
-                    b += p.b;
-                    n++;
-                }
-        if (n == 0)
-            return { 0, 0, 0 };
-        return { int(r / n), int(g / n), int(b / n) };
+        return model_test::MeanChanged(frame, baseline);
     }
 
     bool window_open = false;
     krag_test::view_camera_c camera;
     angle_t yaw = 0;
     float cx = 0, cy = 0, floor_h = 0, eye = 0;
+    model_test::view_geometry_s view;
     krag_test::view_frame_s baseline;
 };
 
@@ -288,7 +243,7 @@ TEST_F(model_draw, EachKindChangesPixelsOnlyInsideItsBox)
         std::printf("type %d: %d changed pixels in (%.0f %.0f)-(%.0f %.0f), box (%.1f %.1f)-(%.1f %.1f)\n",
                     type, n, got.x1, got.y1, got.x2, got.y2, want.x1, want.y1, want.x2, want.y2);
         ASSERT_GT(n, 0) << type;
-        ExpectInside(got, want);
+        model_test::ExpectInside(got, want);
         // The near face alone fills most of the box.
         EXPECT_GT(n, 0.6f * want.Area()) << type;
         P_RemoveMobj(mo);
@@ -301,7 +256,7 @@ TEST_F(model_draw, FramesBlendByTheStatesTics)
     box_s got;
     ASSERT_GT(Changed(Render(), &got), 0);
     const float top1 = got.y2;
-    ExpectInside(got, Predict(mo, 32, floor_h, floor_h + 40));
+    model_test::ExpectInside(got, Predict(mo, 32, floor_h, floor_h + 40));
 
     // Halfway through the second state, coming from frame 1.
     P_SetMobjState(mo, mo->state->next_state);
@@ -324,13 +279,13 @@ TEST_F(model_draw, MD5ScaleAndPose)
     mobj_s *mo = Spawn(BOX_MD5);
     box_s got;
     ASSERT_GT(Changed(Render(), &got), 0);
-    ExpectInside(got, Predict(mo, 32, floor_h, floor_h + 40));
+    model_test::ExpectInside(got, Predict(mo, 32, floor_h, floor_h + 40));
     EXPECT_NEAR(got.y2, Predict(mo, 32, floor_h, floor_h + 40).y2, 2);
 
     r_md5scale = 2;
     ASSERT_GT(Changed(Render(), &got), 0);
     const box_s twice = Predict(mo, 64, floor_h, floor_h + 80);
-    ExpectInside(got, twice);
+    model_test::ExpectInside(got, twice);
     EXPECT_NEAR(got.y2, twice.y2, 2);
     r_md5scale = 1;
 
@@ -340,7 +295,7 @@ TEST_F(model_draw, MD5ScaleAndPose)
     mo->model_last_frame = -1;
     ASSERT_GT(Changed(Render(), &got), 0);
     const box_s lifted = Predict(mo, 32, floor_h + 40, floor_h + 80);
-    ExpectInside(got, lifted);
+    model_test::ExpectInside(got, lifted);
     EXPECT_NEAR(got.y1, lifted.y1, 2);
 }
 
@@ -352,7 +307,7 @@ TEST_F(model_draw, BigMeshDrawsWholeAndSkinsKeepTheirColour)
     const krag_test::view_frame_s frame = Render();
     const int n = Changed(frame, &got);
     const box_s want = Predict(wall, 40, 0, floor_h, floor_h + 40);
-    ExpectInside(got, want);
+    model_test::ExpectInside(got, want);
     EXPECT_GT(n, 0.95f * want.Area());
     // Without the GLSL path the skin is lit, not drawn white.
     const krag_test::pixel_s c = MeanChanged(frame);
@@ -385,7 +340,7 @@ TEST_F(model_draw, FloorGlowLightsOnlyDownFacingNormals)
         mobj_s *glower = glow ? Spawn(GLOWER, 32, 40) : nullptr;
         const krag_test::view_frame_s without = Render();
         mobj_s *mo = Spawn(type, 64);
-        const krag_test::pixel_s c = MeanChanged(Render(), without);
+        const krag_test::pixel_s c = model_test::MeanChanged(Render(), without);
         P_RemoveMobj(mo);
         if (glower)
             P_RemoveMobj(glower);
@@ -451,7 +406,7 @@ TEST_F(model_draw, GLSLPathLightsModelsOnly)
     mo->visibility = 0;
     const krag_test::view_frame_s lamp_alone = Render();
     mo->visibility = 1;
-    const krag_test::pixel_s lit = MeanChanged(Render(), lamp_alone);
+    const krag_test::pixel_s lit = model_test::MeanChanged(Render(), lamp_alone);
     EXPECT_GT(lit.r, dark.r + 20);
     P_RemoveMobj(lamp);
     P_RemoveMobj(mo);

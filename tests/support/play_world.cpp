@@ -18,6 +18,7 @@
 #include "src/p_setup.h"
 #include "src/p_switch.h"
 #include "src/v_colour.h"
+#include "src/r_model.h"
 #include "src/w_image.h"
 #include "src/w_sprite.h"
 #include "src/w_texture.h"
@@ -31,6 +32,12 @@ bool HaveIwad(const char *path) { return plib::FS_Access(path, plib::FS_OPEN_REA
 
 bool LoadWorld(const std::string &iwad, const std::string &cache)
 {
+    return LoadWorld(iwad, cache, {});
+}
+
+bool LoadWorld(const std::string &iwad, const std::string &cache,
+               const std::vector<std::string> &pwads)
+{
     static std::string loaded;
     if (!loaded.empty())
         return loaded == iwad;
@@ -41,6 +48,8 @@ bool LoadWorld(const std::string &iwad, const std::string &cache)
     plib::FS_MakeDir(cache.c_str());
     W_AddRawFilename(iwad.c_str(), FILEKIND_IWAD);
     W_AddRawFilename((game_dir + "/KRAG2.wad").c_str(), FILEKIND_KRAG);
+    for (const std::string &pwad : pwads)
+        W_AddRawFilename(pwad.c_str(), FILEKIND_PWAD);
     {
         // Test programs run in parallel and share the cache: the first to
         // mount builds the GL nodes and converts the patches, the others
@@ -64,6 +73,7 @@ bool LoadWorld(const std::string &iwad, const std::string &cache)
 
     W_ImageCreateUser();
     W_InitSprites();
+    W_InitModels();
     P_Init();
     P_InitSwitchList();
     return true;

@@ -21,6 +21,9 @@ bool HaveIwad(const char *path);
 // already holds another IWAD's world: each ctest case runs in a process of
 // its own, a program run by hand may not.
 bool LoadWorld(const std::string &iwad, const std::string &cache);
+// The same with PWADs mounted after the resource WAD, in order.
+bool LoadWorld(const std::string &iwad, const std::string &cache,
+               const std::vector<std::string> &pwads);
 
 // The maps of the mounted IWAD, in lump order.
 std::vector<std::string> MapNames();
