@@ -8,6 +8,7 @@
 // the two views go there for a person to look at.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -126,6 +127,44 @@ std::string ModelsWad(const std::string &path)
     return path;
 }
 
+// The benchmark's heavy model: a cylinder of 3000 triangles, 16 across
+// and 48 tall, whose upper half sways with the animation above.
+std::string HeavyWad(const std::string &path)
+{
+    krag_test::md5_mesh_s m;
+    m.shader = "BOXCSKIN";
+    const int cols = 50, rows = 30;
+    for (int r = 0; r <= rows; r++)
+        for (int c = 0; c <= cols; c++)
+        {
+            const double a = 2 * M_PI * c / cols;
+            const float z = 48.0f * r / rows;
+            const bool top = z > 20;
+            m.verts.push_back({ (float)c / cols, (float)r / rows, (float)m.weights.size(), 1 });
+            m.weights.push_back({ top ? 1 : 0, 1.0f,
+                                  { float(16 * std::cos(a)), float(16 * std::sin(a)), top ? z - 20 : z } });
+        }
+    for (int r = 0; r < rows; r++)
+        for (int c = 0; c < cols; c++)
+        {
+            const int a = r * (cols + 1) + c, b = a + 1, d = a + cols + 1, e = d + 1;
+            m.tris.push_back({ a, b, e });
+            m.tris.push_back({ a, e, d });
+        }
+    krag_test::wad_writer_c wad;
+    wad.Add("HEAVMD5", krag_test::WriteMD5Mesh({ { "base", -1, { 0, 0, 0 }, { 0, 0, 0 } },
+                                                 { "top", 0, { 0, 0, 20 }, { 0, 0, 0 } } },
+                                               { m }))
+        .Add("BOXCANIM", SwayAnim())
+        .Add("BOXCSKIN", CheckerPng(0x2040D0))
+        .Add("QSLIMAGE", "<IMAGES>\n[spr:BOXCSKIN] IMAGE_DATA = LUMP:PNG:BOXCSKIN;\n")
+        .Add("QSLTHING", "<THINGS>\n[MODEL_HEAVY:9210]\nRADIUS=16;\nHEIGHT=48;\n"
+                         "STATES(SPAWN)=HEAV:%BOXCANIM%1:4:NORMAL:NOTHING,"
+                         "HEAV:%BOXCANIM%2:4:NORMAL:NOTHING,HEAV:%BOXCANIM%3:4:NORMAL:NOTHING;\n");
+    EXPECT_TRUE(wad.WriteTo(path));
+    return path;
+}
+
 std::string DumpDir()
 {
     const char *dump = std::getenv("KRAG_RENDER_DUMP");
@@ -138,6 +177,8 @@ TEST(model_scene, EveryModelSkinnedInsideItsBox)
     if (!krag_test::HaveIwad(krag_test::FREEDOOM2_WAD))
         GTEST_SKIP() << "freedoom2 is not installed";
     const std::string wad = ModelsWad(DumpDir() + "models.wad");
+    // For render_bench --file md5_heavy.wad --copies 20.
+    HeavyWad(DumpDir() + "md5_heavy.wad");
     krag_test::OpenRenderWindow(WIDTH, HEIGHT);
     ASSERT_TRUE(krag_test::LoadWorld(krag_test::FREEDOOM2_WAD, krag_test::SharedCacheDir(), { wad }));
     krag_test::StartViewLevel("MAP01");
