@@ -10,10 +10,13 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "plib/file.h"
 #include "qsl/states.h"
 #include "qsl/things.h"
 #include "src/con_var.h"
@@ -25,7 +28,9 @@
 #include "src/r_bump.h"
 #include "src/r_defs.h"
 #include "src/r_effects.h"
+#include "src/r_glsetup.h"
 #include "src/r_main.h"
+#include "src/r_md2.h"
 #include "src/r_model.h"
 #include "src/r_modes.h"
 #include "src/r_units.h"
@@ -276,6 +281,8 @@ TEST_F(model_draw, FramesBlendByTheStatesTics)
 
 TEST_F(model_draw, MD5ScaleAndPose)
 {
+    // The default draws models at their own size.
+    EXPECT_EQ(r_md5scale.d, 1);
     mobj_s *mo = Spawn(BOX_MD5);
     box_s got;
     ASSERT_GT(Changed(Render(), &got), 0);
@@ -440,3 +447,43 @@ TEST_F(model_draw, GLSLPathSurvivesAModeChangeAndABrokenProgram)
     EXPECT_TRUE(RGL_GL2Enabled());
 }
 }  // namespace
+
+TEST_F(model_draw, CastDrawingIn2D)
+{
+    // The finale's cast: one frame flat on the 320 x 200 screen, at its
+    // size times the type's scale.
+    RGL_SetupMatrices2D();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::vector<unsigned char> before(WIDTH * HEIGHT * 3), after(WIDTH * HEIGHT * 3);
+    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, before.data());
+    // Faces are culled by their winding, front faces clockwise: the box's
+    // fans turned round so its +x face, the one the cast shows, is one.
+    krag_test::md2_desc_s d = krag_test::BoxMD2(32, 40, 1);
+    for (krag_test::md2_desc_s::strip_s &strip : d.strips)
+        if (strip.fan)
+            std::reverse(strip.points.begin() + 1, strip.points.end());
+    const krag_test::model_bytes_t bytes = krag_test::WriteMD2(d);
+    plib::mem_file_c f(bytes.data(), (int)bytes.size(), false);
+    std::unique_ptr<md2_model_c> md(MD2_LoadModel(&f, "CASTMD2"));
+    const mobjtype_c *info = mobjtypes.Lookup(BOX_MD2);
+    MD2_RenderModel_2D(md.get(), W_ImageLookup("BOXASKN1", INS_Sprite, ILF_Null), 0, 160, 100, 1, 1,
+                       info);
+    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, after.data());
+    int x1 = WIDTH, x2 = -1, y1 = HEIGHT, y2 = -1;
+    for (int y = 0; y < HEIGHT; y++)
+        for (int x = 0; x < WIDTH; x++)
+            if (memcmp(&before[(y * WIDTH + x) * 3], &after[(y * WIDTH + x) * 3], 3) != 0)
+            {
+                x1 = std::min(x1, x);
+                x2 = std::max(x2, x);
+                y1 = std::min(y1, y);
+                y2 = std::max(y2, y);
+            }
+    ASSERT_GE(x2, 0) << "nothing drawn";
+    // Box sides -16..16 across and 0..40 up from (160, 100).
+    EXPECT_NEAR(x1, 144, 1);
+    EXPECT_NEAR(x2, 175, 1);
+    EXPECT_NEAR(y1, 100, 1);
+    EXPECT_NEAR(y2, 139, 1);
+}

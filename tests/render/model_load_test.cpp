@@ -16,7 +16,9 @@
 #include "qsl/things.h"
 #include "src/i_system.h"
 #include "src/p_mobj.h"
+#include "md5_conv/md5_model.h"
 #include "src/r_md2.h"
+#include "src/r_md5.h"
 #include "src/r_model.h"
 #include "src/w_image.h"
 #include "tests/play/level_harness.h"
@@ -390,15 +392,9 @@ TEST_F(model_defs, PrecachingTakesLevelAndWeaponModels)
     P_MobjCreateObject(0, 0, 0, mobjtypes.Lookup(9100));
 
     // What the debug file gets tells which models were precached.
-    FILE *saved = debugfile;
-    debugfile = tmpfile();
+    play_test::debug_capture_c capture;
     W_PrecacheModels();
-    std::string debug;
-    rewind(debugfile);
-    for (int c; (c = fgetc(debugfile)) != EOF;)
-        debug += (char)c;
-    fclose(debugfile);
-    debugfile = saved;
+    const std::string debug = capture.Text();
 
     EXPECT_NE(debug.find("Precaching model: BOXM\n"), std::string::npos) << debug;
     EXPECT_NE(debug.find("Precaching model: GUNM\n"), std::string::npos) << debug;
@@ -429,4 +425,30 @@ TEST_F(model_defs, DefinitionErrorsAreFatal)
         Mount(wad, Thing("BOX_THING", 9100, "NONE:@1:-1:NORMAL:NOTHING"), "");
         KRAG_EXPECT_FATAL(W_GetModel(ModelNumber("NONE")), "W_GetNumForName: 'NONEMD5' not found!");
     }
+}
+
+TEST_F(model_defs, AnimationsLoadOnceByName)
+{
+    const std::string anim = krag_test::WriteMD5Anim(
+        { { "origin", -1, 1, 0, { 0, 0, 0 }, { 0, 0, 0 } } }, { { 1 }, { 2 }, { 3 } }, 1);
+    krag_test::wad_writer_c wad;
+    wad.Add("WALKANIM", anim).Add("BADANIM", "MD5Version 11\n");
+    Mount(wad, "", "");
+
+    const int walk = R_LoadMD5AnimationName("WALKANIM");
+    ASSERT_GE(walk, 0);
+    const MD5animation *a = R_GetMD5Animation(walk);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->framecount, 3);
+    // The second request is answered from the table: the same animation.
+    EXPECT_EQ(R_LoadMD5AnimationName("WALKANIM"), walk);
+    EXPECT_EQ(R_GetMD5Animation(walk), a);
+    EXPECT_EQ(R_LoadMD5AnimationName("NOSUCHANIM"), -1);
+    EXPECT_EQ(R_LoadMD5AnimationName(nullptr), -1);
+    EXPECT_EQ(R_GetMD5Animation(walk + 1), nullptr);
+
+    KRAG_EXPECT_FATAL(R_LoadMD5AnimationName("ELEVENCHARS"),
+                      "Assertion 'strlen(lumpname) < MAX_ANIMATION_NAME_LENGTH' failed");
+    KRAG_EXPECT_FATAL(R_LoadMD5AnimationName("BADANIM"),
+                      "expected version 10, but got version 11");
 }
