@@ -137,9 +137,9 @@ void ReadMesh(md5_parser_c &p, MD5mesh &mesh, int index, int joint_count)
         const MD5vertex &v = mesh.verts[i];
         if (v.firstweight < 0 || v.weightcount < 0 ||
             (int64_t)v.firstweight + v.weightcount > numweights)
-            p.md5_parse_error("mesh #%i vertex #%i has weights %i to %i, beyond its %i weights",
-                              index, (int)i, v.firstweight, v.firstweight + v.weightcount - 1,
-                              numweights);
+            p.md5_parse_error("mesh #%i vertex #%i has weights %i to %lld, beyond its %i weights",
+                              index, (int)i, v.firstweight,
+                              (long long)v.firstweight + v.weightcount - 1, numweights);
     }
     printf("MESH %i: v %i, t %i, w %i\n", index, numverts, numtris, numweights);
 }

@@ -43,8 +43,9 @@ void model_lump_c::CheckTable(int64_t offset, int64_t count, int64_t size, const
         Fail("negative offset of the %s (%lld)", what, (long long)offset);
     if (count < 0)
         Fail("negative count of the %s (%lld)", what, (long long)count);
-    // Counts and sizes come from 32-bit fields, so the product fits.
-    if (offset > Length() || count * size > Length() - offset)
+    // Divided, not multiplied: a count and a record size from the file may
+    // have a product beyond 64 bits.
+    if (offset > Length() || (count > 0 && size > (Length() - offset) / count))
         Fail("the %s (%lld of %lld bytes at %lld) runs past the lump's end (%lld bytes)", what,
              (long long)count, (long long)size, (long long)offset, (long long)Length());
 }

@@ -120,6 +120,8 @@ TEST(Md5Load, LimitsAndMessages)
         { Replace(good, "vert 2 ( 0 1 ) 2 1", "vert 2 ( 0 1 ) 2 2"),
           "mesh #0 vertex #2 has weights 2 to 3, beyond its 3 weights" },
         { Replace(good, "vert 2 ( 0 1 ) 2 1", "vert 2 ( 0 1 ) -1 1"), "mesh #0 vertex #2 has weights -1" },
+        { Replace(good, "vert 2 ( 0 1 ) 2 1", "vert 2 ( 0 1 ) 2147483647 1"),
+          "mesh #0 vertex #2 has weights 2147483647 to 2147483647, beyond its 3 weights" },
     };
     for (const row_s &row : rows)
     {

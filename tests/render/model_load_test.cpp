@@ -209,6 +209,12 @@ TEST(ModelLoadDeathTest, BrokenMD2LumpsAreRefused)
         { "huge vertex count",
           [](model_bytes_t &b) { krag_test::PutModelInt(b, krag_test::MD2_OFS_VERTS, 0x7FFFFFFF); },
           "MD2_LoadModel: lump BADMD2: the frames" },
+        { "frames whose size overflows",
+          [](model_bytes_t &b) {
+              krag_test::PutModelInt(b, krag_test::MD2_OFS_NUM_FRAMES, 1409286144);
+              krag_test::PutModelInt(b, krag_test::MD2_OFS_VERTS, 1835102822);
+          },
+          "MD2_LoadModel: lump BADMD2: the frames" },
         { "truncated frames", [](model_bytes_t &b) { b.resize(b.size() - 3); },
           "MD2_LoadModel: lump BADMD2: the frames" },
         { "strip past the commands", [](model_bytes_t &b) { krag_test::PutModelInt(b, 68, 200); },
