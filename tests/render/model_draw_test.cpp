@@ -60,7 +60,8 @@ enum
     GLOWER = 9106,
     LAMP = 9107,
     BLEND_MD2 = 9108,
-    TALL_MD5 = 9109
+    OTHER_JOINTS_MD5 = 9109,
+    NO_SKIN_MD2 = 9110
 };
 
 // A vertical wall of quads facing along +x (the model's front), `w` wide
@@ -133,6 +134,9 @@ protected:
             .Add("BOXBMD3", krag_test::WriteMD3(krag_test::BoxMD3(32, 40, 1)))
             .Add("BOXCMD5", krag_test::BoxMD5(32, 40, "BOXCSKN.png"))
             .Add("BOXCANIM", anim)
+            .Add("TWOJANIM", krag_test::WriteMD5Anim({ { "origin", -1, 4, 0, { 0, 0, 0 }, { 0, 0, 0 } },
+                                                       { "other", 0, 0, 0, { 0, 0, 0 }, { 0, 0, 0 } } },
+                                                     { { 40 } }, 1))
             .Add("WALLMD5", WallMD5(50, 30, 40, 40))
             .Add("FLTUMD3", krag_test::WriteMD3(FlatMD3(0)))
             .Add("FLTDMD3", krag_test::WriteMD3(FlatMD3(128)))
@@ -142,6 +146,8 @@ protected:
                      Thing(BOX_MD3, "BOXB:@1:-1:NORMAL:NOTHING") +
                      Thing(BOX_MD5, "BOXC:%BOXCANIM%1:-1:NORMAL:NOTHING,BOXC:%BOXCANIM%2:-1:NORMAL:NOTHING") +
                      Thing(WALL_MD5, "WALL:@1:-1:NORMAL:NOTHING") +
+                     Thing(OTHER_JOINTS_MD5, "BOXC:%TWOJANIM%1:-1:NORMAL:NOTHING") +
+                     Thing(NO_SKIN_MD2, "BOXA:@1:-1:NORMAL:NOTHING", "MODEL_SKIN=2;\n") +
                      Thing(FLAT_UP, "FLTU:@1:-1:NORMAL:NOTHING") +
                      Thing(FLAT_DOWN, "FLTD:@1:-1:NORMAL:NOTHING") +
                      Thing(BLEND_MD2, "BLND:@1:8:NORMAL:NOTHING,BLND:@2:8:NORMAL:NOTHING") +
@@ -304,6 +310,26 @@ TEST_F(model_draw, MD5ScaleAndPose)
     const box_s lifted = Predict(mo, 32, floor_h + 40, floor_h + 80);
     model_test::ExpectInside(got, lifted);
     EXPECT_NEAR(got.y1, lifted.y1, 2);
+}
+
+TEST_F(model_draw, FallbacksForPosesAndSkins)
+{
+    // An animation made for another skeleton: the bind pose, on the floor,
+    // not the lifted frame.
+    mobj_s *mo = Spawn(OTHER_JOINTS_MD5);
+    box_s got;
+    ASSERT_GT(Changed(Render(), &got), 0);
+    const box_s standing = Predict(mo, 32, floor_h, floor_h + 40);
+    model_test::ExpectInside(got, standing);
+    EXPECT_NEAR(got.y1, standing.y1, 2);
+    P_RemoveMobj(mo);
+
+    // Skin 2 does not exist: the dummy skin's pink and purple.
+    mo = Spawn(NO_SKIN_MD2);
+    const krag_test::pixel_s c = MeanChanged(Render());
+    EXPECT_GT(c.r, c.g + 40);
+    EXPECT_GT(c.b, c.g + 20);
+    P_RemoveMobj(mo);
 }
 
 TEST_F(model_draw, BigMeshDrawsWholeAndSkinsKeepTheirColour)
