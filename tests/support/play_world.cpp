@@ -30,11 +30,6 @@ namespace krag_test
 
 bool HaveIwad(const char *path) { return plib::FS_Access(path, plib::FS_OPEN_READ); }
 
-bool LoadWorld(const std::string &iwad, const std::string &cache)
-{
-    return LoadWorld(iwad, cache, {});
-}
-
 bool LoadWorld(const std::string &iwad, const std::string &cache,
                const std::vector<std::string> &pwads)
 {
