@@ -105,12 +105,12 @@ int R_LoadMD5AnimationName(const char *lumpname)
         return -1;
 
     std::unique_ptr<plib::sub_file_c> f(W_OpenLump(lump));
-    std::unique_ptr<char, decltype(&free)> text((char *)f->LoadIntoMemory(0x7FFFFFFF), free);
+    std::unique_ptr<unsigned char[]> text(f->LoadIntoMemory(0x7FFFFFFF));
     SYS_ASSERT(text && "animtext");
 
     animation_entry_s &entry = animations[num_animations];
     snprintf(entry.name, sizeof(entry.name), "%s", lumpname);
-    entry.animation = md5_load_anim(text.get());
+    entry.animation = md5_load_anim((const char *)text.get());
     if (!entry.animation)
         I_Error("%s\n", md5_error_message());
     return num_animations++;
@@ -128,7 +128,7 @@ void MD5_RenderModel(modeldef_c *md, int last_anim, int last_frame, int cur_anim
                      float zscale, mobj_s *mo)
 {
     SYS_ASSERT(md->modeltype == MODEL_MD5_UNIFIED);
-    const MD5umodel *m = md->md5;
+    const MD5umodel *m = md->md5.get();
     const int joints = (int)m->joints.size();
 
     // Only a valid previous pose is blended from: without one the state's

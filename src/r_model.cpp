@@ -34,12 +34,15 @@
 #include "src/w_wad.h"
 
 int nummodels = 0;
-static std::vector<modeldef_c *> models;
+// Loaded models stay for the run.
+static std::vector<std::unique_ptr<modeldef_c>> models;
 
 modeldef_c::modeldef_c(const char *model_name)
 {
     snprintf(name, sizeof(name), "%s", model_name);
 }
+
+modeldef_c::~modeldef_c() = default;
 
 void W_InitModels()
 {
@@ -48,7 +51,8 @@ void W_InitModels()
     I_Printf("W_InitModels: Setting up\n");
     // Definitions live for the run; a second set-up (a test mounting
     // other data) starts from none.
-    models.assign(nummodels, nullptr);
+    models.clear();
+    models.resize(nummodels);
 }
 
 namespace
@@ -91,14 +95,14 @@ void FindModelFrameNames(md2_model_c *md, int model_num, const char *base)
 void LoadMD5(modeldef_c *def, const char *base)
 {
     std::unique_ptr<plib::sub_file_c> f(W_OpenLump(ModelLumpName(base, "MD5").c_str()));
-    std::unique_ptr<char, decltype(&free)> text((char *)f->LoadIntoMemory(0x7FFFFFFF), free);
+    std::unique_ptr<unsigned char[]> text(f->LoadIntoMemory(0x7FFFFFFF));
     SYS_ASSERT(text && "modeltext");
 
-    MD5model *parsed = md5_load(text.get());
+    MD5model *parsed = md5_load((const char *)text.get());
     if (!parsed)
         I_Error("%s\n", md5_error_message());
     def->modeltype = MODEL_MD5_UNIFIED;
-    def->md5 = md5_normalize_model(parsed);
+    def->md5.reset(md5_normalize_model(parsed));
     md5_free(parsed);
     if (!def->md5)
         I_Error("%s\n", md5_error_message());
@@ -108,10 +112,10 @@ void LoadMD5(modeldef_c *def, const char *base)
         def->mesh_skins.push_back(W_ImageLookup(mesh.shader, INS_Sprite, ILF_Null));
 }
 
-modeldef_c *LoadModelFromLump(int model_num)
+std::unique_ptr<modeldef_c> LoadModelFromLump(int model_num)
 {
     const char *base = qsl_model_names[model_num].c_str();
-    modeldef_c *def = new modeldef_c(base);
+    std::unique_ptr<modeldef_c> def(new modeldef_c(base));
 
     const std::string md3 = ModelLumpName(base, "MD3"), md2 = ModelLumpName(base, "MD2");
     int lump = W_CheckNumForName2(md3.c_str());
@@ -120,15 +124,15 @@ modeldef_c *LoadModelFromLump(int model_num)
         lump = W_CheckNumForName2(md2.c_str());
     if (lump < 0)
     {
-        LoadMD5(def, base);
+        LoadMD5(def.get(), base);
         return def;
     }
 
     I_Debugf("Loading model from lump : %s\n", W_GetLumpName(lump));
     {
         std::unique_ptr<plib::sub_file_c> f(W_OpenLump(lump));
-        def->md2 = is_md3 ? MD3_LoadModel(f.get(), W_GetLumpName(lump))
-                          : MD2_LoadModel(f.get(), W_GetLumpName(lump));
+        def->md2.reset(is_md3 ? MD3_LoadModel(f.get(), W_GetLumpName(lump))
+                              : MD2_LoadModel(f.get(), W_GetLumpName(lump)));
     }
     SYS_ASSERT(def->md2 && "def->model");
     def->modeltype = MODEL_MD2;
@@ -146,7 +150,7 @@ modeldef_c *LoadModelFromLump(int model_num)
     if (!def->skins[1].skin)
         I_Error("Missing model skin: %sSKN1\n", base);
 
-    FindModelFrameNames(def->md2, model_num, base);
+    FindModelFrameNames(def->md2.get(), model_num, base);
     return def;
 }
 }  // namespace
@@ -157,7 +161,7 @@ modeldef_c *W_GetModel(int model_num)
     SYS_ASSERT(model_num < nummodels);
     if (!models[model_num])
         models[model_num] = LoadModelFromLump(model_num);
-    return models[model_num];
+    return models[model_num].get();
 }
 
 void W_PrecacheModels()
@@ -244,7 +248,7 @@ void RGL_DrawModel(drawthing_s *dthing)
     ModelFrames(mo->state, mo->model_last_frame, mo->tics, &from, &to, &lerp);
 
     if (def->modeltype == MODEL_MD2)
-        MD2_RenderModel(def->md2, skin, false, from, to, lerp, dthing->mx, dthing->my, z, mo,
+        MD2_RenderModel(def->md2.get(), skin, false, from, to, lerp, dthing->mx, dthing->my, z, mo,
                         mo->props ? mo->props : dthing->props, mo->info->model_scale,
                         mo->info->model_aspect, mo->info->model_bias);
     else
@@ -279,7 +283,7 @@ void RGL_DrawWeaponModel(player_s *p)
     ModelFrames(psp->state, p->weapon_last_frame, psp->tics, &from, &to, &lerp);
 
     if (def->modeltype == MODEL_MD2)
-        MD2_RenderModel(def->md2, skin, true, from, to, lerp, P.x, P.y, P.z, p->mo, view_props,
+        MD2_RenderModel(def->md2.get(), skin, true, from, to, lerp, P.x, P.y, P.z, p->mo, view_props,
                         w->model_zaspect, w->model_aspect / w->model_zaspect, w->model_bias);
     else
     {

@@ -7,6 +7,7 @@
 #define KRAG_R_MODEL_H
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class image_c;
@@ -36,11 +37,12 @@ class modeldef_c
 {
 public:
     explicit modeldef_c(const char *name);
+    ~modeldef_c();
 
     char name[16];
     uint8_t modeltype = MODEL_MD2;
-    md2_model_c *md2 = nullptr;
-    MD5umodel *md5 = nullptr;
+    std::unique_ptr<md2_model_c> md2;
+    std::unique_ptr<MD5umodel> md5;
     // Skin numbers 0 to 9; an MD5 model keeps its skins on its meshes.
     skindef_c skins[MODEL_SKINS];
     // An MD5 model's skin of each mesh, from the mesh's shader name; null
