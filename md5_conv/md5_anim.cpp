@@ -31,12 +31,7 @@ MD5animation *md5_load_anim(const char *text)
             p.md5_parse_error("the animation has %i frames", a->framecount);
 
         p.expect_token("numJoints", "");
-        const int joints = p.expect_int();
-        if (joints < 1)
-            p.md5_parse_error("need to have more than zero joints (found %i)", joints);
-        if (joints >= MD5_MAX_JOINTS)
-            p.md5_parse_error("model has %i joints but max supported is %i", joints,
-                              MD5_MAX_JOINTS);
+        const int joints = p.expect_joint_count();
         p.expect_token("frameRate", "");
         a->framerate = p.expect_float();
         p.expect_token("numAnimatedComponents", "");

@@ -152,12 +152,7 @@ MD5model *md5_load(const char *text)
     {
         md5_parser_c p(text);
         m->version = p.expect_header(m->commandline, "numJoints");
-        const int joints = p.expect_int();
-        if (joints < 1)
-            p.md5_parse_error("need to have more than zero joints (found %i)", joints);
-        if (joints >= MD5_MAX_JOINTS)
-            p.md5_parse_error("model has %i joints but max supported is %i", joints,
-                              MD5_MAX_JOINTS);
+        const int joints = p.expect_joint_count();
         printf("JOINTS: %i\n", joints);
 
         p.expect_token("numMeshes", "");

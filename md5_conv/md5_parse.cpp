@@ -3,6 +3,8 @@
 // keep their first 128 characters.
 #include "md5_conv/md5_parse.h"
 
+#include "md5_conv/md5_model.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -196,4 +198,14 @@ int md5_parser_c::expect_header(char commandline[79], const char *first)
     if (!token_equals(first))
         md5_parse_error("expected %s", first);
     return version;
+}
+
+int md5_parser_c::expect_joint_count()
+{
+    const int joints = expect_int();
+    if (joints < 1)
+        md5_parse_error("need to have more than zero joints (found %i)", joints);
+    if (joints >= MD5_MAX_JOINTS)
+        md5_parse_error("model has %i joints but max supported is %i", joints, MD5_MAX_JOINTS);
+    return joints;
 }

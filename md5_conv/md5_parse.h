@@ -53,6 +53,8 @@ public:
     // optional command line, then the keyword `first` (else "expected
     // <first>").
     int expect_header(char commandline[79], const char *first);
+    // A joint count: 1 to 99.
+    int expect_joint_count();
 
 private:
     const char *cursor;
