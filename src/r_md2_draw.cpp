@@ -216,6 +216,7 @@ void MD2_RenderModel(md2_model_c *md, const skindef_c *skin, bool is_weapon, int
             // Every model drawing sets its own ambient light and lights, so
             // none are left over from the model drawn before it.
             const int a = std::clamp(mo->state->bright + props->lightlevel, 0, 255);
+            RGL_FlushModelLights();
             RGL_SetAmbientLight((short)a, (short)a, (short)a);
             RGL_ClearLights();
             if (use_dlights && ren_extralight < 250)
@@ -275,6 +276,8 @@ void MD2_RenderModel(md2_model_c *md, const skindef_c *skin, bool is_weapon, int
             RGL_EndUnit(strip.count);
         }
     }
+    if (!fuzzy)
+        RGL_FlushModelLights();
 }
 
 void MD2_RenderModel_2D(md2_model_c *md, const image_c *skin, int frame, float x, float y,

@@ -157,6 +157,7 @@ void MD5_RenderModel(modeldef_c *md, int last_anim, int last_frame, int cur_anim
     const float c = M_Cos(ang), s = M_Sin(ang);
 
     const int a = std::clamp(mo->state->bright + mo->props->lightlevel, 0, 255);
+    RGL_FlushModelLights();
     RGL_ClearLights();
     RGL_SetAmbientLight((short)a, (short)a, (short)a);
     const float r = mo->radius;
@@ -207,4 +208,5 @@ void MD5_RenderModel(modeldef_c *md, int last_anim, int last_frame, int cur_anim
             RGL_EndUnit(3 * count);
         }
     }
+    RGL_FlushModelLights();
 }

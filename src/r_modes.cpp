@@ -11,7 +11,6 @@
 
 #include "src/i_system.h"
 #include "src/i_video.h"
-#include "src/r_bump.h"
 #include "src/r_draw2d.h"
 #include "src/r_glsetup.h"
 #include "src/r_main.h"
@@ -142,7 +141,6 @@ static bool ApplyMode(const scrmode_c *mode)
 {
     RGL_StopWipe();
     W_DeleteAllImages();
-    bmap_shader.deinit();
 
     if (!mode_platform.set_screen_size(mode))
         return false;

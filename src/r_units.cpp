@@ -115,6 +115,12 @@ void RGL_AddLight(mobj_s *mo)
     bmap_light_count++;
 }
 
+void RGL_FlushModelLights()
+{
+    if (RGL_GL2Enabled())
+        RGL_DrawUnits();
+}
+
 void DLIT_CollectLights(mobj_s *light, void *data)
 {
     if (light != static_cast<mobj_s *>(data))

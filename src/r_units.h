@@ -84,6 +84,10 @@ void RGL_SetAmbientLight(short r, short g, short b);
 void RGL_ClearLights();
 // The object's dynamic light becomes the shader's next light.
 void RGL_AddLight(mobj_s *mo);
+// The shader's lights reach the units of a batch when it is drawn, so with
+// the GLSL path on each model's units are drawn (this flush) before the
+// next model sets its lights, and what was queued before it likewise.
+void RGL_FlushModelLights();
 // The frame's camera (model-view) matrix, for the lights' eye space.
 void RGL_CaptureCameraMatrix();
 // A light-iterator callback: every light other than the model's own object

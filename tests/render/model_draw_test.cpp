@@ -445,6 +445,72 @@ TEST_F(model_draw, GLSLPathLightsModelsOnly)
     P_RemoveMobj(mo);
 }
 
+TEST_F(model_draw, GLSLModelsKeepNoLightsOfTheModelBefore)
+{
+    // With dynamic lights off, a lamp lights nothing: not the MD5 box that
+    // collects it whatever the setting, and so not the MD2 box drawn after
+    // it either.
+    r_gl2_path = 1;
+    ASSERT_TRUE(RGL_GL2Enabled());
+    use_dlights = 0;
+    sector_s *sec = camera.mo->subsector->sector;
+    sec->props.lightlevel = 64;
+    mobj_s *md2 = Spawn(BOX_MD2, AHEAD, -30);
+    Spawn(BOX_MD5, AHEAD + 40, 30);
+    const box_s area = Predict(md2, 32, floor_h, floor_h + 40);
+    auto mean_in_area = [&](const krag_test::view_frame_s &frame) {
+        long sum = 0, n = 0;
+        for (int y = int(area.y1) + 2; y < int(area.y2) - 2; y++)
+            for (int x = int(area.x1) + 2; x < int(area.x2) - 2; x++)
+            {
+                const krag_test::pixel_s p = frame.At(x, y);
+                sum += p.r + p.g + p.b;
+                n++;
+            }
+        return n ? sum / n : 0;
+    };
+    const long without = mean_in_area(Render());
+    mobj_s *lamp = Spawn(LAMP, AHEAD + 40, 50);
+    const long with = mean_in_area(Render());
+    EXPECT_EQ(with, without);
+    P_RemoveMobj(lamp);
+    use_dlights = 1;
+}
+
+TEST_F(model_draw, GLSLModelsKeepTheirOwnLightsInOneBatch)
+{
+    // The MD5 box beside a lamp is drawn first (it is farther), then the
+    // MD2 box out of the lamp's reach: the MD5 box keeps its light.
+    r_gl2_path = 1;
+    ASSERT_TRUE(RGL_GL2Enabled());
+    sector_s *sec = camera.mo->subsector->sector;
+    sec->props.lightlevel = 64;
+    mobj_s *md5 = Spawn(BOX_MD5, AHEAD + 60, 40);
+    Spawn(BOX_MD2, AHEAD - 60, -90);
+    const box_s area = Predict(md5, 32, floor_h, floor_h + 40);
+    auto mean_in_area = [&](const krag_test::view_frame_s &frame) {
+        long sum = 0, n = 0;
+        for (int y = int(area.y1) + 2; y < int(area.y2) - 2; y++)
+            for (int x = int(area.x1) + 2; x < int(area.x2) - 2; x++)
+            {
+                const krag_test::pixel_s p = frame.At(x, y);
+                sum += p.r + p.g + p.b;
+                n++;
+            }
+        return n ? sum / n : 0;
+    };
+    // 90 units from the MD5 box, 220 across from the MD2 box: beyond the
+    // reach of its 200.
+    mobj_s *lamp = Spawn(LAMP, AHEAD + 60, 130);
+    lamp->visibility = 0;
+    const long lit = mean_in_area(Render());
+    // A light of no size is out: a removed object would stay linked until
+    // the next tic sweeps it away.
+    lamp->dlight.qty = 0;
+    const long dark = mean_in_area(Render());
+    EXPECT_GT(lit, dark + 20);
+}
+
 TEST_F(model_draw, GLSLPathSurvivesAModeChangeAndABrokenProgram)
 {
     r_gl2_path = 1;
