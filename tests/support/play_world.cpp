@@ -18,6 +18,7 @@
 #include "src/p_setup.h"
 #include "src/p_switch.h"
 #include "src/v_colour.h"
+#include "src/r_model.h"
 #include "src/w_image.h"
 #include "src/w_sprite.h"
 #include "src/w_texture.h"
@@ -67,6 +68,7 @@ bool LoadWorld(const std::string &iwad, const std::string &cache,
 
     W_ImageCreateUser();
     W_InitSprites();
+    W_InitModels();
     P_Init();
     P_InitSwitchList();
     return true;
