@@ -81,24 +81,7 @@ struct shot_s
     std::vector<unsigned char> rgb;
     float area_x = 0, area_y = 0, area_w = 0, area_h = 0;
 
-    bool Load(const std::string &path)
-    {
-        std::unique_ptr<plib::file_c> f(plib::FS_Open(path.c_str(), plib::FS_OPEN_READ));
-        if (!f)
-            return false;
-        std::unique_ptr<plib::image_data_c> img(plib::PNG_Load(f.get(), 0));
-        if (!img || img->bpp < 3)
-            return false;
-        w = img->used_w, h = img->used_h;
-        rgb.resize((size_t)w * h * 3);
-        // Blocks keep the bottom row first; rows here count from the top.
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++)
-                for (int c = 0; c < 3; c++)
-                    rgb[((size_t)(h - 1 - y) * w + x) * 3 + c] =
-                        img->pixels[((size_t)y * img->width + x) * img->bpp + c];
-        return true;
-    }
+    bool Load(const std::string &path) { return krag_test::ReadScreenshot(path, &w, &h, &rgb); }
     // The HUD's area in a window on the test display, split 0, 1 or 2.
     void SetArea(int split)
     {

@@ -88,22 +88,6 @@ protected:
         return d;
     }
 
-    // The debug file's line that starts with `prefix`, waiting for it.
-    std::string WaitForLine(krag_test::program_run_c &run, const std::string &prefix)
-    {
-        for (int i = 0; i < 300; i++)
-        {
-            const std::string debug = krag_test::ReadFileText(run.home + "/debug.txt");
-            const size_t at = debug.find("\n" + prefix);
-            if (at != std::string::npos)
-                return debug.substr(at + 1, debug.find('\n', at + 1) - at - 1);
-            if (run.Ended(0))
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return "";
-    }
-
     int shots = 0;
 };
 
@@ -143,7 +127,7 @@ TEST_F(menu_program, NewGameSaveRestartAndLoadThroughTheMenus)
         EXPECT_LT(Check(skills, iwad, "skill", "M_HURT", 48, 63 + 30), SHOWN);
 
         Press({ "Return" });
-        const std::string spawn = WaitForLine(run, "* P_SpawnPlayer");
+        const std::string spawn = run.WaitForDebugLine("* P_SpawnPlayer");
         printf("new game     %s\n", spawn.c_str());
         ASSERT_FALSE(spawn.empty()) << run.Errors();
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -162,7 +146,7 @@ TEST_F(menu_program, NewGameSaveRestartAndLoadThroughTheMenus)
         Press({ "Return", "m", "e", "n", "u", "t", "e", "s", "t" });
         Shot(run, "7_typing");
         Press({ "Return" });
-        saved = WaitForLine(run, "SAVE-GAME: ");
+        saved = run.WaitForDebugLine("SAVE-GAME: ");
         printf("saved        %s\n", saved.c_str());
         ASSERT_FALSE(saved.empty()) << run.Errors();
         EXPECT_EQ(access((home + "/savegame/slot000/head.ksg").c_str(), F_OK), 0)
@@ -189,7 +173,7 @@ TEST_F(menu_program, NewGameSaveRestartAndLoadThroughTheMenus)
     EXPECT_GT(row0, 4 * row1 + 1);
 
     Press({ "Return" });
-    const std::string loaded = WaitForLine(run, "LOAD-GAME: ");
+    const std::string loaded = run.WaitForDebugLine("LOAD-GAME: ");
     printf("loaded       %s\n", loaded.c_str());
     EXPECT_EQ(loaded.substr(loaded.find(':')), saved.substr(saved.find(':')));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));

@@ -16,6 +16,7 @@
 #include "plib/image_data.h"
 #include "plib/image_png.h"
 #include "tests/hud/iwad_pictures.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wad_reader.h"
 
@@ -36,19 +37,8 @@ struct screen_shot_s
 
     bool Load(const std::string &path)
     {
-        std::unique_ptr<plib::file_c> f(plib::FS_Open(path.c_str(), plib::FS_OPEN_READ));
-        if (!f)
+        if (!krag_test::ReadScreenshot(path, &w, &h, &rgb))
             return false;
-        std::unique_ptr<plib::image_data_c> img(plib::PNG_Load(f.get(), 0));
-        if (!img || img->bpp < 3)
-            return false;
-        w = img->used_w, h = img->used_h;
-        rgb.resize((size_t)w * h * 3);
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++)
-                for (int c = 0; c < 3; c++)
-                    rgb[((size_t)(h - 1 - y) * w + x) * 3 + c] =
-                        img->pixels[((size_t)y * img->width + x) * img->bpp + c];
 
         // The 4:3-looking area of a window on the test display.
         const double pixel_aspect = 1.333 * DESKTOP_H / DESKTOP_W;

@@ -16,6 +16,10 @@ namespace krag_test
 // The whole of a file, empty when it cannot be read.
 std::string ReadFileText(const std::string &path);
 
+// A screenshot the program wrote (PNG): its size and its pixels, rows from
+// the top, three bytes a pixel; false when it cannot be read.
+bool ReadScreenshot(const std::string &path, int *w, int *h, std::vector<unsigned char> *rgb);
+
 class program_run_c
 {
 public:
@@ -31,6 +35,9 @@ public:
     bool WaitForLoop(int seconds);
     // True once the program has ended within `seconds`; its exit status is kept.
     bool Ended(int seconds);
+    // The first line of the debug file that starts with `prefix`, waiting up
+    // to `seconds` for it; empty when it never came or the program ended.
+    std::string WaitForDebugLine(const std::string &prefix, int seconds = 60);
 
     int ExitCode() const;
     std::string Errors() const;
