@@ -11,10 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "plib/file.h"
-#include "plib/filesys.h"
-#include "plib/image_data.h"
-#include "plib/image_png.h"
 #include "tests/support/xvfb.h"
 
 // The leak checker's suppressions of the tests' display libraries
@@ -99,30 +95,6 @@ bool program_run_c::WaitForLoop(int seconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
-}
-
-bool ReadScreenshot(const std::string &path, int *w, int *h, std::vector<unsigned char> *rgb)
-{
-    plib::file_c *f = plib::FS_Open(path.c_str(), plib::FS_OPEN_READ);
-    if (!f)
-        return false;
-    plib::image_data_c *img = plib::PNG_Load(f, 0);
-    delete f;
-    if (!img || img->bpp < 3)
-    {
-        delete img;
-        return false;
-    }
-    *w = img->used_w, *h = img->used_h;
-    rgb->resize((size_t)*w * *h * 3);
-    // Blocks keep the bottom row first.
-    for (int y = 0; y < *h; y++)
-        for (int x = 0; x < *w; x++)
-            for (int c = 0; c < 3; c++)
-                (*rgb)[((size_t)(*h - 1 - y) * *w + x) * 3 + c] =
-                    img->pixels[((size_t)y * img->width + x) * img->bpp + c];
-    delete img;
-    return true;
 }
 
 std::string program_run_c::WaitForDebugLine(const std::string &prefix, int seconds)

@@ -16,10 +16,6 @@ namespace krag_test
 // The whole of a file, empty when it cannot be read.
 std::string ReadFileText(const std::string &path);
 
-// A screenshot the program wrote (PNG): its size and its pixels, rows from
-// the top, three bytes a pixel; false when it cannot be read.
-bool ReadScreenshot(const std::string &path, int *w, int *h, std::vector<unsigned char> *rgb);
-
 class program_run_c
 {
 public:
