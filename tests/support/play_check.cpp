@@ -102,6 +102,15 @@ std::string CheckWorld()
                     else
                         counted[ref]++;
                 }
+    // The corpses of reborn players are held, counted, by the body queue.
+    for (int i = 0; i < BODYQUEUE_SIZE && i < bodyqueue_size; i++)
+        if (mobj_s *body = bodyqueue[i])
+        {
+            if (!known.count(body))
+                out << "body queue slot " << i << " points at a freed object\n";
+            else
+                counted[body]++;
+        }
 
     const mobj_s *prev = nullptr;
     for (mobj_s *mo : live)
