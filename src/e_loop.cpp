@@ -37,6 +37,7 @@ static bool wipe_gl_active = false;
 
 int screenshot_rate = 0;
 bool need_save_screenshot = false;
+bool save_screenshot_valid = false;
 
 int title_game = 0;
 int title_pic = 0;

@@ -11,6 +11,8 @@ extern int wipe_reverse;
 extern int screenshot_rate;
 // Set by the save menu: the next level frame keeps a save picture.
 extern bool need_save_screenshot;
+// A save picture was kept and not yet dropped by closing the menus.
+extern bool save_screenshot_valid;
 
 // The title cycle's state.
 extern int title_game;

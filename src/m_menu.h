@@ -1,4 +1,5 @@
-// The menus and option pages.
+// The picture menus and their message boxes: the menu machinery that owns
+// the keyboard while a menu is open, and the game's pages behind it.
 #ifndef KRAG_M_MENU_H
 #define KRAG_M_MENU_H
 
@@ -11,9 +12,10 @@ struct sfx_s;
 
 // Opens the main menu.
 void M_StartControlPanel();
-// The slot of the quick save; -1 for none.
+// The row of the quick-save slot: -1 none chosen, -2 the next save
+// chooses it.
 extern int quickSaveSlot;
-// The menu sound.
+// The sound of a menu or page being opened.
 extern sfx_s *sfx_swtchn;
 
 // A menu is open.

@@ -22,3 +22,8 @@ void WI_Ticker()
 void WI_Drawer()
 {
 }
+
+// not built yet: the world-map state it forgets.
+void WI_Clear()
+{
+}

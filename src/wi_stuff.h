@@ -30,4 +30,7 @@ void WI_Ticker();
 
 void WI_Drawer();
 
+// Forgets the world-map state, so that a new game starts it afresh.
+void WI_Clear();
+
 #endif

@@ -1,6 +1,7 @@
 // The program itself under a virtual display: start-up to the main loop on
-// freedoom2, quitting through the console (configuration written, exit 0),
-// closing the window (nothing written, exit 0), a console screenshot, and
+// freedoom2, quitting through the console and its question (configuration
+// written, exit 0), closing the window (nothing written, exit 0), a console
+// screenshot, and
 // the fatal ends of a missing IWAD, resource WAD, version lump or level.
 #include <gtest/gtest.h>
 
@@ -109,7 +110,10 @@ TEST_F(ProgramTest, ConsoleScreenshotAndQuitWriteTheirFiles)
     ASSERT_NO_FATAL_FAILURE(TakeScreenshot(run, shot));
 
     std::string why;
+    // The console's quit asks first; "y" answers.
     ASSERT_TRUE(krag_test::TypeIntoWindow(TITLE, "quit\n", &why)) << why;
+    EXPECT_FALSE(run.Ended(1)) << "quit without asking";
+    ASSERT_TRUE(krag_test::TypeIntoWindow(TITLE, "y", &why)) << why;
     ASSERT_TRUE(run.Ended(30));
     EXPECT_EQ(run.ExitCode(), 0) << run.Errors();
 

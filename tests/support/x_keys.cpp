@@ -69,16 +69,13 @@ bool CloseWindow(const char *title, std::string *why)
     return true;
 }
 
-bool TypeIntoWindow(const char *title, const std::string &text, std::string *why)
+// Sends a press and a release of each keysym, with distinct times so that a
+// release is never taken for key repeat.
+static void SendKeys(Display *dpy, Window win, const std::vector<KeySym> &syms)
 {
-    Display *dpy;
-    Window win;
-    if (!OpenWindow(title, &dpy, &win, why))
-        return false;
-
     XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
     Time time = 1000;
-    for (char c : text)
+    for (KeySym sym : syms)
     {
         XKeyEvent ev;
         memset(&ev, 0, sizeof(ev));
@@ -87,10 +84,9 @@ bool TypeIntoWindow(const char *title, const std::string &text, std::string *why
         ev.root = DefaultRootWindow(dpy);
         ev.subwindow = None;
         ev.same_screen = True;
-        ev.keycode = XKeysymToKeycode(dpy, SymFor(c));
+        ev.keycode = XKeysymToKeycode(dpy, sym);
         ev.state = 0;
 
-        // Distinct times, so that a release is never taken for key repeat.
         ev.type = KeyPress;
         ev.time = time += 40;
         XSendEvent(dpy, win, True, KeyPressMask, (XEvent *)&ev);
@@ -103,6 +99,41 @@ bool TypeIntoWindow(const char *title, const std::string &text, std::string *why
         XFlush(dpy);
         usleep(30000);
     }
+}
+
+bool TypeIntoWindow(const char *title, const std::string &text, std::string *why)
+{
+    Display *dpy;
+    Window win;
+    if (!OpenWindow(title, &dpy, &win, why))
+        return false;
+    std::vector<KeySym> syms;
+    for (char c : text)
+        syms.push_back(SymFor(c));
+    SendKeys(dpy, win, syms);
+    XCloseDisplay(dpy);
+    return true;
+}
+
+bool PressKeysInWindow(const char *title, const std::vector<std::string> &keys,
+                       std::string *why)
+{
+    std::vector<KeySym> syms;
+    for (const std::string &name : keys)
+    {
+        KeySym sym = XStringToKeysym(name.c_str());
+        if (sym == NoSymbol)
+        {
+            *why = "unknown key name '" + name + "'";
+            return false;
+        }
+        syms.push_back(sym);
+    }
+    Display *dpy;
+    Window win;
+    if (!OpenWindow(title, &dpy, &win, why))
+        return false;
+    SendKeys(dpy, win, syms);
     XCloseDisplay(dpy);
     return true;
 }
