@@ -2,11 +2,11 @@
 // after every tic.
 #include "tests/support/play_soak.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "qsl/attacks.h"
@@ -106,10 +106,16 @@ public:
                 placed_outside.insert(mo->serial);
         sunk.clear();
         unreferenced.clear();
+        // Only a line with a type is ever activated.
+        typed_lines.clear();
         line_marks.clear();
         for (int i = 0; i < numlines; i++)
-            line_marks.push_back(Mark(lines[i]));
-        planes_seen.clear();
+            if (lines[i].special)
+            {
+                typed_lines.push_back(i);
+                line_marks.push_back(Mark(lines[i]));
+            }
+        movers_seen.clear();
     }
 
     // Empty when all holds.
@@ -128,25 +134,19 @@ public:
     int Activations()
     {
         int n = 0;
-        for (int i = 0; i < numlines && i < static_cast<int>(line_marks.size()); i++)
+        for (size_t i = 0; i < typed_lines.size(); i++)
         {
-            const line_mark_s now = Mark(lines[i]);
+            const line_mark_s now = Mark(lines[typed_lines[i]]);
             if (!(now == line_marks[i]))
                 n++;
             line_marks[i] = now;
         }
-        std::unordered_set<const void *> now;
-        for (const plane_move_s *pm : P_ActivePlanes())
-        {
-            now.insert(pm);
-            n += !planes_seen.count(pm);
-        }
-        for (const slider_move_s *sm : P_ActiveSliders())
-        {
-            now.insert(sm);
-            n += !planes_seen.count(sm);
-        }
-        planes_seen.swap(now);
+        std::vector<const void *> now(P_ActivePlanes().begin(), P_ActivePlanes().end());
+        now.insert(now.end(), P_ActiveSliders().begin(), P_ActiveSliders().end());
+        std::sort(now.begin(), now.end());
+        for (const void *mover : now)
+            n += !std::binary_search(movers_seen.begin(), movers_seen.end(), mover);
+        movers_seen.swap(now);
         return n;
     }
 
@@ -208,7 +208,7 @@ private:
 
     std::string CheckObjects()
     {
-        std::unordered_map<uint32_t, bool> still_sunk;
+        std::vector<uint32_t> still_sunk;
         for (const mobj_s *mo = mobjlisthead; mo; mo = mo->next)
         {
             const float values[] = {mo->x,       mo->y,        mo->z,       mo->mom[0],
@@ -223,9 +223,9 @@ private:
                 return Describe(mo, "is outside the level's box");
             if ((mo->flags & (MF_NOCLIP | MF_MISSILE)) || !Sunk(mo))
                 continue;
-            if (sunk.count(mo->serial))
+            if (std::find(sunk.begin(), sunk.end(), mo->serial) != sunk.end())
                 return Describe(mo, "has been below its floor for two tics");
-            still_sunk[mo->serial] = true;
+            still_sunk.push_back(mo->serial);
         }
         sunk.swap(still_sunk);
         return "";
@@ -266,10 +266,12 @@ private:
         return "";
     }
 
-    static std::string CheckMovers()
+    // Each active mover is the one its sector or line points at, and no
+    // sector or line points at any other: as many pointers as the movers
+    // account for.
+    std::string CheckMovers() const
     {
-        std::unordered_set<const plane_move_s *> planes(P_ActivePlanes().begin(),
-                                                        P_ActivePlanes().end());
+        size_t pointers = 0;
         for (const plane_move_s *pm : P_ActivePlanes())
         {
             const sector_s *sec = pm->sector;
@@ -278,20 +280,21 @@ private:
             if (pm->is_elevator ? !(floor_ok && ceil_ok) : pm->is_ceiling ? !ceil_ok : !floor_ok)
                 return "an active plane of sector " + std::to_string(sec - sectors) +
                        " is not the one its sector points at\n";
+            pointers += pm->is_elevator ? 2 : 1;
         }
         for (int i = 0; i < numsectors; i++)
-            for (const plane_move_s *pm : {sectors[i].floor_move, sectors[i].ceil_move})
-                if (pm && !planes.count(pm))
-                    return "sector " + std::to_string(i) + " points at a plane that is not active\n";
-        std::unordered_set<const slider_move_s *> sliders(P_ActiveSliders().begin(),
-                                                          P_ActiveSliders().end());
+            pointers -= (sectors[i].floor_move != nullptr) + (sectors[i].ceil_move != nullptr);
+        if (pointers != 0)
+            return "a sector points at a plane that is not active\n";
         for (const slider_move_s *sm : P_ActiveSliders())
             if (sm->line->slider_move != sm)
                 return "an active slider of line " + std::to_string(sm->line - lines) +
                        " is not the one its line points at\n";
+        size_t sliding = 0;
         for (int i = 0; i < numlines; i++)
-            if (lines[i].slider_move && !sliders.count(lines[i].slider_move))
-                return "line " + std::to_string(i) + " points at a slider that is not active\n";
+            sliding += lines[i].slider_move != nullptr;
+        if (sliding != P_ActiveSliders().size())
+            return "a line points at a slider that is not active\n";
         return "";
     }
 
@@ -299,29 +302,36 @@ private:
     // countdown's sweeps.
     std::string CheckRemovalQueue()
     {
-        std::unordered_map<uint32_t, int> counted;
+        // The queue keeps its order: what it held a sweep ago comes first,
+        // less what was freed.
+        std::vector<std::pair<uint32_t, int>> counted;
+        size_t old = 0;
         for (int i = 0; i < P_RemoveQueueSize(); i++)
         {
             const mobj_s *mo = P_RemoveQueueAt(i);
-            if (mo->refcount != 0)
-                continue;
-            auto old = unreferenced.find(mo->serial);
-            const int sweeps = old == unreferenced.end() ? 1 : old->second + 1;
+            while (old < unreferenced.size() && unreferenced[old].first != mo->serial)
+                old++;
+            int sweeps = 0;
+            if (mo->refcount == 0)
+                sweeps = old < unreferenced.size() ? unreferenced[old].second + 1 : 1;
             if (sweeps > 105)
                 return Describe(mo, "has waited unreferenced in the removal queue for 105 sweeps");
-            counted[mo->serial] = sweeps;
+            counted.push_back({mo->serial, sweeps});
         }
         unreferenced.swap(counted);
         return "";
     }
 
     float box_min_x = 0, box_max_x = 0, box_min_y = 0, box_max_y = 0;
-    // By serial: below the floor at the end of the previous tic.
-    std::unordered_map<uint32_t, bool> sunk;
-    // By serial: sweeps since the queued object's count reached 0.
-    std::unordered_map<uint32_t, int> unreferenced;
+    // Serials of the things below their floor at the end of the previous
+    // tic.
+    std::vector<uint32_t> sunk;
+    // The removal queue in order: serial, sweeps since its count reached 0.
+    std::vector<std::pair<uint32_t, int>> unreferenced;
+    std::vector<int> typed_lines;
     std::vector<line_mark_s> line_marks;
-    std::unordered_set<const void *> planes_seen;
+    // The active planes and sliders of the previous tic, sorted.
+    std::vector<const void *> movers_seen;
     std::unordered_set<const mobjtype_c *> trackers;
     // By serial: things the map placed outside the box.
     std::unordered_set<uint32_t> placed_outside;
