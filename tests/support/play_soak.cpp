@@ -353,6 +353,26 @@ std::string DemoName(int level_index)
 
 std::string LumpName(const mapdef_c *map) { return map ? map->lump : "?"; }
 
+// The tics played in the next level after the players were sent on.
+constexpr int FOLLOW_TICS = 350;
+
+// The figures of the level being played, before it is left.
+void TakeStats(soak_row_s *row)
+{
+    row->total_kills = wi_stats.total_kills;
+    row->total_items = wi_stats.total_items;
+    row->total_secrets = wi_stats.total_secrets;
+    for (const player_s *p : players)
+    {
+        if (!p)
+            continue;
+        row->kills += p->killcount;
+        row->items += p->itemcount;
+        row->secrets += p->secretcount;
+        row->frags += p->frags;
+    }
+}
+
 }  // namespace
 
 soak_row_s SoakLevel(const std::string &map, int level_index, const soak_config_s &config,
@@ -408,7 +428,8 @@ soak_row_s SoakLevel(const std::string &map, int level_index, const soak_config_
     bool was_dead[MAXPLAYERS] = {};
     const mapdef_c *level = currmap;
     int last_leveltime = leveltime;
-    const int tic_limit = tics;
+    int tic_limit = tics;
+    bool stats_taken = false;
     std::chrono::steady_clock::duration ticking{};
     for (int tic = 1; tic <= tic_limit; tic++)
     {
@@ -419,6 +440,11 @@ soak_row_s SoakLevel(const std::string &map, int level_index, const soak_config_
 
         if (gamestate != GS_PLAYING || currmap != level)
         {
+            if (!stats_taken)
+            {
+                TakeStats(&row);
+                stats_taken = true;
+            }
             if (row.left_at < 0)
                 row.left_at = tic;
             if (!config.follow_flow)
@@ -460,22 +486,21 @@ soak_row_s SoakLevel(const std::string &map, int level_index, const soak_config_
                 row.bot_deaths++;
             was_dead[p->pnum] = dead;
         }
+
+        // Players who stay in their level are sent on at the end, so that
+        // the flow into the next level is soaked too.
+        if (config.follow_flow && tic == tic_limit && row.left_at < 0 && !row.sent_on)
+        {
+            row.sent_on = true;
+            G_ExitLevel(1);
+            tic_limit += FOLLOW_TICS;
+        }
     }
     const double seconds = std::chrono::duration<double>(ticking).count();
     row.tics_per_second = seconds > 0 ? row.tics / seconds : 0;
 
-    row.total_kills = wi_stats.total_kills;
-    row.total_items = wi_stats.total_items;
-    row.total_secrets = wi_stats.total_secrets;
-    for (const player_s *p : players)
-    {
-        if (!p)
-            continue;
-        row.kills += p->killcount;
-        row.items += p->itemcount;
-        row.secrets += p->secretcount;
-        row.frags += p->frags;
-    }
+    if (!stats_taken)
+        TakeStats(&row);
 
     P_DestroyAllPlayers();
     P_RemoveAllMobjs();
@@ -495,7 +520,8 @@ std::string FormatSoakRow(const soak_row_s &row)
 {
     std::string left = "-";
     if (row.left_at >= 0)
-        left = "at " + std::to_string(row.left_at) + (row.went_on.empty() ? "" : ">" + row.went_on);
+        left = (row.sent_on ? "sent " : "at ") + std::to_string(row.left_at) +
+               (row.went_on.empty() ? "" : ">" + row.went_on);
     char buf[512];
     snprintf(buf, sizeof(buf), "%-6s %-11s %5d %-14s %5d %4d/%-4d %4d/%-4d %3d/%-3d %5d %5d %5d %8.0f%s%s",
              row.map.c_str(), row.config.c_str(), row.tics, left.c_str(), row.peak_objects,

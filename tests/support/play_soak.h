@@ -30,7 +30,8 @@ struct soak_config_s
     // The console player alone, driven by the IWAD's DEMOn lumps in turn.
     bool demo;
     // A level the players leave is followed into the next one by the game
-    // flow (intermission included), for the rest of the row's tics.
+    // flow (intermission included), for the rest of the row's tics; players
+    // still there at the end are sent on through the exit.
     bool follow_flow;
 };
 
@@ -46,8 +47,11 @@ struct soak_row_s
     std::string config;
     int tics = 0;
     // The level tic at which the players left the level, -1 when they did
-    // not; with the game flow, the levels entered after it.
+    // not; with the game flow, the levels entered after it. Players who
+    // follow the flow and stay in their level are sent on through its
+    // exit when their tics are up, and play a while in the next.
     int left_at = -1;
+    bool sent_on = false;
     std::string went_on;
     int peak_objects = 0;
     int kills = 0, total_kills = 0;
