@@ -9,6 +9,8 @@
 
 #include "src/m_random.h"
 #include "src/p_player.h"
+#include "src/p_map.h"
+#include "src/p_sight.h"
 #include "src/r_point.h"
 #include "tests/play/bot_harness.h"
 #include "tests/support/log_capture.h"
@@ -373,6 +375,42 @@ TEST_F(BotBuilderTest, TheBuilderNeverDrawsFromThePlaySequenceAndLogsItsChoices)
     EXPECT_NE(text.find("BOT 1: Targeting Agent: "), std::string::npos);
     EXPECT_NE(text.find(": WANT item "), std::string::npos);
     EXPECT_NE(text.find(": Chase "), std::string::npos);
+}
+
+TEST_F(BotBuilderTest, ACoopBotKeepsWithAFriendInViewAndStillFindsTheMonsters)
+{
+    // The players' bodies are the newest things of a level, so the search
+    // meets the friend before any monster.
+    P_DestroyAllPlayers();
+    P_RemoveAllMobjs();
+    krag_test::new_game_s game;
+    game.bots = 1;
+    ASSERT_TRUE(krag_test::StartNewGame("MAP01", game));
+    player_s *friend_player = players[consoleplayer1];
+    p = players[1];
+    bot = static_cast<bot_s *>(p->build_data);
+    mobj_s *mo = p->mo;
+    mobj_s *friend_body = friend_player->mo;
+    ASSERT_TRUE(P_TeleportMove(friend_body, mo->x + 64 * M_Cos(mo->angle - ANG90),
+                               mo->y + 64 * M_Sin(mo->angle - ANG90), mo->z));
+    ASSERT_TRUE(P_CheckSight(mo, friend_body));
+    // One of the map's own monsters, older than the bodies, brought into
+    // view.
+    mobj_s *imp = nullptr;
+    for (mobj_s *m = mobjlisthead; m && !imp; m = m->next)
+        if ((m->extendedflags & EF_MONSTER) && m->health > 0)
+            imp = m;
+    ASSERT_NE(imp, nullptr);
+    ASSERT_TRUE(P_TeleportMove(imp, mo->x + 96 * M_Cos(mo->angle + ANG90),
+                               mo->y + 96 * M_Sin(mo->angle + ANG90), mo->z));
+    ASSERT_TRUE(P_CheckSight(mo, imp));
+
+    EXPECT_FALSE(BOT_LookForEnemies(bot));
+    EXPECT_EQ(mo->supportobj, friend_body);
+    EXPECT_EQ(mo->target, nullptr);
+    EXPECT_TRUE(BOT_LookForEnemies(bot));
+    EXPECT_EQ(mo->target, imp);
+    EXPECT_EQ(mo->supportobj, friend_body);
 }
 
 TEST_F(BotBuilderTest, OutsideALevelTheCommandIsEmpty)
