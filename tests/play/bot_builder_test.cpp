@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "src/m_random.h"
 #include "src/p_player.h"
@@ -155,6 +156,40 @@ TEST_F(BotBuilderTest, TheChosenWeaponIsAskedForByItsKeyAndTheThinkTakesIt)
     p->cmd = cmd;
     P_PlayerThink(p);
     EXPECT_EQ(p->pending_wp, SlotOf("SHOTGUN"));
+}
+
+TEST_F(BotBuilderTest, AKeyThatLandsOnTheOtherWeaponOfItIsPressedAgain)
+{
+    // The shotgun and the super shotgun share key 3, and the key was last
+    // used for the shotgun, so a press brings that back; the bot, wanting
+    // the super shotgun, asks again at its next evaluation.
+    Arm({"PISTOL", "SHOTGUN", "SUPER_SHOTGUN"}, 50);
+    const int wanted = SlotOf("SUPER_SHOTGUN");
+    p->key_choices[3] = SlotOf("SHOTGUN");
+    krag_test::AlignMiscellaneousRandom();
+    std::vector<int> got;
+    for (int round = 0; round < 4 && p->ready_wp != wanted; round++)
+    {
+        bot->new_weapon = -1;
+        BOT_EvaluateWeapons(bot);
+        if (bot->new_weapon < 0)
+            continue;
+        EXPECT_EQ(bot->new_weapon, wanted);
+        ticcmd_t cmd{};
+        BOT_BuildCommand(bot, &cmd);
+        p->cmd = cmd;
+        P_PlayerThink(p);
+        // The weapons change hands before the next evaluation.
+        for (int tic = 0; tic < 40; tic++)
+        {
+            p->cmd = ticcmd_t{};
+            P_PlayerThink(p);
+        }
+        got.push_back(p->ready_wp);
+    }
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], SlotOf("SHOTGUN"));
+    EXPECT_EQ(got[1], wanted);
 }
 
 TEST_F(BotBuilderTest, WhatAPickUpIsWorth)
