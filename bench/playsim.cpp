@@ -4,7 +4,8 @@
 // world hash every 35 tics and the rate in tics per second. The player
 // report prints instead, every 35 tics, the first player's health, armour,
 // weapon in hand with its ammunition, the shots fired and the items picked
-// up, and checks the world after every tic. With --exercise-lines the player
+// up, with a line for each pick-up as it happens, and checks the world after
+// every tic. With --exercise-lines the player
 // acts on every typed line of the level instead, each on the level as it
 // starts (--all: on every level, its lines one after another), one row per
 // line, and the count of lines that acted ends the output.
@@ -40,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "qsl/things.h"
 #include "qsl/weapons.h"
 #include "src/e_player.h"
 #include "src/g_game.h"
@@ -153,13 +155,32 @@ std::vector<krag_test::tic_row_s> ReadScript(const std::string &path)
 class player_report_c
 {
 public:
-    // A shot is a weapon sprite entering a SHOOT state in this tic.
-    void Observe(const player_s *p)
+    // Before a tic: the pick-ups lying in the level.
+    void Survey()
+    {
+        lying.clear();
+        for (mobj_s *mo = mobjlisthead; mo; mo = mo->next)
+            if ((mo->flags & MF_SPECIAL) && !mo->isRemoved())
+                lying.push_back(mo);
+    }
+
+    // After the tic. A shot is a weapon sprite entering a SHOOT state; a
+    // pick-up is an item of the survey that stopped being one while the
+    // player touched it (removed objects are freed only sweeps later, so
+    // the surveyed pointers are still valid here).
+    void Observe(int tic, const player_s *p)
     {
         const pspdef_t &psp = p->psprites[ps_weapon];
         if (psp.state && psp.tics == psp.state->tics &&
             (psp.state->action == A_WeaponShoot || psp.state->action == A_WeaponShootSA))
             shots++;
+        for (const mobj_s *mo : lying)
+        {
+            if (!mo->isRemoved() && (mo->flags & MF_SPECIAL))
+                continue;
+            pickups++;
+            printf("tic %6d picked up %s\n", tic, mo->info->name.c_str());
+        }
     }
 
     void Print(int tic, const player_s *p) const
@@ -175,11 +196,13 @@ public:
                        std::to_string(p->ammo[w->ammo[0]].max);
         }
         printf("tic %6d health %5.1f armour %5.1f weapon %-16s ammo %-9s shots %4d items %3d\n",
-               tic, p->health, p->totalarmour, weapon, ammo.c_str(), shots, p->itemcount);
+               tic, p->health, p->totalarmour, weapon, ammo.c_str(), shots, pickups);
     }
 
 private:
+    std::vector<const mobj_s *> lying;
     int shots = 0;
+    int pickups = 0;
 };
 
 // The damage the player takes: every drop of its health and armour.
@@ -372,6 +395,8 @@ int main(int argc, char **argv)
     std::chrono::steady_clock::duration ticking{};
     for (int tic = 1; tic <= o.tics; tic++)
     {
+        if (o.report_player && reported)
+            report.Survey();
         const auto before = std::chrono::steady_clock::now();
         if (o.bots > 0)
             krag_test::RunGameTic();
@@ -383,7 +408,7 @@ int main(int argc, char **argv)
         if (hashes)
             fprintf(hashes, "%d %016" PRIx64 "\n", tic, krag_test::HashWorld());
         if (o.report_player && reported)
-            report.Observe(reported);
+            report.Observe(tic, reported);
         if (o.check)
         {
             const std::string broken = krag_test::CheckWorld();

@@ -587,6 +587,8 @@ void real_vm_c::GLOB_Module()
 int real_vm_c::EmitCode(int op, int a, int b, int c)
 {
     int handle = AllocOrFail(op_mem, (int)sizeof(statement_t));
+    ONYX_ASSERT(handle == statement_count * (int)sizeof(statement_t));
+    statement_count++;
     statement_t *st = Statement(handle);
     st->op = (int16_t)op;
     st->line = (int16_t)(comp.line - comp.function_line);

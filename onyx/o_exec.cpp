@@ -37,6 +37,7 @@ real_vm_c::real_vm_c() : printer(SilentPrinter)
     ofs = op_mem.alloc((int)sizeof(statement_t));
     ONYX_ASSERT(ofs == 0);
     *Statement(0) = statement_t{OP_RET, 0, 0, 0, 0};
+    statement_count = 1;
 
     ofs = global_mem.alloc(RESERVED_GLOBALS);
     ONYX_ASSERT(ofs == 0);
@@ -293,278 +294,328 @@ void real_vm_c::ParmSlot(int ofs, int count)
         RunError("PR_ExecuteProgram: locals stack overflow\n");
 }
 
+// Number texts of the largest doubles run to some 320 characters, three
+// of them to a vector's text.
+static const int NUMBER_TEXT = 1100;
+
+// A whole number in the 32-bit range as "%1.0f" prints it (negative zero
+// as "-0"), without the cost of the general formatter; returns the end.
+static char *WriteWhole(char *out, double x)
+{
+    int64_t v = (int32_t)x;
+    if (v < 0 || (v == 0 && signbit(x)))
+    {
+        *out++ = '-';
+        v = -v;
+    }
+    char digits[12];
+    int n = 0;
+    do
+    {
+        digits[n++] = (char)('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (n > 0)
+        *out++ = digits[--n];
+    *out = 0;
+    return out;
+}
+
 static void FormatFloat(char *buf, size_t size, double x)
 {
-    snprintf(buf, size, IsWhole(x) ? "%1.0f" : "%8.6f", x);
+    if (IsWhole(x))
+        WriteWhole(buf, x);
+    else
+        snprintf(buf, size, "%8.6f", x);
 }
 
 static void FormatVector(char *buf, size_t size, const double *v)
 {
-    bool whole = IsWhole(v[0]) && IsWhole(v[1]) && IsWhole(v[2]);
-    snprintf(buf, size, whole ? "'%1.0f %1.0f %1.0f'" : "'%6.4f %6.4f %6.4f'", v[0], v[1], v[2]);
+    if (!(IsWhole(v[0]) && IsWhole(v[1]) && IsWhole(v[2])))
+    {
+        snprintf(buf, size, "'%6.4f %6.4f %6.4f'", v[0], v[1], v[2]);
+        return;
+    }
+    char *out = buf;
+    for (int i = 0; i < 3; i++)
+    {
+        *out++ = i == 0 ? '\'' : ' ';
+        out = WriteWhole(out, v[i]);
+    }
+    *out++ = '\'';
+    *out = 0;
 }
 
 void real_vm_c::DoExecute(int func)
 {
     ONYX_ASSERT(func > 0);
+    // A native that runs a function of its own leaves the caller's count
+    // as it was.
+    struct steps_guard_t
+    {
+        int &steps;
+        int saved;
+        ~steps_guard_t() { steps = saved; }
+    } guard{exec.steps_left, exec.steps_left};
     int entry_depth = exec.call_depth;
     EnterFunction(func);
+    exec.steps_left = MAX_STEPS - 1;
+    RunDecoded(entry_depth);
+}
 
-    // Number texts of the largest doubles run to some 320 characters.
-    char number[1100];
-    int steps = 0;
-    // Statements of one block lie one after another: the pointer only needs
-    // the pool's lookup after a jump, a call, a return or a block's end.
-    const statement_t *st = nullptr;
-    int st_handle = -1;
-    double *frame = &exec.stack[exec.stack_depth];
-    auto Operand = [this, &frame](int op) -> double * {
-        if (op < 0)
-            return frame + ~op;
-        return reinterpret_cast<double *>(global_mem.deref(op));
-    };
-    for (;;)
+// Runs up to count statements from exec.s, each counted against the step
+// limit and traced when tracing is on; true when the loop's own frame has
+// returned.
+bool real_vm_c::StepStatements(int count, int entry_depth)
+{
+    for (; count > 0; count--)
     {
         if (exec.tracing)
             ASM_DumpStatement(exec.s);
-        if (++steps >= MAX_STEPS)
+        if (exec.steps_left == 0)
             RunError("runaway loop error");
-        if (exec.s == st_handle + (int)sizeof(statement_t) && (exec.s & (BLOCK_SIZE - 1)) != 0)
-            st++;
-        else
-            st = Statement(exec.s);
-        st_handle = exec.s;
+        exec.steps_left--;
+        const statement_t *st = Statement(exec.s);
         exec.s += (int)sizeof(statement_t);
-
-        switch (st->op)
-        {
-        case OP_NULL:
-            break;
-        case OP_CALL: {
-            double value = *Operand(st->a);
-            if (!(value > 0 && value < (double)functions.size()))
-                RunError("NULL function");
-            int callee = (int)value;
-            if (functions[callee].first_statement < 0)
-                CallNative(callee, st->b);
-            else
-                EnterFunction(callee);
-            frame = &exec.stack[exec.stack_depth];
-            break;
-        }
-        case OP_RET:
-            if (exec.call_depth == 0)
-                RunError("stack underflow");
-            exec.call_depth--;
-            exec.s = exec.call_stack[exec.call_depth].s;
-            exec.func = exec.call_stack[exec.call_depth].func;
-            if (exec.func)
-                exec.stack_depth -= functions[exec.func].locals_end;
-            if (exec.call_depth == entry_depth)
-                return;
-            frame = &exec.stack[exec.stack_depth];
-            break;
-        case OP_PARM_F:
-            ParmSlot(st->b, 1);
-            frame[functions[exec.func].locals_end + st->b] = *Operand(st->a);
-            break;
-        case OP_PARM_V: {
-            ParmSlot(st->b, 3);
-            const double *v = Operand(st->a);
-            double *dest = &frame[functions[exec.func].locals_end + st->b];
-            dest[0] = v[0];
-            dest[1] = v[1];
-            dest[2] = v[2];
-            break;
-        }
-        case OP_IF:
-            if (*Operand(st->a) != 0)
-                exec.s = st->b;
-            break;
-        case OP_IFNOT:
-            if (*Operand(st->a) == 0)
-                exec.s = st->b;
-            break;
-        case OP_GOTO:
-            exec.s = st->b;
-            break;
-        case OP_ERROR:
-            RunError("Assertion failed @ %s:%d\n", StringText(st->a), st->b);
-        case OP_MOVE_F:
-        case OP_MOVE_FNC:
-            *Operand(st->b) = *Operand(st->a);
-            break;
-        case OP_MOVE_V: {
-            const double *a = Operand(st->a);
-            double *b = Operand(st->b);
-            b[0] = a[0];
-            b[1] = a[1];
-            b[2] = a[2];
-            break;
-        }
-        case OP_MOVE_S:
-            StoreString(st->b, *Operand(st->a));
-            break;
-        case OP_NOT_F:
-        case OP_NOT_S:
-        case OP_NOT_FNC:
-            *Operand(st->c) = *Operand(st->a) == 0;
-            break;
-        case OP_NOT_V: {
-            const double *a = Operand(st->a);
-            *Operand(st->c) = a[0] == 0 && a[1] == 0 && a[2] == 0;
-            break;
-        }
-        case OP_INC:
-            *Operand(st->c) = *Operand(st->a) + 1;
-            break;
-        case OP_DEC:
-            *Operand(st->c) = *Operand(st->a) - 1;
-            break;
-        case OP_POWER:
-            *Operand(st->c) = (float)powf((float)*Operand(st->a), (float)*Operand(st->b));
-            break;
-        case OP_MUL_F:
-            *Operand(st->c) = *Operand(st->a) * *Operand(st->b);
-            break;
-        case OP_MUL_V: {
-            const double *a = Operand(st->a), *b = Operand(st->b);
-            *Operand(st->c) = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-            break;
-        }
-        case OP_MUL_FV: {
-            double a = *Operand(st->a);
-            const double *b = Operand(st->b);
-            double *c = Operand(st->c);
-            c[0] = b[0] * a;
-            c[1] = b[1] * a;
-            c[2] = b[2] * a;
-            break;
-        }
-        case OP_MUL_VF: {
-            const double *a = Operand(st->a);
-            double b = *Operand(st->b);
-            double *c = Operand(st->c);
-            c[0] = a[0] * b;
-            c[1] = a[1] * b;
-            c[2] = a[2] * b;
-            break;
-        }
-        case OP_DIV_F: {
-            double b = *Operand(st->b);
-            if (b == 0)
-                RunError("Division by zero");
-            *Operand(st->c) = *Operand(st->a) / b;
-            break;
-        }
-        case OP_DIV_V: {
-            double b = *Operand(st->b);
-            if (b == 0)
-                RunError("Division by zero");
-            const double *a = Operand(st->a);
-            double *c = Operand(st->c);
-            c[0] = a[0] / b;
-            c[1] = a[1] / b;
-            c[2] = a[2] / b;
-            break;
-        }
-        case OP_MOD_F: {
-            double a = *Operand(st->a), b = *Operand(st->b);
-            if (b == 0)
-                RunError("Division by zero");
-            float q = floorf((float)(a / b));
-            *Operand(st->c) = a - b * q;
-            break;
-        }
-        case OP_ADD_F:
-            *Operand(st->c) = *Operand(st->a) + *Operand(st->b);
-            break;
-        case OP_ADD_V: {
-            const double *a = Operand(st->a), *b = Operand(st->b);
-            double *c = Operand(st->c);
-            c[0] = a[0] + b[0];
-            c[1] = a[1] + b[1];
-            c[2] = a[2] + b[2];
-            break;
-        }
-        case OP_ADD_S:
-            StoreString(st->c, STR_Concat(StringText(*Operand(st->a)), StringText(*Operand(st->b))));
-            break;
-        case OP_ADD_SF:
-            FormatFloat(number, sizeof(number), *Operand(st->b));
-            StoreString(st->c, STR_Concat(StringText(*Operand(st->a)), number));
-            break;
-        case OP_ADD_SV:
-            FormatVector(number, sizeof(number), Operand(st->b));
-            StoreString(st->c, STR_Concat(StringText(*Operand(st->a)), number));
-            break;
-        case OP_SUB_F:
-            *Operand(st->c) = *Operand(st->a) - *Operand(st->b);
-            break;
-        case OP_SUB_V: {
-            const double *a = Operand(st->a), *b = Operand(st->b);
-            double *c = Operand(st->c);
-            c[0] = a[0] - b[0];
-            c[1] = a[1] - b[1];
-            c[2] = a[2] - b[2];
-            break;
-        }
-        case OP_EQ_F:
-        case OP_EQ_FNC:
-            *Operand(st->c) = *Operand(st->a) == *Operand(st->b);
-            break;
-        case OP_EQ_V: {
-            const double *a = Operand(st->a), *b = Operand(st->b);
-            *Operand(st->c) = a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
-            break;
-        }
-        case OP_EQ_S: {
-            double a = *Operand(st->a), b = *Operand(st->b);
-            *Operand(st->c) = a == b || strcmp(StringText(a), StringText(b)) == 0;
-            break;
-        }
-        case OP_NE_F:
-        case OP_NE_FNC:
-            *Operand(st->c) = *Operand(st->a) != *Operand(st->b);
-            break;
-        case OP_NE_V: {
-            const double *a = Operand(st->a), *b = Operand(st->b);
-            *Operand(st->c) = a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
-            break;
-        }
-        case OP_NE_S: {
-            double a = *Operand(st->a), b = *Operand(st->b);
-            *Operand(st->c) = a != b && strcmp(StringText(a), StringText(b)) != 0;
-            break;
-        }
-        case OP_LE:
-            *Operand(st->c) = *Operand(st->a) <= *Operand(st->b);
-            break;
-        case OP_GE:
-            *Operand(st->c) = *Operand(st->a) >= *Operand(st->b);
-            break;
-        case OP_LT:
-            *Operand(st->c) = *Operand(st->a) < *Operand(st->b);
-            break;
-        case OP_GT:
-            *Operand(st->c) = *Operand(st->a) > *Operand(st->b);
-            break;
-        case OP_AND:
-            *Operand(st->c) = *Operand(st->a) != 0 && *Operand(st->b) != 0;
-            break;
-        case OP_OR:
-            *Operand(st->c) = *Operand(st->a) != 0 || *Operand(st->b) != 0;
-            break;
-        case OP_BITAND:
-            *Operand(st->c) = ToInt32(*Operand(st->a)) & ToInt32(*Operand(st->b));
-            break;
-        case OP_BITOR:
-            *Operand(st->c) = ToInt32(*Operand(st->a)) | ToInt32(*Operand(st->b));
-            break;
-        default:
-            RunError("Bad opcode %i", st->op);
-        }
+        if (ExecuteStatement(st, entry_depth))
+            return true;
     }
+    return false;
+}
+
+// One statement, exec.s already past it; true when a RET brings the call
+// depth back to entry_depth.
+bool real_vm_c::ExecuteStatement(const statement_t *st, int entry_depth)
+{
+    switch (st->op)
+    {
+    case OP_NULL:
+        break;
+    case OP_CALL: {
+        double value = *Operand(st->a);
+        if (!(value > 0 && value < (double)functions.size()))
+            RunError("NULL function");
+        int callee = (int)value;
+        if (functions[callee].first_statement < 0)
+            CallNative(callee, st->b);
+        else
+            EnterFunction(callee);
+        break;
+    }
+    case OP_RET:
+        if (exec.call_depth == 0)
+            RunError("stack underflow");
+        exec.call_depth--;
+        exec.s = exec.call_stack[exec.call_depth].s;
+        exec.func = exec.call_stack[exec.call_depth].func;
+        if (exec.func)
+            exec.stack_depth -= functions[exec.func].locals_end;
+        return exec.call_depth == entry_depth;
+    case OP_PARM_F:
+        ParmSlot(st->b, 1);
+        exec.stack[exec.stack_depth + functions[exec.func].locals_end + st->b] = *Operand(st->a);
+        break;
+    case OP_PARM_V: {
+        ParmSlot(st->b, 3);
+        const double *v = Operand(st->a);
+        double *dest = &exec.stack[exec.stack_depth + functions[exec.func].locals_end + st->b];
+        dest[0] = v[0];
+        dest[1] = v[1];
+        dest[2] = v[2];
+        break;
+    }
+    case OP_IF:
+        if (*Operand(st->a) != 0)
+            exec.s = st->b;
+        break;
+    case OP_IFNOT:
+        if (*Operand(st->a) == 0)
+            exec.s = st->b;
+        break;
+    case OP_GOTO:
+        exec.s = st->b;
+        break;
+    case OP_ERROR:
+        RunError("Assertion failed @ %s:%d\n", StringText(st->a), st->b);
+    case OP_MOVE_F:
+    case OP_MOVE_FNC:
+        *Operand(st->b) = *Operand(st->a);
+        break;
+    case OP_MOVE_V: {
+        const double *a = Operand(st->a);
+        double *b = Operand(st->b);
+        b[0] = a[0];
+        b[1] = a[1];
+        b[2] = a[2];
+        break;
+    }
+    case OP_MOVE_S:
+        StoreString(st->b, *Operand(st->a));
+        break;
+    case OP_NOT_F:
+    case OP_NOT_S:
+    case OP_NOT_FNC:
+        *Operand(st->c) = *Operand(st->a) == 0;
+        break;
+    case OP_NOT_V: {
+        const double *a = Operand(st->a);
+        *Operand(st->c) = a[0] == 0 && a[1] == 0 && a[2] == 0;
+        break;
+    }
+    case OP_INC:
+        *Operand(st->c) = *Operand(st->a) + 1;
+        break;
+    case OP_DEC:
+        *Operand(st->c) = *Operand(st->a) - 1;
+        break;
+    case OP_POWER:
+        *Operand(st->c) = (float)powf((float)*Operand(st->a), (float)*Operand(st->b));
+        break;
+    case OP_MUL_F:
+        *Operand(st->c) = *Operand(st->a) * *Operand(st->b);
+        break;
+    case OP_MUL_V: {
+        const double *a = Operand(st->a), *b = Operand(st->b);
+        *Operand(st->c) = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+        break;
+    }
+    case OP_MUL_FV: {
+        double a = *Operand(st->a);
+        const double *b = Operand(st->b);
+        double *c = Operand(st->c);
+        c[0] = b[0] * a;
+        c[1] = b[1] * a;
+        c[2] = b[2] * a;
+        break;
+    }
+    case OP_MUL_VF: {
+        const double *a = Operand(st->a);
+        double b = *Operand(st->b);
+        double *c = Operand(st->c);
+        c[0] = a[0] * b;
+        c[1] = a[1] * b;
+        c[2] = a[2] * b;
+        break;
+    }
+    case OP_DIV_F: {
+        double b = *Operand(st->b);
+        if (b == 0)
+            RunError("Division by zero");
+        *Operand(st->c) = *Operand(st->a) / b;
+        break;
+    }
+    case OP_DIV_V: {
+        double b = *Operand(st->b);
+        if (b == 0)
+            RunError("Division by zero");
+        const double *a = Operand(st->a);
+        double *c = Operand(st->c);
+        c[0] = a[0] / b;
+        c[1] = a[1] / b;
+        c[2] = a[2] / b;
+        break;
+    }
+    case OP_MOD_F: {
+        double a = *Operand(st->a), b = *Operand(st->b);
+        if (b == 0)
+            RunError("Division by zero");
+        float q = floorf((float)(a / b));
+        *Operand(st->c) = a - b * q;
+        break;
+    }
+    case OP_ADD_F:
+        *Operand(st->c) = *Operand(st->a) + *Operand(st->b);
+        break;
+    case OP_ADD_V: {
+        const double *a = Operand(st->a), *b = Operand(st->b);
+        double *c = Operand(st->c);
+        c[0] = a[0] + b[0];
+        c[1] = a[1] + b[1];
+        c[2] = a[2] + b[2];
+        break;
+    }
+    case OP_ADD_S:
+        StoreString(st->c, STR_Concat(StringText(*Operand(st->a)), StringText(*Operand(st->b))));
+        break;
+    case OP_ADD_SF: {
+        char number[NUMBER_TEXT];
+        FormatFloat(number, sizeof(number), *Operand(st->b));
+        StoreString(st->c, STR_Concat(StringText(*Operand(st->a)), number));
+        break;
+    }
+    case OP_ADD_SV: {
+        char number[NUMBER_TEXT];
+        FormatVector(number, sizeof(number), Operand(st->b));
+        StoreString(st->c, STR_Concat(StringText(*Operand(st->a)), number));
+        break;
+    }
+    case OP_SUB_F:
+        *Operand(st->c) = *Operand(st->a) - *Operand(st->b);
+        break;
+    case OP_SUB_V: {
+        const double *a = Operand(st->a), *b = Operand(st->b);
+        double *c = Operand(st->c);
+        c[0] = a[0] - b[0];
+        c[1] = a[1] - b[1];
+        c[2] = a[2] - b[2];
+        break;
+    }
+    case OP_EQ_F:
+    case OP_EQ_FNC:
+        *Operand(st->c) = *Operand(st->a) == *Operand(st->b);
+        break;
+    case OP_EQ_V: {
+        const double *a = Operand(st->a), *b = Operand(st->b);
+        *Operand(st->c) = a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+        break;
+    }
+    case OP_EQ_S: {
+        double a = *Operand(st->a), b = *Operand(st->b);
+        *Operand(st->c) = a == b || strcmp(StringText(a), StringText(b)) == 0;
+        break;
+    }
+    case OP_NE_F:
+    case OP_NE_FNC:
+        *Operand(st->c) = *Operand(st->a) != *Operand(st->b);
+        break;
+    case OP_NE_V: {
+        const double *a = Operand(st->a), *b = Operand(st->b);
+        *Operand(st->c) = a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+        break;
+    }
+    case OP_NE_S: {
+        double a = *Operand(st->a), b = *Operand(st->b);
+        *Operand(st->c) = a != b && strcmp(StringText(a), StringText(b)) != 0;
+        break;
+    }
+    case OP_LE:
+        *Operand(st->c) = *Operand(st->a) <= *Operand(st->b);
+        break;
+    case OP_GE:
+        *Operand(st->c) = *Operand(st->a) >= *Operand(st->b);
+        break;
+    case OP_LT:
+        *Operand(st->c) = *Operand(st->a) < *Operand(st->b);
+        break;
+    case OP_GT:
+        *Operand(st->c) = *Operand(st->a) > *Operand(st->b);
+        break;
+    case OP_AND:
+        *Operand(st->c) = *Operand(st->a) != 0 && *Operand(st->b) != 0;
+        break;
+    case OP_OR:
+        *Operand(st->c) = *Operand(st->a) != 0 || *Operand(st->b) != 0;
+        break;
+    case OP_BITAND:
+        *Operand(st->c) = ToInt32(*Operand(st->a)) & ToInt32(*Operand(st->b));
+        break;
+    case OP_BITOR:
+        *Operand(st->c) = ToInt32(*Operand(st->a)) | ToInt32(*Operand(st->b));
+        break;
+    default:
+        RunError("Bad opcode %i", st->op);
+    }
+    return false;
 }
 
 // ---- natives' access ----

@@ -3,6 +3,7 @@
 #ifndef ONYX_O_VM_H
 #define ONYX_O_VM_H
 
+#include "onyx/o_fast.h"
 #include "onyx/o_memory.h"
 #include "onyx/onyx.h"
 
@@ -203,6 +204,8 @@ class execution_c
     int stack_depth = 0;
     call_record_t call_stack[MAX_CALL_DEPTH + 2];
     int call_depth = 0;
+    // Statements the running loop may still run before "runaway loop error".
+    int steps_left = 0;
 };
 
 class real_vm_c : public vm_c
@@ -313,8 +316,11 @@ class real_vm_c : public vm_c
     int InternaliseString(const char *text);
     void StoreGlobalLiteral(def_s *def);
 
-    // Interpreter (o_exec.cpp).
+    // Interpreter (o_exec.cpp): one statement at a time, the meaning of
+    // every opcode.
     void DoExecute(int func);
+    bool StepStatements(int count, int entry_depth);
+    bool ExecuteStatement(const statement_t *st, int entry_depth);
     void EnterFunction(int func);
     void CallNative(int fnum, int argc);
     [[noreturn]] void RunError(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -332,12 +338,24 @@ class real_vm_c : public vm_c
     void StoreString(int dest, double value);
     void ParmSlot(int ofs, int count);
 
+    // Decoded code and the loop that runs it (o_fast.cpp).
+    void DecodeNewCode();
+    fast_op_t DecodeStatement(int index);
+    bool DecodeOperand(int op, intptr_t &out, int &kind);
+    void RunDecoded(int entry_depth);
+
     printer_t printer;
 
     bmaster_c op_mem;
     bmaster_c global_mem;
     bmaster_c string_mem;
     bmaster_c temp_strings;
+
+    // Statements emitted so far: their handles are 0, 16, 32, ... with no
+    // gap, since every block of op_mem holds exactly 256 of them.
+    int statement_count = 0;
+    std::vector<fast_op_t> decoded;
+    std::vector<fast_func_t> fast_funcs;
 
     std::vector<function_t> functions;
     std::vector<reg_native_func_t> native_funcs;

@@ -66,7 +66,8 @@ inline void MountGame(const std::string &iwad, const std::vector<std::string> &p
 }
 
 // Definitions the test maps use beside the shipped ones: plain thing types
-// for the spawning rules, a hub sector and line types of their own.
+// for the spawning rules, a hub sector, a swimmable sector type, and line
+// types of their own (a thin and a liquid extra floor, sliders, a ladder).
 const char *const test_things =
     "<THINGS>\n"
     "[TEST_PLAIN:9001]\nRADIUS=16;\nHEIGHT=16;\nSTATES(IDLE)=NULL:A:-1:NORMAL:NOTHING;\n"
@@ -80,10 +81,12 @@ const char *const test_things =
     "STATES(IDLE)=NULL:A:-1:NORMAL:NOTHING;\n"
     "[TEST_TICKING:9006]\nRADIUS=16;\nHEIGHT=16;\n"
     "STATES(IDLE)=NULL:A:10:NORMAL:NOTHING;\n";
-const char *const test_sectors = "<SECTORS>\n[77]\nHUB=TRUE;\n[4460]\nGRAVITY=4;\n";
+const char *const test_sectors =
+    "<SECTORS>\n[77]\nHUB=TRUE;\n[4460]\nGRAVITY=4;\n[4461]\nSPECIAL=SWIM;\nGRAVITY=1;\n";
 const char *const test_lines =
     "<LINES>\n[1012]\nTYPE=WALK;\n[400]\nTYPE=WALK;\nEXTRAFLOOR_TYPE=THIN;\n"
-    "[401]\nTYPE=MANUAL;\nSLIDER.TYPE=LEFT;\n[402]\nTYPE=PUSH;\nSLIDER.TYPE=LEFT;\n";
+    "[401]\nTYPE=MANUAL;\nSLIDER.TYPE=LEFT;\n[402]\nTYPE=PUSH;\nSLIDER.TYPE=LEFT;\n"
+    "[403]\nLADDER.HEIGHT=128;\n[404]\nTYPE=WALK;\nEXTRAFLOOR_TYPE=THICK,LIQUID;\n";
 
 // A PWAD of the maps (each after its marker) and the test definitions.
 inline std::string WriteTestWad(const krag_test::temp_dir_c &dir, const std::string &file,

@@ -1,7 +1,8 @@
 // Weapons in a player's hands on Freedoom's MAP01: shots by state tics
 // with their ammunition, release and both-button rules, running dry,
-// weapon keys and next/previous; clip rules on weapons made from
-// Freedoom's; the inventory's slots and upgrades; the benefit pass.
+// weapon keys and next/previous; clip rules and the rest that Freedoom's
+// weapons lack on fixture weapons the test writes as definitions; the
+// inventory's slots and upgrades; the benefit pass.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,37 +21,90 @@
 #include "src/p_inventory.h"
 #include "src/p_weapon.h"
 #include "tests/play/player_harness.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wad_writer.h"
 
 using namespace player_test;
 
 namespace
 {
 
+// A pistol-like weapon: its fields and the states beyond the usual four.
+std::string TestWeapon(const char *name, const char *fields, const char *attack,
+                       const char *states = "")
+{
+    return std::string("[") + name + "]\n" +
+           "AMMOTYPE=BULLETS;\nAMMOPERSHOT=1;\nAUTOMATIC=TRUE;\nBINDKEY=9;\nPRIORITY=1;\n"
+           "ATTACK=PLAYER_PISTOL;\n" + fields +
+           "STATES(UP)=PISG:A:1:NORMAL:RAISE;\nSTATES(DOWN)=PISG:A:1:NORMAL:LOWER;\n"
+           "STATES(READY)=PISG:A:1:NORMAL:READY;\nSTATES(ATTACK)=" + attack + ";\n" + states;
+}
+
+const char *const shoot_cycle =
+    "PISG:A:4:NORMAL:NOTHING,PISG:B:6:NORMAL:SHOOT,PISG:C:4:NORMAL:NOTHING,"
+    "PISG:B:5:NORMAL:REFIRE,#READY";
+// Reloading and discarding go straight back to READY, so the clip moves
+// on the tic the weapon enters them.
+const char *const quick_clip_states =
+    "STATES(RELOAD)=PISG:A:1:NORMAL:READY;\nSTATES(DISCARD)=PISG:A:1:NORMAL:READY;\n";
+
+// The fixture weapons, written as a definition lump in a PWAD mounted with
+// Freedoom for the whole test program.
+std::string FixtureWeapons()
+{
+    return std::string("<WEAPONS>\n") +
+           TestWeapon("TEST_SEMI", "AUTOMATIC=FALSE;\n", shoot_cycle) +
+           TestWeapon("TEST_KEY12", "BINDKEY=12;\n", shoot_cycle) +
+           TestWeapon("TEST_FRESH", "CLIPSIZE=5;\nSPECIAL=FRESH,SWITCH;\n", shoot_cycle,
+                      quick_clip_states) +
+           TestWeapon("TEST_MANUAL", "CLIPSIZE=5;\nSPECIAL=MANUAL,PARTIAL;\n", shoot_cycle,
+                      quick_clip_states) +
+           TestWeapon("TEST_PARTIAL0", "CLIPSIZE=5;\nAMMOPERSHOT=0;\nSPECIAL=PARTIAL,TRIGGER,MANUAL;\n",
+                      shoot_cycle, quick_clip_states) +
+           // The secondary shoots from the primary's stock; only a shared
+           // clip kicks.
+           TestWeapon("TEST_SECONDARY",
+                      "KICK=2;\nCLIPSIZE=5;\nSEC_AMMOTYPE=NOAMMO;\nSEC_ATTACK=PLAYER_PISTOL;\n",
+                      shoot_cycle, "STATES(SECATTACK)=PISG:B:6:NORMAL:SEC_SHOOT,#READY;\n") +
+           TestWeapon("TEST_SHARED",
+                      "KICK=2;\nCLIPSIZE=5;\nSHARED_CLIP=TRUE;\nSEC_AMMOTYPE=NOAMMO;\n"
+                      "SEC_ATTACK=PLAYER_PISTOL;\n",
+                      shoot_cycle, "STATES(SECATTACK)=PISG:B:6:NORMAL:SEC_SHOOT,#READY;\n") +
+           // Released at its NOFIRE_RETURN, the sequence resumes there.
+           TestWeapon("TEST_RETURN", "",
+                      "PISG:B:3:NORMAL:SHOOT,PISG:C:3:NORMAL:NOFIRE_RETURN,"
+                      "PISG:B:3:NORMAL:SHOOT,PISG:C:3:NORMAL:REFIRE,#READY") +
+           TestWeapon("TEST_ANIMATED", "SPECIAL=ANIMATED;\n", shoot_cycle) +
+           TestWeapon("TEST_ZOOM", "ZOOM_FOV=10;\n", shoot_cycle) +
+           TestWeapon("TEST_LIGHT", "", shoot_cycle,
+                      "STATES(FLASH)=PISF:A:7:BRIGHT:DLIGHT_SET(77),#REMOVE;\n") +
+           TestWeapon("TEST_SAW_CLIP", "AMMOTYPE=NOAMMO;\nCLIPSIZE=7;\n", shoot_cycle) +
+           TestWeapon("TEST_BASE", "", shoot_cycle) +
+           TestWeapon("TEST_UPGRADE", "UPGRADES=TEST_BASE;\n", shoot_cycle);
+}
+
 class WeaponTest : public freedoom_player_c
 {
 protected:
-    void TearDown() override
+    void SetUp() override
     {
-        for (auto &saved : saved_defs)
-            saved.first->CopyDetail(*saved.second);
-        saved_defs.clear();
-        freedoom_player_c::TearDown();
+        if (krag_test::HaveIwad(krag_test::FREEDOOM2_WAD))
+        {
+            static krag_test::temp_dir_c dir;
+            static const std::string wad = dir.File("weapons.wad");
+            static const bool written =
+                krag_test::wad_writer_c().Add("QSLWEAP", FixtureWeapons()).WriteTo(wad);
+            ASSERT_TRUE(written);
+            ASSERT_TRUE(krag_test::LoadWorld(krag_test::FREEDOOM2_WAD,
+                                             krag_test::SharedCacheDir(), {wad}));
+        }
+        freedoom_player_c::SetUp();
     }
 
     weapondef_c *Def(const char *name)
     {
         weapondef_c *w = weapondefs.Lookup(name);
         EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-
-    // A definition the test changes, restored afterwards.
-    weapondef_c *Changed(const char *name)
-    {
-        weapondef_c *w = Def(name);
-        auto copy = std::make_unique<weapondef_c>(name);
-        copy->CopyDetail(*w);
-        saved_defs.emplace_back(w, std::move(copy));
         return w;
     }
 
@@ -74,8 +128,6 @@ protected:
     {
         Run(1, Cmd(0, 0, 0, BUTTON_WEAPON | (key << BUTTON_WEAPON_SHIFT)));
     }
-
-    std::vector<std::pair<weapondef_c *, std::unique_ptr<weapondef_c>>> saved_defs;
 };
 
 // The tics of one firing cycle of a weapon held on attack, from its
@@ -157,9 +209,8 @@ TEST_F(WeaponTest, EachWeaponShootsByItsStateTicsAndAmmunition)
 
 TEST_F(WeaponTest, ANonAutomaticWeaponNeedsAReleaseAndBothButtonsFireNothing)
 {
-    const int pistol = SlotOf("PISTOL");
-    Changed("PISTOL")->autofire[0] = false;
-    Hold(pistol);
+    const int semi = Give("TEST_SEMI");
+    Hold(semi);
     int &bullets = p->ammo[AM_Bullet].num;
 
     const int before = bullets;
@@ -255,100 +306,119 @@ TEST_F(WeaponTest, NextAndPreviousSkipEmptyWeaponsAndWrap)
 
 TEST_F(WeaponTest, KeysAboveNineAreNoKeys)
 {
-    weapondef_c *w = Changed("SHOTGUN");
-    w->bind_key = 12;
-    const int slot = Give("SHOTGUN");
-    p->ammo[AM_Shell].num = 10;
-    std::vector<int> before(std::begin(p->key_choices), std::end(p->key_choices));
+    const std::vector<int> before(std::begin(p->key_choices), std::end(p->key_choices));
+    const std::vector<int> before_avail(std::begin(p->avail_weapons), std::end(p->avail_weapons));
+    const int slot = Give("TEST_KEY12");
     Hold(slot);
     for (int k = 0; k < NUMWEAPONKEYS; k++)
-        if (k != 2)
-            EXPECT_EQ(p->key_choices[k], before[k]) << k;
-    EXPECT_EQ(p->avail_weapons[3], 0);
+        EXPECT_EQ(p->key_choices[k], before[k]) << k;
+    for (int k = 0; k < NUMWEAPONKEYS; k++)
+        EXPECT_EQ(p->avail_weapons[k], before_avail[k]) << k;
 }
 
 TEST_F(WeaponTest, FreshClipsReloadAtReadyAndManualReloadDiscardsAUsableClip)
 {
-    weapondef_c *w = Changed("PISTOL");
-    w->clip_size[0] = 5;
-    w->specials[0] = WPSP_Fresh | WPSP_SwitchAway;
-    w->reload_state[0] = w->ready_state;
-    const int pistol = SlotOf("PISTOL");
-    p->weapons[pistol].clip_size = 5;
-    Hold(pistol);
-
+    // A new weapon's clip is empty; FRESH fills it at READY.
     int &bullets = p->ammo[AM_Bullet].num;
+    const int start = bullets;
+    const int fresh = Give("TEST_FRESH");
+    EXPECT_EQ(p->weapons[fresh].clip_size, 0);
+    Hold(fresh);
+    EXPECT_EQ(p->weapons[fresh].clip_size, 5);
+    EXPECT_EQ(bullets, start - 5);
+
     const int reserve = bullets;
-    while (p->weapons[pistol].clip_size > 0)
+    while (p->weapons[fresh].clip_size > 0)
         Run(1, Cmd(0, 0, 0, BUTTON_FIRE));
     EXPECT_EQ(bullets, reserve);
     Run(20, Cmd());
-    EXPECT_EQ(p->weapons[pistol].clip_size, 5);
+    EXPECT_EQ(p->weapons[fresh].clip_size, 5);
     EXPECT_EQ(bullets, reserve - 5);
 
     // MANUAL with DISCARD: a clip that can still fire is thrown away, an
     // empty one reloads.
-    w->specials[0] = WPSP_Manual | WPSP_Partial;
-    w->discard_state[0] = w->ready_state;
+    const int manual = Give("TEST_MANUAL");
+    Hold(manual);
+    EXPECT_EQ(p->weapons[manual].clip_size, 0);
+    Run(1, Cmd(0, 0, 0, 0, XBUTTON_RELOAD));
+    Run(5, Cmd());
+    ASSERT_EQ(p->weapons[manual].clip_size, 5);
+    const int stock = bullets;
     Run(1, Cmd(0, 0, 0, BUTTON_FIRE));
     Run(30, Cmd());
-    ASSERT_EQ(p->weapons[pistol].clip_size, 4);
+    ASSERT_EQ(p->weapons[manual].clip_size, 4);
     Run(1, Cmd(0, 0, 0, 0, XBUTTON_RELOAD));
-    EXPECT_EQ(p->weapons[pistol].clip_size, 0);
-    EXPECT_EQ(bullets, reserve - 5);
+    EXPECT_EQ(p->weapons[manual].clip_size, 0);
+    EXPECT_EQ(bullets, stock);
     Run(2, Cmd(0, 0, 0, 0, XBUTTON_RELOAD));
-    EXPECT_EQ(p->weapons[pistol].clip_size, 5);
-    EXPECT_EQ(bullets, reserve - 10);
+    EXPECT_EQ(p->weapons[manual].clip_size, 5);
+    EXPECT_EQ(bullets, stock - 5);
 }
 
+// Definitions cannot write this weapon: the reader drops the ammunition
+// type of a weapon that takes nothing a shot. A weapon changed after
+// reading (as a patch or a script could) still reaches it, so the fixture's
+// type is set here for the one test and put back.
 TEST_F(WeaponTest, APartialClipOfNothingPerShotStartsNoReload)
 {
-    weapondef_c *w = Changed("PISTOL");
-    w->clip_size[0] = 5;
-    w->ammopershot[0] = 0;
-    w->specials[0] = WPSP_Partial | WPSP_Trigger | WPSP_Manual;
-    w->reload_state[0] = w->ready_state;
-    const int pistol = SlotOf("PISTOL");
+    weapondef_c *w = Def("TEST_PARTIAL0");
+    ASSERT_EQ(w->ammo[0], AM_DontCare);
+    w->ammo[0] = AM_Bullet;
+    const int slot = Give("TEST_PARTIAL0");
     p->ammo[AM_Bullet].num = 0;
-    EXPECT_FALSE(P_WeaponCanRefill(p, pistol, 0));
-    Hold(pistol);
+    EXPECT_FALSE(P_WeaponCanRefill(p, slot, 0));
+    Hold(slot);
     // The reload key finds nothing to move: no reload of nothing runs.
     Run(5, Cmd(0, 0, 0, 0, XBUTTON_RELOAD));
     EXPECT_EQ(p->ammo[AM_Bullet].num, 0);
-    EXPECT_EQ(p->weapons[pistol].clip_size, 0);
+    EXPECT_EQ(p->weapons[slot].clip_size, 0);
+    w->ammo[0] = AM_DontCare;
 }
 
 TEST_F(WeaponTest, TheSecondaryAttackKicksOnlyOnASharedClip)
 {
-    weapondef_c *w = Changed("PISTOL");
     level_flags.weaponkick = true;
-    w->kick = 2.0f;
-    w->attack_state[1] = w->attack_state[0];
-    w->attack[1] = w->attack[0];
-    w->ammo[1] = AM_DontCare;
-    const int pistol = SlotOf("PISTOL");
-    Hold(pistol);
+    for (const char *name : {"TEST_SECONDARY", "TEST_SHARED"})
+    {
+        SCOPED_TRACE(name);
+        const int slot = Give(name);
+        p->weapons[slot].clip_size = 5;
+        Hold(slot);
+        // READY's change lands at the next tic, where SEC_SHOOT kicks (the
+        // kick then starts to wear off within the tic).
+        p->kick_offset = 0;
+        Run(2, Cmd(0, 0, 0, 0, XBUTTON_ALT_ATTACK));
+        ASSERT_EQ(p->psprites[ps_weapon].state, &states[Def(name)->attack_state[1]]);
+        if (Def(name)->shared_clip)
+            EXPECT_GT(p->kick_offset, 0);
+        else
+            EXPECT_FLOAT_EQ(p->kick_offset, 0);
+        Run(30, Cmd());
+    }
+}
 
-    // The secondary goes through the primary's SHOOT here, so drive the
-    // action directly as a SEC_SHOOT state would.
-    p->kick_offset = 0;
-    A_WeaponShootSA(p->mo);
-    EXPECT_FLOAT_EQ(p->kick_offset, 0);
-    w->shared_clip = true;
-    A_WeaponShootSA(p->mo);
-    EXPECT_FLOAT_EQ(p->kick_offset, 2.0f);
+TEST_F(WeaponTest, ReleasedAtNoFireReturnTheAttackResumesThere)
+{
+    const int slot = Give("TEST_RETURN");
+    Hold(slot);
+    const int first = Def("TEST_RETURN")->attack_state[0];
+    // Held through the first shot, released at the NOFIRE_RETURN state.
+    Run(4, Cmd(0, 0, 0, BUTTON_FIRE));
+    Run(10, Cmd());
+    ASSERT_EQ(p->remember_atk[0], first + 2);
+    // The next press starts at the second shot, not the first (READY's
+    // change lands at the next tic).
+    Run(2, Cmd(0, 0, 0, BUTTON_FIRE));
+    EXPECT_EQ(p->psprites[ps_weapon].state, &states[first + 2]);
 }
 
 TEST_F(WeaponTest, AnAnimatedWeaponIsUpAndDownAtOnce)
 {
-    weapondef_c *w = Changed("SHOTGUN");
-    w->specials[0] |= WPSP_Animated;
-    const int shotgun = Give("SHOTGUN");
-    p->ammo[AM_Shell].num = 10;
-    p->pending_wp = shotgun;
-    // The pistol lowers by 6 a tic; then the shotgun is up at once.
+    const int animated = Give("TEST_ANIMATED");
+    p->pending_wp = animated;
+    // The pistol lowers by 6 a tic; then the animated weapon is up at once.
     int tics = 0;
-    while (p->ready_wp != shotgun && tics < 40)
+    while (p->ready_wp != animated && tics < 40)
     {
         Run(1, Cmd());
         tics++;
@@ -374,27 +444,19 @@ TEST_F(WeaponTest, ZoomTakesTheWeaponsFieldOrTheDefault)
     Run(1, Cmd(0, 0, 0, 0, XBUTTON_ZOOM));
     EXPECT_EQ(p->zoom_fov, 0);
 
-    weapondef_c *w = Changed("PISTOL");
-    w->zoom_fov = ANG90 / 9;  // 10 degrees
+    // A field of its own zooms even where the level limits zooming.
+    Hold(Give("TEST_ZOOM"));
     Run(1, Cmd(0, 0, 0, 0, XBUTTON_ZOOM));
     EXPECT_EQ(p->zoom_fov, 10);
 }
 
 TEST_F(WeaponTest, ALightActionInAWeaponStateTakesThatStatesArgument)
 {
-    const int pistol = SlotOf("PISTOL");
-    Hold(pistol);
-    state_s &flash = states[p->weapons[pistol].info->flash_state[0]];
-    const state_s saved = flash;
-    static int radius = 77;
-    flash.action = P_ActDLightSet;
-    flash.action_arg = &radius;
-
+    Hold(Give("TEST_LIGHT"));
     // The body's own state has no argument; the flash state's is used.
     Run(8, Cmd(0, 0, 0, BUTTON_FIRE));
     EXPECT_FLOAT_EQ(p->mo->dlight.qty, 77);
     EXPECT_FLOAT_EQ(p->mo->dlight.target, 77);
-    flash = saved;
 }
 
 //
@@ -403,26 +465,24 @@ TEST_F(WeaponTest, ALightActionInAWeaponStateTakesThatStatesArgument)
 
 TEST_F(WeaponTest, UpgradesTakeOverTheirBasesKeyChoices)
 {
-    weapondef_c *ssg = Changed("SUPER_SHOTGUN");
-    ssg->upgrade_weap = Def("SHOTGUN");
-    const int shotgun = Give("SHOTGUN");
-    p->ammo[AM_Shell].num = 10;
-    Hold(shotgun);
-    ASSERT_EQ(p->key_choices[3], shotgun);
+    const int base = Give("TEST_BASE");
+    Hold(base);
+    ASSERT_EQ(p->key_choices[9], base);
 
-    const int up = Give("SUPER_SHOTGUN");
-    EXPECT_FALSE(p->weapons[shotgun].owned);
-    EXPECT_EQ(p->weapons[shotgun].flags, PLWEP_Removing);
-    EXPECT_EQ(p->key_choices[3], up);
+    // The base is in hand: the upgrade becomes the pending weapon.
+    const int up = Give("TEST_UPGRADE");
+    EXPECT_FALSE(p->weapons[base].owned);
+    EXPECT_EQ(p->weapons[base].flags, PLWEP_Removing);
+    EXPECT_EQ(p->key_choices[9], up);
     EXPECT_EQ(p->pending_wp, up);
 
     // The base cannot be given while its upgrade is owned.
     int slot;
-    EXPECT_FALSE(P_AddWeapon(p, Def("SHOTGUN"), &slot));
+    EXPECT_FALSE(P_AddWeapon(p, Def("TEST_BASE"), &slot));
     Run(60, Cmd());
     EXPECT_EQ(p->ready_wp, up);
-    EXPECT_EQ(p->weapons[shotgun].info, nullptr);
-    EXPECT_EQ(p->weapons[shotgun].flags, 0);
+    EXPECT_EQ(p->weapons[base].info, nullptr);
+    EXPECT_EQ(p->weapons[base].flags, 0);
 }
 
 TEST_F(WeaponTest, RemovingTheWeaponInHandLowersItBeforeItsSlotIsReused)
@@ -462,9 +522,7 @@ TEST_F(WeaponTest, AFullInventoryTakesNoMoreAndClipsWithoutAmmunitionStartFull)
 
     P_DestroyAllPlayers();
     StartMap("MAP01");
-    weapondef_c *w = Changed("CHAINSAW");
-    w->clip_size[0] = 7;
-    const int saw = Give("CHAINSAW");
+    const int saw = Give("TEST_SAW_CLIP");
     EXPECT_EQ(p->weapons[saw].clip_size, 7);
     P_DestroyAllPlayers();
 }

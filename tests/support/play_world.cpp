@@ -29,7 +29,8 @@ namespace krag_test
 
 bool HaveIwad(const char *path) { return plib::FS_Access(path, plib::FS_OPEN_READ); }
 
-bool LoadWorld(const std::string &iwad, const std::string &cache)
+bool LoadWorld(const std::string &iwad, const std::string &cache,
+               const std::vector<std::string> &pwads)
 {
     static std::string loaded;
     if (!loaded.empty())
@@ -41,6 +42,8 @@ bool LoadWorld(const std::string &iwad, const std::string &cache)
     plib::FS_MakeDir(cache.c_str());
     W_AddRawFilename(iwad.c_str(), FILEKIND_IWAD);
     W_AddRawFilename((game_dir + "/KRAG2.wad").c_str(), FILEKIND_KRAG);
+    for (const std::string &pwad : pwads)
+        W_AddRawFilename(pwad.c_str(), FILEKIND_PWAD);
     {
         // Test programs run in parallel and share the cache: the first to
         // mount builds the GL nodes and converts the patches, the others

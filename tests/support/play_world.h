@@ -19,8 +19,10 @@ bool HaveIwad(const char *path);
 // GWA and converted patches go to `cache`, which may be shared by several
 // processes: a complete GWA found there is reused. False when the process
 // already holds another IWAD's world: each ctest case runs in a process of
-// its own, a program run by hand may not.
-bool LoadWorld(const std::string &iwad, const std::string &cache);
+// its own, a program run by hand may not. The PWADs, when given, are mounted
+// after the engine's own WAD, as `-file` does.
+bool LoadWorld(const std::string &iwad, const std::string &cache,
+               const std::vector<std::string> &pwads = {});
 
 // The maps of the mounted IWAD, in lump order.
 std::vector<std::string> MapNames();

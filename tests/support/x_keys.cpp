@@ -19,6 +19,8 @@ static KeySym SymFor(char c)
     {
     case '\n':
         return XK_Return;
+    case '\t':
+        return XK_Tab;
     case '`':
         return XK_grave;
     case ' ':
