@@ -12,6 +12,7 @@
 #include "qsl/fields.h"
 #include "src/am_map.h"
 #include "src/e_input.h"
+#include "src/f_finale.h"
 #include "src/p_setup.h"
 #include "src/sv_main.h"
 #include "src/wi_stuff.h"
@@ -84,6 +85,21 @@ TEST_P(MapLookupTest, ByNameOrNumberInAnyCase)
 
 INSTANTIATE_TEST_SUITE_P(Iwads, MapLookupTest,
                          ::testing::Values(krag_test::FREEDOOM1, krag_test::FREEDOOM2));
+
+// Runs the intermission or a finale on, the first player pressing fire on
+// every other tic, until the game leaves it or an action is due.
+static void PressThrough(int state)
+{
+    for (int i = 0; i < 10000 && gamestate == state && gameaction == GA_NONE; i++)
+    {
+        if (players[0])
+            players[0]->cmd.button_bits = (i & 1) ? BUTTON_FIRE : 0;
+        if (state == GS_INTERMISSION)
+            WI_Ticker();
+        else
+            F_Ticker();
+    }
+}
 
 TEST_F(GameFlowTest, HubExitsByNumberFollowTheLevelNaming)
 {
@@ -274,7 +290,7 @@ TEST_F(GameFlowTest, NewGameLoadsAtOnceOrAfterItsPreLevelFinale)
     EXPECT_EQ(players[0]->mo, nullptr);
 
     // The finale's end loads the level.
-    G_Ticker();
+    PressThrough(GS_FINALE);
     EXPECT_EQ(gameaction, GA_LOAD_LEVEL);
     G_BigStuff();
     EXPECT_EQ(gamestate, GS_PLAYING);
@@ -390,14 +406,14 @@ TEST_F(GameFlowTest, TheIntermissionAndFinalesLeadOnToTheNextLevel)
     ASSERT_EQ(gamestate, GS_INTERMISSION);
 
     // Intermission, end finale, next map, pre-level finale, level.
-    G_Ticker();
+    PressThrough(GS_INTERMISSION);
     EXPECT_EQ(gamestate, GS_FINALE);
-    G_Ticker();
+    PressThrough(GS_FINALE);
     EXPECT_EQ(gameaction, GA_NEXT_MAP);
     G_BigStuff();
     EXPECT_EQ(currmap, Level("MAP02"));
     EXPECT_EQ(gamestate, GS_FINALE);
-    G_Ticker();
+    PressThrough(GS_FINALE);
     G_BigStuff();
     EXPECT_EQ(gamestate, GS_PLAYING);
     EXPECT_EQ(currmap, Level("MAP02"));

@@ -10,6 +10,7 @@
 #include "src/e_loop.h"
 #include "tests/core/g_harness.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/play_world.h"
 
 namespace
 {
@@ -37,11 +38,7 @@ protected:
         EXPECT_NE(G_LookupMap(map), nullptr) << map;
         krag_test::StartGame(G_LookupMap(map), bots, mode);
         // A level with a pre-level finale (MAP12) loads when it ends.
-        if (gamestate == GS_FINALE)
-        {
-            G_Ticker();
-            G_BigStuff();
-        }
+        krag_test::LeaveFinale();
         EXPECT_EQ(gamestate, GS_PLAYING);
         return log.Text();
     }

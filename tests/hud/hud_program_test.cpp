@@ -16,16 +16,13 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "plib/file.h"
-#include "plib/image_data.h"
-#include "plib/image_png.h"
 #include "tests/hud/iwad_pictures.h"
 #include "tests/support/program_run.h"
+#include "tests/support/screen_shot.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wad_reader.h"
 #include "tests/support/wad_writer.h"
@@ -41,8 +38,6 @@ namespace
 const char *const FREEDOOM2 = "/usr/share/games/doom/freedoom2.wad";
 const char *const TITLE = "KRAG2 v2.0.4 ~Final~";
 const char *const PROGRAM = "../../src/krag2";
-// The tests' virtual display (see the Xvfb support).
-const int DESKTOP_W = 1280, DESKTOP_H = 1024;
 
 // The 320 x 200 frame as the HUD script lays it out.
 struct canvas_s
@@ -74,53 +69,9 @@ struct canvas_s
     }
 };
 
-// The screenshot and where the HUD's frame lies in it.
-struct shot_s
+// The screenshot, and the pixels of a virtual rectangle.
+struct shot_s : krag_test::screen_shot_s
 {
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgb;
-    float area_x = 0, area_y = 0, area_w = 0, area_h = 0;
-
-    bool Load(const std::string &path)
-    {
-        std::unique_ptr<plib::file_c> f(plib::FS_Open(path.c_str(), plib::FS_OPEN_READ));
-        if (!f)
-            return false;
-        std::unique_ptr<plib::image_data_c> img(plib::PNG_Load(f.get(), 0));
-        if (!img || img->bpp < 3)
-            return false;
-        w = img->used_w, h = img->used_h;
-        rgb.resize((size_t)w * h * 3);
-        // Blocks keep the bottom row first; rows here count from the top.
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++)
-                for (int c = 0; c < 3; c++)
-                    rgb[((size_t)(h - 1 - y) * w + x) * 3 + c] =
-                        img->pixels[((size_t)y * img->width + x) * img->bpp + c];
-        return true;
-    }
-    // The HUD's area in a window on the test display, split 0, 1 or 2.
-    void SetArea(int split)
-    {
-        double pixel_aspect = 1.333 * DESKTOP_H / DESKTOP_W;
-        area_h = (float)h;
-        area_w = (float)((0.8333 / pixel_aspect) * (1.6 * h));
-        if (area_w > w)
-        {
-            area_h = w / area_w * h;
-            area_w = (float)w;
-            area_x = 0;
-        }
-        else
-            area_x = (w - area_w) * 0.5f;
-        area_y = (area_h + h) * 0.5f;
-        if (split == 2)
-            area_x += area_w * 0.5f;
-        if (split)
-            area_w = area_w * 0.5f - 8;
-    }
-    const unsigned char *At(int x, int row) const { return &rgb[((size_t)row * w + x) * 3]; }
-
     // Every pixel (column, row from the top) whose centre falls in the
     // virtual rectangle, with the virtual point it shows.
     template <typename F>

@@ -128,12 +128,15 @@ bool StartNewGame(const std::string &map, const new_game_s &game)
     G_DeferredNewGame(params);
     G_BigStuff();
     // A level with a pre-level finale loads once the finale is left.
-    if (gamestate == GS_FINALE)
-    {
-        G_Ticker();
-        G_BigStuff();
-    }
+    LeaveFinale();
     return gamestate == GS_PLAYING;
+}
+
+void LeaveFinale()
+{
+    for (int tic = 0; tic < 100000 && gamestate == GS_FINALE && gameaction == GA_NONE; tic++)
+        G_Ticker();
+    G_BigStuff();
 }
 
 std::string SharedCacheDir()

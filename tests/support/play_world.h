@@ -44,6 +44,10 @@ struct new_game_s
 };
 bool StartNewGame(const std::string &map, const new_game_s &game);
 
+// Runs the finale being shown to its end (a text or picture finale ends by
+// itself) and carries out the game action that follows it.
+void LeaveFinale();
+
 // A cache directory under the build tree shared by the test programs, so
 // that each IWAD's GL nodes are built once.
 std::string SharedCacheDir();

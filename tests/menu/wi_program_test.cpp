@@ -1,0 +1,369 @@
+// The end of a level as a player sees it: the program runs freedoom1 with a
+// script whose whole-map trigger exits the level at once, and the console's
+// screenshots are checked against the test's own decoding of the IWAD's
+// pictures: the statistics over the world map, the splat on the finished
+// level and the pointer at the next, then the next level; after E1M8 the
+// episode's text over its flat and then the title. The screenshots stay in
+// wi_shots/ beside the test for a person to look at.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/hud/iwad_pictures.h"
+#include "tests/support/program_run.h"
+#include "tests/support/screen_shot.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wad_reader.h"
+#include "tests/support/wad_writer.h"
+#include "tests/support/x_keys.h"
+#include "tests/support/xvfb.h"
+
+using hud_test::picture_s;
+using hud_test::rgba_s;
+
+namespace
+{
+const char *const FREEDOOM1 = "/usr/share/games/doom/freedoom1.wad";
+const char *const TITLE = "KRAG2 v2.0.4 ~Final~";
+const char *const PROGRAM = "../../src/krag2";
+const int WIDTH = 640, HEIGHT = 480;
+
+// freedoom1's pictures and flats, decoded through its first palette.
+struct iwad_s
+{
+    std::map<std::string, picture_s> pics;
+    std::map<std::string, std::vector<rgba_s>> flats;
+    std::string palette;
+
+    iwad_s()
+    {
+        auto lumps = krag_test::ReadWadLumps(FREEDOOM1);
+        std::string pal;
+        for (const auto &l : lumps)
+            if (l.name == "PLAYPAL")
+                pal = l.data.substr(0, 768);
+        palette = pal;
+        for (const auto &l : lumps)
+        {
+            if (l.name == "FLOOR4_8" && l.data.size() >= 4096)
+            {
+                std::vector<rgba_s> px(4096);
+                for (int i = 0; i < 4096; i++)
+                {
+                    int c = (unsigned char)l.data[i];
+                    px[i] = {(unsigned char)pal[c * 3], (unsigned char)pal[c * 3 + 1],
+                             (unsigned char)pal[c * 3 + 2], 255};
+                }
+                flats[l.name] = px;
+            }
+            else if (l.name.rfind("WI", 0) == 0 || l.name == "TITLEPIC" || l.name == "CREDIT" ||
+                     l.name == "HELP2")
+                pics[l.name] = hud_test::DecodePatch(l.data, pal);
+        }
+    }
+};
+
+using shot_s = krag_test::screen_shot_s;
+
+int Diff(const unsigned char *a, const rgba_s &b)
+{
+    return std::abs(a[0] - b.r) + std::abs(a[1] - b.g) + std::abs(a[2] - b.b);
+}
+
+// The mean difference per channel between the shot and the picture's
+// opaque pixels with its origin at (x, y) (its offsets applied), or drawn
+// stretched over the frame.
+double PictureDifference(const shot_s &shot, const picture_s &p, int x, int y)
+{
+    double sum = 0;
+    long n = 0;
+    for (int j = 0; j < p.h; j++)
+        for (int i = 0; i < p.w; i++)
+        {
+            const rgba_s &c = p.px[(size_t)j * p.w + i];
+            if (!c.a)
+                continue;
+            sum += Diff(shot.AtVirtual((float)(x - p.ox + i), (float)(y - p.oy + j)), c);
+            n++;
+        }
+    return n ? sum / n / 3 : 1e9;
+}
+
+// The flat tiled over the frame, over the rows y1 .. y2: the least
+// difference over the tiles' vertical phase (the tiling may hang from
+// either edge of the frame).
+double FlatDifference(const shot_s &shot, const std::vector<rgba_s> &flat, int y1, int y2)
+{
+    double best = 1e9;
+    for (int phase = 0; phase < 64; phase++)
+    {
+        double sum = 0;
+        long n = 0;
+        for (int y = y1; y < y2; y++)
+            for (int x = 0; x < 320; x++)
+            {
+                sum += Diff(shot.AtVirtual((float)x, (float)y),
+                            flat[(size_t)((y + phase) % 64) * 64 + x % 64]);
+                n++;
+            }
+        best = std::min(best, sum / n / 3);
+    }
+    return best;
+}
+
+// A solid w x h patch of one palette colour.
+std::string SolidPatch(int w, int h, unsigned char colour)
+{
+    std::string d;
+    auto put16 = [&](int v) { d += (char)(v & 0xFF), d += (char)((v >> 8) & 0xFF); };
+    auto put32 = [&](int v) { put16(v & 0xFFFF), put16((v >> 16) & 0xFFFF); };
+    put16(w), put16(h), put16(0), put16(0);
+    int column = 8 + 4 * w;
+    for (int x = 0; x < w; x++)
+        put32(column + x * (h + 5));
+    for (int x = 0; x < w; x++)
+    {
+        d += (char)0, d += (char)h, d += (char)0;
+        d += std::string((size_t)h, (char)colour);
+        d += (char)0, d += (char)255;
+    }
+    return d;
+}
+
+int Count(const std::string &text, const std::string &what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+class wi_program : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KRAG_REQUIRE_DISPLAY();
+        if (access(FREEDOOM1, R_OK) != 0)
+            GTEST_SKIP() << "freedoom1.wad is not installed";
+        ASSERT_EQ(access(PROGRAM, X_OK), 0) << "the program is not built";
+        mkdir("wi_shots", 0755);
+    }
+
+    std::string Debug() const { return krag_test::ReadFileText(home.Path() + "/debug.txt"); }
+
+    // Waits until the debug file holds `what` at least `times` times.
+    bool WaitFor(krag_test::program_run_c &run, const std::string &what, int times = 1,
+                 int seconds = 120)
+    {
+        for (int i = 0; i < seconds * 10 && !run.Ended(0); i++)
+        {
+            if (Count(Debug(), what) >= times)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return Count(Debug(), what) >= times;
+    }
+
+    void Type(const std::string &text)
+    {
+        std::string why;
+        ASSERT_TRUE(krag_test::TypeIntoWindow(TITLE, text, &why)) << why;
+    }
+
+    // A press of the use key, and a moment for the game to see it.
+    void Press()
+    {
+        Type(" ");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+
+    // The console's screenshot (the console is closed again), kept as
+    // wi_shots/<name>.png.
+    void Shoot(krag_test::program_run_c &run, const std::string &name, shot_s *shot)
+    {
+        int before = Count(Debug(), "Captured to file");
+        ASSERT_NO_FATAL_FAILURE(Type("`screenshot\n`"));
+        ASSERT_TRUE(WaitFor(run, "Captured to file", before + 1, 60)) << name << "\n"
+                                                                       << run.Errors();
+        char file[32];
+        snprintf(file, sizeof(file), "/screenshots/shot%02d.png", before + 1);
+        std::string data = krag_test::ReadFileText(home.Path() + file);
+        std::string kept = "wi_shots/" + name + ".png";
+        FILE *out = fopen(kept.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        fwrite(data.data(), 1, data.size(), out);
+        fclose(out);
+        ASSERT_TRUE(shot->Load(kept)) << kept;
+    }
+
+    // The program on `map` with a script that exits it at once.
+    std::unique_ptr<krag_test::program_run_c> Run(const std::string &map,
+                                                  const std::vector<std::string> &extra = {})
+    {
+        std::string script = home.Write("exit.rts", "start_map " + map +
+                                                        "\n"
+                                                        "  radius_trigger 0 0 -1\n"
+                                                        "    exitlevel\n"
+                                                        "  end_radius_trigger\n"
+                                                        "end_map\n");
+        unlink((home.Path() + "/debug.txt").c_str());
+        std::vector<std::string> args = {"-iwad", FREEDOOM1, "-warp", map, "-script", script};
+        args.insert(args.end(), extra.begin(), extra.end());
+        auto run = std::make_unique<krag_test::program_run_c>(args, PROGRAM, home.Path(), WIDTH,
+                                                              HEIGHT);
+        EXPECT_TRUE(run->WaitForLoop(300)) << run->Errors();
+        return run;
+    }
+
+    // Presses the use key until a shot satisfies `reached` (a press may
+    // fall between two tics and go unseen); the last shot is kept.
+    template <typename Pred>
+    bool PressUntil(krag_test::program_run_c &run, const std::string &name, shot_s *shot,
+                    Pred reached, int tries = 8)
+    {
+        for (int i = 0; i < tries; i++)
+        {
+            Press();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            Shoot(run, name, shot);
+            if (testing::Test::HasFatalFailure())
+                return false;
+            if (reached(*shot))
+                return true;
+        }
+        return false;
+    }
+
+    static void Report(const char *what, double value)
+    {
+        printf("%s: %.1f\n", what, value);
+        fflush(stdout);
+    }
+
+    krag_test::temp_dir_c home;
+    iwad_s iwad;
+};
+
+// Whether the picture stands with its origin at (x, y) in the shot.
+bool Shows(const shot_s &shot, const picture_s &p, int x, int y)
+{
+    return PictureDifference(shot, p, x, y) < 12;
+}
+
+TEST_F(wi_program, AfterALevelTheStatisticsAndTheWorldMapLeadToTheNextLevel)
+{
+    // freedoom1's splat and pointer pictures are empty; pictures of our own
+    // show where they go: a red splat and a green pointer.
+    std::string splat_patch = SolidPatch(9, 9, 176), yah_patch = SolidPatch(14, 6, 112);
+    std::string pwad = home.File("marks.wad");
+    ASSERT_TRUE(krag_test::wad_writer_c()
+                    .Add("WISPLAT", splat_patch)
+                    .Add("WIURH0", yah_patch)
+                    .Add("WIURH1", yah_patch)
+                    .WriteTo(pwad));
+    const picture_s splat = hud_test::DecodePatch(splat_patch, iwad.palette);
+    const picture_s yah = hud_test::DecodePatch(yah_patch, iwad.palette);
+
+    auto run = Run("E1M1", {"-file", pwad});
+    // The intermission loads its pictures as it starts.
+    ASSERT_TRUE(WaitFor(*run, "WI_LoadData:")) << run->Errors();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    shot_s stats;
+    ASSERT_NO_FATAL_FAILURE(Shoot(*run, "statistics", &stats));
+    const picture_s &lname = iwad.pics.at("WILV00");
+    const picture_s &wif = iwad.pics.at("WIF");
+    double name = PictureDifference(stats, lname, 160 - lname.w / 2 + lname.ox, 6 + lname.oy);
+    double finished = PictureDifference(stats, wif, 160 - wif.w / 2 + wif.ox,
+                                        (int)(6 + 1.25f * lname.h) + wif.oy);
+    double kills = PictureDifference(stats, iwad.pics.at("WIOSTK"), 50, 50);
+    Report("statistics: the level's name WILV00 differs by", name);
+    Report("statistics: WIF differs by", finished);
+    Report("statistics: WIOSTK differs by", kills);
+    EXPECT_LT(name, 12);
+    EXPECT_LT(finished, 12);
+    EXPECT_LT(kills, 12);
+
+    // A press shows the final values, the next one the world map.
+    const picture_s &entering = iwad.pics.at("WIENTER");
+    shot_s map;
+    ASSERT_TRUE(PressUntil(*run, "world_map_0", &map, [&](const shot_s &s) {
+        return Shows(s, entering, 160 - entering.w / 2 + entering.ox, 6 + entering.oy);
+    })) << "the world map never came";
+    bool pointer_on = false, pointer_off = false, splat_always = true;
+    for (int i = 0; i < 4; i++)
+    {
+        if (i > 0)
+            ASSERT_NO_FATAL_FAILURE(Shoot(*run, "world_map_" + std::to_string(i), &map));
+        if (!Shows(map, entering, 160 - entering.w / 2 + entering.ox, 6 + entering.oy))
+            break;  // the world map is over
+        double s = PictureDifference(map, splat, 185, 164);
+        double y = PictureDifference(map, yah, 148, 143);
+        printf("world map %d: splat on E1M1 differs by %.1f, pointer on E1M2 by %.1f\n", i, s, y);
+        fflush(stdout);
+        splat_always &= s < 12;
+        (y < 12 ? pointer_on : pointer_off) = true;
+    }
+    EXPECT_TRUE(splat_always);
+    EXPECT_TRUE(pointer_on) << "no shot shows the pointer";
+    printf("world map: the pointer was %s\n", pointer_off ? "seen blinking off" : "on in every shot");
+    fflush(stdout);
+
+    // The world map ends by itself; E1M2 starts: its title is announced
+    // after E1M1's.
+    ASSERT_TRUE(WaitFor(*run, "\nEntering ", 2, 60)) << run->Errors();
+    std::string debug = Debug();
+    std::vector<std::string> entered;
+    for (size_t at = debug.find("\nEntering "); at != std::string::npos;
+         at = debug.find("\nEntering ", at + 1))
+        entered.push_back(debug.substr(at + 1, debug.find('\n', at + 1) - at - 1));
+    ASSERT_GE(entered.size(), 2u);
+    printf("levels: %s, then %s\n", entered[0].c_str(), entered[1].c_str());
+    fflush(stdout);
+    EXPECT_NE(entered[0].find("M1"), std::string::npos);
+    EXPECT_NE(entered[1].find("M2"), std::string::npos);
+}
+
+TEST_F(wi_program, AfterTheEpisodesLastLevelTheFinaleAndThenTheTitle)
+{
+    auto run = Run("E1M8");
+    ASSERT_TRUE(WaitFor(*run, "WI_LoadData:")) << run->Errors();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    // No world map after the last level: presses reach the finale, whose
+    // text types over its flat.
+    const std::vector<rgba_s> &floor = iwad.flats.at("FLOOR4_8");
+    shot_s text;
+    ASSERT_TRUE(PressUntil(*run, "finale_text", &text, [&](const shot_s &s) {
+        return FlatDifference(s, floor, 170, 200) < 12;
+    })) << "the finale never came";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_NO_FATAL_FAILURE(Shoot(*run, "finale_text", &text));
+    double flat = FlatDifference(text, floor, 170, 200);
+    double top = FlatDifference(text, floor, 10, 18);
+    Report("finale: FLOOR4_8 below the text differs by", flat);
+    Report("finale: the first line's band differs from FLOOR4_8 by", top);
+    EXPECT_LT(flat, 12);
+    EXPECT_GT(top, flat + 2) << "no text at the top";
+
+    // A key shows the whole text, the next moves on; the last stage ends
+    // the game and the title comes.
+    shot_s title;
+    const picture_s &titlepic = iwad.pics.at("TITLEPIC");
+    EXPECT_TRUE(PressUntil(*run, "title", &title,
+                           [&](const shot_s &s) { return Shows(s, titlepic, 0, 0); }))
+        << "the title never came";
+    Report("title: TITLEPIC differs by", PictureDifference(title, titlepic, 0, 0));
+}
+}  // namespace
