@@ -3,16 +3,16 @@
 // ceilings with no upper wall between them, a masked middle on a
 // self-referencing line, a sector ringed by fifteen floor heights, a thick
 // extra floor with its sides, a liquid one seen from above and from below
-// its surface, a floor at eye height, one subsector of eighty segs, and a
-// missing lower texture that the flood fill covers. Any background pixel
+// its surface, a floor at eye height, one subsector of eighty segs, a
+// missing lower texture that the flood fill covers, and detail slopes. Any background pixel
 // is a hole.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "src/r_defs.h"
 #include "tests/support/map_fixture.h"
 #include "tests/support/play_world.h"
 #include "tests/support/render_view.h"
@@ -27,17 +27,6 @@ struct view_s
     int yaw_degrees;
     float pitch;
 };
-
-struct synthetic_case_s
-{
-    std::string name;
-    std::vector<view_s> views;
-};
-
-void PrintTo(const synthetic_case_s &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 // A room of `cols` x `rows` cells of one sector.
 std::vector<std::string> Grid(int cols, int rows, char letter = 'a')
@@ -157,6 +146,22 @@ krag_test::map_builder_c EightySegs()
     return map;
 }
 
+// A step up of 16 and a ceiling 32 lower across a line that slopes both:
+// the east room's higher floor ramps down to the line, its lower ceiling
+// up to it.
+krag_test::map_builder_c DetailSlopes()
+{
+    std::vector<std::string> rows(4, "aaabbb");
+    krag_test::map_builder_c map(rows);
+    map.SetSector(0, 0, 160);
+    map.SetSector(1, 16, 128);
+    map.SetTwoSidedLooks("STARTAN3", "BROWN1");
+    // One line of the four between them slopes each sector as a whole.
+    map.SetLineType(map.TwoSidedLines().front(), 406);
+    map.Thing(64, 128, 1);
+    return map;
+}
+
 // A raised floor, below the eye, whose lower wall has no texture: the gap
 // is filled with the lower floor carried over.
 krag_test::map_builder_c FloodFill()
@@ -176,7 +181,15 @@ struct map_entry_s
     const char *name;
     krag_test::map_builder_c (*build)();
     std::vector<view_s> views;
+    // What the loaded level must hold for the views to show the shape.
+    void (*check)() = nullptr;
 };
+
+void BothSlopesMade()
+{
+    EXPECT_NE(sectors[1].f_slope, nullptr);
+    EXPECT_NE(sectors[1].c_slope, nullptr);
+}
 
 krag_test::map_builder_c ShallowLiquid() { return Liquid(24, 6); }
 krag_test::map_builder_c DeepLiquid() { return Liquid(96, 7); }
@@ -195,6 +208,9 @@ const std::vector<map_entry_s> &Maps()
         {"FloorAtEyeHeight", FloorAtEyeHeight, {{64, 128, 0, 0}, {64, 128, 30, 0}}},
         {"EightySegs", EightySegs, AllRound(0, 0)},
         {"FloodFill", FloodFill, {{64, 128, 0, 0}, {64, 128, 0, -20}, {32, 40, 30, 0}}},
+        {"DetailSlopes", DetailSlopes,
+         {{64, 128, 0, 0}, {64, 128, 0, -20}, {64, 128, 0, 20}, {320, 128, 180, -20}},
+         BothSlopesMade},
     };
     return maps;
 }
@@ -210,7 +226,8 @@ std::string LumpName(size_t index)
 // as real ones are.
 const char *const map_lines =
     "<LINES>\n[404]\nTYPE=WALK;\nEXTRAFLOOR_TYPE=THICK,LIQUID;\nEXTRAFLOOR_TRANSLUCENCY=50%;\n"
-    "[405]\nTYPE=WALK;\nEXTRAFLOOR_TYPE=THICK;\n";
+    "[405]\nTYPE=WALK;\nEXTRAFLOOR_TYPE=THICK;\n"
+    "[406]\nSLOPE_TYPE=FAKE_FLOOR,FAKE_CEILING;\n";
 
 // The PWAD of every map, written once for the process.
 std::string MapsWad()
@@ -241,6 +258,8 @@ TEST_P(WorldSyntheticTest, NoBackgroundShows)
     ASSERT_TRUE(
         krag_test::LoadWorld(krag_test::FREEDOOM2_WAD, krag_test::SharedCacheDir(), {MapsWad()}));
     krag_test::StartViewLevel(LumpName(GetParam()));
+    if (entry.check)
+        entry.check();
 
     krag_test::view_camera_c camera;
     for (const view_s &v : entry.views)

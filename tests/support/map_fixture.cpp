@@ -130,12 +130,20 @@ void map_builder_c::SetSide(int line, int side, const std::string &upper,
     side_looks[sd] = {upper, middle, lower, x_offset, y_offset};
 }
 
-void map_builder_c::SetTwoSidedLooks(const std::string &upper, const std::string &lower)
+std::vector<int> map_builder_c::TwoSidedLines() const
 {
+    std::vector<int> found;
     for (int i = 0; i < NumLines(); i++)
         if (lines[i].right >= 0 && lines[i].left >= 0)
-            for (int side = 0; side < 2; side++)
-                SetSide(i, side, upper, "-", lower);
+            found.push_back(i);
+    return found;
+}
+
+void map_builder_c::SetTwoSidedLooks(const std::string &upper, const std::string &lower)
+{
+    for (int line : TwoSidedLines())
+        for (int side = 0; side < 2; side++)
+            SetSide(line, side, upper, "-", lower);
 }
 
 void map_builder_c::Thing(int x, int y, int type, int angle, int options, int height, int tid)

@@ -51,6 +51,8 @@ public:
     // Every two-sided line so far: no middle texture, these upper and lower
     // textures on both sides (for maps that are looked at).
     void SetTwoSidedLooks(const std::string &upper, const std::string &lower);
+    // The two-sided lines so far, by number.
+    std::vector<int> TwoSidedLines() const;
     // The line's flags (two-sided lines start with 4, one-sided with 1).
     void SetLineFlags(int line, int flags) { lines[line].flags = flags; }
 
