@@ -1,15 +1,17 @@
 // Times the ONYX interpreter on three small programs (recursive calls, a
 // float loop, string concatenation and comparison), each Execute kept under
 // the step limit and repeated for about a second, beside the same programs
-// run by a peer interpreter (lua5.4) as a black box.
+// run by a peer interpreter (lua5.4) as a black box, for several rounds.
 #include "onyx/onyx.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using bench_clock = std::chrono::steady_clock;
 
@@ -84,46 +86,83 @@ static double PeerRate(const char *lua)
     return rate;
 }
 
-int main()
+struct measured_t
 {
-    int status = 0;
-    for (const program_t &prog : programs)
+    long statements = 0;
+    double rate = 0;
+};
+
+// Runs the program's main for about a second; the statements of one run are
+// counted by a traced run first.
+static bool Measure(const program_t &prog, measured_t &out)
+{
+    onyx::vm_c *vm = onyx::CreateVM();
+    vm->SetPrinter(PrintErrors);
+    std::string text = prog.onyx;
+    bool ok = vm->CompileFile(&text[0], prog.name);
+    int func = vm->FindFunction("main");
+
+    traced_statements = 0;
+    vm->SetPrinter(CountTrace);
+    vm->SetTrace(true);
+    ok = ok && vm->Execute(func) == 0;
+    vm->SetTrace(false);
+    vm->SetPrinter(PrintErrors);
+
+    long runs = 0;
+    bench_clock::time_point start = bench_clock::now();
+    while (ok)
     {
-        onyx::vm_c *vm = onyx::CreateVM();
-        vm->SetPrinter(PrintErrors);
-        std::string text = prog.onyx;
-        if (!vm->CompileFile(&text[0], prog.name))
-            return 1;
-        int func = vm->FindFunction("main");
-
-        // One traced run counts the statements of a run.
-        traced_statements = 0;
-        vm->SetPrinter(CountTrace);
-        vm->SetTrace(true);
-        int result = vm->Execute(func);
-        vm->SetTrace(false);
-        vm->SetPrinter(PrintErrors);
-        if (result != 0)
-            return 1;
-
-        long runs = 0;
-        bench_clock::time_point start = bench_clock::now();
-        do
-        {
-            if (vm->Execute(func) != 0)
-                return 1;
-            runs++;
-        } while (Seconds(start) < 1.0);
-        double rate = runs / Seconds(start);
-        delete vm;
-
-        double peer = PeerRate(prog.lua);
-        printf("%-32s %9ld statements/run  %7.1f runs/s  %12.0f statements/s", prog.name, traced_statements, rate,
-               rate * traced_statements);
-        if (peer > 0)
-            printf("   lua5.4 %7.1f runs/s   time ratio %.2f\n", peer, peer / rate);
-        else
-            printf("   lua5.4 not found\n");
+        ok = vm->Execute(func) == 0;
+        runs++;
+        if (Seconds(start) >= 1.0)
+            break;
     }
-    return status;
+    out.statements = traced_statements;
+    out.rate = runs / Seconds(start);
+    delete vm;
+    return ok;
+}
+
+static double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// onyx_bench [rounds]: each round times every program and then the peer on
+// it; the time ratio is ours over the peer's, and its median over the
+// rounds is printed last.
+int main(int argc, char **argv)
+{
+    int rounds = argc > 1 ? atoi(argv[1]) : 3;
+    if (rounds < 1)
+        rounds = 1;
+    const size_t count = sizeof(programs) / sizeof(programs[0]);
+    std::vector<std::vector<double>> ratios(count);
+    for (int round = 0; round < rounds; round++)
+    {
+        for (size_t i = 0; i < count; i++)
+        {
+            const program_t &prog = programs[i];
+            measured_t ours;
+            if (!Measure(prog, ours))
+                return 1;
+            double peer = PeerRate(prog.lua);
+            printf("%-32s %9ld statements/run  %7.1f runs/s  %12.0f statements/s", prog.name, ours.statements,
+                   ours.rate, ours.rate * ours.statements);
+            if (peer > 0)
+            {
+                printf("   lua5.4 %7.1f runs/s   time ratio %.2f\n", peer, peer / ours.rate);
+                ratios[i].push_back(peer / ours.rate);
+            }
+            else
+                printf("   lua5.4 not found\n");
+        }
+    }
+    for (size_t i = 0; i < count; i++)
+        if (!ratios[i].empty())
+            printf("median time ratio over %d rounds  %-32s %.2f\n", rounds, programs[i].name, Median(ratios[i]));
+    return 0;
 }

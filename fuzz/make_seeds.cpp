@@ -4,7 +4,8 @@
 //   krag_fuzz_seeds OUTDIR QSL_DIR IWAD...
 //
 // OUTDIR/<target>/ gets, per target: every level as a one-level WAD (nodes,
-// and the smallest few for wad), MIDI songs as they are (midi) and turned
+// and the smallest few for wad), every level as MAP01 with the GL lumps our
+// builder makes for it (level), MIDI songs as they are (midi) and turned
 // into MUS scores (mus), every DEHACKED lump (deh), every definition file
 // and Boom lump with its kind byte (qsl), our radius scripts (rts), sounds
 // as PCM and ADPCM WAV files (wav), a few Ogg Vorbis streams (ogg), and
@@ -22,6 +23,7 @@
 #include "plib/image_data.h"
 #include "plib/image_jpeg.h"
 #include "plib/image_png.h"
+#include "src/l_nodix.h"
 #include "tests/sound/ogg_fixture.h"
 
 typedef std::vector<uint8_t> bytes_t;
@@ -448,6 +450,26 @@ static void WriteSeed(const std::string &dir, const std::string &name, uint8_t p
     WriteFile(dir + "/" + name, out);
 }
 
+// The level as MAP01 of a PWAD, with the GL marker and lumps our builder
+// makes for it: what the level target loads as it is.
+static bytes_t LevelSeed(const std::string &scratch_dir, std::vector<const lump_s *> level)
+{
+    lump_s marker = { "MAP01", {} };
+    level[0] = &marker;
+    bytes_t wad = WriteWad(level);
+    const std::string source = scratch_dir + "/level.wad", gwa = scratch_dir + "/level.gwa";
+    WriteFile(source, wad);
+    std::vector<lump_s> gl;
+    if (NB_BuildNodes(source.c_str(), gwa.c_str()))
+        gl = ReadWad(gwa);
+    remove(source.c_str());
+    remove(gwa.c_str());
+    for (const lump_s &lump : gl)
+        if (lump.name.compare(0, 3, "GL_") == 0)
+            level.push_back(&lump);
+    return WriteWad(level);
+}
+
 // The definition kinds in the order the definitions target numbers them.
 static const char *const qsl_tags[] = { "LANGUAGES", "SOUNDS",    "COLOURMAPS", "IMAGES",
                                         "FONTS",     "STYLES",    "ATTACKS",    "WEAPONS",
@@ -580,8 +602,8 @@ int main(int argc, char **argv)
         return 2;
     }
     std::string out = argv[1];
-    const char *targets[] = { "wad", "nodes", "mus", "midi", "deh", "qsl", "wav", "ogg", "image",
-                              "rts" };
+    const char *targets[] = { "wad", "nodes", "level", "mus", "midi", "deh", "qsl", "wav", "ogg",
+                              "image", "rts" };
     mkdir(out.c_str(), 0755);
     for (const char *t : targets)
         mkdir((out + "/" + t).c_str(), 0755);
@@ -653,6 +675,7 @@ int main(int argc, char **argv)
                 bytes_t level = WriteWad(LevelLumps(lumps, k));
                 WriteSeed(out + "/nodes", seed, 0, level, false);
                 levels.push_back({ level.size(), level });
+                WriteSeed(out + "/level", seed, 0, LevelSeed(out, LevelLumps(lumps, k)), false);
             }
             else if (lump.data.size() >= 4 && memcmp(lump.data.data(), "MUS\x1a", 4) == 0)
                 WriteSeed(out + "/mus", seed, 0, lump.data, false);

@@ -122,7 +122,7 @@ fast_op_t real_vm_c::DecodeStatement(int index)
             e.steps++;
         }
         else
-            e.handler = FH_NULL;
+            e.handler = FH_NOP;
         return e;
     case OP_GOTO:
         if (DecodeJump(st.b, statement_count, e.target))
@@ -155,8 +155,14 @@ fast_op_t real_vm_c::DecodeStatement(int index)
         // fall through
     case OP_MOVE_F:
     case OP_MOVE_FNC:
-        if (DecodeOperand(st.a, e.a, ka) && DecodeOperand(st.b, e.b, kb))
-            e.handler = (uint16_t)(FH_MOVE_LL + ka * 2 + kb);
+        if (!DecodeOperand(st.a, e.a, ka) || !DecodeOperand(st.b, e.b, kb))
+            return e;
+        e.handler = (uint16_t)(FH_MOVE_LL + ka * 2 + kb);
+        if (kb == 1 && next && next->op == OP_RET)
+        {
+            e.handler = (uint16_t)(FH_RETURN_L + ka);
+            e.steps = 2;
+        }
         return e;
     case OP_NOT_F:
     case OP_NOT_S:
@@ -203,13 +209,17 @@ fast_op_t real_vm_c::DecodeStatement(int index)
         if ((next->op == OP_IFNOT || next->op == OP_IF) && DecodeJump(next->b, statement_count, f.target))
             form = next->op == OP_IFNOT ? FF_IFNOT : FF_IF;
         else if (IsMoveF(next->op) && DecodeOperand(next->b, f.d, kd))
+        {
             form = kd == 0 ? FF_MOVE_L : FF_MOVE_G;
+            if (kd == 1 && index + 2 < statement_count && Statement((index + 2) * STATEMENT_SIZE)->op == OP_RET)
+                form = FF_RETURN;
+        }
         else if (next->op == OP_PARM_F && DecodeParmOffset(next->b, f.target))
             form = FF_PARM;
         if (form != FF_PLAIN)
         {
             e = f;
-            e.steps = 2;
+            e.steps = form == FF_RETURN ? 3 : 2;
         }
     }
     e.handler = (uint16_t)BinopHandler(binop, form, ka * 2 + kb);
@@ -232,27 +242,51 @@ void real_vm_c::DecodeNewCode()
         end.first = statement_count * STATEMENT_SIZE;
         for (int i = statement_count - 1; i >= done; i--)
             decoded[i] = DecodeStatement(i);
+        if (labelled > done)
+            labelled = done;
     }
     for (size_t f = fast_funcs.size(); f < functions.size(); f++)
         fast_funcs.push_back({functions[f].first_statement, functions[f].locals_end});
 }
 
+
 #define READ_L(x) frame[x]
 #define READ_G(x) (*reinterpret_cast<const double *>(x))
 #define WRITE_G(x) (*reinterpret_cast<double *>(x))
-#define KIND_L 0
-#define KIND_G 1
 
+// Every entry ends by jumping straight to the next one's handler.
+#define DISPATCH                                                                                                       \
+    {                                                                                                                  \
+        if (budget < ip->steps)                                                                                        \
+            goto slow;                                                                                                 \
+        budget -= ip->steps;                                                                                           \
+        goto *ip->label;                                                                                               \
+    }
+#define JUMP(to)                                                                                                       \
+    {                                                                                                                  \
+        ip = (to);                                                                                                     \
+        DISPATCH                                                                                                       \
+    }
+#define NEXT JUMP(ip + ip->steps)
 // Leaves the entry to the plain interpreter before it has changed anything.
 #define BAIL                                                                                                           \
     {                                                                                                                  \
         budget += ip->steps;                                                                                           \
         goto slow;                                                                                                     \
     }
-#define NEXT                                                                                                           \
+// A RET the loop cannot make itself: nothing to return to, or a caller it
+// does not know.
+#define RET_NEEDS_SLOW (exec.call_depth == 0 || exec.call_stack[exec.call_depth - 1].func >= nfuncs)
+#define DO_RET                                                                                                         \
     {                                                                                                                  \
-        ip += ip->steps;                                                                                               \
-        continue;                                                                                                      \
+        const call_record_t r = exec.call_stack[--exec.call_depth];                                                    \
+        exec.s = r.s;                                                                                                  \
+        exec.func = r.func;                                                                                            \
+        if (r.func)                                                                                                    \
+            exec.stack_depth -= funcs[r.func].locals_end;                                                              \
+        if (exec.call_depth == entry_depth)                                                                            \
+            return;                                                                                                    \
+        goto reenter;                                                                                                  \
     }
 
 #define BINOP_ADD a + b
@@ -274,18 +308,13 @@ void real_vm_c::DecodeNewCode()
 #define FORM_CHECK_PARM                                                                                                \
     if (ip->target >= parm_room)                                                                                       \
         BAIL;
+#define FORM_CHECK_RETURN                                                                                              \
+    if (RET_NEEDS_SLOW)                                                                                                \
+        BAIL;
 
 #define FORM_TAIL_PLAIN NEXT
-#define FORM_TAIL_IFNOT                                                                                                \
-    {                                                                                                                  \
-        ip = t == 0 ? code + ip->target : ip + ip->steps;                                                              \
-        continue;                                                                                                      \
-    }
-#define FORM_TAIL_IF                                                                                                   \
-    {                                                                                                                  \
-        ip = t != 0 ? code + ip->target : ip + ip->steps;                                                              \
-        continue;                                                                                                      \
-    }
+#define FORM_TAIL_IFNOT JUMP(t == 0 ? code + ip->target : ip + ip->steps)
+#define FORM_TAIL_IF JUMP(t != 0 ? code + ip->target : ip + ip->steps)
 #define FORM_TAIL_MOVE_L                                                                                               \
     {                                                                                                                  \
         frame[ip->d] = t;                                                                                              \
@@ -301,9 +330,20 @@ void real_vm_c::DecodeNewCode()
         frame[parm_base + ip->target] = t;                                                                             \
         NEXT                                                                                                           \
     }
+#define FORM_TAIL_RETURN                                                                                               \
+    {                                                                                                                  \
+        WRITE_G(ip->d) = t;                                                                                            \
+        DO_RET                                                                                                         \
+    }
 
-#define BINOP_CASE(OP, FORM, KA, KB)                                                                                   \
-    case BinopHandler(FB_##OP, FF_##FORM, KIND_##KA * 2 + KIND_##KB): {                                                \
+#define KINDS_OF(X, OP, FORM) X(OP, FORM, L, L) X(OP, FORM, L, G) X(OP, FORM, G, L) X(OP, FORM, G, G)
+#define BINOP_LABEL(OP, FORM, KA, KB) &&h_##OP##_##FORM##_##KA##KB,
+#define BINOP_LABEL_KINDS(OP, FORM) KINDS_OF(BINOP_LABEL, OP, FORM)
+#define BINOP_LABEL_FORMS(OP) ONYX_FAST_FORMS(BINOP_LABEL_KINDS, OP)
+#define HANDLER_LABEL(NAME) &&h_##NAME,
+
+#define BINOP_BODY(OP, FORM, KA, KB)                                                                                   \
+    h_##OP##_##FORM##_##KA##KB : {                                                                                     \
         const double a = READ_##KA(ip->a), b = READ_##KB(ip->b);                                                       \
         FORM_CHECK_##FORM                                                                                              \
         if (FB_##OP == FB_DIV && b == 0)                                                                               \
@@ -312,29 +352,28 @@ void real_vm_c::DecodeNewCode()
         frame[ip->c] = t;                                                                                              \
         FORM_TAIL_##FORM                                                                                               \
     }
-#define BINOP_KINDS(OP, FORM)                                                                                          \
-    BINOP_CASE(OP, FORM, L, L) BINOP_CASE(OP, FORM, L, G) BINOP_CASE(OP, FORM, G, L) BINOP_CASE(OP, FORM, G, G)
-#define BINOP_FORMS(OP)                                                                                                \
-    BINOP_KINDS(OP, PLAIN)                                                                                             \
-    BINOP_KINDS(OP, IFNOT) BINOP_KINDS(OP, IF) BINOP_KINDS(OP, MOVE_L) BINOP_KINDS(OP, MOVE_G) BINOP_KINDS(OP, PARM)
+#define BINOP_BODY_KINDS(OP, FORM) KINDS_OF(BINOP_BODY, OP, FORM)
+#define BINOP_BODY_FORMS(OP) ONYX_FAST_FORMS(BINOP_BODY_KINDS, OP)
 
-#define ONE_OPERAND_CASES(NAME, BODY)                                                                                  \
-    case NAME##_L: {                                                                                                   \
+#define ONE_OPERAND_BODIES(NAME, BODY)                                                                                 \
+    h_##NAME##_L : {                                                                                                   \
         const double a = READ_L(ip->a);                                                                                \
         BODY                                                                                                           \
     }                                                                                                                  \
-    case NAME##_G: {                                                                                                   \
+    h_##NAME##_G : {                                                                                                   \
         const double a = READ_G(ip->a);                                                                                \
         BODY                                                                                                           \
     }
 
-#define MOVE_CASE(KA, KB, DEST)                                                                                        \
-    case FH_MOVE_##KA##KB:                                                                                             \
-        DEST(ip->b) = READ_##KA(ip->a);                                                                                \
-        NEXT
+#define MOVE_BODY(KA, KB, DEST)                                                                                        \
+    h_MOVE_##KA##KB : DEST(ip->b) = READ_##KA(ip->a);                                                                  \
+    NEXT
 
 void real_vm_c::RunDecoded(int entry_depth)
 {
+    static const void *const labels[] = {ONYX_FAST_HANDLERS(HANDLER_LABEL) ONYX_FAST_BINOPS(BINOP_LABEL_FORMS)};
+    static_assert(sizeof(labels) / sizeof(labels[0]) == FH_COUNT, "a label for every handler");
+
     const fast_op_t *code, *ip;
     const fast_func_t *funcs;
     int nfuncs, ncode;
@@ -348,6 +387,8 @@ resync:
     if (exec.tracing)
         goto reference;
     DecodeNewCode();
+    for (; labelled < (int)decoded.size(); labelled++)
+        decoded[labelled].label = labels[decoded[labelled].handler];
     code = decoded.data();
     ncode = (int)decoded.size();
     funcs = fast_funcs.data();
@@ -359,110 +400,82 @@ reenter:
     frame = exec.stack + exec.stack_depth;
     parm_base = exec.func > 0 && exec.func < nfuncs ? funcs[exec.func].locals_end : 0;
     parm_room = STACK_SLOTS - exec.stack_depth - parm_base;
+    DISPATCH
 
-    for (;;)
+h_SLOW:
+    BAIL
+h_END:
+    budget += ip->steps;
+    exec.s = ip->first;
+    goto reference;
+h_NOP:
+    NEXT
+h_GOTO:
+    JUMP(code + ip->target)
+h_FOR_STEP : {
+    const double x = frame[ip->a] + 1;
+    frame[ip->a] = x;
+    const double t = x <= frame[ip->b];
+    frame[ip->c] = t;
+    JUMP(code + (t == 0 ? (intptr_t)ip->target : ip->d))
+}
+h_CALL : {
+    const double value = READ_G(ip->a);
+    if (!(value > 0 && value < nfuncs))
+        BAIL;
+    const int callee = (int)value;
+    const fast_func_t &f = funcs[callee];
+    const int next = ip->first + ip->steps * STATEMENT_SIZE;
+    if (f.first_statement < 0)
     {
-        if (budget < ip->steps)
-            goto slow;
-        budget -= ip->steps;
-        switch (ip->handler)
-        {
-        case FH_NULL:
-            NEXT
-        case FH_GOTO:
-            ip = code + ip->target;
-            continue;
-        case FH_FOR_STEP: {
-            const double x = frame[ip->a] + 1;
-            frame[ip->a] = x;
-            const double t = x <= frame[ip->b];
-            frame[ip->c] = t;
-            ip = code + (t == 0 ? (intptr_t)ip->target : ip->d);
-            continue;
-        }
-        case FH_CALL: {
-            const double value = READ_G(ip->a);
-            if (!(value > 0 && value < nfuncs))
-                BAIL;
-            const int callee = (int)value;
-            const fast_func_t &f = funcs[callee];
-            const int next = ip->first + ip->steps * STATEMENT_SIZE;
-            if (f.first_statement < 0)
-            {
-                exec.s = next;
-                CallNative(callee, ip->target);
-                goto resync;
-            }
-            const int depth = exec.stack_depth + parm_base;
-            if (exec.call_depth >= MAX_CALL_DEPTH || depth + f.locals_end > STACK_SLOTS - 1 ||
-                (f.first_statement & (STATEMENT_SIZE - 1)) != 0 || f.first_statement / STATEMENT_SIZE >= ncode)
-                BAIL;
-            exec.call_stack[exec.call_depth++] = {next, exec.func};
-            exec.func = callee;
-            exec.stack_depth = depth;
-            exec.s = f.first_statement;
-            frame = exec.stack + depth;
-            parm_base = f.locals_end;
-            parm_room = STACK_SLOTS - depth - parm_base;
-            ip = code + f.first_statement / STATEMENT_SIZE;
-            continue;
-        }
-        case FH_RET: {
-            if (exec.call_depth == 0 || exec.call_stack[exec.call_depth - 1].func >= nfuncs)
-                BAIL;
-            const call_record_t r = exec.call_stack[--exec.call_depth];
-            exec.s = r.s;
-            exec.func = r.func;
-            if (r.func)
-                exec.stack_depth -= funcs[r.func].locals_end;
-            if (exec.call_depth == entry_depth)
-                return;
-            goto reenter;
-        }
-            ONE_OPERAND_CASES(FH_IF, {
-                ip = a != 0 ? code + ip->target : ip + ip->steps;
-                continue;
-            })
-            ONE_OPERAND_CASES(FH_IFNOT, {
-                ip = a == 0 ? code + ip->target : ip + ip->steps;
-                continue;
-            })
-            ONE_OPERAND_CASES(FH_INC, {
-                frame[ip->c] = a + 1;
-                NEXT
-            })
-            ONE_OPERAND_CASES(FH_NOT, {
-                frame[ip->c] = a == 0;
-                NEXT
-            })
-            ONE_OPERAND_CASES(FH_PARM, {
-                if (ip->target >= parm_room)
-                    BAIL;
-                frame[parm_base + ip->target] = a;
-                NEXT
-            })
-            MOVE_CASE(L, L, READ_L)
-            MOVE_CASE(L, G, WRITE_G)
-            MOVE_CASE(G, L, READ_L)
-            MOVE_CASE(G, G, WRITE_G)
-            BINOP_FORMS(ADD)
-            BINOP_FORMS(SUB)
-            BINOP_FORMS(MUL)
-            BINOP_FORMS(DIV)
-            BINOP_FORMS(EQ)
-            BINOP_FORMS(NE)
-            BINOP_FORMS(LE)
-            BINOP_FORMS(GE)
-            BINOP_FORMS(LT)
-            BINOP_FORMS(GT)
-        case FH_END:
-            budget += ip->steps;
-            exec.s = ip->first;
-            goto reference;
-        default:
-            BAIL;
-        }
+        exec.s = next;
+        CallNative(callee, ip->target);
+        goto resync;
     }
+    const int depth = exec.stack_depth + parm_base;
+    if (exec.call_depth >= MAX_CALL_DEPTH || depth + f.locals_end > STACK_SLOTS - 1 ||
+        (f.first_statement & (STATEMENT_SIZE - 1)) != 0 || f.first_statement / STATEMENT_SIZE >= ncode)
+        BAIL;
+    exec.call_stack[exec.call_depth++] = {next, exec.func};
+    exec.func = callee;
+    exec.stack_depth = depth;
+    exec.s = f.first_statement;
+    frame = exec.stack + depth;
+    parm_base = f.locals_end;
+    parm_room = STACK_SLOTS - depth - parm_base;
+    JUMP(code + f.first_statement / STATEMENT_SIZE)
+}
+h_RET:
+    if (RET_NEEDS_SLOW)
+        BAIL;
+    DO_RET
+    ONE_OPERAND_BODIES(RETURN, {
+        if (RET_NEEDS_SLOW)
+            BAIL;
+        WRITE_G(ip->b) = a;
+        DO_RET
+    })
+    ONE_OPERAND_BODIES(IF, JUMP(a != 0 ? code + ip->target : ip + ip->steps))
+    ONE_OPERAND_BODIES(IFNOT, JUMP(a == 0 ? code + ip->target : ip + ip->steps))
+    ONE_OPERAND_BODIES(INC, {
+        frame[ip->c] = a + 1;
+        NEXT
+    })
+    ONE_OPERAND_BODIES(NOT, {
+        frame[ip->c] = a == 0;
+        NEXT
+    })
+    ONE_OPERAND_BODIES(PARM, {
+        if (ip->target >= parm_room)
+            BAIL;
+        frame[parm_base + ip->target] = a;
+        NEXT
+    })
+    MOVE_BODY(L, L, READ_L)
+    MOVE_BODY(L, G, WRITE_G)
+    MOVE_BODY(G, L, READ_L)
+    MOVE_BODY(G, G, WRITE_G)
+    ONYX_FAST_BINOPS(BINOP_BODY_FORMS)
 
 slow:
     // The entry's statements, one at a time; the plain interpreter raises

@@ -13,6 +13,8 @@ namespace onyx
 // One entry per statement, at the statement's index (its handle >> 4).
 struct fast_op_t
 {
+    // Where the loop jumps to run the entry, set from handler.
+    const void *label;
     uint16_t handler;
     // Statements the entry covers, all of them run when it runs; a run
     // that falls through continues at the entry this many places on.
@@ -22,7 +24,6 @@ struct fast_op_t
     int32_t first;
     // A jump's entry index, a PARM's slot offset or a CALL's argument count.
     int32_t target;
-    int32_t unused;
     // A frame slot for an operand of kind L, a double's address for kind G.
     intptr_t a, b, c, d;
 };
@@ -35,62 +36,42 @@ struct fast_func_t
 };
 
 // Handlers with one operand of either kind come in pairs (L, G), with two
-// in fours (LL, LG, GL, GG).
+// in fours (LL, LG, GL, GG). FH_SLOW runs its statements one at a time
+// through the plain interpreter; FH_END lies past the last statement
+// decoded so far; FH_RETURN is MOVE_F into a global followed by RET.
+#define ONYX_FAST_HANDLERS(X)                                                                                          \
+    X(SLOW)                                                                                                            \
+    X(END) X(NOP) X(GOTO) X(RET) X(CALL) X(FOR_STEP) X(IF_L) X(IF_G) X(IFNOT_L) X(IFNOT_G) X(INC_L) X(INC_G) X(NOT_L)  \
+        X(NOT_G) X(PARM_L) X(PARM_G) X(RETURN_L) X(RETURN_G) X(MOVE_LL) X(MOVE_LG) X(MOVE_GL) X(MOVE_GG)
+
+// Binary float operators, each alone or fused with what follows it and
+// takes its result: a jump on it, a move of it, an argument made of it, or
+// a move into a global and a return.
+#define ONYX_FAST_BINOPS(X) X(ADD) X(SUB) X(MUL) X(DIV) X(EQ) X(NE) X(LE) X(GE) X(LT) X(GT)
+#define ONYX_FAST_FORMS(X, OP) X(OP, PLAIN) X(OP, IFNOT) X(OP, IF) X(OP, MOVE_L) X(OP, MOVE_G) X(OP, PARM) X(OP, RETURN)
+
 enum fast_handler_e
 {
-    // Runs its statements one at a time through the plain interpreter.
-    FH_SLOW,
-    // Past the last statement decoded so far.
-    FH_END,
-    FH_NULL,
-    FH_GOTO,
-    FH_RET,
-    FH_CALL,
-    FH_FOR_STEP,
-    FH_IF_L,
-    FH_IF_G,
-    FH_IFNOT_L,
-    FH_IFNOT_G,
-    FH_INC_L,
-    FH_INC_G,
-    FH_NOT_L,
-    FH_NOT_G,
-    FH_PARM_L,
-    FH_PARM_G,
-    FH_MOVE_LL,
-    FH_MOVE_LG,
-    FH_MOVE_GL,
-    FH_MOVE_GG,
-    FH_BINOPS,
+#define ONYX_FAST_ENUM(NAME) FH_##NAME,
+    ONYX_FAST_HANDLERS(ONYX_FAST_ENUM)
+#undef ONYX_FAST_ENUM
+        FH_BINOPS
 };
 
-// Binary float operators, each alone or fused with the statement after it
-// that takes its result.
 enum fast_binop_e
 {
-    FB_ADD,
-    FB_SUB,
-    FB_MUL,
-    FB_DIV,
-    FB_EQ,
-    FB_NE,
-    FB_LE,
-    FB_GE,
-    FB_LT,
-    FB_GT,
-    FB_COUNT
+#define ONYX_FAST_ENUM(OP) FB_##OP,
+    ONYX_FAST_BINOPS(ONYX_FAST_ENUM)
+#undef ONYX_FAST_ENUM
+        FB_COUNT
 };
 
 enum fast_form_e
 {
-    FF_PLAIN,
-    FF_IFNOT,
-    FF_IF,
-    // MOVE_F of the result into a local or a global.
-    FF_MOVE_L,
-    FF_MOVE_G,
-    FF_PARM,
-    FF_COUNT
+#define ONYX_FAST_ENUM(OP, FORM) FF_##FORM,
+    ONYX_FAST_FORMS(ONYX_FAST_ENUM, )
+#undef ONYX_FAST_ENUM
+        FF_COUNT
 };
 
 constexpr int BinopHandler(int binop, int form, int kinds)

@@ -355,6 +355,8 @@ class real_vm_c : public vm_c
     // gap, since every block of op_mem holds exactly 256 of them.
     int statement_count = 0;
     std::vector<fast_op_t> decoded;
+    // Entries below this index have their label set.
+    int labelled = 0;
     std::vector<fast_func_t> fast_funcs;
 
     std::vector<function_t> functions;

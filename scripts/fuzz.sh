@@ -14,11 +14,12 @@
 set -e
 cd "$(dirname "$0")/.."
 
-# wad: a PWAD as mounted; nodes: the GL-nodes builder; qsl: definitions;
-# deh: patches; rts: radius scripts; onyx: ONYX scripts; save: save files;
+# wad: a PWAD as mounted; nodes: the GL-nodes builder; level: a level
+# loaded over the base game; qsl: definitions; deh: patches; rts: radius
+# scripts; onyx: ONYX scripts; save: save files;
 # image, wav, ogg: pictures and sounds; mus, midi, musout: songs and the
 # MIDI-out sequencer; patch: the synthesizer's GF1 instruments.
-TARGETS="image wav ogg mus midi musout patch qsl onyx deh nodes wad rts save"
+TARGETS="image wav ogg mus midi musout patch qsl onyx deh nodes wad level rts save"
 IWADS="/usr/share/games/doom/freedoom1.wad /usr/share/games/doom/freedoom2.wad"
 BUILD=${KRAG_FUZZ_BUILD:-build-fuzz}
 

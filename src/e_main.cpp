@@ -21,7 +21,7 @@
 #include "src/e_input.h"
 #include "src/e_loop.h"
 #include "src/g_game.h"
-#include "src/hu_draw.h"
+#include "src/hu_splash.h"
 #include "src/hu_stuff.h"
 #include "src/i_sound.h"
 #include "src/i_system.h"

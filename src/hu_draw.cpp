@@ -617,8 +617,3 @@ void HUD_GetCastPosition(float *x, float *y, float *scale_x, float *scale_y)
     *scale_y = margin_H / cur_coord_H;
     *scale_x = *scale_y / pixel_aspect;
 }
-
-// not built yet: the splash screen.
-void E_SplashScreen()
-{
-}

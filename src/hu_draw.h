@@ -2,8 +2,7 @@
 // by 200 unless a caller sets another, y downward) mapped onto a 4:3-looking
 // area of the window, a small drawing state (font, scale, text colour,
 // opacity, alignment), images, boxes, lines, text, the 3D view of a camera
-// in a rectangle, and a stack of nested scissor boxes. Also the splash
-// screen.
+// in a rectangle, and a stack of nested scissor boxes.
 #ifndef KRAG_HU_DRAW_H
 #define KRAG_HU_DRAW_H
 
@@ -91,7 +90,5 @@ void HUD_DrawText(float x, float y, const char *s);
 void HUD_RenderWorld(float x1, float y1, float x2, float y2, mobj_s *camera);
 // Where the finale's cast member stands, and window pixels per virtual unit.
 void HUD_GetCastPosition(float *x, float *y, float *scale_x, float *scale_y);
-
-void E_SplashScreen();
 
 #endif

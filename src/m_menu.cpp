@@ -30,7 +30,6 @@
 #include "src/r_main.h"
 #include "src/s_sound.h"
 #include "src/w_image.h"
-#include "src/w_wad.h"
 
 cvar_c m_language;
 
@@ -464,7 +463,8 @@ static void DrawMessageBox()
 
 static void DrawPage()
 {
-    SYS_ASSERT(currentMenu->style_ref && *currentMenu->style_ref);
+    style_c *style = *currentMenu->style_ref;
+    SYS_ASSERT(style);
 
     HUD_SetAlpha(0.64f);
     HUD_SolidBox(0, 0, 320, 200, 0);
@@ -556,15 +556,11 @@ static void LookUpStyles()
     sound_vol_style = StyleNamed("SOUND VOLUME", menu_def_style);
 }
 
-static bool LumpExists(const char *name)
-{
-    return W_CheckNumForName2(name) >= 0;
-}
-
 void M_Init()
 {
     E_ProgressMessage(language["MiscInfo"]);
 
+    // The pages first: the state below starts from their cursors.
     M_InitPages();
 
     menuactive = false;
@@ -579,10 +575,6 @@ void M_Init()
     quickSaveSlot = -1;
 
     LookUpStyles();
-
-    const bool selector = LumpExists("M_SLCTR1") && LumpExists("M_SLCTR2");
-    menu_skull[0] = W_ImageLookup(selector ? "M_SLCTR1" : "M_SKULL1", INS_Graphic, 0);
-    menu_skull[1] = W_ImageLookup(selector ? "M_SLCTR2" : "M_SKULL2", INS_Graphic, 0);
 
     sfx_swtchn = sfxdefs.GetEffect("SWTCHN", true);
     sfx_oof = sfxdefs.GetEffect("OOF", true);

@@ -82,8 +82,8 @@ font_c *M_StyleFont(style_c *style, int text_type);
 // The pages.
 extern menupage_t MainDef, EpiDef, SkillDef, ReadDef1, ReadDef2, SoundDef, LoadDef, SaveDef;
 
-// Start-up of the pages: the main title, the help pictures and the
-// shorter form for an IWAD without "HELP2".
+// Start-up of the pages: their pictures (titles, cursor, help pages,
+// slider) and the shorter form for an IWAD without "HELP2".
 void M_InitPages();
 
 // Episodes: the game definition behind each entry of EpiDef.

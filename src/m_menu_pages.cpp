@@ -124,6 +124,9 @@ void M_InitPages()
     title_skill = Picture("M_SKILL");
     title_episod = Picture("M_EPISOD");
     main_title = Picture(LumpExists("M_QELT") ? "M_QELT" : "M_VORN");
+    const bool selector = LumpExists("M_SLCTR1") && LumpExists("M_SLCTR2");
+    menu_skull[0] = Picture(selector ? "M_SLCTR1" : "M_SKULL1");
+    menu_skull[1] = Picture(selector ? "M_SLCTR2" : "M_SKULL2");
     menu_readthis[0] = Picture(LumpExists("HELP") ? "HELP" : "HELP1");
 
     if (LumpExists("HELP2"))

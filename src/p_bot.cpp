@@ -5,6 +5,9 @@
 
 #include "src/e_player.h"
 
+// not built yet: the bots read no skill.
+int bot_skill = 1;
+
 // not built yet: bots; a bot is only flagged and named, and has no builder, so it stands still.
 void P_BotCreate(player_s *p, bool)
 {

@@ -4,6 +4,9 @@
 
 struct player_s;
 
+// The bots' skill, 0..2; indexes the speed, attack and strafe tables.
+extern int bot_skill;
+
 // Turns the player into a bot: its state, its builder and the bot flag.
 void P_BotCreate(player_s *p, bool recreate);
 

@@ -346,8 +346,8 @@ static void LoadLineDefs(int lump, int sides_lump)
 
         int v1_idx = LumpU16(ml);
         int v2_idx = LumpU16(ml + 2);
-        SYS_ASSERT(0 <= v1_idx && v1_idx < numvertexes);
-        SYS_ASSERT(0 <= v2_idx && v2_idx < numvertexes);
+        if (v1_idx >= numvertexes || v2_idx >= numvertexes)
+            I_Error("Bad WAD: level %s linedef #%d has invalid vertex.\n", setup_level_name, i);
         ld->v1 = &vertexes[v1_idx];
         ld->v2 = &vertexes[v2_idx];
         ld->dx = ld->v2->x - ld->v1->x;
@@ -786,7 +786,7 @@ static void FreeLevelArray(T **array, int *count = nullptr)
         *count = 0;
 }
 
-static void ShutdownLevel()
+void P_ShutdownLevel()
 {
     level_active = false;
     P_RemoveItemsInQue();
@@ -827,7 +827,7 @@ static void ShutdownLevel()
 void P_SetupLevel()
 {
     if (level_active)
-        ShutdownLevel();
+        P_ShutdownLevel();
     mobjlisthead = nullptr;
     itemquehead = nullptr;
 

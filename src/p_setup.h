@@ -13,6 +13,10 @@ class sectortype_c;
 // Loads the level of currmap: its map and GL-node lumps, the things, the
 // specials, the images it shows and its music.
 void P_SetupLevel();
+// Frees the level: its objects, specials and arrays, also those of a level
+// whose loading stopped part-way. The next P_SetupLevel does it itself; a
+// caller that goes on after a failed load (the fuzz targets) calls it.
+void P_ShutdownLevel();
 
 // Start-up step: the play state's progress message and empty start lists.
 void P_Init();

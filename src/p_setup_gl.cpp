@@ -51,17 +51,20 @@ void LoadGLVertexes(int lump)
     DoneWithMapLump(data);
 }
 
-// A vertex of a GL seg: a GL vertex when the flag bit is set.
-static vertex_s *SegVertex(uint32_t num, uint32_t gl_bit)
+// A vertex of GL seg i: a GL vertex when the flag bit is set. The numbers
+// come from the file, so one beyond its array is the file's fault.
+static vertex_s *SegVertex(int i, uint32_t num, uint32_t gl_bit)
 {
     if (num & gl_bit)
     {
         int64_t gl_index = num & ~gl_bit;
-        SYS_ASSERT(gl_index < num_gl_vertexes);
+        if (gl_index >= num_gl_vertexes)
+            I_Error("Bad GWA file: seg #%d has invalid vertex.\n", i);
         return &gl_vertexes[gl_index];
     }
     int64_t index = num;
-    SYS_ASSERT(index < numvertexes);
+    if (index >= numvertexes)
+        I_Error("Bad GWA file: seg #%d has invalid vertex.\n", i);
     return &vertexes[index];
 }
 
@@ -70,8 +73,8 @@ static void SetupSeg(int i, uint32_t v1_num, uint32_t v2_num, uint32_t gl_bit, i
                      int side, int64_t partner, int64_t no_partner)
 {
     seg_s *seg = &segs[i];
-    seg->v1 = SegVertex(v1_num, gl_bit);
-    seg->v2 = SegVertex(v2_num, gl_bit);
+    seg->v1 = SegVertex(i, v1_num, gl_bit);
+    seg->v2 = SegVertex(i, v2_num, gl_bit);
     seg->angle = R_PointToAngle(seg->v1->x, seg->v1->y, seg->v2->x, seg->v2->y);
     seg->length = R_PointToDist(seg->v1->x, seg->v1->y, seg->v2->x, seg->v2->y);
 
@@ -99,7 +102,8 @@ static void SetupSeg(int i, uint32_t v1_num, uint32_t v2_num, uint32_t gl_bit, i
 
     if (partner != no_partner)
     {
-        SYS_ASSERT(partner < numsegs);
+        if (partner >= numsegs)
+            I_Error("Bad GWA file: seg #%d has invalid partner.\n", i);
         seg->partner = &segs[partner];
     }
 }

@@ -1,8 +1,11 @@
-// Makes the built-in pictures of the start-up progress screen: grey-scale
-// lettering drawn from our own 5x7 glyphs, smoothed by supersampling, with
-// a bevelled face and a drop shadow, written as a C++ source of
-// run-length-packed luminance bytes (pairs of count and value, a zero count
-// ending each picture; rows bottom first, as glDrawPixels reads them).
+// Makes the built-in pictures of the start-up progress screen and of the
+// splash screen: grey-scale lettering drawn from our own 5x7 glyphs,
+// smoothed by supersampling, with a bevelled face and a drop shadow,
+// written as a C++ source of run-length-packed luminance bytes (pairs of
+// count and value, a zero count ending each picture; the progress screen's
+// rows bottom first, as glDrawPixels reads them, the splash logo's top
+// first, as its texture takes them). Also the splash screen's stencil: the
+// program's name in four block letters.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -27,14 +30,41 @@ struct picture_s
     int w, h;
     float gap;
     std::vector<line_s> lines;
+    bool top_first;
 };
 
 const picture_s pictures[] = {
-    { "logo_data", 124, 30, 0, { { "KRAG2", 4.0f } } },
-    { "init_data", 216, 27, 0, { { "Initialising", 2.9f } } },
-    { "nodix_data", 100, 36, 4, { { "NODIX", 3.0f }, { "GL NODES", 1.2f } } },
-    { "build_data", 264, 19, 0, { { "Building GL nodes", 2.2f } } },
+    { "logo_data", 124, 30, 0, { { "KRAG2", 4.0f } }, false },
+    { "init_data", 216, 27, 0, { { "Initialising", 2.9f } }, false },
+    { "nodix_data", 100, 36, 4, { { "NODIX", 3.0f }, { "GL NODES", 1.2f } }, false },
+    { "build_data", 264, 19, 0, { { "Building GL nodes", 2.2f } }, false },
+    { "splash_logo_data", 256, 32, 0, { { "KRAG2 ENGINE", 3.4f } }, true },
 };
+
+// The splash stencil's letters, three cells wide and five high, top row
+// first. '#' is a hole the stars shine through, '.' solid black; a digit
+// is a black cell with one corner cut away toward the hole it names, as
+// on a keypad (1 lower left, 3 lower right, 7 upper left, 9 upper right),
+// and 2 and 8 cut deeper toward the lower and the upper right.
+const char *const block_letters[4][5] = {
+    { "#.3", "#8.", "##.", "#2.", "#.1" },  // K
+    { "##1", "#.#", "##7", "#9.", "#.1" },  // R
+    { "3#1", "#.#", "###", "#.#", "#.#" },  // A
+    { "3##", "#..", "#3#", "#.#", "9##" },  // G
+};
+
+// Seven rows of 17 cells, top row first: a black band, the five letter
+// rows, a deeper black band under them for the logo. Across: a margin,
+// then each letter's three columns with a gap column between letters.
+std::vector<std::string> Stencil()
+{
+    std::vector<std::string> rows(7, std::string(17, '.'));
+    for (int letter = 0; letter < 4; letter++)
+        for (int r = 0; r < 5; r++)
+            for (int c = 0; c < 3; c++)
+                rows[1 + r][1 + letter * 4 + c] = block_letters[letter][r][c];
+    return rows;
+}
 
 // How much of the pixel square at (px, py), its samples moved by `shift`
 // pixels, the line's glyph cells cover; the line starts at (ox, oy).
@@ -96,9 +126,10 @@ std::vector<unsigned char> Draw(const picture_s &pic)
 
     std::vector<unsigned char> pixels;
     pixels.reserve(lum.size());
-    for (int y = pic.h - 1; y >= 0; y--)
+    for (int row = 0; row < pic.h; row++)
         for (int x = 0; x < pic.w; x++)
         {
+            int y = pic.top_first ? row : pic.h - 1 - row;
             float v = std::clamp(lum[(size_t)y * pic.w + x], 0.0f, 255.0f);
             pixels.push_back((unsigned char)std::lround(v));
         }
@@ -125,7 +156,7 @@ std::vector<unsigned char> Pack(const std::vector<unsigned char> &pixels)
 
 bool Write(FILE *fp)
 {
-    fprintf(fp, "// The start-up screen's built-in pictures, made by gen_logos.\n");
+    fprintf(fp, "// The start-up and splash screens' built-in pictures, made by gen_logos.\n");
     for (const picture_s &pic : pictures)
     {
         std::vector<unsigned char> packed = Pack(Draw(pic));
@@ -134,6 +165,10 @@ bool Write(FILE *fp)
             fprintf(fp, "%s%u,", (i % 16) ? " " : "\n    ", packed[i]);
         fprintf(fp, "\n};\n");
     }
+    fprintf(fp, "\n// The splash stencil, top row first.\nextern const char splash_stencil[7][18] = {\n");
+    for (const std::string &row : Stencil())
+        fprintf(fp, "    \"%s\",\n", row.c_str());
+    fprintf(fp, "};\n");
     return !ferror(fp);
 }
 }

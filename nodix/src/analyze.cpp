@@ -85,6 +85,13 @@ static void NumberNewVertex(vertex_t *vert, int as_normal)
         vert->index = num_gl_vert++ | IS_GL_VERTEX;
 }
 
+void VertexAddSegTips(vertex_t *vert, const seg_t *seg)
+{
+    sector_t *partner_sec = seg->partner ? seg->partner->sector : nullptr;
+    VertexAddWallTip(vert, UtilComputeAngle(-seg->pdx, -seg->pdy), seg->sector, partner_sec);
+    VertexAddWallTip(vert, UtilComputeAngle(seg->pdx, seg->pdy), partner_sec, seg->sector);
+}
+
 vertex_t *NewVertexFromSplitSeg(seg_t *seg, double x, double y)
 {
     vertex_t *vert = NewVertex();
@@ -93,9 +100,7 @@ vertex_t *NewVertexFromSplitSeg(seg_t *seg, double x, double y)
     vert->ref_count = seg->partner ? 4 : 2;
     NumberNewVertex(vert, lev_doing_normal && cur_info->spec_version == 1);
 
-    sector_t *partner_sec = seg->partner ? seg->partner->sector : nullptr;
-    VertexAddWallTip(vert, UtilComputeAngle(-seg->pdx, -seg->pdy), seg->sector, partner_sec);
-    VertexAddWallTip(vert, UtilComputeAngle(seg->pdx, seg->pdy), partner_sec, seg->sector);
+    VertexAddSegTips(vert, seg);
 
     if (lev_doing_normal && cur_info->spec_version != 1)
     {

@@ -9,6 +9,8 @@
 void CalculateWallTips();
 sector_t *VertexCheckOpen(vertex_t *vert, double dx, double dy);
 vertex_t *NewVertexFromSplitSeg(seg_t *seg, double x, double y);
+// The wall tips of a seg that runs through `vert`, in both directions.
+void VertexAddSegTips(vertex_t *vert, const seg_t *seg);
 vertex_t *NewVertexDegenerate(vertex_t *start, vertex_t *end);
 void DetectPolyobjSectors();
 void DetectWindowEffects();

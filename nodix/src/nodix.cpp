@@ -143,6 +143,7 @@ static void FreeLevelWork()
     FreeLevel();
     FreeQuickAllocCuts();
     FreeQuickAllocSupers();
+    FreeCrossings();
 }
 
 // Builds and saves the current level; non-zero only when cancelled. A

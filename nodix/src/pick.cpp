@@ -31,6 +31,15 @@ constexpr int64_t COST_MAX = INT64_MAX;
 constexpr int64_t NO_MIRROR = INT64_MIN;
 constexpr double MARGIN = 6.0;
 constexpr int FAST_THRESHOLD = 200;
+// When neither middle line qualifies, the fast choice searches a set of
+// more than FAST_SEARCH_LIMIT segs on linedefs with only about
+// FAST_SEARCH_CANDIDATES candidates, spread evenly over it. The largest set
+// that any Freedoom level leaves to this search holds 221 such segs, so no
+// real level meets the bound. A hostile level (thousands of lines crossing
+// at odd angles) has sets of tens of thousands, and the full search is
+// quadratic in the set: hours for its first choice alone.
+constexpr int FAST_SEARCH_LIMIT = 1024;
+constexpr int FAST_SEARCH_CANDIDATES = 256;
 
 static const int depth_counts[7] = {248, 100, 30, 10, 6, 4, 2};
 
@@ -305,6 +314,10 @@ struct pick_state_t
     int prog_step;
     int until_step;  // candidates left before the bar moves
     int search;
+    // only every `stride`-th candidate on a linedef is tried; `until_tried`
+    // counts down to the next
+    int stride;
+    int until_tried;
 };
 
 // Numbers the full searches of a build, for the partners' scores.
@@ -327,8 +340,9 @@ static int PickNodeWorker(const superblock_t *part_list, pick_state_t *st)
             st->until_step = st->prog_step;
             AdvanceBuildBar(1);
         }
-        if (!part->linedef)
+        if (!part->linedef || --st->until_tried > 0)
             continue;
+        st->until_tried = st->stride;
         // A score made while the partner was the candidate decides this one
         // as its own walk would: the bound has only fallen since.
         int64_t cost;
@@ -417,7 +431,7 @@ static void FindAnswers(superblock_t *block)
 seg_t *PickNode(superblock_t *seg_list, int depth, const bbox_t *bbox)
 {
     FindAnswers(seg_list);
-    pick_state_t st = {seg_list, nullptr, COST_MAX, 1 << 24, 0, ++search_count};
+    pick_state_t st = {seg_list, nullptr, COST_MAX, 1 << 24, 0, ++search_count, 1, 1};
     int build_step = 0;
 
     if (depth <= 6)
@@ -442,6 +456,8 @@ seg_t *PickNode(superblock_t *seg_list, int depth, const bbox_t *bbox)
             AdvanceBuildBar(build_step);
             return choice;
         }
+        if (seg_list->real_num > FAST_SEARCH_LIMIT)
+            st.stride = 1 + (seg_list->real_num - 1) / FAST_SEARCH_CANDIDATES;
     }
     if (!PickNodeWorker(seg_list, &st))
         return nullptr;

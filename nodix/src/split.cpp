@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 static intersection_t *quick_alloc_cuts = nullptr;
 
@@ -107,13 +108,42 @@ static seg_t *CopySeg(const seg_t *seg)
     return copy;
 }
 
-// Cuts a seg (and its partner) at (x, y); returns the second half.
-static seg_t *SplitSeg(seg_t *old_seg, double x, double y)
+// Where the lines of two linedefs cross, the first division along one cuts
+// the other's segs and makes the crossing's vertex. A later division along
+// the second cuts the first's segs at the same point; computed afresh, that
+// cut lands a hair from the vertex, and the subsectors around it do not
+// close. So each crossing is kept, by the pair of source linedefs, for the
+// level: every cut there takes the one vertex.
+static std::unordered_map<uint64_t, vertex_t *> crossings;
+
+void FreeCrossings() { crossings.clear(); }
+
+static vertex_t *CrossingVertex(seg_t *cur, const seg_t *part, double x, double y)
+{
+    uint32_t a = (uint32_t)cur->source_line->index, b = (uint32_t)part->source_line->index;
+    uint64_t key = a < b ? ((uint64_t)a << 32 | b) : ((uint64_t)b << 32 | a);
+    auto found = crossings.find(key);
+    if (found != crossings.end())
+    {
+        vertex_t *vert = found->second;
+        if (fabs(vert->x - x) <= DIST_EPSILON && fabs(vert->y - y) <= DIST_EPSILON)
+        {
+            VertexAddSegTips(vert, cur);
+            return vert;
+        }
+        return NewVertexFromSplitSeg(cur, x, y);
+    }
+    vertex_t *vert = NewVertexFromSplitSeg(cur, x, y);
+    crossings.emplace(key, vert);
+    return vert;
+}
+
+// Cuts a seg (and its partner) at `new_vert`; returns the second half.
+static seg_t *SplitSeg(seg_t *old_seg, vertex_t *new_vert)
 {
     if (old_seg->block)
         SplitSegInSuper(old_seg->block, old_seg);
 
-    vertex_t *new_vert = NewVertexFromSplitSeg(old_seg, x, y);
     seg_t *new_seg = CopySeg(old_seg);
     new_seg->next = nullptr;
     new_seg->block = nullptr;
@@ -248,7 +278,7 @@ static void DivideOneSeg(seg_t *cur, seg_t *part, mirror_path_t *path,
     b = PerpDist(part, cur->pex, cur->pey);
     double x, y;
     ComputeIntersection(cur, part, a, b, &x, &y);
-    seg_t *new_seg = SplitSeg(cur, x, y);
+    seg_t *new_seg = SplitSeg(cur, CrossingVertex(cur, part, x, y));
     AddIntersection(cut_list, cur->end, part, self_ref);
     superblock_t *lefts = PathRoot(path, 0), *rights = PathRoot(path, 1);
     if (a < 0)

@@ -13,15 +13,20 @@
 #include "qsl/things.h"
 #include "qsl/weapons.h"
 #include "src/con_var.h"
+#include "src/e_dirs.h"
 #include "src/e_input.h"
+#include "src/e_keys.h"
 #include "src/e_player.h"
 #include "src/g_game.h"
 #include "src/hu_stuff.h"
 #include "src/m_cheat.h"
+#include "src/m_menu.h"
+#include "src/m_menu_local.h"
 #include "src/p_mobj.h"
 #include "src/p_player.h"
 #include "src/rad_main.h"
 #include "tests/support/play_world.h"
+#include "tests/support/temp_dir.h"
 
 extern cvar_c debug_hom, debug_fps, debug_pos;
 
@@ -361,6 +366,57 @@ TEST_F(Cheats, TheLevelChange)
     M_ChangeLevelCheat("3");
     G_BigStuff();
     EXPECT_STREQ(currmap->lump, "MAP03");
+}
+
+TEST_F(Cheats, TheQuestionsAreAnsweredInTheTextBox)
+{
+    // Closing the box writes the configuration: into the test's folder.
+    krag_test::temp_dir_c dir;
+    cfgfile = dir.File("KRAG2.cfg");
+    M_Init();
+    auto answer = [](const std::string &text, int last_key) {
+        for (char c : text)
+        {
+            event_t ev = {ev_keydown, (unsigned char)c, 0};
+            EXPECT_TRUE(M_Responder(&ev)) << c;
+        }
+        event_t ev = {ev_keydown, last_key, 0};
+        EXPECT_TRUE(M_Responder(&ev));
+        EXPECT_EQ(msg_mode, 0) << "the box closed";
+    };
+
+    struct row_s
+    {
+        const char *word, *typed;
+        int last_key;
+        int action;
+        const char *message;  // null: the one before stays
+    };
+    const row_s rows[] = {
+        {"skomav", "map02", KEYD_ESCAPE, GA_NONE, nullptr},
+        {"skomav", "nosuch", KEYD_ENTER, GA_NONE, "ImpossibleChange"},
+        {"skomav", "map02", KEYD_ENTER, GA_NEW_GAME, "LevelChange"},
+        {"yelpo", "2", KEYD_ESCAPE, GA_NONE, nullptr},
+        {"yelpo", "2", KEYD_ENTER, GA_NONE, "MusChange"},
+    };
+    for (const row_s &row : rows)
+    {
+        SCOPED_TRACE(std::string(row.word) + " " + row.typed);
+        gameaction = GA_NONE;
+        TypeEntry(row.word);
+        ASSERT_EQ(msg_mode, 2) << "a text box asks";
+        HU_StartMessage("-");
+        answer(row.typed, row.last_key);
+        EXPECT_EQ(gameaction, row.action);
+        EXPECT_EQ(Message(), row.message ? Text(row.message) : "-");
+        if (row.action == GA_NEW_GAME)
+        {
+            // The box gives the typed name in upper case.
+            G_BigStuff();
+            EXPECT_STREQ(currmap->lump, "MAP02");
+        }
+    }
+    cfgfile.clear();
 }
 
 TEST_F(Cheats, TheMusicChangeTakesOnlyANumber)

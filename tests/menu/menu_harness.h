@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "qsl/language.h"
 #include "src/e_dirs.h"
 #include "src/e_input.h"
 #include "src/g_game.h"
@@ -50,6 +51,9 @@ protected:
             GTEST_SKIP() << Iwad() << " is not installed";
         ASSERT_TRUE(krag_test::LoadWorld(Iwad(), krag_test::SharedCacheDir()));
         V_InitColour();
+        // Start-up selects the configured language; the world alone does not.
+        if (!language.GetName(-1))
+            language.Select("ENGLISH");
         cfgfile = dir.File("KRAG2.cfg");
         save_dir = dir.File("savegame");
         mkdir(save_dir.c_str(), 0755);

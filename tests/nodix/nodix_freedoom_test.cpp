@@ -114,7 +114,7 @@ const level_sum_s kLevelSums[] = {
     {"freedoom2", "MAP17", 0xfa774244, 0xb228b295},
     {"freedoom2", "MAP18", 0x6802e36a, 0x7dee5c84},
     {"freedoom2", "MAP19", 0xd4a521fa, 0x1d94dfa2},
-    {"freedoom2", "MAP20", 0x47a1a374, 0xb2e83a25},
+    {"freedoom2", "MAP20", 0xddaf8551, 0xc36d9f3c},
     {"freedoom2", "MAP21", 0x7a2e4016, 0x69a9e7fb},
     {"freedoom2", "MAP22", 0xba591efb, 0x1b44dbcb},
     {"freedoom2", "MAP23", 0xf5eb8c09, 0x9887c5ac},

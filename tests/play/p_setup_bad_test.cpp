@@ -243,10 +243,10 @@ std::vector<bad_row_s> BadRows()
          level + "contains 0 things.\n"},
         {"LineStartBeyondVertexes", 2,
          map_only([](lump_list_t &m) { Put16(Lump(m, "LINEDEFS"), 0, 0xFFFE); }),
-         "Assertion '0 <= v1_idx && v1_idx < numvertexes' failed"},
+         level + "linedef #0 has invalid vertex.\n"},
         {"LineEndBeyondVertexes", 2,
          map_only([](lump_list_t &m) { Put16(Lump(m, "LINEDEFS"), 14 + 2, 0x8000); }),
-         "Assertion '0 <= v2_idx && v2_idx < numvertexes' failed"},
+         level + "linedef #1 has invalid vertex.\n"},
         {"TooManyExtraFloors", 2,
          map_only([](lump_list_t &m) { AddExtraFloorLines(m, {0}, 65535); }),
          level + "sector #0 has too many extra floors.\n"},
@@ -271,13 +271,13 @@ std::vector<bad_row_s> BadRows()
          "Bad GWA file: seg #3 has invalid linedef.\n"},
         {"SegVertexBeyondGLVertices", 2,
          gl_only([](lump_list_t &g) { Put16(Lump(g, "GL_SEGS"), 0, 0xFFFE); }),
-         "Assertion 'gl_index < num_gl_vertexes' failed"},
+         "Bad GWA file: seg #0 has invalid vertex.\n"},
         {"SegVertexBeyondVertexes", 2,
          gl_only([](lump_list_t &g) { Put16(Lump(g, "GL_SEGS"), 2, 0x7FFE); }),
-         "Assertion 'index < numvertexes' failed"},
+         "Bad GWA file: seg #0 has invalid vertex.\n"},
         {"SegPartnerBeyondSegs", 2,
          gl_only([](lump_list_t &g) { Put16(Lump(g, "GL_SEGS"), 8, 0xFFFE); }),
-         "Assertion 'partner < numsegs' failed"},
+         "Bad GWA file: seg #0 has invalid partner.\n"},
         {"SegSideWordTwo", 2,
          gl_only([](lump_list_t &g) {
              Put16(Lump(g, "GL_SEGS"), 10 * (size_t)FirstSegWhere(g, 2, false) + 6, 2);
@@ -371,7 +371,7 @@ std::vector<bad_row_s> BadRows()
              std::string &segs = Lump(g, "GL_SEGS");
              Put32(segs, 0, (Get32(segs, 0) & 0x7FFFFFFFu) | 0x40000000u);
          }),
-         "Assertion 'index < numvertexes' failed"},
+         "Bad GWA file: seg #0 has invalid vertex.\n"},
         {"V5NodeChildBeyondNodes", 5,
          gl_only([](lump_list_t &g) {
              std::string &nd = Lump(g, "GL_NODES");

@@ -1,28 +1,33 @@
-// The program itself loads a saved game: a game of freedoom2's MAP01 is
-// played and saved into slot 0 of a home directory, then the program starts
-// there with "-loadgame 0" under Xvfb; the console player stands where it
-// was saved, with the health it had.
+// The program itself saves and loads games under Xvfb: a game of
+// freedoom2's MAP01 walked and saved into slot 0 (by the test, or through
+// the running program's save page), then the program starts there with
+// "-loadgame 0"; the console player stands where it was saved, with the
+// health it had.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "src/g_save.h"
 #include "src/p_mobj.h"
 #include "src/sv_main.h"
 #include "tests/save/save_harness.h"
 #include "tests/support/program_run.h"
+#include "tests/support/x_keys.h"
 #include "tests/support/xvfb.h"
 
 namespace
 {
 
 const char *const PROGRAM = "../../src/krag2";
+const char *const TITLE = "KRAG2 v2.0.4 ~Final~";
 
 // The debug file's line that starts with `prefix`, waiting for it.
 std::string WaitForLine(krag_test::program_run_c &run, const std::string &prefix)
@@ -74,6 +79,65 @@ TEST_F(save_program, ASlotSavedAfterAWalkLoadsWhereItWasSaved)
     printf("saved:  %s\nloaded: %s\n", saved, loaded.c_str());
     ASSERT_FALSE(loaded.empty()) << run.Errors();
     EXPECT_EQ(loaded, std::string("LOAD-GAME: ") + saved);
+}
+
+class save_program_menu : public testing::Test
+{
+protected:
+    void Press(const std::vector<std::string> &keys)
+    {
+        std::string why;
+        ASSERT_TRUE(krag_test::PressKeysInWindow(TITLE, keys, &why)) << why;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+};
+
+TEST_F(save_program_menu, AGameSavedFromTheMenuLoadsWhereItWasSaved)
+{
+    if (access(PROGRAM, X_OK) != 0)
+        FAIL() << "the program is not built: " << PROGRAM;
+    if (access(krag_test::FREEDOOM2_WAD, R_OK) != 0)
+        GTEST_SKIP() << "freedoom2.wad is not installed";
+    KRAG_REQUIRE_DISPLAY();
+
+    krag_test::temp_dir_c dir;
+    const std::string home = dir.File("home");
+    std::string spawn, saved;
+    {
+        krag_test::program_run_c run({ "-iwad", krag_test::FREEDOOM2_WAD, "-warp", "MAP01" },
+                                     PROGRAM, home);
+        ASSERT_TRUE(run.WaitForLoop(120)) << run.Errors();
+        spawn = WaitForLine(run, "* P_SpawnPlayer");
+
+        // A walk forward and a turn, then the save page, slot 0, a name.
+        ASSERT_NO_FATAL_FAILURE(Press(std::vector<std::string>(25, "Up")));
+        ASSERT_NO_FATAL_FAILURE(Press(std::vector<std::string>(6, "Left")));
+        ASSERT_NO_FATAL_FAILURE(Press(std::vector<std::string>(10, "Up")));
+        ASSERT_NO_FATAL_FAILURE(Press({ "F2", "Return", "w", "a", "l", "k", "e", "d", "Return" }));
+        saved = WaitForLine(run, "SAVE-GAME: ");
+        ASSERT_FALSE(saved.empty()) << run.Errors();
+
+        ASSERT_NO_FATAL_FAILURE(Press({ "F10", "y" }));
+        ASSERT_TRUE(run.Ended(30));
+        EXPECT_EQ(run.ExitCode(), 0) << run.Errors();
+    }
+
+    unlink((home + "/debug.txt").c_str());
+    krag_test::program_run_c run({ "-iwad", krag_test::FREEDOOM2_WAD, "-loadgame", "0" }, PROGRAM,
+                                 home);
+    const std::string loaded = WaitForLine(run, "LOAD-GAME: ");
+    kill(run.pid, SIGTERM);
+    ASSERT_TRUE(run.Ended(30));
+    printf("start:  %s\nsaved:  %s\nloaded: %s\n", spawn.c_str(), saved.c_str(),
+           loaded.c_str());
+    ASSERT_FALSE(loaded.empty()) << run.Errors();
+    EXPECT_EQ(loaded.substr(loaded.find(':')), saved.substr(saved.find(':')));
+
+    // The walk moved the player away from its start.
+    float sx, sy, x, y;
+    ASSERT_EQ(sscanf(spawn.c_str(), "* P_SpawnPlayer %*d @ %f,%f", &sx, &sy), 2) << spawn;
+    ASSERT_EQ(sscanf(saved.c_str(), "SAVE-GAME: console player at %f %f", &x, &y), 2) << saved;
+    EXPECT_GT(std::abs(x - sx) + std::abs(y - sy), 32) << "the player did not walk";
 }
 
 }  // namespace

@@ -24,8 +24,10 @@ static int MaskShift(unsigned long mask)
     return shift;
 }
 
-bool GrabWindow(const char *title, std::vector<unsigned char> *rgb, int *w, int *h,
-                std::string *why)
+// Reads the window found by `find` (its title or class in `key`).
+static bool Grab(Window (*find)(Display *, Window, const char *), const char *key,
+                 const char *what, std::vector<unsigned char> *rgb, int *w, int *h,
+                 std::string *why)
 {
     Display *dpy = XOpenDisplay(nullptr);
     if (!dpy)
@@ -33,12 +35,19 @@ bool GrabWindow(const char *title, std::vector<unsigned char> *rgb, int *w, int 
         *why = "cannot open the X display";
         return false;
     }
-    Window win = FindTitledWindow(dpy, DefaultRootWindow(dpy), title);
+    Window win = find(dpy, DefaultRootWindow(dpy), key);
     XWindowAttributes attr;
     if (!win || !XGetWindowAttributes(dpy, win, &attr))
     {
         XCloseDisplay(dpy);
-        *why = std::string("no window titled '") + title + "'";
+        *why = std::string("no window ") + what + " '" + key + "'";
+        return false;
+    }
+    // A window not mapped yet has no picture to read.
+    if (attr.map_state != IsViewable)
+    {
+        XCloseDisplay(dpy);
+        *why = std::string("the window ") + what + " '" + key + "' is not shown";
         return false;
     }
 
@@ -70,6 +79,18 @@ bool GrabWindow(const char *title, std::vector<unsigned char> *rgb, int *w, int 
     XDestroyImage(image);
     XCloseDisplay(dpy);
     return true;
+}
+
+bool GrabWindow(const char *title, std::vector<unsigned char> *rgb, int *w, int *h,
+                std::string *why)
+{
+    return Grab(FindTitledWindow, title, "titled", rgb, w, h, why);
+}
+
+bool GrabClassWindow(const char *res_name, std::vector<unsigned char> *rgb, int *w, int *h,
+                     std::string *why)
+{
+    return Grab(FindClassWindow, res_name, "of class", rgb, w, h, why);
 }
 
 bool SaveGrabPNG(const std::string &path, const std::vector<unsigned char> &rgb, int w, int h)

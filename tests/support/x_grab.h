@@ -14,6 +14,11 @@ namespace krag_test
 bool GrabWindow(const char *title, std::vector<unsigned char> *rgb, int *w, int *h,
                 std::string *why);
 
+// The same for the window whose class hint names `res_name`, for a
+// program whose window has no title yet.
+bool GrabClassWindow(const char *res_name, std::vector<unsigned char> *rgb, int *w, int *h,
+                     std::string *why);
+
 // Writes a grabbed picture as a PNG, for a person to look at.
 bool SaveGrabPNG(const std::string &path, const std::vector<unsigned char> &rgb, int w, int h);
 }
