@@ -316,6 +316,14 @@ bool Shows(const shot_s &shot, const picture_s &p, int x, int y)
     return PictureDifference(shot, p, x, y) < 12;
 }
 
+// The frames of a run with a screenshot every tic: shotNN.png from 1.
+std::string FramePath(const std::string &home, int n)
+{
+    char file[40];
+    snprintf(file, sizeof(file), "/screenshots/shot%02d.png", n);
+    return home + file;
+}
+
 TEST_F(wi_program, AfterALevelTheStatisticsAndTheWorldMapLeadToTheNextLevel)
 {
     // freedoom1's splat and pointer pictures are empty; pictures of our own
@@ -329,55 +337,39 @@ TEST_F(wi_program, AfterALevelTheStatisticsAndTheWorldMapLeadToTheNextLevel)
                     .WriteTo(pwad));
     const picture_s splat = hud_test::DecodePatch(splat_patch, iwad.palette);
     const picture_s yah = hud_test::DecodePatch(yah_patch, iwad.palette);
+    const picture_s &entering = iwad.pics.at("WIENTER");
+    auto world_map = [&](const shot_s &s) {
+        return Shows(s, entering, 160 - entering.w / 2 + entering.ox, 6 + entering.oy);
+    };
 
-    auto run = Run("E1M1", {"-file", pwad});
+    // Every tic's frame is kept, so the pointer's blinking can be followed
+    // frame by frame.
+    auto run = Run("E1M1", {"-file", pwad, "-screenshot", "1"});
     // The intermission loads its pictures as it starts.
     ASSERT_TRUE(WaitFor(*run, "WI_LoadData:")) << run->Errors() << Tail(Debug());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-    shot_s stats;
-    ASSERT_NO_FATAL_FAILURE(Shoot(*run, "statistics", &stats));
-    const picture_s &lname = iwad.pics.at("WILV00");
-    const picture_s &wif = iwad.pics.at("WIF");
-    double name = PictureDifference(stats, lname, 160 - lname.w / 2 + lname.ox, 6 + lname.oy);
-    double finished = PictureDifference(stats, wif, 160 - wif.w / 2 + wif.ox,
-                                        (int)(6 + 1.25f * lname.h) + wif.oy);
-    double kills = PictureDifference(stats, iwad.pics.at("WIOSTK"), 50, 50);
-    Report("statistics: the level's name WILV00 differs by", name);
-    Report("statistics: WIF differs by", finished);
-    Report("statistics: WIOSTK differs by", kills);
-    EXPECT_LT(name, 12);
-    EXPECT_LT(finished, 12);
-    EXPECT_LT(kills, 12);
-
-    // A press shows the final values, the next one the world map.
-    const picture_s &entering = iwad.pics.at("WIENTER");
-    shot_s map;
-    ASSERT_TRUE(PressUntil(*run, "world_map_0", &map, [&](const shot_s &s) {
-        return Shows(s, entering, 160 - entering.w / 2 + entering.ox, 6 + entering.oy);
-    })) << "the world map never came";
-    bool pointer_on = false, pointer_off = false, splat_always = true;
-    for (int i = 0; i < 4; i++)
+    // A press shows the final values, the next one the world map: the
+    // newest whole frame (the one before the newest file) tells.
+    auto newest = [&]() {
+        int n = 1;
+        while (access(FramePath(home.Path(), n + 1).c_str(), F_OK) == 0)
+            n++;
+        return n - 1;
+    };
+    bool reached = false;
+    for (int i = 0; i < 10 && !reached; i++)
     {
-        if (i > 0)
-            ASSERT_NO_FATAL_FAILURE(Shoot(*run, "world_map_" + std::to_string(i), &map));
-        if (!Shows(map, entering, 160 - entering.w / 2 + entering.ox, 6 + entering.oy))
-            break;  // the world map is over
-        double s = PictureDifference(map, splat, 185, 164);
-        double y = PictureDifference(map, yah, 148, 143);
-        printf("world map %d: splat on E1M1 differs by %.1f, pointer on E1M2 by %.1f\n", i, s, y);
-        fflush(stdout);
-        splat_always &= s < 12;
-        (y < 12 ? pointer_on : pointer_off) = true;
+        Press();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        shot_s s;
+        reached = s.Load(FramePath(home.Path(), newest())) && world_map(s);
     }
-    EXPECT_TRUE(splat_always);
-    EXPECT_TRUE(pointer_on) << "no shot shows the pointer";
-    printf("world map: the pointer was %s\n", pointer_off ? "seen blinking off" : "on in every shot");
-    fflush(stdout);
+    ASSERT_TRUE(reached) << "the world map never came";
 
     // The world map ends by itself; E1M2 starts: its title is announced
     // after E1M1's.
-    ASSERT_TRUE(WaitFor(*run, "\nEntering ", 2, 60)) << run->Errors();
+    ASSERT_TRUE(WaitFor(*run, "\nEntering ", 2, 120)) << run->Errors();
     std::string debug = Count(Debug(), "\nEntering ") >= 2 ? Debug() : run->Output();
     std::vector<std::string> entered;
     for (size_t at = debug.find("\nEntering "); at != std::string::npos;
@@ -388,6 +380,67 @@ TEST_F(wi_program, AfterALevelTheStatisticsAndTheWorldMapLeadToTheNextLevel)
     fflush(stdout);
     EXPECT_NE(entered[0].find("M1"), std::string::npos);
     EXPECT_NE(entered[1].find("M2"), std::string::npos);
+    run.reset();
+
+    // The frames: the first statistics screen, then the world map's.
+    const picture_s &lname = iwad.pics.at("WILV00");
+    const picture_s &wif = iwad.pics.at("WIF");
+    const picture_s &kills = iwad.pics.at("WIOSTK");
+    int last_stats = 0;  // the last statistics frame: no wipe over it
+    std::vector<bool> pointer;  // per world-map frame
+    int splat_missing = 0;
+    for (int n = 1; access(FramePath(home.Path(), n).c_str(), F_OK) == 0; n++)
+    {
+        shot_s s;
+        if (!s.Load(FramePath(home.Path(), n)))
+            continue;
+        if (pointer.empty() && Shows(s, kills, 50, 50))
+            last_stats = n;
+        if (!world_map(s))
+            continue;
+        splat_missing += !Shows(s, splat, 185, 164);
+        bool on = Shows(s, yah, 148, 143);
+        if (pointer.empty() || pointer.back() != on)
+            system(("cp " + FramePath(home.Path(), n) + " wi_shots/world_map_pointer_" +
+                    (on ? "on" : "off") + ".png")
+                       .c_str());
+        pointer.push_back(on);
+    }
+    shot_s stats;
+    ASSERT_TRUE(last_stats > 0 && stats.Load(FramePath(home.Path(), last_stats)))
+        << "no statistics frame";
+    system(("cp " + FramePath(home.Path(), last_stats) + " wi_shots/statistics.png").c_str());
+    double name = PictureDifference(stats, lname, 160 - lname.w / 2 + lname.ox, 6 + lname.oy);
+    double finished = PictureDifference(stats, wif, 160 - wif.w / 2 + wif.ox,
+                                        (int)(6 + 1.25f * lname.h) + wif.oy);
+    Report("statistics: the level's name WILV00 differs by", name);
+    Report("statistics: WIF differs by", finished);
+    Report("statistics: WIOSTK differs by", PictureDifference(stats, kills, 50, 50));
+    EXPECT_LT(name, 12);
+    EXPECT_LT(finished, 12);
+    EXPECT_EQ(splat_missing, 0);
+
+    // The pointer blinks: 20 frames shown, 12 hidden, as the countdown runs
+    // from 139 (its first showing is cut to 12, the last runs into the
+    // wait before the next level, where it stays shown).
+    std::vector<int> runs;
+    for (size_t i = 0; i < pointer.size(); i++)
+        if (i == 0 || pointer[i] != pointer[i - 1])
+            runs.push_back(pointer[i] ? 1 : -1);
+        else
+            runs.back() += pointer[i] ? 1 : -1;
+    std::string pattern;
+    for (int r : runs)
+        pattern += (pattern.empty() ? "" : " ") + std::to_string(r);
+    printf("world map: %zu frames, the splat on E1M1 in every one %s; pointer runs (shown +, "
+           "hidden -): %s\n",
+           pointer.size(), splat_missing ? "NO" : "yes", pattern.c_str());
+    fflush(stdout);
+    ASSERT_GE(runs.size(), 5u);
+    size_t first_on = runs[0] > 0 ? 0 : 1;
+    EXPECT_LE(runs[first_on], 20);
+    for (size_t i = first_on + 1; i + 1 < runs.size(); i++)
+        EXPECT_EQ(runs[i], runs[i] > 0 ? 20 : -12) << "run " << i;
 }
 
 TEST_F(wi_program, AfterTheEpisodesLastLevelTheFinaleAndThenTheTitle)
