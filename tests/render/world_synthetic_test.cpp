@@ -45,20 +45,6 @@ std::vector<view_s> AllRound(float x, float y)
     return views;
 }
 
-// Two sky ceilings, 128 and 200 high, with no upper texture between them.
-krag_test::map_builder_c SkyWithoutUpper()
-{
-    std::vector<std::string> rows(4, "aaaabbbb");
-    krag_test::map_builder_c map(rows);
-    map.SetSector(0, 0, 128);
-    map.SetSector(1, 0, 200);
-    map.SetSectorLook(0, "FLOOR4_8", "F_SKY1", 160);
-    map.SetSectorLook(1, "FLOOR4_8", "F_SKY1", 160);
-    map.SetTwoSidedLooks("-", "BROWN1");
-    map.Thing(64, 128, 1);
-    return map;
-}
-
 // A grate across the room on a line with the room's sector on both sides.
 krag_test::map_builder_c MaskedSelfReference()
 {
@@ -113,17 +99,31 @@ krag_test::map_builder_c Liquid(int depth, int tag)
     return map;
 }
 
-// A step whose top is exactly at the eye, 41 above the floor.
-krag_test::map_builder_c FloorAtEyeHeight()
+// Two rooms side by side, the player in the west one (floor 0, ceiling
+// 160), the east one at the heights given; the lines between them have no
+// middle texture and these upper and lower ones.
+krag_test::map_builder_c TwoRooms(int east_floor, int east_ceil, const char *upper,
+                                  const char *lower)
 {
-    std::vector<std::string> rows(4, "aaabbb");
-    krag_test::map_builder_c map(rows);
+    krag_test::map_builder_c map(std::vector<std::string>(4, "aaabbb"));
     map.SetSector(0, 0, 160);
-    map.SetSector(1, 41, 200);
-    map.SetTwoSidedLooks("STARTAN3", "BROWN1");
+    map.SetSector(1, east_floor, east_ceil);
+    map.SetTwoSidedLooks(upper, lower);
     map.Thing(64, 128, 1);
     return map;
 }
+
+// Two sky ceilings, 160 and 200 high, with no upper texture between them.
+krag_test::map_builder_c SkyWithoutUpper()
+{
+    krag_test::map_builder_c map = TwoRooms(0, 200, "-", "BROWN1");
+    map.SetSectorLook(0, "FLOOR4_8", "F_SKY1", 160);
+    map.SetSectorLook(1, "FLOOR4_8", "F_SKY1", 160);
+    return map;
+}
+
+// A step whose top is exactly at the eye, 41 above the floor.
+krag_test::map_builder_c FloorAtEyeHeight() { return TwoRooms(41, 200, "STARTAN3", "BROWN1"); }
 
 // A round room of eighty walls: convex, so the builder leaves it one
 // subsector of eighty segs.
@@ -151,29 +151,15 @@ krag_test::map_builder_c EightySegs()
 // up to it.
 krag_test::map_builder_c DetailSlopes()
 {
-    std::vector<std::string> rows(4, "aaabbb");
-    krag_test::map_builder_c map(rows);
-    map.SetSector(0, 0, 160);
-    map.SetSector(1, 16, 128);
-    map.SetTwoSidedLooks("STARTAN3", "BROWN1");
+    krag_test::map_builder_c map = TwoRooms(16, 128, "STARTAN3", "BROWN1");
     // One line of the four between them slopes each sector as a whole.
     map.SetLineType(map.TwoSidedLines().front(), 406);
-    map.Thing(64, 128, 1);
     return map;
 }
 
 // A raised floor, below the eye, whose lower wall has no texture: the gap
 // is filled with the lower floor carried over.
-krag_test::map_builder_c FloodFill()
-{
-    std::vector<std::string> rows(4, "aaabbb");
-    krag_test::map_builder_c map(rows);
-    map.SetSector(0, 0, 160);
-    map.SetSector(1, 24, 160);
-    map.SetTwoSidedLooks("STARTAN3", "-");
-    map.Thing(64, 128, 1);
-    return map;
-}
+krag_test::map_builder_c FloodFill() { return TwoRooms(24, 160, "STARTAN3", "-"); }
 
 // The maps in the order of their lump names MAP01 onwards, with the views.
 struct map_entry_s
