@@ -34,20 +34,22 @@ using hud_test::rgba_s;
 namespace
 {
 const char *const FREEDOOM1 = "/usr/share/games/doom/freedoom1.wad";
+const char *const FREEDOOM2 = "/usr/share/games/doom/freedoom2.wad";
 const char *const TITLE = "KRAG2 v2.0.4 ~Final~";
 const char *const PROGRAM = "../../src/krag2";
 const int WIDTH = 640, HEIGHT = 480;
 
-// freedoom1's pictures and flats, decoded through its first palette.
+// An IWAD's pictures and flats of these screens, decoded through its first
+// palette.
 struct iwad_s
 {
     std::map<std::string, picture_s> pics;
     std::map<std::string, std::vector<rgba_s>> flats;
     std::string palette;
 
-    iwad_s()
+    explicit iwad_s(const char *wad)
     {
-        auto lumps = krag_test::ReadWadLumps(FREEDOOM1);
+        auto lumps = krag_test::ReadWadLumps(wad);
         std::string pal;
         for (const auto &l : lumps)
             if (l.name == "PLAYPAL")
@@ -55,7 +57,8 @@ struct iwad_s
         palette = pal;
         for (const auto &l : lumps)
         {
-            if (l.name == "FLOOR4_8" && l.data.size() >= 4096)
+            bool flat = l.name == "FLOOR4_8" || l.name == "MFLR8_4" || l.name == "RROCK19";
+            if (flat && l.data.size() >= 4096)
             {
                 std::vector<rgba_s> px(4096);
                 for (int i = 0; i < 4096; i++)
@@ -66,8 +69,9 @@ struct iwad_s
                 }
                 flats[l.name] = px;
             }
-            else if (l.name.rfind("WI", 0) == 0 || l.name == "TITLEPIC" || l.name == "CREDIT" ||
-                     l.name == "HELP2")
+            else if (l.name.rfind("WI", 0) == 0 || l.name.rfind("PFUB", 0) == 0 ||
+                     (l.name.rfind("END", 0) == 0 && l.name.size() == 4) ||
+                     l.name == "TITLEPIC" || l.name == "BOSSBACK")
                 pics[l.name] = hud_test::DecodePatch(l.data, pal);
         }
     }
@@ -99,6 +103,21 @@ double PictureDifference(const shot_s &shot, const picture_s &p, int x, int y)
     return n ? sum / n / 3 : 1e9;
 }
 
+// The mean difference per channel between the shot and a full-frame
+// picture inside the virtual rectangle.
+double RegionDifference(const shot_s &shot, const picture_s &p, int x1, int y1, int x2, int y2)
+{
+    double sum = 0;
+    long n = 0;
+    for (int y = y1; y < y2 && y < p.h; y++)
+        for (int x = x1; x < x2 && x < p.w; x++)
+        {
+            sum += Diff(shot.AtVirtual((float)x, (float)y), p.px[(size_t)y * p.w + x]);
+            n++;
+        }
+    return n ? sum / n / 3 : 1e9;
+}
+
 // The flat tiled over the frame, over the rows y1 .. y2: the least
 // difference over the tiles' vertical phase (the tiling may hang from
 // either edge of the frame).
@@ -121,6 +140,27 @@ double FlatDifference(const shot_s &shot, const std::vector<rgba_s> &flat, int y
     return best;
 }
 
+// The share of the frame's pixels that show the flat tiled over it (at
+// the best vertical phase): high for a text over the flat, wherever the
+// text's lines reach.
+double FlatShare(const shot_s &shot, const std::vector<rgba_s> &flat)
+{
+    double best = 0;
+    for (int phase = 0; phase < 64; phase++)
+    {
+        long match = 0, n = 0;
+        for (int y = 0; y < 200; y += 2)
+            for (int x = 0; x < 320; x += 2)
+            {
+                match += Diff(shot.AtVirtual((float)x, (float)y),
+                              flat[(size_t)((y + phase) % 64) * 64 + x % 64]) < 40;
+                n++;
+            }
+        best = std::max(best, (double)match / n);
+    }
+    return best;
+}
+
 // A solid w x h patch of one palette colour.
 std::string SolidPatch(int w, int h, unsigned char colour)
 {
@@ -138,6 +178,12 @@ std::string SolidPatch(int w, int h, unsigned char colour)
         d += (char)0, d += (char)255;
     }
     return d;
+}
+
+// The end of a long text, for failure messages.
+std::string Tail(const std::string &text)
+{
+    return text.size() > 3000 ? text.substr(text.size() - 3000) : text;
 }
 
 int Count(const std::string &text, const std::string &what)
@@ -162,17 +208,25 @@ protected:
 
     std::string Debug() const { return krag_test::ReadFileText(home.Path() + "/debug.txt"); }
 
-    // Waits until the debug file holds `what` at least `times` times.
+    // How often the program has logged `what`: its debug file and its
+    // standard output are each written through their own buffers, so
+    // either may be ahead.
+    int Logged(krag_test::program_run_c &run, const std::string &what) const
+    {
+        return std::max(Count(Debug(), what), Count(run.Output(), what));
+    }
+
+    // Waits until the program has logged `what` at least `times` times.
     bool WaitFor(krag_test::program_run_c &run, const std::string &what, int times = 1,
                  int seconds = 120)
     {
         for (int i = 0; i < seconds * 10 && !run.Ended(0); i++)
         {
-            if (Count(Debug(), what) >= times)
+            if (Logged(run, what) >= times)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        return Count(Debug(), what) >= times;
+        return Logged(run, what) >= times;
     }
 
     void Type(const std::string &text)
@@ -192,7 +246,7 @@ protected:
     // wi_shots/<name>.png.
     void Shoot(krag_test::program_run_c &run, const std::string &name, shot_s *shot)
     {
-        int before = Count(Debug(), "Captured to file");
+        int before = Logged(run, "Captured to file");
         ASSERT_NO_FATAL_FAILURE(Type("`screenshot\n`"));
         ASSERT_TRUE(WaitFor(run, "Captured to file", before + 1, 60)) << name << "\n"
                                                                        << run.Errors();
@@ -209,7 +263,8 @@ protected:
 
     // The program on `map` with a script that exits it at once.
     std::unique_ptr<krag_test::program_run_c> Run(const std::string &map,
-                                                  const std::vector<std::string> &extra = {})
+                                                  const std::vector<std::string> &extra = {},
+                                                  const char *wad = FREEDOOM1)
     {
         std::string script = home.Write("exit.rts", "start_map " + map +
                                                         "\n"
@@ -218,7 +273,7 @@ protected:
                                                         "  end_radius_trigger\n"
                                                         "end_map\n");
         unlink((home.Path() + "/debug.txt").c_str());
-        std::vector<std::string> args = {"-iwad", FREEDOOM1, "-warp", map, "-script", script};
+        std::vector<std::string> args = {"-iwad", wad, "-warp", map, "-script", script};
         args.insert(args.end(), extra.begin(), extra.end());
         auto run = std::make_unique<krag_test::program_run_c>(args, PROGRAM, home.Path(), WIDTH,
                                                               HEIGHT);
@@ -236,7 +291,7 @@ protected:
         {
             Press();
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            Shoot(run, name, shot);
+            Shoot(run, name + "_" + std::to_string(i), shot);
             if (testing::Test::HasFatalFailure())
                 return false;
             if (reached(*shot))
@@ -252,13 +307,21 @@ protected:
     }
 
     krag_test::temp_dir_c home;
-    iwad_s iwad;
+    iwad_s iwad{FREEDOOM1};
 };
 
 // Whether the picture stands with its origin at (x, y) in the shot.
 bool Shows(const shot_s &shot, const picture_s &p, int x, int y)
 {
     return PictureDifference(shot, p, x, y) < 12;
+}
+
+// The frames of a run with a screenshot every tic: shotNN.png from 1.
+std::string FramePath(const std::string &home, int n)
+{
+    char file[40];
+    snprintf(file, sizeof(file), "/screenshots/shot%02d.png", n);
+    return home + file;
 }
 
 TEST_F(wi_program, AfterALevelTheStatisticsAndTheWorldMapLeadToTheNextLevel)
@@ -274,56 +337,40 @@ TEST_F(wi_program, AfterALevelTheStatisticsAndTheWorldMapLeadToTheNextLevel)
                     .WriteTo(pwad));
     const picture_s splat = hud_test::DecodePatch(splat_patch, iwad.palette);
     const picture_s yah = hud_test::DecodePatch(yah_patch, iwad.palette);
+    const picture_s &entering = iwad.pics.at("WIENTER");
+    auto world_map = [&](const shot_s &s) {
+        return Shows(s, entering, 160 - entering.w / 2 + entering.ox, 6 + entering.oy);
+    };
 
-    auto run = Run("E1M1", {"-file", pwad});
+    // Every tic's frame is kept, so the pointer's blinking can be followed
+    // frame by frame.
+    auto run = Run("E1M1", {"-file", pwad, "-screenshot", "1"});
     // The intermission loads its pictures as it starts.
-    ASSERT_TRUE(WaitFor(*run, "WI_LoadData:")) << run->Errors();
+    ASSERT_TRUE(WaitFor(*run, "WI_LoadData:")) << run->Errors() << Tail(Debug());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-    shot_s stats;
-    ASSERT_NO_FATAL_FAILURE(Shoot(*run, "statistics", &stats));
-    const picture_s &lname = iwad.pics.at("WILV00");
-    const picture_s &wif = iwad.pics.at("WIF");
-    double name = PictureDifference(stats, lname, 160 - lname.w / 2 + lname.ox, 6 + lname.oy);
-    double finished = PictureDifference(stats, wif, 160 - wif.w / 2 + wif.ox,
-                                        (int)(6 + 1.25f * lname.h) + wif.oy);
-    double kills = PictureDifference(stats, iwad.pics.at("WIOSTK"), 50, 50);
-    Report("statistics: the level's name WILV00 differs by", name);
-    Report("statistics: WIF differs by", finished);
-    Report("statistics: WIOSTK differs by", kills);
-    EXPECT_LT(name, 12);
-    EXPECT_LT(finished, 12);
-    EXPECT_LT(kills, 12);
-
-    // A press shows the final values, the next one the world map.
-    const picture_s &entering = iwad.pics.at("WIENTER");
-    shot_s map;
-    ASSERT_TRUE(PressUntil(*run, "world_map_0", &map, [&](const shot_s &s) {
-        return Shows(s, entering, 160 - entering.w / 2 + entering.ox, 6 + entering.oy);
-    })) << "the world map never came";
-    bool pointer_on = false, pointer_off = false, splat_always = true;
-    for (int i = 0; i < 4; i++)
+    // A press shows the final values, the next one the world map: the
+    // newest whole frame (the one before the newest file) tells.
+    auto newest = [&]() {
+        int n = 1;
+        while (access(FramePath(home.Path(), n + 1).c_str(), F_OK) == 0)
+            n++;
+        return n - 1;
+    };
+    bool reached = false;
+    for (int i = 0; i < 10 && !reached; i++)
     {
-        if (i > 0)
-            ASSERT_NO_FATAL_FAILURE(Shoot(*run, "world_map_" + std::to_string(i), &map));
-        if (!Shows(map, entering, 160 - entering.w / 2 + entering.ox, 6 + entering.oy))
-            break;  // the world map is over
-        double s = PictureDifference(map, splat, 185, 164);
-        double y = PictureDifference(map, yah, 148, 143);
-        printf("world map %d: splat on E1M1 differs by %.1f, pointer on E1M2 by %.1f\n", i, s, y);
-        fflush(stdout);
-        splat_always &= s < 12;
-        (y < 12 ? pointer_on : pointer_off) = true;
+        Press();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        shot_s s;
+        reached = s.Load(FramePath(home.Path(), newest())) && world_map(s);
     }
-    EXPECT_TRUE(splat_always);
-    EXPECT_TRUE(pointer_on) << "no shot shows the pointer";
-    printf("world map: the pointer was %s\n", pointer_off ? "seen blinking off" : "on in every shot");
-    fflush(stdout);
+    ASSERT_TRUE(reached) << "the world map never came";
 
     // The world map ends by itself; E1M2 starts: its title is announced
     // after E1M1's.
-    ASSERT_TRUE(WaitFor(*run, "\nEntering ", 2, 60)) << run->Errors();
-    std::string debug = Debug();
+    ASSERT_TRUE(WaitFor(*run, "\nEntering ", 2, 120)) << run->Errors();
+    std::string debug = Count(Debug(), "\nEntering ") >= 2 ? Debug() : run->Output();
     std::vector<std::string> entered;
     for (size_t at = debug.find("\nEntering "); at != std::string::npos;
          at = debug.find("\nEntering ", at + 1))
@@ -333,12 +380,73 @@ TEST_F(wi_program, AfterALevelTheStatisticsAndTheWorldMapLeadToTheNextLevel)
     fflush(stdout);
     EXPECT_NE(entered[0].find("M1"), std::string::npos);
     EXPECT_NE(entered[1].find("M2"), std::string::npos);
+    run.reset();
+
+    // The frames: the first statistics screen, then the world map's.
+    const picture_s &lname = iwad.pics.at("WILV00");
+    const picture_s &wif = iwad.pics.at("WIF");
+    const picture_s &kills = iwad.pics.at("WIOSTK");
+    int last_stats = 0;  // the last statistics frame: no wipe over it
+    std::vector<bool> pointer;  // per world-map frame
+    int splat_missing = 0;
+    for (int n = 1; access(FramePath(home.Path(), n).c_str(), F_OK) == 0; n++)
+    {
+        shot_s s;
+        if (!s.Load(FramePath(home.Path(), n)))
+            continue;
+        if (pointer.empty() && Shows(s, kills, 50, 50))
+            last_stats = n;
+        if (!world_map(s))
+            continue;
+        splat_missing += !Shows(s, splat, 185, 164);
+        bool on = Shows(s, yah, 148, 143);
+        if (pointer.empty() || pointer.back() != on)
+            system(("cp " + FramePath(home.Path(), n) + " wi_shots/world_map_pointer_" +
+                    (on ? "on" : "off") + ".png")
+                       .c_str());
+        pointer.push_back(on);
+    }
+    shot_s stats;
+    ASSERT_TRUE(last_stats > 0 && stats.Load(FramePath(home.Path(), last_stats)))
+        << "no statistics frame";
+    system(("cp " + FramePath(home.Path(), last_stats) + " wi_shots/statistics.png").c_str());
+    double name = PictureDifference(stats, lname, 160 - lname.w / 2 + lname.ox, 6 + lname.oy);
+    double finished = PictureDifference(stats, wif, 160 - wif.w / 2 + wif.ox,
+                                        (int)(6 + 1.25f * lname.h) + wif.oy);
+    Report("statistics: the level's name WILV00 differs by", name);
+    Report("statistics: WIF differs by", finished);
+    Report("statistics: WIOSTK differs by", PictureDifference(stats, kills, 50, 50));
+    EXPECT_LT(name, 12);
+    EXPECT_LT(finished, 12);
+    EXPECT_EQ(splat_missing, 0);
+
+    // The pointer blinks: 20 frames shown, 12 hidden, as the countdown runs
+    // from 139 (its first showing is cut to 12, the last runs into the
+    // wait before the next level, where it stays shown).
+    std::vector<int> runs;
+    for (size_t i = 0; i < pointer.size(); i++)
+        if (i == 0 || pointer[i] != pointer[i - 1])
+            runs.push_back(pointer[i] ? 1 : -1);
+        else
+            runs.back() += pointer[i] ? 1 : -1;
+    std::string pattern;
+    for (int r : runs)
+        pattern += (pattern.empty() ? "" : " ") + std::to_string(r);
+    printf("world map: %zu frames, the splat on E1M1 in every one %s; pointer runs (shown +, "
+           "hidden -): %s\n",
+           pointer.size(), splat_missing ? "NO" : "yes", pattern.c_str());
+    fflush(stdout);
+    ASSERT_GE(runs.size(), 5u);
+    size_t first_on = runs[0] > 0 ? 0 : 1;
+    EXPECT_LE(runs[first_on], 20);
+    for (size_t i = first_on + 1; i + 1 < runs.size(); i++)
+        EXPECT_EQ(runs[i], runs[i] > 0 ? 20 : -12) << "run " << i;
 }
 
 TEST_F(wi_program, AfterTheEpisodesLastLevelTheFinaleAndThenTheTitle)
 {
     auto run = Run("E1M8");
-    ASSERT_TRUE(WaitFor(*run, "WI_LoadData:")) << run->Errors();
+    ASSERT_TRUE(WaitFor(*run, "WI_LoadData:")) << run->Errors() << Tail(Debug());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     // No world map after the last level: presses reach the finale, whose
@@ -365,5 +473,70 @@ TEST_F(wi_program, AfterTheEpisodesLastLevelTheFinaleAndThenTheTitle)
                            [&](const shot_s &s) { return Shows(s, titlepic, 0, 0); }))
         << "the title never came";
     Report("title: TITLEPIC differs by", PictureDifference(title, titlepic, 0, 0));
+}
+TEST_F(wi_program, AfterTheThirdEpisodeTheEndScrollerAndItsLetters)
+{
+    auto run = Run("E3M8");
+    ASSERT_TRUE(WaitFor(*run, "WI_LoadData:")) << run->Errors() << Tail(Debug());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::vector<rgba_s> &floor = iwad.flats.at("MFLR8_4");
+    shot_s shot;
+    ASSERT_TRUE(PressUntil(*run, "bunny_text", &shot,
+                           [&](const shot_s &s) { return FlatShare(s, floor) > 0.6; }))
+        << "the finale never came";
+    Report("end scroller's text: share of MFLR8_4", FlatShare(shot, floor));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+
+    // The text is completed, then left: the first picture fills the screen.
+    const picture_s &pfub1 = iwad.pics.at("PFUB1");
+    ASSERT_TRUE(PressUntil(*run, "bunny_start", &shot,
+                           [&](const shot_s &s) { return Shows(s, pfub1, 0, 0); }))
+        << "the end scroller never came";
+    Report("end scroller: PFUB1 differs by", PictureDifference(shot, pfub1, 0, 0));
+
+    // A key jumps to the scroll's end; the letters come one by one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    Press();
+    std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+    ASSERT_NO_FATAL_FAILURE(Shoot(*run, "bunny_end", &shot));
+    double pfub2 = RegionDifference(shot, iwad.pics.at("PFUB2"), 0, 150, 320, 200);
+    double end6 = PictureDifference(shot, iwad.pics.at("END6"), 108, 68);
+    Report("end scroller: PFUB2 below the letters differs by", pfub2);
+    Report("end scroller: END6 differs by", end6);
+    EXPECT_LT(pfub2, 12);
+    EXPECT_LT(end6, 12);
+}
+
+TEST_F(wi_program, AfterTheLastMapTheCastCall)
+{
+    if (access(FREEDOOM2, R_OK) != 0)
+        GTEST_SKIP() << "freedoom2.wad is not installed";
+    iwad_s doom2(FREEDOOM2);
+    auto run = Run("MAP30", {}, FREEDOOM2);
+    // The sequel's world has no world map whose pictures would be logged;
+    // the level's start is, and the trigger ends it at once.
+    ASSERT_TRUE(WaitFor(*run, "\nEntering ")) << run->Errors() << Tail(Debug());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const std::vector<rgba_s> &floor = doom2.flats.at("RROCK19");
+    shot_s shot;
+    ASSERT_TRUE(PressUntil(*run, "cast_text", &shot,
+                           [&](const shot_s &s) { return FlatShare(s, floor) > 0.6; }))
+        << "the finale never came";
+    Report("cast's text: share of RROCK19", FlatShare(shot, floor));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+
+    const picture_s &back = doom2.pics.at("BOSSBACK");
+    ASSERT_TRUE(PressUntil(*run, "cast", &shot, [&](const shot_s &s) {
+        return RegionDifference(s, back, 0, 0, 320, 100) < 12;
+    })) << "the cast call never came";
+    // The member stands in the middle, its title below it.
+    double above = RegionDifference(shot, back, 0, 0, 320, 100);
+    double member = RegionDifference(shot, back, 140, 120, 180, 170);
+    double title = RegionDifference(shot, back, 100, 180, 220, 190);
+    Report("cast: BOSSBACK above the member differs by", above);
+    Report("cast: the member's place differs from BOSSBACK by", member);
+    Report("cast: the title's band differs from BOSSBACK by", title);
+    EXPECT_GT(member, above + 10);
+    EXPECT_GT(title, above + 5);
 }
 }  // namespace

@@ -126,7 +126,7 @@ bool StartNewGame(const std::string &map, const new_game_s &game)
     params.skill = game.skill;
     params.game_mode = game.game_mode;
     params.random_state = game.random_state;
-    params.SinglePlayer(0);
+    params.SinglePlayer(game.bots);
     G_DeferredNewGame(params);
     G_BigStuff();
     // A level with a pre-level finale loads once the finale is left.
