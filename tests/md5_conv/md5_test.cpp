@@ -53,7 +53,7 @@ std::vector<md5_joint_s> Joints(int n)
 }
 }  // namespace
 
-TEST(Md5Tokenizer, SeparatorsCommentsAndStrings)
+TEST(md5_tokenizer, SeparatorsCommentsAndStrings)
 {
     const char *text = "one  \"two words\" //comment here\n3.5\t/x \x80\x90word \"open";
     const char *cursor = text;
@@ -77,7 +77,7 @@ TEST(Md5Tokenizer, SeparatorsCommentsAndStrings)
     EXPECT_STREQ(COM_Parse(&cursor, token), "next");
 }
 
-TEST(Md5Load, LimitsAndMessages)
+TEST(md5_load, LimitsAndMessages)
 {
     const std::string good = WriteMD5Mesh(one_joint, { Triangle() });
     ASSERT_EQ(Load(good), "");
@@ -142,7 +142,7 @@ TEST(Md5Load, LimitsAndMessages)
               std::string::npos);
 }
 
-TEST(Md5Load, ShaderLosesItsPngEnding)
+TEST(md5_load, ShaderLosesItsPngEnding)
 {
     const struct
     {
@@ -158,7 +158,7 @@ TEST(Md5Load, ShaderLosesItsPngEnding)
     }
 }
 
-TEST(Md5Normalize, SmallWeightsFoldAndReorderedSetsShare)
+TEST(md5_normalize, SmallWeightsFoldAndReorderedSetsShare)
 {
     md5_mesh_s m = Triangle();
     // Vertex 0: 0.96 on joint 0 and 0.04 on joint 1; vertex 1: joints 1
@@ -186,7 +186,7 @@ TEST(Md5Normalize, SmallWeightsFoldAndReorderedSetsShare)
     EXPECT_EQ(u->weights[v1.firstweight + 1].joint, 1);
 }
 
-TEST(Md5Normalize, TwoJointBindPoseAndNormals)
+TEST(md5_normalize, TwoJointBindPoseAndNormals)
 {
     // Joint "arm" sits 10 up and is turned a quarter about z (x becomes
     // y). Vertex weights in the arm's space: (1, 0, 0) lands at (0, 1, 10).
@@ -224,7 +224,7 @@ TEST(Md5Normalize, TwoJointBindPoseAndNormals)
     EXPECT_NEAR((parsed->joints[1].bindmat * plib::vec3_c(1, 0, 0)).y, 1.0f, 1e-5);
 }
 
-TEST(Md5Normalize, VertexWithoutWeightsFails)
+TEST(md5_normalize, VertexWithoutWeightsFails)
 {
     md5_mesh_s m = Triangle();
     m.verts[1][3] = 0;
@@ -240,7 +240,7 @@ TEST(Md5Normalize, VertexWithoutWeightsFails)
     EXPECT_STREQ(md5_error_message(), "have zero weights result");
 }
 
-TEST(Md5Anim, FlagsParentsAndBlends)
+TEST(md5_anim, FlagsParentsAndBlends)
 {
     // Root animates x, z and its quaternion's z; the child only its y,
     // from component 4.
@@ -285,7 +285,7 @@ TEST(Md5Anim, FlagsParentsAndBlends)
     EXPECT_NEAR(mats[2].m[12], -5, 1e-5);
 }
 
-TEST(Md5Anim, BadTextIsRefused)
+TEST(md5_anim, BadTextIsRefused)
 {
     const std::vector<md5_anim_joint_s> joints = { { "root", -1, 1, 0, { 0, 0, 0 }, { 0, 0, 0 } },
                                                    { "child", 0, 2, 1, { 0, 0, 0 }, { 0, 0, 0 } } };

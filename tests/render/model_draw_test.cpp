@@ -141,6 +141,11 @@ protected:
             .Add("FLTUMD3", krag_test::WriteMD3(FlatMD3(0)))
             .Add("FLTDMD3", krag_test::WriteMD3(FlatMD3(128)))
             .Add("BLNDMD2", krag_test::WriteMD2(blend))
+            .Add("GUNAMD2", krag_test::WriteMD2(krag_test::BoxMD2(8, 8, 1)))
+            .Add("QSLWEAP", "<WEAPONS>\n[MD2_GUN]\nAMMOTYPE=NOAMMO;\nMODEL_FORWARD=40;\nMODEL_SIDE=12;\n"
+                            "STATES(UP)=GUNA:@1:1:NORMAL:RAISE;\nSTATES(DOWN)=GUNA:@1:1:NORMAL:LOWER;\n"
+                            "STATES(READY)=GUNA:@1:1:NORMAL:READY;\n"
+                            "STATES(ATTACK)=GUNA:@1:4:NORMAL:NOTHING;\n")
             .Add("QSLTHING",
                  "<THINGS>\n" + Thing(BOX_MD2, "BOXA:@1:-1:NORMAL:NOTHING") +
                      Thing(BOX_MD3, "BOXB:@1:-1:NORMAL:NOTHING") +
@@ -163,7 +168,8 @@ protected:
                              "[spr:WALLSKN] IMAGE_DATA = COLOUR:#2020C0;\n"
                              "[spr:FLTUSKN1] IMAGE_DATA = COLOUR:#C0C0C0;\n"
                              "[spr:FLTDSKN1] IMAGE_DATA = COLOUR:#C0C0C0;\n"
-                             "[spr:BLNDSKN1] IMAGE_DATA = COLOUR:#C02020;\n");
+                             "[spr:BLNDSKN1] IMAGE_DATA = COLOUR:#C02020;\n"
+                             "[spr:GUNASKN1] IMAGE_DATA = COLOUR:#D0A020;\n");
         const std::string path = dir.File("models.wad");
         ASSERT_TRUE(wad.WriteTo(path));
         play_test::MountGame(krag_test::FREEDOOM2, { path }, krag_test::SharedCacheDir());
@@ -412,6 +418,34 @@ TEST_F(model_draw, PassesFollowTheDetailLevel)
     mo->flags |= MF_FUZZY;
     EXPECT_EQ(units() - world, 6);
     state->bright = bright;
+}
+
+TEST_F(model_draw, MD2WeaponInItsBoxAndPasses)
+{
+    // A full-bright room and a lamp beside the gun take its light beyond
+    // full.
+    sector_s *sec = camera.mo->subsector->sector;
+    sec->props.lightlevel = 255;
+    mobj_s *lamp = Spawn(LAMP, 20, 20);
+    lamp->visibility = 0;
+    ASSERT_TRUE(camera.HoldWeapon("MD2_GUN"));
+    camera.player->ready_wp = -1;
+    RGL_ClearUnitStats();
+    const krag_test::view_frame_s empty = Render();
+    const long long without = RGL_UnitStats().units;
+
+    camera.player->ready_wp = 0;
+    RGL_ClearUnitStats();
+    const krag_test::view_frame_s frame = Render();
+    const long long gun = RGL_UnitStats().units - without;
+    box_s got;
+    ASSERT_GT(krag_test::ChangedPixels(empty, frame, &got), 0);
+    // 40 ahead of the eye, 12 to the right, from the eye up by 8.
+    model_test::ExpectInside(got, view.PredictAt(40, 12, 8, 8, eye, eye + 8));
+    // Six strips a pass, more than one pass, at most detail + 3 = 4.
+    EXPECT_GT(gun, 6);
+    EXPECT_LE(gun, 4 * 6);
+    EXPECT_EQ(gun % 6, 0);
 }
 
 TEST_F(model_draw, GLSLPathLightsModelsOnly)

@@ -47,7 +47,7 @@ float Dot(const float *a, const float *b)
 }
 }  // namespace
 
-TEST(ModelNormals, TableIsUnitAndGroupsMirrorTheirFirstNormal)
+TEST(model_normals, TableIsUnitAndGroupsMirrorTheirFirstNormal)
 {
     for (int i = 0; i < MD2_NUM_NORMALS; i++)
         EXPECT_NEAR(std::sqrt(Dot(md2_normals[i], md2_normals[i])), 1.0, 1e-5) << i;
@@ -67,7 +67,7 @@ TEST(ModelNormals, TableIsUnitAndGroupsMirrorTheirFirstNormal)
     }
 }
 
-TEST(ModelNormals, MD3DirectionsMapToANearNormal)
+TEST(model_normals, MD3DirectionsMapToANearNormal)
 {
     // Every encodable direction (the halved bytes' grid over the sphere)
     // lands on an MD2 normal close to it: the table's normals lie at most
@@ -90,7 +90,7 @@ TEST(ModelNormals, MD3DirectionsMapToANearNormal)
     EXPECT_EQ(MD3_NormalToMD2(128, 0), 84);
 }
 
-TEST(ModelLoad, MD2BoxDecodes)
+TEST(model_load, MD2BoxDecodes)
 {
     std::unique_ptr<md2_model_c> md(LoadMD2(krag_test::WriteMD2(krag_test::BoxMD2(32, 40, 3))));
     EXPECT_EQ(md->num_frames, 3);
@@ -124,7 +124,7 @@ TEST(ModelLoad, MD2BoxDecodes)
     EXPECT_EQ(md->frames[0].used_normals, (std::vector<short>{ 5, 84, -1 }));
 }
 
-TEST(ModelLoad, MD3BoxDecodes)
+TEST(model_load, MD3BoxDecodes)
 {
     std::unique_ptr<md2_model_c> md(LoadMD3(krag_test::WriteMD3(krag_test::BoxMD3(32, 40, 2))));
     EXPECT_EQ(md->num_frames, 2);
@@ -150,7 +150,7 @@ TEST(ModelLoad, MD3BoxDecodes)
     EXPECT_EQ(v.normal_idx, 5);
 }
 
-TEST(ModelLoad, MD3DistinctNormalsPerFrame)
+TEST(model_load, MD3DistinctNormalsPerFrame)
 {
     krag_test::md3_desc_s d = krag_test::BoxMD3(32, 40, 2);
     // Frame 2's vertices point down and along +x.
@@ -164,7 +164,7 @@ TEST(ModelLoad, MD3DistinctNormalsPerFrame)
     EXPECT_EQ(md->frames[1].used_normals, (std::vector<short>{ 52, 84, -1 }));
 }
 
-TEST(ModelLoad, MD3ExtraMeshesWarn)
+TEST(model_load, MD3ExtraMeshesWarn)
 {
     krag_test::md3_desc_s d = krag_test::BoxMD3(32, 40, 1);
     d.meshes = 2;
@@ -183,7 +183,7 @@ struct corrupt_case_s
     const char *message;
 };
 
-TEST(ModelLoadDeathTest, BrokenMD2LumpsAreRefused)
+TEST(model_load_DeathTest, BrokenMD2LumpsAreRefused)
 {
     const corrupt_case_s cases[] = {
         { "ident", [](model_bytes_t &b) { b[0] = 'X'; }, "MD2_LoadModel: lump is not an MD2 model!" },
@@ -245,7 +245,7 @@ TEST(ModelLoadDeathTest, BrokenMD2LumpsAreRefused)
                       "MD2_LoadModel: lump BADMD2: normal index 162 in frame 1 (the table has 162)");
 }
 
-TEST(ModelLoadDeathTest, BrokenMD3LumpsAreRefused)
+TEST(model_load_DeathTest, BrokenMD3LumpsAreRefused)
 {
     const model_bytes_t good = krag_test::WriteMD3(krag_test::BoxMD3(32, 40, 2));
     const corrupt_case_s cases[] = {
