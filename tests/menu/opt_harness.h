@@ -1,13 +1,11 @@
-// Fixtures of the option-page and net-game tests: an IWAD's world with
-// the settings at their defaults and the pages started, keys handed to the
-// pages' responders, every sound recorded, and the text a drawer wrote read
-// back from the HUD's recording seam.
+// Fixtures of the option-page and net-game tests: the menus' world with the
+// settings at their defaults and the option pages open, keys handed to the
+// pages' responders, and the text a drawer wrote read back from the HUD's
+// recording seam.
 #ifndef KRAG_TESTS_MENU_OPT_HARNESS_H
 #define KRAG_TESTS_MENU_OPT_HARNESS_H
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -21,7 +19,6 @@
 #include "qsl/language.h"
 #include "qsl/sounds.h"
 #include "src/con_var.h"
-#include "src/e_dirs.h"
 #include "src/e_input.h"
 #include "src/g_game.h"
 #include "src/hu_font.h"
@@ -30,8 +27,8 @@
 #include "src/m_netgame.h"
 #include "src/m_option.h"
 #include "tests/hud/hud_harness.h"
+#include "tests/menu/menu_harness.h"
 #include "tests/support/sound_record.h"
-#include "tests/support/temp_dir.h"
 
 namespace opt_test
 {
@@ -67,40 +64,28 @@ inline void OpenPage(const std::string &label)
     Opt(13);
 }
 
-class opt_world : public testing::Test
+class opt_world : public menu_test::menu_world
 {
 protected:
-    virtual const char *Iwad() const { return krag_test::FREEDOOM1_WAD; }
-
     void SetUp() override
     {
-        if (!krag_test::HaveIwad(Iwad()))
-            GTEST_SKIP() << Iwad() << " is not installed";
-        ASSERT_TRUE(krag_test::LoadWorld(Iwad(), krag_test::SharedCacheDir()));
-        V_InitColour();
+        menu_world::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // Start-up selects a language before the menus see any text.
         ASSERT_TRUE(language.Select("ENGLISH"));
-        cfgfile = dir.File("KRAG2.cfg");
-        // A game started from the player list keeps its save folder here.
-        save_dir = dir.File("savegame");
-        mkdir(save_dir.c_str(), 0755);
         // Bindings such as the console key are 0 until the defaults are set.
         M_ResetDefaults(0);
         CON_ResetAllVars(true);
-        gamestate = GS_TITLE;
-        gameaction = GA_NONE;
         gameskill = 2;
         currmap = nullptr;
-        sounds = std::make_unique<krag_test::sound_recorder_c>();
-        M_Init();
         M_Options(0);
     }
     void TearDown() override
     {
-        hud_gl = &hud_real_gl;
         option_menuon = 0;
         netgame_menuon = 0;
-        sounds.reset();
+        menu_world::TearDown();
     }
 
     // How many times the named sound was started as a menu sound since the
@@ -201,8 +186,6 @@ protected:
         return all;
     }
 
-    krag_test::temp_dir_c dir;
-    std::unique_ptr<krag_test::sound_recorder_c> sounds;
 };
 }
 

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,6 +132,22 @@ int Count(const std::vector<bool> &mask)
     return n;
 }
 
+// Grabs until the disk icon row's value satisfies `ok` (a loaded machine
+// may take a while to handle the keys and draw), at most ten seconds.
+grab_s GrabWhen(const std::function<bool(const std::vector<bool> &)> &ok)
+{
+    grab_s g;
+    std::string why;
+    for (int i = 0; i < 100; i++)
+    {
+        if (krag_test::GrabWindow(TITLE, &g.rgb, &g.w, &g.h, &why) && g.w == 640 && g.h == 480 &&
+            ok(DiskIconValue(g)))
+            break;
+        Sleep(100);
+    }
+    return g;
+}
+
 TEST_F(wi_program_options, ADiskIconChangeMadeWithF5StaysAfterARestart)
 {
     // From the top of the main options page: Down to "Screen Options"
@@ -139,6 +156,7 @@ TEST_F(wi_program_options, ADiskIconChangeMadeWithF5StaysAfterARestart)
     const std::vector<std::string> to_screen_page = { "F5", "Down", "Down", "Down", "Down",
                                                       "Return" };
     const std::vector<std::string> to_disk_row = { "Down", "Down", "Down", "Down", "Down", "Down" };
+    auto shown = [](const std::vector<bool> &mask) { return Count(mask) > 5; };
 
     std::vector<bool> before, after, restarted;
     {
@@ -150,15 +168,25 @@ TEST_F(wi_program_options, ADiskIconChangeMadeWithF5StaysAfterARestart)
         Press({ "Escape", "Escape" });
         Press(to_screen_page);
         Press(to_disk_row);
-        grab_s off = Grab();
+        grab_s off = GrabWhen(shown);
         Keep(off, "options_screen_disk_icon_off");
-        Press({ "Return" });
-        grab_s on = Grab();
-        Keep(on, "options_screen_disk_icon_on");
         before = DiskIconValue(off);
+        Press({ "Return" });
+        grab_s on = GrabWhen([&](const std::vector<bool> &mask) {
+            return shown(mask) && mask != before;
+        });
+        Keep(on, "options_screen_disk_icon_on");
         after = DiskIconValue(on);
         // Out of the pages and the menu: closing it writes the configuration.
         Press({ "Escape", "Escape", "Escape" });
+        bool written = false;
+        for (int i = 0; i < 100 && !written; i++)
+        {
+            written = krag_test::ReadFileText(home.Path() + "/KRAG2.cfg").find("/m_diskicon") !=
+                      std::string::npos;
+            if (!written)
+                Sleep(100);
+        }
         std::string why;
         krag_test::CloseWindow(TITLE, &why);
         ASSERT_TRUE(run.Ended(30)) << run.Errors();
@@ -174,9 +202,9 @@ TEST_F(wi_program_options, ADiskIconChangeMadeWithF5StaysAfterARestart)
         WaitForTitle(run, &g);
         Press(to_screen_page);
         Press(to_disk_row);
-        grab_s shown = Grab();
-        Keep(shown, "options_screen_after_restart");
-        restarted = DiskIconValue(shown);
+        grab_s again = GrabWhen([&](const std::vector<bool> &mask) { return mask == after; });
+        Keep(again, "options_screen_after_restart");
+        restarted = DiskIconValue(again);
         std::string why;
         krag_test::CloseWindow(TITLE, &why);
         EXPECT_TRUE(run.Ended(30));

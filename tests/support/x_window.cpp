@@ -8,16 +8,33 @@
 
 namespace krag_test
 {
-Window FindTitledWindow(Display *dpy, Window top, const char *title)
+static bool TitleIs(Display *dpy, Window win, const char *title)
 {
     char *name = nullptr;
-    if (XFetchName(dpy, top, &name) && name)
-    {
-        bool match = strcmp(name, title) == 0;
-        XFree(name);
-        if (match)
-            return top;
-    }
+    if (!XFetchName(dpy, win, &name) || !name)
+        return false;
+    bool match = strcmp(name, title) == 0;
+    XFree(name);
+    return match;
+}
+
+static bool ClassIs(Display *dpy, Window win, const char *res_name)
+{
+    XClassHint hint;
+    if (!XGetClassHint(dpy, win, &hint))
+        return false;
+    bool match = hint.res_name && strcmp(hint.res_name, res_name) == 0;
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return match;
+}
+
+// The first window under `top` (itself included) that `match` accepts.
+static Window FindWindow(Display *dpy, Window top, bool (*match)(Display *, Window, const char *),
+                         const char *key)
+{
+    if (match(dpy, top, key))
+        return top;
 
     Window root, parent, *children = nullptr;
     unsigned int count = 0;
@@ -25,35 +42,20 @@ Window FindTitledWindow(Display *dpy, Window top, const char *title)
     if (XQueryTree(dpy, top, &root, &parent, &children, &count))
     {
         for (unsigned int i = 0; i < count && !found; i++)
-            found = FindTitledWindow(dpy, children[i], title);
+            found = FindWindow(dpy, children[i], match, key);
         if (children)
             XFree(children);
     }
     return found;
 }
 
+Window FindTitledWindow(Display *dpy, Window top, const char *title)
+{
+    return FindWindow(dpy, top, TitleIs, title);
+}
+
 Window FindClassWindow(Display *dpy, Window top, const char *res_name)
 {
-    XClassHint hint;
-    if (XGetClassHint(dpy, top, &hint))
-    {
-        bool match = hint.res_name && strcmp(hint.res_name, res_name) == 0;
-        XFree(hint.res_name);
-        XFree(hint.res_class);
-        if (match)
-            return top;
-    }
-
-    Window root, parent, *children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    if (XQueryTree(dpy, top, &root, &parent, &children, &count))
-    {
-        for (unsigned int i = 0; i < count && !found; i++)
-            found = FindClassWindow(dpy, children[i], res_name);
-        if (children)
-            XFree(children);
-    }
-    return found;
+    return FindWindow(dpy, top, ClassIs, res_name);
 }
 }
