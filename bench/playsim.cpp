@@ -14,9 +14,18 @@
 // so that runs can be compared with cmp. The last lines report the kills
 // of the first player and the damage it took.
 //
-//   playsim --iwad FILE [--input DEMOn | --script FILE] [--map NAME]
+// --bots N adds N bots to the game; without --input or --script the
+// console player plays as a bot too. --all without --exercise-lines is the
+// soak: every level of the IWAD in the soak's configurations in turn
+// (co-op, deathmatch with item respawn, fast and respawning monsters, a
+// demo's input), one row each, --bots setting the bots of the bot
+// configurations; --check checks every tic and counts the levels that
+// failed.
+//
+//   playsim --iwad FILE [--input DEMOn | --script FILE] [--map NAME] [--bots N]
 //           [--skill N] [--tics N] [--check] [--report player] [--hash FILE]
 //   playsim --iwad FILE [--map NAME | --all] --exercise-lines
+//   playsim --iwad FILE --all [--bots N] [--tics N] [--check]
 //
 // A script line is "first last forward side turn buttons" (level tics,
 // inclusive); '#' starts a comment.
@@ -36,6 +45,7 @@
 #include "qsl/weapons.h"
 #include "src/e_player.h"
 #include "src/g_game.h"
+#include "src/p_bot.h"
 #include "src/p_mobj.h"
 #include "src/p_setup.h"
 #include "src/p_weapon.h"
@@ -43,6 +53,7 @@
 #include "tests/support/line_exercise.h"
 #include "tests/support/play_check.h"
 #include "tests/support/play_input.h"
+#include "tests/support/play_soak.h"
 #include "tests/support/play_world.h"
 
 namespace
@@ -56,6 +67,7 @@ struct options_s
     std::string map;
     int skill = 2;
     int tics = -1;
+    int bots = -1;
     bool check = false;
     bool report_player = false;
     std::string hash_file;
@@ -67,8 +79,9 @@ struct options_s
 {
     fprintf(stderr, "playsim: %s\n", why);
     fprintf(stderr, "usage: playsim --iwad FILE [--input DEMOn | --script FILE] [--map NAME] "
-                    "[--skill N] [--tics N] [--check] [--report player] [--hash FILE]\n"
-                    "       playsim --iwad FILE [--map NAME | --all] --exercise-lines\n");
+                    "[--bots N] [--skill N] [--tics N] [--check] [--report player] [--hash FILE]\n"
+                    "       playsim --iwad FILE [--map NAME | --all] --exercise-lines\n"
+                    "       playsim --iwad FILE --all [--bots N] [--tics N] [--check]\n");
     exit(2);
 }
 
@@ -98,6 +111,8 @@ options_s ParseOptions(int argc, char **argv)
             o.skill = atoi(value);
         else if (arg == "--tics")
             o.tics = atoi(value);
+        else if (arg == "--bots")
+            o.bots = std::min(std::max(atoi(value), 0), MAXPLAYERS - 1);
         else if (arg == "--hash")
             o.hash_file = value;
         else if (arg == "--report" && std::string(value) == "player")
@@ -280,6 +295,29 @@ int ExerciseMaps(const options_s &o)
     return 0;
 }
 
+// The soak over every level: a row each, then the count of levels whose
+// checks failed.
+int SoakAllLevels(const options_s &o)
+{
+    const std::vector<std::string> maps = krag_test::MapNames();
+    const int tics = o.tics < 0 ? 5000 : o.tics;
+    printf("%s\n", krag_test::SoakHeader().c_str());
+    int failures = 0;
+    for (size_t i = 0; i < maps.size(); i++)
+    {
+        krag_test::soak_config_s config = krag_test::SoakConfigFor(static_cast<int>(i));
+        if (o.bots >= 0 && !config.demo)
+            config.bots = o.bots;
+        const krag_test::soak_row_s row =
+            krag_test::SoakLevel(maps[i], static_cast<int>(i), config, tics, o.check);
+        printf("%s\n", krag_test::FormatSoakRow(row).c_str());
+        fflush(stdout);
+        failures += !row.failure.empty();
+    }
+    printf("%d levels, %d invariant failures\n", static_cast<int>(maps.size()), failures);
+    return failures ? 1 : 0;
+}
+
 bool IwadHasEpisodes() { return !krag_test::MapNames().empty() && krag_test::MapNames()[0][0] == 'E'; }
 
 }  // namespace
@@ -301,6 +339,8 @@ int main(int argc, char **argv)
         if (o.tics < 0)
             o.tics = static_cast<int>(demo.tics.size());
     }
+    if (o.all_maps && !o.exercise_lines)
+        return SoakAllLevels(o);
     if (o.map.empty())
         o.map = krag_test::MapNames().empty() ? "MAP01" : krag_test::MapNames()[0];
     if (o.tics < 0)
@@ -308,7 +348,11 @@ int main(int argc, char **argv)
     if (o.exercise_lines)
         return ExerciseMaps(o);
 
-    if (!krag_test::StartNewGame(o.map, o.skill, demo.deathmatch))
+    krag_test::new_game_s game;
+    game.skill = o.skill;
+    game.game_mode = demo.deathmatch;
+    game.bots = std::max(o.bots, 0);
+    if (!krag_test::StartNewGame(o.map, game))
         Usage(("level " + o.map + " did not start").c_str());
 
     std::vector<krag_test::demo_input_c> demo_inputs;
@@ -324,6 +368,10 @@ int main(int argc, char **argv)
             demo_inputs.emplace_back(demo, p->pnum);
             demo_inputs.back().Attach(p);
         }
+        else if (p->playerflags & PFLAG_BOT)
+            continue;
+        else if (o.bots > 0 && o.demo.empty() && o.script.empty())
+            P_BotCreate(p, false);
         else
             script.Attach(p);
     }
@@ -350,7 +398,10 @@ int main(int argc, char **argv)
         if (o.report_player && reported)
             report.Survey();
         const auto before = std::chrono::steady_clock::now();
-        krag_test::RunPlayTic();
+        if (o.bots > 0)
+            krag_test::RunGameTic();
+        else
+            krag_test::RunPlayTic();
         ticking += std::chrono::steady_clock::now() - before;
         if (reported)
             damage.Observe(reported);

@@ -8,8 +8,14 @@
 //
 //   render_bench [--iwad FILE] [--map NAME] [--frames N] [--png FILE]
 //                [--monsters] [--angle DEGREES] [--no-peer] [--peer COMMAND]
+//                [--file PWAD]... [--copies N] [--gl2 0|1]
 //
 // --angle turns the view from the start's facing by that many degrees.
+// --file mounts a PWAD after the resource WAD; every thing type whose
+// first state shows a model is then placed in a row ahead of the view
+// (--copies N rows of them, 48 units apart), and the first weapon whose
+// ready state is a model is held instead of the pistol. --gl2 sets
+// r_gl2_path, the GLSL lighting of models.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +50,9 @@ struct options_s
     bool peer = true;
     bool monsters = false;
     float angle = 0;
+    std::vector<std::string> files;
+    int copies = 1;
+    int gl2 = 0;
     // Debian installs games outside the usual PATH.
     std::string peer_command = "PATH=\"$PATH:/usr/games\" dsda-doom";
 };
@@ -65,6 +74,12 @@ options_s ParseOptions(int argc, char **argv)
             opt.png = argv[++i];
         else if (arg == "--peer" && has_value)
             opt.peer_command = argv[++i];
+        else if (arg == "--file" && has_value)
+            opt.files.push_back(argv[++i]);
+        else if (arg == "--gl2" && has_value)
+            opt.gl2 = std::atoi(argv[++i]);
+        else if (arg == "--copies" && has_value)
+            opt.copies = std::max(0, std::atoi(argv[++i]));
         else if (arg == "--monsters")
             opt.monsters = true;
         else if (arg == "--angle" && has_value)
@@ -184,7 +199,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "render_bench: %s\n", why.c_str());
         return 1;
     }
-    if (!krag_test::LoadWorld(opt.iwad, krag_test::SharedCacheDir()))
+    if (!krag_test::LoadWorld(opt.iwad, krag_test::SharedCacheDir(), opt.files))
     {
         std::fprintf(stderr, "render_bench: could not load %s\n", opt.iwad.c_str());
         return 1;
@@ -194,6 +209,7 @@ int main(int argc, char **argv)
     krag_test::StartViewLevel(opt.map);
     use_dlights = 1;
     r_crosshair = 1;
+    r_gl2_path = opt.gl2;
 
     const spawnpoint_t *start = G_FindCoopPlayer(1);
     if (!start)
@@ -203,11 +219,17 @@ int main(int argc, char **argv)
     }
     krag_test::view_camera_c camera;
     camera.Place(start->x, start->y, start->angle + angle_t(double(opt.angle) / 360.0 * 4294967296.0));
-    if (!camera.HoldWeapon("PISTOL"))
+    const char *model_weapon = krag_test::FirstModelWeapon();
+    const char *weapon = model_weapon ? model_weapon : "PISTOL";
+    if (!camera.HoldWeapon(weapon))
     {
-        std::fprintf(stderr, "render_bench: no pistol in %s\n", opt.iwad.c_str());
+        std::fprintf(stderr, "render_bench: no %s in %s\n", weapon, opt.iwad.c_str());
         return 1;
     }
+    const size_t models = krag_test::PlaceModelThings(camera, opt.copies).size();
+    if (models > 0 || model_weapon)
+        std::printf("models: %zu things placed, weapon %s, r_gl2_path %d%s\n", models, weapon,
+                    opt.gl2, opt.gl2 && !RGL_GL2Enabled() ? " (no GLSL here: it stays off)" : "");
 
     for (int i = 0; i < WARM_UP_FRAMES; i++)
     {

@@ -8,8 +8,9 @@
 // builder makes for it (level), MIDI songs as they are (midi) and turned
 // into MUS scores (mus), every DEHACKED lump (deh), every definition file
 // and Boom lump with its kind byte (qsl), our radius scripts (rts), sounds
-// as PCM and ADPCM WAV files (wav), a few Ogg Vorbis streams (ogg), and
-// flats saved as PNG, JPEG and TGA pictures (image).
+// as PCM and ADPCM WAV files (wav), a few Ogg Vorbis streams (ogg), flats
+// saved as PNG, JPEG and TGA pictures (image), and small models of our own
+// in each model format (md2, md3, md5).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "plib/image_png.h"
 #include "src/l_nodix.h"
 #include "tests/sound/ogg_fixture.h"
+#include "tests/support/model_files.h"
 
 typedef std::vector<uint8_t> bytes_t;
 
@@ -603,7 +605,7 @@ int main(int argc, char **argv)
     }
     std::string out = argv[1];
     const char *targets[] = { "wad", "nodes", "level", "mus", "midi", "deh", "qsl", "wav", "ogg",
-                              "image", "rts" };
+                              "image", "rts", "md2", "md3", "md5" };
     mkdir(out.c_str(), 0755);
     for (const char *t : targets)
         mkdir((out + "/" + t).c_str(), 0755);
@@ -626,6 +628,21 @@ int main(int argc, char **argv)
         }
         closedir(dir);
     }
+
+    // Boxes of a few frames in each model format; MD5 seeds lead with their
+    // kind (0 mesh, 1 animation).
+    WriteSeed(out + "/md2", "box.md2", 0, krag_test::WriteMD2(krag_test::BoxMD2(32, 40, 3)), false);
+    WriteSeed(out + "/md3", "box.md3", 0, krag_test::WriteMD3(krag_test::BoxMD3(32, 40, 3)), false);
+    krag_test::md3_desc_s two_meshes = krag_test::BoxMD3(16, 8, 2, 40, 90);
+    two_meshes.meshes = 2;
+    WriteSeed(out + "/md3", "two-meshes.md3", 0, krag_test::WriteMD3(two_meshes), false);
+    const std::string mesh = krag_test::BoxMD5(32, 40, "box.png");
+    WriteSeed(out + "/md5", "box.md5mesh", 0, bytes_t(mesh.begin(), mesh.end()));
+    const std::string anim = krag_test::WriteMD5Anim(
+        { { "origin", -1, 63, 0, { 0, 0, 0 }, { 0, 0, 0 } },
+          { "arm", 0, 12, 6, { 0, 0, 10 }, { 0, 0, 0 } } },
+        { { 0, 0, 0, 0, 0, 0, 0.1f, 0.2f }, { 1, 2, 3, 0.5f, 0, 0, 0.3f, 0 } }, 8);
+    WriteSeed(out + "/md5", "two-joints.md5anim", 1, bytes_t(anim.begin(), anim.end()));
 
     // Ogg streams of one and two channels at the usual rates, and one of
     // headers alone.

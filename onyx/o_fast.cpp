@@ -386,9 +386,14 @@ void real_vm_c::RunDecoded(int entry_depth)
 resync:
     if (exec.tracing)
         goto reference;
-    DecodeNewCode();
-    for (; labelled < (int)decoded.size(); labelled++)
-        decoded[labelled].label = labels[decoded[labelled].handler];
+    // After a native or a statement run one at a time, code compiled in
+    // the meantime is the rare case.
+    if ((int)decoded.size() != statement_count + 1 || fast_funcs.size() != functions.size())
+    {
+        DecodeNewCode();
+        for (; labelled < (int)decoded.size(); labelled++)
+            decoded[labelled].label = labels[decoded[labelled].handler];
+    }
     code = decoded.data();
     ncode = (int)decoded.size();
     funcs = fast_funcs.data();

@@ -19,7 +19,7 @@ cd "$(dirname "$0")/.."
 # scripts; onyx: ONYX scripts; save: save files;
 # image, wav, ogg: pictures and sounds; mus, midi, musout: songs and the
 # MIDI-out sequencer; patch: the synthesizer's GF1 instruments.
-TARGETS="image wav ogg mus midi musout patch qsl onyx deh nodes wad level rts save"
+TARGETS="image wav ogg mus midi musout patch qsl onyx deh nodes wad level rts save md2 md3 md5"
 IWADS="/usr/share/games/doom/freedoom1.wad /usr/share/games/doom/freedoom2.wad"
 BUILD=${KRAG_FUZZ_BUILD:-build-fuzz}
 

@@ -215,7 +215,7 @@ cvar_entry_t all_cvars[] =
     { "debug_mouse",       &debug_mouse,       "",  "0" },
     { "debug_pos",         &debug_pos,         "h", "0" },
     { "debug_fps",         &debug_fps,         "c", "0" },
-    { "r_md5scale",        &r_md5scale,        "c", "0" },
+    { "r_md5scale",        &r_md5scale,        "c", "1" },
     { "r_lerp",            &r_lerp,            "c", "1" },
     { "r_maxfps",          &r_maxfps,          "c", "60" },
     { "r_vsync",           &r_vsync,           "c", "1" },

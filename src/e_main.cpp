@@ -44,6 +44,7 @@
 #include "src/v_colour.h"
 #include "src/vm_load.h"
 #include "src/w_anim.h"
+#include "src/r_model.h"
 #include "src/w_image.h"
 #include "src/w_sprite.h"
 #include "src/w_texture.h"

@@ -9,7 +9,6 @@
 #include "qsl/language.h"
 #include "qsl/levels.h"
 #include "src/e_main.h"
-#include "src/e_player.h"
 #include "src/g_game.h"
 #include "src/hu_draw.h"
 #include "src/i_system.h"

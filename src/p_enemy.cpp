@@ -626,13 +626,7 @@ void P_ActResurrectChase(mobj_s *mo)
 
     const mobjtype_c *info = corpse->info;
     SYS_ASSERT(info->raise_state);
-    corpse->flags = info->flags;
-    corpse->extendedflags = info->extendedflags;
-    corpse->hyperflags = info->hyperflags;
-    corpse->health = info->spawnhealth;
-    corpse->radius = info->radius;
-    corpse->height = info->height;
-    corpse->vis_target = info->translucency;
+    P_MobjTakeTypeDefaults(corpse);
     corpse->tag = corpse->spawnpoint.tag;
 
     if (player_s *p = corpse->player)

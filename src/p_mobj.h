@@ -224,6 +224,9 @@ constexpr int REMOVE_COUNTDOWN = 105;
 // A new object of that type at that spot, linked into the world and the
 // object list; its start state is entered at its first thinker pass.
 mobj_s *P_MobjCreateObject(float x, float y, float z, const mobjtype_c *type);
+// Gives the object its type's flags, spawn health, size and translucency,
+// as a new object of the type starts with them (a raised corpse too).
+void P_MobjTakeTypeDefaults(mobj_s *mo);
 // Takes the object out of the world; it is freed once its countdown has
 // run out and nobody counts a reference to it.
 void P_RemoveMobj(mobj_s *mo);

@@ -33,6 +33,18 @@ static uint32_t last_serial = 0;
 int P_RemoveQueueSize() { return static_cast<int>(remove_queue.size()); }
 mobj_s *P_RemoveQueueAt(int index) { return remove_queue[index]; }
 
+void P_MobjTakeTypeDefaults(mobj_s *mo)
+{
+    const mobjtype_c *info = mo->info;
+    mo->flags = info->flags;
+    mo->extendedflags = info->extendedflags;
+    mo->hyperflags = info->hyperflags;
+    mo->health = info->spawnhealth;
+    mo->radius = info->radius;
+    mo->height = info->height;
+    mo->vis_target = info->translucency;
+}
+
 mobj_s *P_MobjCreateObject(float x, float y, float z, const mobjtype_c *info)
 {
     mobj_s *mo = static_cast<mobj_s *>(Z_Malloc2(sizeof(mobj_s)));
@@ -42,10 +54,8 @@ mobj_s *P_MobjCreateObject(float x, float y, float z, const mobjtype_c *info)
     mo->info = info;
     mo->x = x;
     mo->y = y;
-    mo->radius = info->radius;
-    mo->height = info->height;
-    mo->flags = info->flags;
-    mo->health = info->spawnhealth;
+    P_MobjTakeTypeDefaults(mo);
+    mo->visibility = mo->vis_target;
     mo->speed = info->speed;
     mo->fuse = info->fuse;
     mo->side = info->side;
@@ -54,9 +64,6 @@ mobj_s *P_MobjCreateObject(float x, float y, float z, const mobjtype_c *info)
     if (level_flags.fastparm)
         mo->speed *= info->fast;
 
-    mo->extendedflags = info->extendedflags;
-    mo->hyperflags = info->hyperflags;
-    mo->visibility = mo->vis_target = info->translucency;
     mo->on_ladder = -1;
     if (gameskill != 4)
         mo->reactiontime = info->reactiontime;

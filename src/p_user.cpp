@@ -82,6 +82,8 @@ void P_DestroyAllPlayers()
 {
     for (player_s *&p : players)
     {
+        if (p)
+            P_BotDestroy(p);
         delete p;
         p = nullptr;
     }

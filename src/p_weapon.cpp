@@ -934,23 +934,39 @@ static bool HeldOn(player_s *p, const weapondef_c *w, int atk)
     return false;
 }
 
+// What REFIRE and NOFIRE first do alike: nothing while a weapon change is
+// wanted, else forget the remembered place of `atk` and, when its button
+// was let go, reset the refire count and switch away from a weapon that can
+// no longer be used. The outcome tells the routine how to go on.
+enum fire_check_e
+{
+    FIRE_DONE,      // a change is wanted or the weapon was switched away
+    FIRE_RELEASED,  // let go, still usable
+    FIRE_HELD
+};
+
+static fire_check_e CheckFireButton(player_s *p, int atk, const weapondef_c **w)
+{
+    if (ChangeWanted(p))
+        return FIRE_DONE;
+    *w = ReadyInfo(p);
+    p->remember_atk[atk] = -1;
+    if (!Released(p, *w, atk))
+        return FIRE_HELD;
+    ResetRefire(p, *w);
+    if (!StillUsable(p, *w, atk))
+    {
+        SwitchAway(p, atk, false);
+        return FIRE_DONE;
+    }
+    return FIRE_RELEASED;
+}
+
 static void DoReFire(mobj_s *mo, int atk)
 {
     player_s *p = Holder(mo);
-    if (ChangeWanted(p))
-        return;
-    const weapondef_c *w = ReadyInfo(p);
-    p->remember_atk[atk] = -1;
-
-    if (Released(p, w, atk))
-    {
-        ResetRefire(p, w);
-        if (!StillUsable(p, w, atk))
-            SwitchAway(p, atk, false);
-        return;
-    }
-
-    if (!HeldOn(p, w, atk))
+    const weapondef_c *w = nullptr;
+    if (CheckFireButton(p, atk, &w) != FIRE_HELD || !HeldOn(p, w, atk))
         return;
     if (w->attack_state[atk])
     {
@@ -972,19 +988,15 @@ void A_ReFireSA(mobj_s *mo)
 static void DoNoFire(mobj_s *mo, int atk, bool keep_place)
 {
     player_s *p = Holder(mo);
-    if (ChangeWanted(p))
-        return;
-    const weapondef_c *w = ReadyInfo(p);
-    p->remember_atk[atk] = -1;
-
-    if (Released(p, w, atk))
+    const weapondef_c *w = nullptr;
+    switch (CheckFireButton(p, atk, &w))
     {
-        ResetRefire(p, w);
-        if (!StillUsable(p, w, atk))
-        {
-            SwitchAway(p, atk, false);
-            return;
-        }
+    case FIRE_DONE:
+        return;
+    case FIRE_HELD:
+        HeldOn(p, w, atk);
+        return;
+    case FIRE_RELEASED:
         if (keep_place)
         {
             const state_s *acting = ActingState(p);
@@ -993,8 +1005,6 @@ static void DoNoFire(mobj_s *mo, int atk, bool keep_place)
         GoReady(p);
         return;
     }
-
-    HeldOn(p, w, atk);
 }
 
 void A_NoFire(mobj_s *mo)

@@ -273,4 +273,6 @@ void RGL_SetupMatrices3D()
     }
     else
         glDisable(GL_COLOR_MATERIAL);
+
+    RGL_CaptureCameraMatrix();
 }

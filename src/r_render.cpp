@@ -18,6 +18,7 @@
 #include "src/r_glsetup.h"
 #include "src/con_var.h"
 #include "src/r_main.h"
+#include "src/r_model.h"
 #include "src/r_occlude.h"
 #include "src/r_point.h"
 #include "src/r_sky.h"
@@ -151,6 +152,14 @@ void R_Render(int x, int y, int w, int h, mobj_s *camera, bool full_height, floa
     for (auto it = drawsubs.rbegin(); it != drawsubs.rend(); ++it)
         RGL_DrawSubsector(*it);
     RGL_FinishUnits();
+
+    if (player)
+    {
+        solid_mode = false;
+        RGL_StartUnits(false);
+        RGL_DrawWeaponModel(player);
+        RGL_FinishUnits();
+    }
 
     glDisable(GL_DEPTH_TEST);
     RGL_SetupMatrices2D();

@@ -3,6 +3,8 @@
 // colourmap, and dropping every texture when the GL context goes.
 #include "src/r_texgl.h"
 
+#include "src/r_bump.h"
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -40,6 +42,9 @@ void W_DeleteAllImages()
     }
     DeleteSkyTextures();
     DeleteColourmapTextures();
+    // The bump shader's program and default maps go with the context too;
+    // its next use builds them again.
+    bmap_shader.deinit();
 }
 
 static void UploadLevel(const plib::image_data_c *img, int level)

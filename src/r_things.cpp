@@ -18,6 +18,7 @@
 #include "src/r_effects.h"
 #include "src/r_main.h"
 #include "src/r_mirror.h"
+#include "src/r_model.h"
 #include "src/r_point.h"
 #include "src/r_texgl.h"
 #include "src/r_units.h"
@@ -376,9 +377,11 @@ void RGL_StartSpriteQuad(sprite_passes_s *q, const image_c *image, float T, bool
 
 void RGL_DrawThing(drawfloor_s *, drawthing_s *dthing)
 {
-    // Models are drawn by the model renderer, which is not built yet.
     if (dthing->is_model)
+    {
+        RGL_DrawModel(dthing);
         return;
+    }
 
     mobj_s *mo = dthing->mo;
     const float T = mo->visibility;

@@ -5,8 +5,8 @@
 // slice's things are sorted far to near and drawn as camera-facing quads
 // lit by the colourmap shader, the dynamic lights and glows in reach, with
 // further passes for light beyond full; a fuzzy thing is one dark,
-// shimmering pass. Things in a model state are queued as model records for
-// the model renderer.
+// shimmering pass. Things in a model state are queued as model records and
+// drawn by the model renderers.
 #ifndef KRAG_R_THINGS_H
 #define KRAG_R_THINGS_H
 

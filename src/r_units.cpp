@@ -8,6 +8,8 @@
 
 #include "src/con_var.h"
 #include "src/i_system.h"
+#include "src/p_mobj.h"
+#include "src/r_bump.h"
 #include "src/r_main.h"
 
 float ren_red_mul = 1.0f, ren_grn_mul = 1.0f, ren_blu_mul = 1.0f;
@@ -68,6 +70,7 @@ local_gl_vert_s *RGL_BeginUnit(GLuint shape, int max_vert, GLuint env1, GLuint t
     unit->tex[1] = env2 ? tex2 : 0;
     unit->maps[0] = 0;
     unit->maps[1] = 0;
+    unit->has_maps = false;
     unit->pass = pass;
     unit->blending = blending;
     unit->first = cur_vert;
@@ -80,6 +83,55 @@ void RGL_SetUnitMaps(GLuint map1, GLuint map2)
 {
     local_units[cur_unit].maps[0] = map1;
     local_units[cur_unit].maps[1] = map2;
+    local_units[cur_unit].has_maps = true;
+}
+
+static int bmap_light_count = 0;
+
+bool RGL_GL2Enabled()
+{
+    return r_gl2_path.d != 0 && bmap_shader.supported();
+}
+
+void RGL_SetAmbientLight(short r, short g, short b)
+{
+    bmap_shader.lightParamAmbient(r / 255.0f, g / 255.0f, b / 255.0f);
+}
+
+void RGL_ClearLights()
+{
+    if (!RGL_GL2Enabled())
+        return;
+    for (int i = 0; i < bmap_light_count; i++)
+        bmap_shader.lightDisable(i);
+    bmap_light_count = 0;
+}
+
+void RGL_AddLight(mobj_s *mo)
+{
+    const int c = mo->dlight.color;
+    bmap_shader.lightParam(bmap_light_count, mo->x, mo->y, mo->z, ((c >> 16) & 0xFF) / 256.0f,
+                           ((c >> 8) & 0xFF) / 256.0f, (c & 0xFF) / 256.0f, mo->dlight.qty);
+    bmap_light_count++;
+}
+
+void RGL_FlushModelLights()
+{
+    if (RGL_GL2Enabled())
+        RGL_DrawUnits();
+}
+
+void DLIT_CollectLights(mobj_s *light, void *data)
+{
+    if (light != static_cast<mobj_s *>(data))
+        RGL_AddLight(light);
+}
+
+void RGL_CaptureCameraMatrix()
+{
+    float m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    bmap_shader.setCamMatrix(m);
 }
 
 void RGL_EndUnit(int actual_vert)
@@ -231,6 +283,62 @@ static void SendVertices(const local_gl_unit_s *unit)
     glEnd();
 }
 
+// Each vertex's tangent from its triangle's positions and texture
+// coordinates, for strips drawn as separate triangles of three.
+static void ComputeStripTangents(const local_gl_unit_s *unit)
+{
+    for (int start = 0; start < unit->count - 2; start += 3)
+    {
+        local_gl_vert_s *tri = &local_verts[unit->first + start];
+        for (int k = 0; k < 3; k++)
+        {
+            local_gl_vert_s &a = tri[k];
+            const local_gl_vert_s &b = tri[(k + 1) % 3];
+            const local_gl_vert_s &c = tri[(k + 2) % 3];
+            const float du1 = b.texc[0].x - a.texc[0].x, dv1 = b.texc[0].y - a.texc[0].y;
+            const float du2 = c.texc[0].x - a.texc[0].x, dv2 = c.texc[0].y - a.texc[0].y;
+            const float det = du1 * dv2 - du2 * dv1;
+            // Texture coordinates spanning no area give no tangent; the
+            // shader then makes one of its own.
+            a.tangent = det == 0 ? plib::vec3_c()
+                                 : ((b.pos - a.pos) * dv2 - (c.pos - a.pos) * dv1) * (1.0f / det);
+        }
+    }
+}
+
+static void SendShadedVertices(const local_gl_unit_s *unit)
+{
+    bmap_shader.bind();
+    bmap_shader.lightApply();
+    SelectTextureUnit(2);
+    glBindTexture(GL_TEXTURE_2D, unit->maps[1] ? unit->maps[1] : bmap_shader.default_specular());
+    SelectTextureUnit(1);
+    glBindTexture(GL_TEXTURE_2D, unit->maps[0] ? unit->maps[0] : bmap_shader.default_normal());
+    SelectTextureUnit(0);
+
+    if (unit->shape == GL_TRIANGLE_STRIP && unit->count >= 3)
+        ComputeStripTangents(unit);
+
+    const GLint tangent = bmap_shader.tangent_attrib();
+    if (tangent < 0)
+        SendVertices(unit);
+    else
+    {
+        glBegin(unit->shape);
+        for (int i = 0; i < unit->count; i++)
+        {
+            const local_gl_vert_s &v = local_verts[unit->first + i];
+            TexCoord(0, v.texc[0]);
+            glNormal3f(v.normal.x, v.normal.y, v.normal.z);
+            glEdgeFlag(v.edge);
+            glVertexAttrib3f(tangent, v.tangent.x, v.tangent.y, v.tangent.z);
+            glVertex3f(v.pos.x, v.pos.y, v.pos.z);
+        }
+        glEnd();
+    }
+    bmap_shader.unbind();
+}
+
 static void ApplyBlending(int blending, int changed)
 {
     if (changed & (BL_MASKED | BL_LESS))
@@ -346,7 +454,10 @@ void RGL_DrawUnits()
                             r_dumbclamp.d ? GL_CLAMP : GL_CLAMP_TO_EDGE);
         }
 
-        SendVertices(unit);
+        if (unit->has_maps && unit->tex[1] == 0 && RGL_GL2Enabled())
+            SendShadedVertices(unit);
+        else
+            SendVertices(unit);
 
         if (clamped)
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, old_wrap_t);

@@ -8,6 +8,8 @@
 
 #include "plib/math_vector.h"
 
+struct mobj_s;
+
 constexpr int MAX_L_VERT = 4096;
 constexpr int MAX_L_UNIT = 1024;
 
@@ -48,6 +50,8 @@ struct local_gl_unit_s
     GLuint env[2];
     GLuint tex[2];
     GLuint maps[2];
+    // Set by RGL_SetUnitMaps: a model unit, drawn by the GLSL path when on.
+    bool has_maps;
     int pass;
     int blending;
     int first;
@@ -69,6 +73,26 @@ void RGL_EndUnit(int actual_vert);
 void RGL_SetUnitMaps(GLuint map1, GLuint map2);
 void RGL_FinishUnits();
 void RGL_DrawUnits();
+
+// The GLSL lighting path: model units (those given maps, which may be 0,
+// through RGL_SetUnitMaps) are drawn by the bump-map shader when
+// r_gl2_path is on and the shader could be built; everything else keeps
+// the fixed-function path.
+bool RGL_GL2Enabled();
+void RGL_SetAmbientLight(short r, short g, short b);
+// Switches off the lights given for the model drawn before.
+void RGL_ClearLights();
+// The object's dynamic light becomes the shader's next light.
+void RGL_AddLight(mobj_s *mo);
+// The shader's lights reach the units of a batch when it is drawn, so with
+// the GLSL path on each model's units are drawn (this flush) before the
+// next model sets its lights, and what was queued before it likewise.
+void RGL_FlushModelLights();
+// The frame's camera (model-view) matrix, for the lights' eye space.
+void RGL_CaptureCameraMatrix();
+// A light-iterator callback: every light other than the model's own object
+// (`data`) joins the shader's lights.
+void DLIT_CollectLights(mobj_s *light, void *data);
 
 // What the batches have drawn since the counters were cleared: units,
 // vertices, flushes (batches drawn) and GL state changes.

@@ -453,6 +453,30 @@ void FloodEmulation(seg_s *seg, drawfloor_s *dfloor)
     }
 }
 
+// A lower or upper wall piece of a two-sided line, from `bottom` to `top`.
+// When the neighbour's floor (lower piece, top edge) or ceiling (upper
+// piece, bottom edge) is sloped, that edge follows the slope at both ends
+// and the piece is drawn whole; a level piece is cut to the floor's range.
+static void DrawStepTile(seg_s *seg, drawfloor_s *dfloor, float bottom, float top,
+                         const slope_plane_s *slope, bool slope_at_top, float f_min, float c_max,
+                         float tex_z, surface_s *surf)
+{
+    if (slope)
+    {
+        const float edge = slope_at_top ? top : bottom;
+        const float h1 = edge + Slope_GetHeight(slope, seg->v1->x, seg->v1->y);
+        const float h2 = edge + Slope_GetHeight(slope, seg->v2->x, seg->v2->y);
+        if (slope_at_top)
+            DrawTile(seg, dfloor, bottom, h1, bottom, h2, tex_z, 0, surf);
+        else
+            DrawTile(seg, dfloor, h1, top, h2, top, tex_z, 0, surf);
+        return;
+    }
+    const float b = std::max(bottom, f_min), t = std::min(top, c_max);
+    if (b < t - 0.01f)
+        DrawTile(seg, dfloor, b, t, b, t, tex_z, 0, surf);
+}
+
 void RGL_DrawSeg(drawfloor_s *dfloor, seg_s *seg)
 {
     cur_seg = seg;
@@ -501,18 +525,8 @@ void RGL_DrawSeg(drawfloor_s *dfloor, seg_s *seg)
                 else
                 {
                     const float tex_z = lower_unpegged ? sc : of;
-                    if (other->f_slope)
-                    {
-                        const float h1 = of + Slope_GetHeight(other->f_slope, seg->v1->x, seg->v1->y);
-                        const float h2 = of + Slope_GetHeight(other->f_slope, seg->v2->x, seg->v2->y);
-                        DrawTile(seg, dfloor, lf, h1, lf, h2, tex_z, 0, &sd->bottom);
-                    }
-                    else
-                    {
-                        const float b = std::max(lf, f_min), t = std::min(of, c_max);
-                        if (b < t - 0.01f)
-                            DrawTile(seg, dfloor, b, t, b, t, tex_z, 0, &sd->bottom);
-                    }
+                    DrawStepTile(seg, dfloor, lf, of, other->f_slope, true, f_min, c_max, tex_z,
+                                 &sd->bottom);
                 }
             }
 
@@ -523,18 +537,8 @@ void RGL_DrawSeg(drawfloor_s *dfloor, seg_s *seg)
                 else
                 {
                     const float tex_z = (ld->flags & MLF_UpperUnpegged) ? sc : oc + ImageHeight(&sd->top);
-                    if (other->c_slope)
-                    {
-                        const float h1 = oc + Slope_GetHeight(other->c_slope, seg->v1->x, seg->v1->y);
-                        const float h2 = oc + Slope_GetHeight(other->c_slope, seg->v2->x, seg->v2->y);
-                        DrawTile(seg, dfloor, h1, rc, h2, rc, tex_z, 0, &sd->top);
-                    }
-                    else
-                    {
-                        const float b = std::max(oc, f_min), t = std::min(rc, c_max);
-                        if (b < t - 0.01f)
-                            DrawTile(seg, dfloor, b, t, b, t, tex_z, 0, &sd->top);
-                    }
+                    DrawStepTile(seg, dfloor, oc, rc, other->c_slope, false, f_min, c_max, tex_z,
+                                 &sd->top);
                 }
             }
 

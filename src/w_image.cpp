@@ -567,11 +567,6 @@ bool W_InitImages()
     return true;
 }
 
-// not built yet: model skins and their images come with the models.
-void W_InitModels()
-{
-}
-
 const image_c *W_ImageForDummySprite()
 {
     return dummy_sprite;

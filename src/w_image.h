@@ -145,8 +145,6 @@ extern const image_c *skyflatimage;
 // Start-up: the image options from the command line, the built-in dummies.
 bool W_InitImages();
 void W_ImageCreateUser();
-// Not built yet: models come with their own images.
-void W_InitModels();
 
 // The image of that name in a namespace (image_namespace_e), with the
 // fallbacks that the flags allow; none for a null, empty or "-" name.

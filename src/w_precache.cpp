@@ -1,6 +1,7 @@
 // Precaching at level start: the GL textures of every image the level's
-// surfaces use and of the sprites its things and the weapons show are built
-// before the first frame, so the first look around does not stall.
+// surfaces use, of the sprites its things and the weapons show, and the
+// models they show with their skins are built before the first frame, so
+// the first look around does not stall.
 #include <algorithm>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "src/p_mobj.h"
 #include "src/r_defs.h"
 #include "src/r_main.h"
+#include "src/r_model.h"
 #include "src/r_texgl.h"
 #include "src/w_image.h"
 #include "src/w_sprite.h"
@@ -81,11 +83,12 @@ void W_PrecacheSprites()
     }
 }
 
-// The models' part comes with the models, which have none to precache yet.
 void W_PrecacheLevel()
 {
     if (r_precache_sprite.d)
         W_PrecacheSprites();
     if (r_precache_tex.d)
         W_PrecacheTextures();
+    if (r_precache_model.d)
+        W_PrecacheModels();
 }

@@ -116,7 +116,8 @@ static seg_t *CopySeg(const seg_t *seg)
 // level: every cut there takes the one vertex.
 static std::unordered_map<uint64_t, vertex_t *> crossings;
 
-void FreeCrossings() { crossings.clear(); }
+// Swapped with an empty table, so that a hostile level's does not outlive it.
+void FreeCrossings() { std::unordered_map<uint64_t, vertex_t *>().swap(crossings); }
 
 static vertex_t *CrossingVertex(seg_t *cur, const seg_t *part, double x, double y)
 {

@@ -5,6 +5,7 @@
 #include "qsl/fields.h"
 #include "src/e_main.h"
 #include "src/g_game.h"
+#include "src/p_bot.h"
 #include "src/p_player.h"
 #include "tests/core/g_harness.h"
 #include "tests/support/args.h"
@@ -86,7 +87,8 @@ TEST_F(NewGameTest, SinglePlayerWithBots)
         if (bots)
         {
             EXPECT_TRUE(players[1]->playerflags & PFLAG_BOT);
-            EXPECT_EQ(players[1]->builder, nullptr);
+            EXPECT_EQ(players[1]->builder, P_BotPlayerBuilder);
+            EXPECT_STREQ(players[1]->playername, "Bot2");
         }
     }
 }

@@ -136,13 +136,17 @@ TEST_F(Cheats, TheArsenalWordsFillArmourAmmunitionWeaponsAndKeys)
         EXPECT_EQ(p->cards, row.keys ? 0xFFFF : 0);
         EXPECT_EQ(p->armours[1], row.armour ? 200 : 0);
         if (row.armour)
+        {
             EXPECT_GE(p->totalarmour, 200);
+        }
         bool full = true;
         for (const playerammo_t &ammo : p->ammo)
             full &= ammo.num == ammo.max;
         EXPECT_EQ(full, row.word[0] != 'f');
         if (row.word[0] == 'f')
+        {
             EXPECT_EQ(p->ammo[AM_Bullet].num, bullets_before);
+        }
 
         if (!row.weapons)
         {
@@ -156,8 +160,12 @@ TEST_F(Cheats, TheArsenalWordsFillArmourAmmunitionWeaponsAndKeys)
         }
         // Every clip given is full.
         for (const playerweapon_t &w : p->weapons)
+        {
             if (w.owned && w.info->clip_size[0] > 0)
+            {
                 EXPECT_EQ(w.clip_size, w.info->clip_size[0]) << w.info->name.c_str();
+            }
+        }
         // The shotgun's key now holds a weapon.
         EXPECT_EQ(p->avail_weapons[3], 1);
     }
@@ -219,16 +227,19 @@ TEST_F(Cheats, WeaponWordsGiveTheWeaponsOfTheirKey)
         {
             const weapondef_c *w = weapondefs[i];
             if (w->bind_key == k - 1 && !w->cheat_excluded)
+            {
                 EXPECT_EQ(Owned(p, w->name.c_str()), 1) << w->name.c_str();
+            }
         }
         if (k - 1 < 10)
-            EXPECT_EQ(p->avail_weapons[k - 1] != 0,
-                      [&] {
-                          for (const playerweapon_t &w : p->weapons)
-                              if (w.owned && w.info->bind_key == k - 1)
-                                  return true;
-                          return false;
-                      }());
+        {
+            EXPECT_EQ(p->avail_weapons[k - 1] != 0, [&] {
+                for (const playerweapon_t &w : p->weapons)
+                    if (w.owned && w.info->bind_key == k - 1)
+                        return true;
+                return false;
+            }());
+        }
     }
 
     // Word 0 is never matched.

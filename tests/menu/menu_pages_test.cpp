@@ -317,6 +317,49 @@ TEST_F(MenuPages, PagesRunFromOneToAHundred)
     EXPECT_EQ(gameaction, GA_LOAD_GAME);
 }
 
+TEST_F(MenuPages, TheFooterShowsThePageAndTheDetailsOfTheRowUnderTheCursor)
+{
+    Play("E1M1");
+    SaveSlot(1, "DETAILS");
+    M_StartControlPanel();
+
+    // "< PREV" only after the first page, "NEXT >" only before the last.
+    font_c *font = M_StyleFont(load_style, 2);
+    struct
+    {
+        int page;
+        bool prev, next;
+    } rows[] = { { 0, false, true }, { 50, true, true }, { 99, true, false } };
+    for (const auto &r : rows)
+    {
+        save_page = r.page;
+        M_LoadGame(0);
+        const std::vector<placed_s> drawn = DrawFrame();
+        size_t lt = 0, gt = 0;
+        for (const placed_s &p : drawn)
+        {
+            lt += p.image == font->CharImage('<');
+            gt += p.image == font->CharImage('>');
+        }
+        EXPECT_EQ(lt, r.prev ? 1u : 0u) << r.page;
+        EXPECT_EQ(gt, r.next ? 1u : 0u) << r.page;
+    }
+
+    // The four detail lines only for a readable save under the cursor,
+    // and not while its description is typed.
+    save_page = 0;
+    M_LoadGame(0);
+    itemOn = 0;
+    const size_t empty_row = DrawFrame().size();
+    itemOn = 1;
+    const size_t save_row = DrawFrame().size();
+    EXPECT_GT(save_row, empty_row + 10);
+    M_SaveGame(0);
+    itemOn = 1;
+    M_SaveSelect(1);
+    EXPECT_LT(DrawFrame().size(), save_row);
+}
+
 TEST_F(MenuPages, DescriptionsAreTypedWithinTheirLimits)
 {
     Play("E1M1");

@@ -1,9 +1,10 @@
 // The program's menus under Xvfb, driven by the X key sender on freedoom1:
 // Escape opens the main menu with its title and cursor, New Game lists the
 // four episodes and a skill starts E1M1, F2 saves slot 0 under a typed
-// description, which the load page shows after a restart and loads. Each
-// step keeps a screenshot (build/tests/menu/menu_shots/) and prints its
-// check.
+// description, which the load page shows after a restart and loads; the
+// god word shows its message and Tab the automap with the player's arrow.
+// Each step keeps a screenshot (build/tests/menu/menu_shots/) and prints
+// its check.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -30,6 +31,25 @@ const std::string RESOURCE_WAD = std::string(KRAG_GAME_DIR) + "/KRAG2.wad";
 // A picture shown where the menus draw it differs from the screenshot by
 // at most this much per channel; elsewhere by far more.
 const double SHOWN = 12;
+
+bool Red(const unsigned char *p)
+{
+    return p[0] > 150 && p[1] < 60 && p[2] < 60;
+}
+
+bool White(const unsigned char *p)
+{
+    return p[0] > 150 && p[1] > 150 && p[2] > 150;
+}
+
+// The pixels of a virtual rectangle that pass the test.
+int CountPixels(const screen_shot_s &shot, float x1, float y1, float x2, float y2,
+                bool (*test)(const unsigned char *))
+{
+    int n = 0;
+    shot.Each(x1, y1, x2, y2, [&](int x, int row, float, float) { n += test(shot.At(x, row)); });
+    return n;
+}
 
 class menu_program : public testing::Test
 {
@@ -88,22 +108,6 @@ protected:
         return d;
     }
 
-    // The debug file's line that starts with `prefix`, waiting for it.
-    std::string WaitForLine(krag_test::program_run_c &run, const std::string &prefix)
-    {
-        for (int i = 0; i < 300; i++)
-        {
-            const std::string debug = krag_test::ReadFileText(run.home + "/debug.txt");
-            const size_t at = debug.find("\n" + prefix);
-            if (at != std::string::npos)
-                return debug.substr(at + 1, debug.find('\n', at + 1) - at - 1);
-            if (run.Ended(0))
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return "";
-    }
-
     int shots = 0;
 };
 
@@ -143,7 +147,7 @@ TEST_F(menu_program, NewGameSaveRestartAndLoadThroughTheMenus)
         EXPECT_LT(Check(skills, iwad, "skill", "M_HURT", 48, 63 + 30), SHOWN);
 
         Press({ "Return" });
-        const std::string spawn = WaitForLine(run, "* P_SpawnPlayer");
+        const std::string spawn = run.WaitForDebugLine("* P_SpawnPlayer");
         printf("new game     %s\n", spawn.c_str());
         ASSERT_FALSE(spawn.empty()) << run.Errors();
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -162,7 +166,7 @@ TEST_F(menu_program, NewGameSaveRestartAndLoadThroughTheMenus)
         Press({ "Return", "m", "e", "n", "u", "t", "e", "s", "t" });
         Shot(run, "7_typing");
         Press({ "Return" });
-        saved = WaitForLine(run, "SAVE-GAME: ");
+        saved = run.WaitForDebugLine("SAVE-GAME: ");
         printf("saved        %s\n", saved.c_str());
         ASSERT_FALSE(saved.empty()) << run.Errors();
         EXPECT_EQ(access((home + "/savegame/slot000/head.ksg").c_str(), F_OK), 0)
@@ -189,11 +193,32 @@ TEST_F(menu_program, NewGameSaveRestartAndLoadThroughTheMenus)
     EXPECT_GT(row0, 4 * row1 + 1);
 
     Press({ "Return" });
-    const std::string loaded = WaitForLine(run, "LOAD-GAME: ");
+    const std::string loaded = run.WaitForDebugLine("LOAD-GAME: ");
     printf("loaded       %s\n", loaded.c_str());
     EXPECT_EQ(loaded.substr(loaded.find(':')), saved.substr(saved.find(':')));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    Shot(run, "10_loaded");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    const screen_shot_s view = Shot(run, "10_loaded");
+
+    // The god word puts its message on the message line at the top.
+    Press({ "z", "q", "v", "k", "t" });
+    const screen_shot_s god = Shot(run, "11_god_word");
+    const int before = CountPixels(view, 0, 0, 320, 10, Red);
+    const int after = CountPixels(god, 0, 0, 320, 10, Red);
+    printf("god word     %d message pixels before, %d after\n", before, after);
+    EXPECT_GT(after, before + 50);
+
+    // Tab: the map's red walls over the view and the player's white arrow
+    // in its middle.
+    Press({ "Tab" });
+    const screen_shot_s map = Shot(run, "12_automap");
+    const int walls = CountPixels(map, 0, 12, 320, 168, Red);
+    const int view_walls = CountPixels(view, 0, 12, 320, 168, Red);
+    const int arrow = CountPixels(map, 150, 74, 170, 94, White);
+    printf("automap      %d wall pixels (the view had %d), %d arrow pixels at the middle\n", walls,
+           view_walls, arrow);
+    EXPECT_GT(walls, view_walls + 300);
+    EXPECT_GT(arrow, 3);
+
     Press({ "F10", "y" });
     EXPECT_TRUE(run.Ended(30));
 }

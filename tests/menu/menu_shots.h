@@ -16,6 +16,7 @@
 #include "plib/image_data.h"
 #include "plib/image_png.h"
 #include "tests/hud/iwad_pictures.h"
+#include "tests/support/screen_shot.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wad_reader.h"
 
@@ -24,48 +25,9 @@ namespace menu_test
 using hud_test::picture_s;
 using hud_test::rgba_s;
 
-// The tests' virtual display (see the Xvfb support).
-constexpr int DESKTOP_W = 1280, DESKTOP_H = 1024;
-
-struct screen_shot_s
+// A screenshot with a way to visit the pixels of a virtual rectangle.
+struct screen_shot_s : krag_test::screen_shot_s
 {
-    int w = 0, h = 0;
-    // Rows from the top, three bytes a pixel.
-    std::vector<unsigned char> rgb;
-    float area_x = 0, area_y = 0, area_w = 0, area_h = 0;
-
-    bool Load(const std::string &path)
-    {
-        std::unique_ptr<plib::file_c> f(plib::FS_Open(path.c_str(), plib::FS_OPEN_READ));
-        if (!f)
-            return false;
-        std::unique_ptr<plib::image_data_c> img(plib::PNG_Load(f.get(), 0));
-        if (!img || img->bpp < 3)
-            return false;
-        w = img->used_w, h = img->used_h;
-        rgb.resize((size_t)w * h * 3);
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++)
-                for (int c = 0; c < 3; c++)
-                    rgb[((size_t)(h - 1 - y) * w + x) * 3 + c] =
-                        img->pixels[((size_t)y * img->width + x) * img->bpp + c];
-
-        // The 4:3-looking area of a window on the test display.
-        const double pixel_aspect = 1.333 * DESKTOP_H / DESKTOP_W;
-        area_h = (float)h;
-        area_w = (float)((0.8333 / pixel_aspect) * (1.6 * h));
-        if (area_w > w)
-        {
-            area_h = w / area_w * h;
-            area_w = (float)w;
-        }
-        area_x = (w - area_w) * 0.5f;
-        area_y = (h - area_h) * 0.5f;  // from the top
-        return true;
-    }
-
-    const unsigned char *At(int x, int row) const { return &rgb[((size_t)row * w + x) * 3]; }
-
     // Each pixel whose centre falls in the virtual rectangle, with the
     // virtual point it shows.
     template <typename F>
@@ -73,7 +35,7 @@ struct screen_shot_s
     {
         for (int row = 0; row < h; row++)
         {
-            const float vy = (row + 0.5f - area_y) * 200 / area_h;
+            const float vy = (area_y - (h - row - 0.5f)) * 200 / area_h;
             if (vy < vy1 || vy >= vy2)
                 continue;
             for (int x = 0; x < w; x++)

@@ -29,22 +29,6 @@ namespace
 const char *const PROGRAM = "../../src/krag2";
 const char *const TITLE = "KRAG2 v2.0.4 ~Final~";
 
-// The debug file's line that starts with `prefix`, waiting for it.
-std::string WaitForLine(krag_test::program_run_c &run, const std::string &prefix)
-{
-    for (int i = 0; i < 600; i++)
-    {
-        const std::string debug = krag_test::ReadFileText(run.home + "/debug.txt");
-        const size_t at = debug.find("\n" + prefix);
-        if (at != std::string::npos)
-            return debug.substr(at + 1, debug.find('\n', at + 1) - at - 1);
-        if (run.Ended(0))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return "";
-}
-
 class save_program : public krag_test::saved_level_c
 {
 };
@@ -73,7 +57,7 @@ TEST_F(save_program, ASlotSavedAfterAWalkLoadsWhereItWasSaved)
 
     krag_test::program_run_c run({"-iwad", krag_test::FREEDOOM2_WAD, "-loadgame", "0"}, PROGRAM,
                                  home);
-    const std::string loaded = WaitForLine(run, "LOAD-GAME: ");
+    const std::string loaded = run.WaitForDebugLine("LOAD-GAME: ");
     kill(run.pid, SIGTERM);
     ASSERT_TRUE(run.Ended(30));
     printf("saved:  %s\nloaded: %s\n", saved, loaded.c_str());
@@ -107,14 +91,14 @@ TEST_F(save_program_menu, AGameSavedFromTheMenuLoadsWhereItWasSaved)
         krag_test::program_run_c run({ "-iwad", krag_test::FREEDOOM2_WAD, "-warp", "MAP01" },
                                      PROGRAM, home);
         ASSERT_TRUE(run.WaitForLoop(120)) << run.Errors();
-        spawn = WaitForLine(run, "* P_SpawnPlayer");
+        spawn = run.WaitForDebugLine("* P_SpawnPlayer");
 
         // A walk forward and a turn, then the save page, slot 0, a name.
         ASSERT_NO_FATAL_FAILURE(Press(std::vector<std::string>(25, "Up")));
         ASSERT_NO_FATAL_FAILURE(Press(std::vector<std::string>(6, "Left")));
         ASSERT_NO_FATAL_FAILURE(Press(std::vector<std::string>(10, "Up")));
         ASSERT_NO_FATAL_FAILURE(Press({ "F2", "Return", "w", "a", "l", "k", "e", "d", "Return" }));
-        saved = WaitForLine(run, "SAVE-GAME: ");
+        saved = run.WaitForDebugLine("SAVE-GAME: ");
         ASSERT_FALSE(saved.empty()) << run.Errors();
 
         ASSERT_NO_FATAL_FAILURE(Press({ "F10", "y" }));
@@ -125,7 +109,7 @@ TEST_F(save_program_menu, AGameSavedFromTheMenuLoadsWhereItWasSaved)
     unlink((home + "/debug.txt").c_str());
     krag_test::program_run_c run({ "-iwad", krag_test::FREEDOOM2_WAD, "-loadgame", "0" }, PROGRAM,
                                  home);
-    const std::string loaded = WaitForLine(run, "LOAD-GAME: ");
+    const std::string loaded = run.WaitForDebugLine("LOAD-GAME: ");
     kill(run.pid, SIGTERM);
     ASSERT_TRUE(run.Ended(30));
     printf("start:  %s\nsaved:  %s\nloaded: %s\n", spawn.c_str(), saved.c_str(),

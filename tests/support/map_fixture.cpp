@@ -110,6 +110,42 @@ int map_builder_c::LineByVertex(int v1, int v2, int right_sector, int left_secto
     return (int)lines.size() - 1;
 }
 
+void map_builder_c::SetSectorLook(int sector, const std::string &floor_flat,
+                                  const std::string &ceil_flat, int light)
+{
+    if ((int)sector_looks.size() < NumSectors())
+        sector_looks.resize(NumSectors());
+    sector_looks[sector] = {floor_flat, ceil_flat, light};
+}
+
+void map_builder_c::SetSide(int line, int side, const std::string &upper,
+                            const std::string &middle, const std::string &lower, int x_offset,
+                            int y_offset)
+{
+    const int sd = side ? lines[line].left : lines[line].right;
+    if (sd < 0)
+        return;
+    if (side_looks.size() < sides.size())
+        side_looks.resize(sides.size());
+    side_looks[sd] = {upper, middle, lower, x_offset, y_offset};
+}
+
+std::vector<int> map_builder_c::TwoSidedLines() const
+{
+    std::vector<int> found;
+    for (int i = 0; i < NumLines(); i++)
+        if (lines[i].right >= 0 && lines[i].left >= 0)
+            found.push_back(i);
+    return found;
+}
+
+void map_builder_c::SetTwoSidedLooks(const std::string &upper, const std::string &lower)
+{
+    for (int line : TwoSidedLines())
+        for (int side = 0; side < 2; side++)
+            SetSide(line, side, upper, "-", lower);
+}
+
 void map_builder_c::Thing(int x, int y, int type, int angle, int options, int height, int tid)
 {
     things.push_back({x, y, type, angle, options, height, tid});
@@ -149,15 +185,20 @@ void map_builder_c::AddTo(wad_writer_c &wad, const std::string &name, bool ulvar
             ld += Le16(l.type) + Le16(l.tag);
         ld += Le16(l.right < 0 ? 0xFFFF : l.right) + Le16(l.left < 0 ? 0xFFFF : l.left);
     }
-    for (int s : sides)
-        sd += Le16(0) + Le16(0) + Name8("-") + Name8("-") + Name8("STARTAN3") + Le16(s);
+    for (size_t i = 0; i < sides.size(); i++)
+    {
+        const side_look_s look = i < side_looks.size() ? side_looks[i] : side_look_s();
+        sd += Le16(look.x_offset) + Le16(look.y_offset) + Name8(look.upper) + Name8(look.lower) +
+              Name8(look.middle) + Le16(sides[i]);
+    }
     for (const auto &v : verts)
         vx += Le16(v.first) + Le16(v.second);
     for (size_t i = 0; i < sector_letters.size(); i++)
     {
         sector_info_s info = i < sector_info.size() ? sector_info[i] : sector_info_s{0, 128, 0, 0};
-        sc += Le16(info.floor_h) + Le16(info.ceil_h) + Name8("FLOOR4_8") + Name8("CEIL3_5") +
-              Le16(160) + Le16(info.special) + Le16(info.tag);
+        const sector_look_s look = i < sector_looks.size() ? sector_looks[i] : sector_look_s();
+        sc += Le16(info.floor_h) + Le16(info.ceil_h) + Name8(look.floor_flat) +
+              Name8(look.ceil_flat) + Le16(look.light) + Le16(info.special) + Le16(info.tag);
     }
 
     wad.Add(name);

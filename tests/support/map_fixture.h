@@ -41,6 +41,20 @@ public:
     void SetLineTag(int line, int tag) { lines[line].tag = tag; }
     // Heights, special and tag of a sector (by number).
     void SetSector(int sector, int floor_h, int ceil_h, int special = 0, int tag = 0);
+    // Flats and light of a sector; the default is FLOOR4_8, CEIL3_5, 160.
+    void SetSectorLook(int sector, const std::string &floor_flat, const std::string &ceil_flat,
+                       int light);
+    // The textures ("-" for none) and offsets of one side (0 right, 1 left)
+    // of a line; the default is STARTAN3 as the middle texture only.
+    void SetSide(int line, int side, const std::string &upper, const std::string &middle,
+                 const std::string &lower, int x_offset = 0, int y_offset = 0);
+    // Every two-sided line so far: no middle texture, these upper and lower
+    // textures on both sides (for maps that are looked at).
+    void SetTwoSidedLooks(const std::string &upper, const std::string &lower);
+    // The two-sided lines so far, by number.
+    std::vector<int> TwoSidedLines() const;
+    // The line's flags (two-sided lines start with 4, one-sided with 1).
+    void SetLineFlags(int line, int flags) { lines[line].flags = flags; }
 
     int NumLines() const { return (int)lines.size(); }
     int NumSectors() const { return (int)sector_letters.size(); }
@@ -61,10 +75,22 @@ private:
     {
         int floor_h, ceil_h, special, tag;
     };
+    struct sector_look_s
+    {
+        std::string floor_flat = "FLOOR4_8", ceil_flat = "CEIL3_5";
+        int light = 160;
+    };
+    struct side_look_s
+    {
+        std::string upper = "-", middle = "STARTAN3", lower = "-";
+        int x_offset = 0, y_offset = 0;
+    };
 
     std::vector<std::pair<int, int>> verts;
     std::map<std::pair<int, int>, int> vert_index;
     std::vector<int> sides;  // sector of each sidedef
+    std::vector<side_look_s> side_looks;
+    std::vector<sector_look_s> sector_looks;
     std::vector<line_s> lines;
     std::vector<thing_s> things;
     std::string sector_letters;

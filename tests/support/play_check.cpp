@@ -1,6 +1,7 @@
 // The invariant checker and the world hash.
 #include "tests/support/play_check.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -81,27 +82,76 @@ void CheckLinks(const mobj_s *mo, std::ostringstream &out)
         out << Name(mo) << ": block list links disagree\n";
 }
 
+
+// Every live and queued object with the counted references found to each,
+// in one open-addressed table: the soak checks after every tic, in the
+// sanitizer build too, where node-based containers cost most of the check.
+class known_objects_c
+{
+public:
+    known_objects_c(const std::vector<mobj_s *> &live, const std::vector<mobj_s *> &queued)
+    {
+        size_t size = 64;
+        while (size < 2 * (live.size() + queued.size()))
+            size *= 2;
+        slots.assign(size, slot_s{nullptr, 0});
+        for (const std::vector<mobj_s *> *group : {&live, &queued})
+            for (const mobj_s *mo : *group)
+                Slot(mo)->mo = mo;
+    }
+    bool Knows(const mobj_s *mo) const { return Slot(mo)->mo == mo; }
+    // False when `mo` is not known.
+    bool Count(const mobj_s *mo)
+    {
+        slot_s *slot = Slot(mo);
+        if (slot->mo != mo)
+            return false;
+        slot->count++;
+        return true;
+    }
+    int Counted(const mobj_s *mo) const
+    {
+        const slot_s *slot = Slot(mo);
+        return slot->mo == mo ? slot->count : 0;
+    }
+
+private:
+    struct slot_s
+    {
+        const mobj_s *mo;
+        int count;
+    };
+    // The slot holding `mo`, or the empty one where it would go.
+    slot_s *Slot(const mobj_s *mo) const
+    {
+        const size_t mask = slots.size() - 1;
+        size_t i = (reinterpret_cast<uintptr_t>(mo) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+        while (slots[i].mo && slots[i].mo != mo)
+            i = (i + 1) & mask;
+        return const_cast<slot_s *>(&slots[i]);
+    }
+    std::vector<slot_s> slots;
+};
+
 }  // namespace
 
 std::string CheckWorld()
 {
     std::ostringstream out;
     const std::vector<mobj_s *> live = LiveObjects(), queued = QueuedObjects();
+    known_objects_c known(live, queued);
 
-    std::unordered_set<const mobj_s *> known(live.begin(), live.end());
-    known.insert(queued.begin(), queued.end());
-
-    std::unordered_map<const mobj_s *, int> counted;
     for (const std::vector<mobj_s *> *group : {&live, &queued})
         for (mobj_s *mo : *group)
             for (int f = 0; f < 6; f++)
                 if (mobj_s *ref = mo->*counted_fields[f])
-                {
-                    if (!known.count(ref))
+                    if (!known.Count(ref))
                         out << Name(mo) << ": " << counted_names[f] << " points at a freed object\n";
-                    else
-                        counted[ref]++;
-                }
+    // The corpses of reborn players are held, counted, by the body queue.
+    for (int i = 0; i < BODYQUEUE_SIZE && i < bodyqueue_size; i++)
+        if (mobj_s *body = bodyqueue[i])
+            if (!known.Count(body))
+                out << "body queue slot " << i << " points at a freed object\n";
 
     const mobj_s *prev = nullptr;
     for (mobj_s *mo : live)
@@ -116,8 +166,7 @@ std::string CheckWorld()
     for (const std::vector<mobj_s *> *group : {&live, &queued})
         for (mobj_s *mo : *group)
         {
-            const auto it = counted.find(mo);
-            const int want = it == counted.end() ? 0 : it->second;
+            const int want = known.Counted(mo);
             if (mo->refcount != want)
                 out << Name(mo) << ": refcount " << mo->refcount << ", counted " << want << "\n";
         }
@@ -126,9 +175,9 @@ std::string CheckWorld()
     {
         if (!p)
             continue;
-        if (p->mo && !known.count(p->mo))
+        if (p->mo && !known.Knows(p->mo))
             out << "player " << p->pnum << ": body is a freed object\n";
-        if (p->attacker && !known.count(p->attacker))
+        if (p->attacker && !known.Knows(p->attacker))
             out << "player " << p->pnum << ": attacker is a freed object\n";
     }
     return out.str();

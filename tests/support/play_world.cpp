@@ -18,6 +18,7 @@
 #include "src/p_setup.h"
 #include "src/p_switch.h"
 #include "src/v_colour.h"
+#include "src/r_model.h"
 #include "src/w_image.h"
 #include "src/w_sprite.h"
 #include "src/w_texture.h"
@@ -67,6 +68,7 @@ bool LoadWorld(const std::string &iwad, const std::string &cache,
 
     W_ImageCreateUser();
     W_InitSprites();
+    W_InitModels();
     P_Init();
     P_InitSwitchList();
     return true;
@@ -124,7 +126,7 @@ bool StartNewGame(const std::string &map, const new_game_s &game)
     params.skill = game.skill;
     params.game_mode = game.game_mode;
     params.random_state = game.random_state;
-    params.SinglePlayer(0);
+    params.SinglePlayer(game.bots);
     G_DeferredNewGame(params);
     G_BigStuff();
     // A level with a pre-level finale loads once the finale is left.

@@ -41,6 +41,8 @@ struct new_game_s
     int skill = 2;
     int game_mode = 0;
     int random_state = 0;
+    // Bots beside the local player, at most 15.
+    int bots = 0;
 };
 bool StartNewGame(const std::string &map, const new_game_s &game);
 

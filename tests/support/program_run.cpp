@@ -97,6 +97,21 @@ bool program_run_c::WaitForLoop(int seconds)
     return false;
 }
 
+std::string program_run_c::WaitForDebugLine(const std::string &prefix, int seconds)
+{
+    for (int i = 0; i < seconds * 10; i++)
+    {
+        const std::string debug = ReadFileText(home + "/debug.txt");
+        const size_t at = debug.find("\n" + prefix);
+        if (at != std::string::npos)
+            return debug.substr(at + 1, debug.find('\n', at + 1) - at - 1);
+        if (Ended(0))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "";
+}
+
 bool program_run_c::Ended(int seconds)
 {
     for (int i = 0; i <= seconds * 10; i++)

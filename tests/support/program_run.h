@@ -31,6 +31,9 @@ public:
     bool WaitForLoop(int seconds);
     // True once the program has ended within `seconds`; its exit status is kept.
     bool Ended(int seconds);
+    // The first line of the debug file that starts with `prefix`, waiting up
+    // to `seconds` for it; empty when it never came or the program ended.
+    std::string WaitForDebugLine(const std::string &prefix, int seconds = 60);
 
     int ExitCode() const;
     std::string Errors() const;

@@ -3,13 +3,58 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace krag_test
 {
+namespace
+{
+void RemoveAll(const std::string &path)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+// The directories still alive, with the process that made each. A process
+// that ends in exit() before their owners go (a death test's child ending
+// in a fatal error) removes its own at exit; it leaves those of the process
+// it was forked from alone, which are still in use there.
+class live_dirs_c
+{
+public:
+    ~live_dirs_c()
+    {
+        for (const auto &dir : dirs)
+            if (dir.first == getpid())
+                RemoveAll(dir.second);
+    }
+    void Add(const std::string &path) { dirs.push_back({getpid(), path}); }
+    void Remove(const std::string &path)
+    {
+        dirs.erase(std::remove_if(dirs.begin(), dirs.end(),
+                                  [&](const auto &dir) { return dir.second == path; }),
+                   dirs.end());
+    }
+
+private:
+    std::vector<std::pair<pid_t, std::string>> dirs;
+};
+
+live_dirs_c &LiveDirs()
+{
+    static live_dirs_c live;
+    return live;
+}
+}  // namespace
+
 temp_dir_c::temp_dir_c()
 {
     const char *tmp = getenv("TMPDIR");
@@ -17,12 +62,13 @@ temp_dir_c::temp_dir_c()
     if (!mkdtemp(pattern.data()))
         ADD_FAILURE() << "cannot create a temporary directory from " << pattern;
     path = pattern;
+    LiveDirs().Add(path);
 }
 
 temp_dir_c::~temp_dir_c()
 {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
+    LiveDirs().Remove(path);
+    RemoveAll(path);
 }
 
 std::string temp_dir_c::File(const std::string &name) const

@@ -3,6 +3,8 @@
 
 #include <SDL/SDL.h>
 
+#include <algorithm>
+
 #include "qsl/levels.h"
 #include "qsl/states.h"
 #include "qsl/things.h"
@@ -11,6 +13,8 @@
 #include "src/e_player.h"
 #include "src/g_game.h"
 #include "src/i_video.h"
+#include "src/m_math.h"
+#include "src/p_gaps.h"
 #include "src/p_mobj.h"
 #include "src/r_defs.h"
 #include "src/m_argv.h"
@@ -93,6 +97,7 @@ void view_camera_c::Place(float x, float y, angle_t yaw, float pitch_degrees)
     mo->subsector = sub;
     mo->floorz = sub->sector->f_h;
     mo->ceilingz = sub->sector->c_h;
+    mo->props = &sub->sector->props;
     mo->angle = yaw;
     const double turns = (pitch_degrees < 0 ? pitch_degrees + 360.0 : pitch_degrees) / 360.0;
     mo->vertangle = angle_t(turns * 4294967296.0);
@@ -105,9 +110,13 @@ bool view_camera_c::HoldWeapon(const char *weapon)
     if (!info || !type || info->ready_state <= 0)
         return false;
     mo->info = type;
+    // Its own light is what the weapon model is lit by.
+    mo->state = &states[type->spawn_state ? type->spawn_state : type->idle_state];
     player->weapons[0] = playerweapon_t();
     player->weapons[0].info = info;
     player->weapons[0].owned = true;
+    player->weapons[0].model_skin = info->model_skin;
+    player->weapon_last_frame = -1;
     player->ready_wp = 0;
     for (pspdef_t &psp : player->psprites)
         psp = pspdef_t();
@@ -116,6 +125,48 @@ bool view_camera_c::HoldWeapon(const char *weapon)
     psp.tics = psp.state->tics;
     psp.visibility = psp.vis_target = 1;
     return true;
+}
+
+std::vector<mobj_s *> PlaceModelThings(const view_camera_c &camera, int copies)
+{
+    std::vector<const mobjtype_c *> types;
+    for (int i = 0; i < mobjtypes.GetSize(); i++)
+    {
+        const mobjtype_c *type = mobjtypes[i];
+        const int first = type->spawn_state ? type->spawn_state : type->idle_state;
+        if (type->number > 0 && first > 0 && (states[first].flags & STATEF_MODEL))
+            types.push_back(type);
+    }
+    std::sort(types.begin(), types.end(),
+              [](const mobjtype_c *a, const mobjtype_c *b) { return a->number < b->number; });
+
+    std::vector<mobj_s *> placed;
+    const angle_t yaw = camera.mo->angle;
+    const float c = M_Cos(yaw), s = M_Sin(yaw);
+    for (int copy = 0; copy < copies; copy++)
+        for (size_t k = 0; k < types.size(); k++)
+        {
+            const float ahead = 128 + 48 * copy;
+            const float side = 48 * (float(k) - 0.5f * float(types.size() - 1));
+            mobj_s *mo = P_MobjCreateObject(camera.mo->x + ahead * c + side * s,
+                                            camera.mo->y + ahead * s - side * c, ONFLOORZ,
+                                            types[k]);
+            mo->angle = yaw + ANG180;
+            mo->visibility = mo->vis_target = 1;
+            placed.push_back(mo);
+        }
+    return placed;
+}
+
+const char *FirstModelWeapon()
+{
+    for (int i = 0; i < weapondefs.GetSize(); i++)
+    {
+        const weapondef_c *w = weapondefs[i];
+        if (w->ready_state > 0 && (states[w->ready_state].flags & STATEF_MODEL))
+            return w->name.c_str();
+    }
+    return nullptr;
 }
 
 }  // namespace krag_test

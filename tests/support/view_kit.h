@@ -6,6 +6,7 @@
 #define KRAG_TESTS_VIEW_KIT_H
 
 #include <string>
+#include <vector>
 
 #include "src/m_math.h"
 
@@ -46,6 +47,15 @@ public:
     player_s *player;
     static constexpr float EYE_HEIGHT = 41.0f;
 };
+
+// Every thing type whose first state shows a model, `copies` of each, in
+// rows ahead of the camera facing it (types by number, side by side 48
+// units apart from 128 ahead, each further copy 48 units farther); what
+// was placed.
+std::vector<mobj_s *> PlaceModelThings(const view_camera_c &camera, int copies);
+
+// The first weapon whose ready state shows a model, or none.
+const char *FirstModelWeapon();
 
 }
 
