@@ -250,7 +250,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Type("`screenshot\n`"));
         ASSERT_TRUE(WaitFor(run, "Captured to file", before + 1, 60)) << name << "\n"
                                                                        << run.Errors();
-        char file[32];
+        char file[48];
         snprintf(file, sizeof(file), "/screenshots/shot%02d.png", before + 1);
         std::string data = krag_test::ReadFileText(home.Path() + file);
         std::string kept = "wi_shots/" + name + ".png";
