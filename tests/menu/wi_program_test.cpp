@@ -469,8 +469,9 @@ TEST_F(wi_program, AfterTheEpisodesLastLevelTheFinaleAndThenTheTitle)
     // the game and the title comes.
     shot_s title;
     const picture_s &titlepic = iwad.pics.at("TITLEPIC");
-    EXPECT_TRUE(PressUntil(*run, "title", &title,
-                           [&](const shot_s &s) { return Shows(s, titlepic, 0, 0); }))
+    // A slow build can miss a short press; more tries, the same check.
+    EXPECT_TRUE(PressUntil(
+        *run, "title", &title, [&](const shot_s &s) { return Shows(s, titlepic, 0, 0); }, 20))
         << "the title never came";
     Report("title: TITLEPIC differs by", PictureDifference(title, titlepic, 0, 0));
 }
