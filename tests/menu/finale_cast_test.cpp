@@ -144,7 +144,9 @@ TEST_F(CastTest, MembersComeInCastOrderFromTwoWithThePlayerLastThenAgain)
         EXPECT_EQ(F_Screen().caststate, F_Screen().castorder->chase_state);
         // The newcomer's sighting sound, when it has one.
         if (F_Screen().castorder->sighting_sound)
+        {
             EXPECT_FALSE(wi_test::Heard(sounds, before).empty()) << order.back();
+        }
     }
     std::vector<int> want;
     for (int n = 2; n <= 17; n++)
@@ -230,9 +232,11 @@ TEST_F(CastTest, AttacksStartAtThe24thStateChangeAndAlternateCloseAndRange)
     ASSERT_NE(range, nullptr);
     sfx_s *launch = range->implicit_thing ? range->implicit_thing->sighting_sound : nullptr;
     if (launch)
+    {
         EXPECT_NE(std::find_if(sounds.started.begin(), sounds.started.end(),
                                [&](const krag_test::sound_event_s &e) { return e.sound == launch; }),
                   sounds.started.end());
+    }
 }
 
 TEST_F(CastTest, TheMemberStandsOnBossbackUnderItsTitle)

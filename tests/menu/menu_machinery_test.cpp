@@ -343,7 +343,9 @@ TEST_F(MenuMachinery, TheConfigurationIsWrittenWheneverTheMenusClose)
         EXPECT_EQ(access(cfgfile.c_str(), F_OK) == 0, r.written) << r.how;
         EXPECT_FALSE(menuactive) << r.how;
         if (r.written)
+        {
             EXPECT_FALSE(save_screenshot_valid) << r.how;
+        }
     }
 }
 

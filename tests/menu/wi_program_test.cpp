@@ -250,7 +250,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Type("`screenshot\n`"));
         ASSERT_TRUE(WaitFor(run, "Captured to file", before + 1, 60)) << name << "\n"
                                                                        << run.Errors();
-        char file[32];
+        char file[48];
         snprintf(file, sizeof(file), "/screenshots/shot%02d.png", before + 1);
         std::string data = krag_test::ReadFileText(home.Path() + file);
         std::string kept = "wi_shots/" + name + ".png";
@@ -469,8 +469,9 @@ TEST_F(wi_program, AfterTheEpisodesLastLevelTheFinaleAndThenTheTitle)
     // the game and the title comes.
     shot_s title;
     const picture_s &titlepic = iwad.pics.at("TITLEPIC");
-    EXPECT_TRUE(PressUntil(*run, "title", &title,
-                           [&](const shot_s &s) { return Shows(s, titlepic, 0, 0); }))
+    // A slow build can miss a short press; more tries, the same check.
+    EXPECT_TRUE(PressUntil(
+        *run, "title", &title, [&](const shot_s &s) { return Shows(s, titlepic, 0, 0); }, 20))
         << "the title never came";
     Report("title: TITLEPIC differs by", PictureDifference(title, titlepic, 0, 0));
 }

@@ -260,7 +260,9 @@ TEST_F(WiTest, CooperativeRowsCountFromZeroAndSkipFragsWhenNobodyHasAny)
         EXPECT_EQ(s.cnt_kills[0], 100);
         EXPECT_EQ(s.cnt_secrets[0], 100);
         if (c.frags)
+        {
             EXPECT_EQ(s.cnt_frags[2], c.frags);
+        }
 
         // The end waits for a press as in the other modes.
         for (int t = 0; t < 300; t++)

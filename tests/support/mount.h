@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -45,14 +47,22 @@ inline void SetFileTime(const std::string &path, time_t seconds)
 }
 
 // Queues the files with their kinds and mounts them; companion files go to
-// `cache`.
+// `cache`, made when missing. Test programs run in parallel and may share
+// the cache: mounts there take turns, so only one converts a patch or
+// builds GL nodes into it at a time.
 inline void Mount(const std::vector<std::pair<std::string, int>> &files,
                   const std::string &cache)
 {
+    mkdir(cache.c_str(), 0755);
     cache_dir = cache;
     for (const auto &file : files)
         W_AddRawFilename(file.first.c_str(), file.second);
+    const int lock = open((cache + "/mount.lock").c_str(), O_CREAT | O_RDWR, 0644);
+    if (lock >= 0)
+        flock(lock, LOCK_EX);
     W_InitMultipleFiles();
+    if (lock >= 0)
+        close(lock);
 }
 
 // What the call printed (warnings and messages), as the log file got it.
