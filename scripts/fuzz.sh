@@ -9,8 +9,9 @@
 # from the Freedoom WADs and our definitions there, keeps what each target
 # learns in build-fuzz/corpus/TARGET, and prints per target its executions,
 # coverage and findings. A finding (a crash, a sanitizer report, a leak or
-# an input slower than a second) is kept in build-fuzz/findings/TARGET and
-# makes the script fail. KRAG_FUZZ_BUILD names another build directory.
+# an input slower than its target's budget, below) is kept in
+# build-fuzz/findings/TARGET and makes the script fail. KRAG_FUZZ_BUILD
+# names another build directory.
 set -e
 cd "$(dirname "$0")/.."
 
@@ -22,6 +23,19 @@ cd "$(dirname "$0")/.."
 TARGETS="image wav ogg mus midi musout patch qsl onyx deh nodes wad level rts save md2 md3 md5"
 IWADS="/usr/share/games/doom/freedoom1.wad /usr/share/games/doom/freedoom2.wad"
 BUILD=${KRAG_FUZZ_BUILD:-build-fuzz}
+
+# The seconds one input of target $1 may take before it counts as a hang:
+# one, but five for the nodes builder, whose work grows with its level. The
+# largest real level that fits an input builds in about 0.4 s here, and a
+# level of that size whose lines cross each other everywhere (a real level
+# with its vertices squeezed together) builds until its segs pass sixteen
+# times those it began with, which takes it up to 3.5 s on a busy machine.
+hang_seconds() {
+    case $1 in
+        nodes) echo 5 ;;
+        *) echo 1 ;;
+    esac
+}
 
 if [ $# -ne 2 ]; then
     echo "usage: $0 TARGET|all SECONDS" >&2
@@ -89,6 +103,7 @@ new_findings() {
 run_target() {
     t=$1
     end=$(( $(date +%s) + $2 ))
+    budget=$(hang_seconds "$t")
     dict=""
     [ -f "$BUILD/dict/$t.dict" ] && dict="-dict=$BUILD/dict/$t.dict"
     : > "$BUILD/logs/$t.log"
@@ -96,7 +111,7 @@ run_target() {
     while :; do
         left=$(( end - $(date +%s) ))
         [ "$left" -gt 0 ] || break
-        "$BUILD/fuzz/${t}_fuzz" -max_total_time="$left" -timeout=1 -rss_limit_mb=2560 \
+        "$BUILD/fuzz/${t}_fuzz" -max_total_time="$left" -timeout="$budget" -rss_limit_mb=2560 \
             -max_len=1048576 -close_fd_mask=1 -print_final_stats=1 $dict \
             -artifact_prefix="$BUILD/findings/$t/" \
             "$BUILD/corpus/$t" "$BUILD/seeds/$t" > "$BUILD/logs/$t.run" 2>&1 || true
@@ -107,7 +122,7 @@ run_target() {
         for f in $(new_findings "$t"); do
             case $f in
                 timeout-*)
-                    if "$BUILD/fuzz/${t}_fuzz" -timeout=1 "$BUILD/findings/$t/$f" \
+                    if "$BUILD/fuzz/${t}_fuzz" -timeout="$budget" "$BUILD/findings/$t/$f" \
                            >/dev/null 2>&1; then
                         echo "$t: $f ran in time on its own; not kept" >> "$BUILD/logs/$t.log"
                         rm "$BUILD/findings/$t/$f"
