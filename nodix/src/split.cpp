@@ -238,7 +238,7 @@ static inline double SideDist(const seg_t *part, double x, double y)
 {
     double num = x * part->pdy - y * part->pdx + part->p_perp;
     if (fabs(num) >= 2 * DIST_EPSILON * part->p_length)
-        return num > 0 ? 1.0 : -1.0;
+        return std::copysign(1.0, num);
     return num / part->p_length;
 }
 
