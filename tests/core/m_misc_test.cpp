@@ -2,10 +2,6 @@
 // command-line hq2x switches, the whole-file helper and screenshots.
 #include <gtest/gtest.h>
 
-#include <SDL/SDL.h>
-
-#include <GL/gl.h>
-
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -21,15 +17,14 @@
 #include "src/g_game.h"
 #include "src/i_video.h"
 #include "src/m_misc.h"
-#include "src/r_modes.h"
 #include "src/w_image.h"
 #include "plib/file.h"
 #include "plib/image_data.h"
 #include "plib/image_png.h"
+#include "tests/render/gl_fixture.h"
 #include "tests/support/args.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/xvfb.h"
 
 using krag_test::log_capture_c;
 using krag_test::ReadFile;
@@ -299,24 +294,18 @@ TEST(FileDataTest, ReadsWholeFilesAndWarnsOnMissingOnes)
 
 // Screenshots of a small window: each takes the next free name only once it
 // is whole, and a file that cannot be made leaves no shot behind.
-class ScreenShotTest : public testing::Test
+class ScreenShotTest : public krag_test::gl_window_test
 {
 protected:
     void SetUp() override
     {
-        KRAG_REQUIRE_DISPLAY();
-        CON_ResetAllVars(true);
-        SetArguments({ "krag2", "-nograb" });
-        ASSERT_EQ(SDL_Init(0), 0);
-        I_StartupGraphics();
-        scrmode_c mode(WIDTH, HEIGHT, 32, false);
-        ASSERT_TRUE(I_SetScreenSize(&mode));
-        SCREENWIDTH = WIDTH;
-        SCREENHEIGHT = HEIGHT;
+        krag_test::gl_window_test::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        OpenWindow(WIDTH, HEIGHT);
         shot_dir = dir.Path();
         png_scrshots = true;
     }
-    void TearDown() override { I_ShutdownGraphics(); }
 
     // The colour of the whole screen, as the next shot should hold it.
     static void Fill(float r, float g, float b)
