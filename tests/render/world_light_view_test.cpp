@@ -4,7 +4,8 @@
 // through the fade texture, the walls along the map's axes get the fake
 // contrast under the VORN lighting model only, and a dynamic light
 // brightens the wall in front of it within its radius but not a wall it
-// stands behind, its second light only above the lowest detail. With
+// stands behind, its second light only above the lowest detail; a gun
+// flash's extra light and a glowing sector's changing light show too. With
 // KRAG_RENDER_DUMP naming a directory, the views are written there.
 #include <gtest/gtest.h>
 
@@ -16,7 +17,9 @@
 #include "qsl/games.h"
 #include "qsl/levels.h"
 #include "qsl/things.h"
+#include "src/e_player.h"
 #include "src/g_game.h"
+#include "src/p_lights.h"
 #include "src/p_mobj.h"
 #include "src/r_colormap.h"
 #include "src/r_defs.h"
@@ -42,11 +45,14 @@ const krag_test::banded_texture_s white_texture = {"KWHITE", 64, 128, true, 128,
 constexpr int LAMP = 9201, TWO_LIGHT_LAMP = 9202;
 constexpr float LAMP_RADIUS = 64, LAMP_HEIGHT = 40;
 
+// White one-sided walls, and white steps on the two-sided lines.
 void WhiteWalls(krag_test::map_builder_c &map)
 {
     for (int line = 0; line < map.NumLines(); line++)
+        map.SetSide(line, 0, "-", "KWHITE", "-");
+    for (int line : map.TwoSidedLines())
         for (int side = 0; side < 2; side++)
-            map.SetSide(line, side, "KWHITE", "KWHITE", "KWHITE");
+            map.SetSide(line, side, "KWHITE", "-", "KWHITE");
 }
 
 // MAP01: a square room of 320 units, light 128 until a test sets it.
@@ -75,6 +81,20 @@ krag_test::map_builder_c WallWithRoomBehind()
     return map;
 }
 
+// MAP03: the hall at light 192 glowing (sector type 8) down to its dark
+// corner cell's 64 and back.
+krag_test::map_builder_c GlowingHall()
+{
+    krag_test::map_builder_c map({"aaaab", "aaaaa", "aaaaa", "aaaaa", "aaaaa"});
+    map.SetSector(0, 0, 160, 8);
+    map.SetSectorLook(0, "FLOOR4_8", "CEIL3_5", 192);
+    map.SetSector(1, 0, 160);
+    map.SetSectorLook(1, "FLOOR4_8", "CEIL3_5", 64);
+    WhiteWalls(map);
+    map.Thing(64, 160, 1);
+    return map;
+}
+
 std::string LampThing(int number, const std::string &lights)
 {
     return "[TEST_LAMP_" + std::to_string(number) + ":" + std::to_string(number) +
@@ -89,6 +109,7 @@ std::string MapsWad()
         krag_test::wad_writer_c wad;
         Hall().AddTo(wad, "MAP01");
         WallWithRoomBehind().AddTo(wad, "MAP02");
+        GlowingHall().AddTo(wad, "MAP03");
         krag_test::AddBandedTextures(wad, {white_texture});
         wad.Add("QSLTHING",
                 "<THINGS>\n" +
@@ -248,6 +269,39 @@ TEST_F(WorldLightViewTest, WallsAlongTheAxesDifferOnlyUnderTheVornModel)
     EXPECT_NEAR(Middle(Look(32, 160, EAST, "Flat_far")).r, 255 - 8 * 16, 4);
     EXPECT_NEAR(Middle(Look(256, 160, EAST, "Flat_near")).r, 255 - 8 * 16, 4);
     currmap->episode->lighting = model;
+}
+
+TEST_F(WorldLightViewTest, AGunFlashLightsTheWallsAsSixteenLevelsAStep)
+{
+    Start("MAP01");
+    sectors[0].props.lightlevel = 96;
+    // The player's extra light of a flash is added in steps of 16 to every
+    // region's light; 16 steps and more are full light.
+    for (int extra : {0, 1, 2, 16})
+    {
+        camera.player->extralight = extra;
+        const int grey = Middle(Look(160, 160, EAST, "flash" + std::to_string(extra))).r;
+        EXPECT_NEAR(grey, GreyOf(96 + 16 + 16 * extra, 160), 12) << "extra light " << extra;
+    }
+    camera.player->extralight = 0;
+}
+
+TEST_F(WorldLightViewTest, AGlowingSectorIsSeenToDimAndBrightenTicByTic)
+{
+    Start("MAP03");
+    int darkest = 255, brightest = 0;
+    for (int tic = 0; tic < 48; tic++)
+    {
+        P_RunLights();
+        if (tic % 4)
+            continue;
+        const int light = sectors[0].props.lightlevel;
+        const int grey = Middle(Look(160, 160, EAST, "glow" + std::to_string(tic))).r;
+        EXPECT_NEAR(grey, GreyOf(light + 16, 160), 12) << "tic " << tic << ", light " << light;
+        darkest = std::min(darkest, grey);
+        brightest = std::max(brightest, grey);
+    }
+    EXPECT_GT(brightest - darkest, 64) << "the glow shows";
 }
 
 // Pixels of the wall ahead (x = 320), 256 units from the eye: the middle
