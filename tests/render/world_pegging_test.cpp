@@ -102,11 +102,11 @@ std::string Picture(const krag_test::view_frame_s &frame, const std::string &nam
 
 // A room 320 units deep (x 0..320) and 256 wide with the player at
 // (64, 160) facing the east wall, 256 units away; the wall's line straight
-// ahead runs from (320, 192) to (320, 128). `east` adds a room of two cells
-// beyond the wall (x 320..448), making the wall two-sided.
+// ahead runs from (320, 192) to (320, 128). `east` adds a room of three
+// cells beyond the wall (x 320..512), making the wall two-sided.
 krag_test::map_builder_c Room(bool east)
 {
-    const std::string row = east ? "aaaaabb" : "aaaaa";
+    const std::string row = east ? "aaaaabbb" : "aaaaa";
     krag_test::map_builder_c map(std::vector<std::string>(4, row));
     map.SetSector(0, 0, 160);
     map.SetSectorLook(0, "FLOOR4_8", "CEIL3_5", 255);
@@ -218,6 +218,8 @@ struct door_case_s
     const char *name;
     int line_type;  // of map_lines below
     float opening;
+    // Seen from the east room: the line runs from the view's right.
+    bool from_behind;
     std::vector<door_part_s> parts;
 };
 
@@ -225,14 +227,18 @@ struct door_case_s
 const std::vector<door_case_s> &DoorCases()
 {
     static const std::vector<door_case_s> cases = {
-        {"CenterClosed", 407, 0, {{0, 32, 0}, {32, 64, 32}}},
+        {"CenterClosed", 407, 0, false, {{0, 32, 0}, {32, 64, 32}}},
         // Half open: the two halves have slid a quarter each way, keeping
         // the texture's middle columns at their inner edges.
-        {"CenterHalfOpen", 407, 32, {{0, 16, 16}, {48, 64, 32}}},
-        {"CenterOpen", 407, 64, {}},
+        {"CenterHalfOpen", 407, 32, false, {{0, 16, 16}, {48, 64, 32}}},
+        {"CenterOpen", 407, 64, false, {}},
         // LEFT slides towards the line's start, RIGHT towards its end.
-        {"LeftHalfOpen", 408, 32, {{0, 32, 32}}},
-        {"RightHalfOpen", 409, 32, {{32, 64, 0}}},
+        {"LeftHalfOpen", 408, 32, false, {{0, 32, 32}}},
+        {"RightHalfOpen", 409, 32, false, {{32, 64, 0}}},
+        // From behind the parts stand at the same places along the line,
+        // their columns the same: the texture is seen mirrored.
+        {"CenterHalfOpenFromBehind", 407, 32, true, {{0, 16, 16}, {48, 64, 32}}},
+        {"LeftHalfOpenFromBehind", 408, 32, true, {{0, 32, 32}}},
     };
     return cases;
 }
@@ -378,7 +384,10 @@ TEST_P(WorldSlidingDoorTest, PartsStandWhereTheOpeningLeavesThem)
     // Nearer than the pegging views, so that a band is 20 pixels wide.
     constexpr float distance = 128;
     krag_test::view_camera_c camera;
-    camera.Place(AHEAD_X - distance, AHEAD_Y, 0);
+    if (c.from_behind)
+        camera.Place(AHEAD_X + distance, AHEAD_Y, 0x80000000);
+    else
+        camera.Place(AHEAD_X - distance, AHEAD_Y, 0);
     const krag_test::view_frame_s frame = krag_test::RenderView(camera, krag_test::SENTINEL);
     Dump(frame, std::string("door_") + c.name);
 
@@ -387,8 +396,10 @@ TEST_P(WorldSlidingDoorTest, PartsStandWhereTheOpeningLeavesThem)
     for (int x = 0; x < WIDTH; x++)
     {
         // The line runs from (320, 192) southwards, from the view's left to
-        // its right: place d along it is at (320, 192 − d).
-        const float d = (x + 0.5f - WIDTH / 2.0f) / (WIDTH / 2.0f) * distance + 32;
+        // its right (right to left from behind): place d along it is at
+        // (320, 192 − d).
+        const float right = (x + 0.5f - WIDTH / 2.0f) / (WIDTH / 2.0f) * distance;
+        const float d = c.from_behind ? 32 - right : 32 + right;
         if (d < 2 || d > 62)
             continue;
         int expected = NONE;
