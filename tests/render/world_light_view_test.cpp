@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "qsl/games.h"
@@ -24,36 +23,19 @@
 #include "src/r_colormap.h"
 #include "src/r_defs.h"
 #include "src/r_main.h"
-#include "tests/support/banded_texture.h"
-#include "tests/support/map_fixture.h"
-#include "tests/support/play_world.h"
-#include "tests/support/render_view.h"
+#include "tests/render/written_view.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wad_writer.h"
 
 namespace
 {
-constexpr int WIDTH = 320, HEIGHT = 240;
-constexpr float EYE = krag_test::view_camera_c::EYE_HEIGHT;
-constexpr angle_t EAST = 0, NORTH = 0x40000000;
+using namespace written_test;
 
-// A texture of palette entry 4 (pure white): lit, it shows the light's
-// grey itself.
-const krag_test::banded_texture_s white_texture = {"KWHITE", 64, 128, true, 128, {4}};
+constexpr angle_t EAST = 0, NORTH = 0x40000000;
 
 // Thing types: a lamp of one light, and one whose second light is green.
 constexpr int LAMP = 9201, TWO_LIGHT_LAMP = 9202;
 constexpr float LAMP_RADIUS = 64, LAMP_HEIGHT = 40;
-
-// White one-sided walls, and white steps on the two-sided lines.
-void WhiteWalls(krag_test::map_builder_c &map)
-{
-    for (int line = 0; line < map.NumLines(); line++)
-        map.SetSide(line, 0, "-", "KWHITE", "-");
-    for (int line : map.TwoSidedLines())
-        for (int side = 0; side < 2; side++)
-            map.SetSide(line, side, "KWHITE", "-", "KWHITE");
-}
 
 // MAP01: a square room of 320 units, light 128 until a test sets it.
 krag_test::map_builder_c Hall()
@@ -102,7 +84,7 @@ std::string LampThing(int number, const std::string &lights)
            "STATES(IDLE)=NULL:A:-1:BRIGHT:NOTHING;\n";
 }
 
-std::string MapsWad()
+std::string LightsWad()
 {
     static krag_test::temp_dir_c dir;
     static const std::string path = [] {
@@ -125,24 +107,10 @@ std::string MapsWad()
     return path;
 }
 
-class WorldLightViewTest : public testing::Test
+class WorldLightViewTest : public written_view_test_c
 {
 protected:
-    void SetUp() override
-    {
-        if (!krag_test::HaveIwad(krag_test::FREEDOOM2_WAD))
-            GTEST_SKIP() << "freedoom2.wad is not installed";
-        krag_test::OpenRenderWindow(WIDTH, HEIGHT);
-        window_open = true;
-        ASSERT_TRUE(krag_test::LoadWorld(krag_test::FREEDOOM2_WAD, krag_test::SharedCacheDir(),
-                                         {MapsWad()}));
-    }
-
-    void TearDown() override
-    {
-        if (window_open)
-            krag_test::CloseRenderWindow();
-    }
+    std::string MapsWad() const override { return LightsWad(); }
 
     void Start(const char *map)
     {
@@ -156,8 +124,7 @@ protected:
     {
         camera.Place(x, y, yaw);
         krag_test::view_frame_s frame = krag_test::RenderView(camera, krag_test::SENTINEL);
-        if (const char *dir = std::getenv("KRAG_RENDER_DUMP"))
-            frame.WritePng(std::string(dir) + "/light_" + name + ".png");
+        Dump(frame, "light_" + name);
         return frame;
     }
 
@@ -178,7 +145,6 @@ protected:
     }
 
     krag_test::view_camera_c camera;
-    bool window_open = false;
 };
 
 // The grey of a white wall at a light level and depth: the step of the

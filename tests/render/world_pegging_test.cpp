@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,16 +16,15 @@
 #include "src/p_gaps.h"
 #include "src/p_plane.h"
 #include "src/r_defs.h"
-#include "tests/support/banded_texture.h"
-#include "tests/support/map_fixture.h"
-#include "tests/support/play_world.h"
-#include "tests/support/render_view.h"
+#include "tests/render/written_view.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wad_reader.h"
 #include "tests/support/wad_writer.h"
 
 namespace
 {
+using namespace written_test;
+
 // Pure colours of the base palette, far apart: red, green, blue, yellow,
 // orange, pink, light blue, white.
 const std::vector<int> band_colours = {176, 112, 200, 231, 215, 250, 196, 4};
@@ -37,10 +35,6 @@ const krag_test::banded_texture_s rows_texture = {"KROWS", 64, 128, true, BAND, 
 // 64 x 128: columns 0..15 red, 16..31 green, 32..47 blue, 48..63 yellow.
 const krag_test::banded_texture_s cols_texture = {"KCOLS", 64, 128, false, BAND, band_colours};
 
-constexpr int WIDTH = 320, HEIGHT = 240;
-constexpr float EYE = krag_test::view_camera_c::EYE_HEIGHT;
-// The view's half height at distance 1 (the renderer's default view).
-constexpr float Y_SLOPE = 0.525f;
 
 // The base palette of the IWAD, read from its file.
 std::vector<krag_test::pixel_s> Palette()
@@ -83,13 +77,6 @@ int BandAt(float texel, int size)
     if (inside < 3 || inside > BAND - 3)
         return UNCHECKED;
     return int(t / BAND);
-}
-
-// Writes the view into KRAG_RENDER_DUMP when it is set.
-void Dump(const krag_test::view_frame_s &frame, const std::string &name)
-{
-    if (const char *dir = std::getenv("KRAG_RENDER_DUMP"))
-        frame.WritePng(std::string(dir) + "/" + name + ".png");
 }
 
 // What a failed view shows, for the report.
@@ -267,7 +254,7 @@ std::string LumpName(size_t index)
     return name;
 }
 
-std::string MapsWad()
+std::string PeggingWad()
 {
     static krag_test::temp_dir_c dir;
     static const std::string path = [] {
@@ -286,34 +273,21 @@ std::string MapsWad()
     return path;
 }
 
-// Loads the world with the maps and starts one, in a window of its own.
-bool StartMap(size_t index)
+// Each case's map in a window of its own.
+class written_maps_test_c : public written_view_test_c, public testing::WithParamInterface<size_t>
 {
-    if (!krag_test::HaveIwad(krag_test::FREEDOOM2_WAD))
-        return false;
-    krag_test::OpenRenderWindow(WIDTH, HEIGHT);
-    EXPECT_TRUE(
-        krag_test::LoadWorld(krag_test::FREEDOOM2_WAD, krag_test::SharedCacheDir(), {MapsWad()}));
-    krag_test::StartViewLevel(LumpName(index));
-    return true;
-}
+protected:
+    std::string MapsWad() const override { return PeggingWad(); }
+};
 
-// The height seen at the middle of window row `y` (bottom first) on a
-// wall `distance` ahead of an eye looking level.
-float HeightAtRow(int y, float distance)
-{
-    return EYE + ((y + 0.5f) / (HEIGHT / 2.0f) - 1) * distance * Y_SLOPE;
-}
-
-class WorldPeggingTest : public testing::TestWithParam<size_t>
+class WorldPeggingTest : public written_maps_test_c
 {
 };
 
 TEST_P(WorldPeggingTest, EachHeightShowsItsRow)
 {
     const pegging_case_s &c = PeggingCases()[GetParam()];
-    if (!StartMap(GetParam()))
-        GTEST_SKIP() << "freedoom2.wad is not installed";
+    krag_test::StartViewLevel(LumpName(GetParam()));
 
     krag_test::view_camera_c camera;
     camera.Place(64, AHEAD_Y, 0);
@@ -347,7 +321,6 @@ TEST_P(WorldPeggingTest, EachHeightShowsItsRow)
     EXPECT_GT(checked, 100);
     EXPECT_EQ(wrong_count, 0) << c.name << ":" << wrong.str() << " picture in "
                               << Picture(frame, std::string("pegging_") + c.name);
-    krag_test::CloseRenderWindow();
 }
 
 std::string PeggingName(const testing::TestParamInfo<size_t> &info)
@@ -358,15 +331,14 @@ std::string PeggingName(const testing::TestParamInfo<size_t> &info)
 INSTANTIATE_TEST_SUITE_P(pegging, WorldPeggingTest,
                          testing::Range(size_t(0), PeggingCases().size()), PeggingName);
 
-class WorldSlidingDoorTest : public testing::TestWithParam<size_t>
+class WorldSlidingDoorTest : public written_maps_test_c
 {
 };
 
 TEST_P(WorldSlidingDoorTest, PartsStandWhereTheOpeningLeavesThem)
 {
     const door_case_s &c = DoorCases()[GetParam()];
-    if (!StartMap(PeggingCases().size() + GetParam()))
-        GTEST_SKIP() << "freedoom2.wad is not installed";
+    krag_test::StartViewLevel(LumpName(PeggingCases().size() + GetParam()));
 
     // The door of the line ahead, held at the opening.
     line_s *door = nullptr;
@@ -426,7 +398,6 @@ TEST_P(WorldSlidingDoorTest, PartsStandWhereTheOpeningLeavesThem)
     EXPECT_GT(checked, 100);
     EXPECT_EQ(wrong_count, 0) << c.name << ":" << wrong.str() << " picture in "
                               << Picture(frame, std::string("door_") + c.name);
-    krag_test::CloseRenderWindow();
 }
 
 std::string DoorName(const testing::TestParamInfo<size_t> &info)

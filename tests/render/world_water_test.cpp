@@ -5,33 +5,19 @@
 // KRAG_RENDER_DUMP naming a directory, the views are written there.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "src/r_defs.h"
 #include "src/r_point.h"
-#include "tests/support/banded_texture.h"
-#include "tests/support/map_fixture.h"
-#include "tests/support/play_world.h"
-#include "tests/support/render_view.h"
+#include "tests/render/written_view.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wad_writer.h"
 
 namespace
 {
-constexpr int WIDTH = 320, HEIGHT = 240;
-constexpr float EYE = krag_test::view_camera_c::EYE_HEIGHT;
-constexpr float Y_SLOPE = 0.525f;
-
-const krag_test::banded_texture_s white_texture = {"KWHITE", 64, 128, true, 128, {4}};
-
-void WhiteWalls(krag_test::map_builder_c &map)
-{
-    for (int line = 0; line < map.NumLines(); line++)
-        for (int side = 0; side < 2; side++)
-            map.SetSide(line, side, "-", "KWHITE", "-");
-}
+using namespace written_test;
 
 // A room 320 units square (x, y 0..320) with the player at (32, 160) and
 // white walls; with `liquid_type` a liquid of that line type fills it up
@@ -65,9 +51,6 @@ krag_test::map_builder_c SelfReferencingPool()
     map.Line(224, 224, 96, 224, pool, pool);
     map.Line(96, 224, 96, 96, pool, pool);
     WhiteWalls(map);
-    for (int line : map.TwoSidedLines())
-        for (int side = 0; side < 2; side++)
-            map.SetSide(line, side, "-", "-", "-");
     map.Thing(32, 160, 1);
     return map;
 }
@@ -86,7 +69,7 @@ const char *const map_lines =
     "[405]\nTYPE=WALK;\nEXTRAFLOOR_TYPE=THICK,LIQUID;\n";
 constexpr int SEE_THROUGH = 404, OPAQUE = 405;
 
-std::string MapsWad()
+std::string WaterWad()
 {
     static krag_test::temp_dir_c dir;
     static const std::string path = [] {
@@ -106,24 +89,10 @@ std::string MapsWad()
     return path;
 }
 
-class WorldWaterTest : public testing::Test
+class WorldWaterTest : public written_view_test_c
 {
 protected:
-    void SetUp() override
-    {
-        if (!krag_test::HaveIwad(krag_test::FREEDOOM2_WAD))
-            GTEST_SKIP() << "freedoom2.wad is not installed";
-        krag_test::OpenRenderWindow(WIDTH, HEIGHT);
-        window_open = true;
-        ASSERT_TRUE(krag_test::LoadWorld(krag_test::FREEDOOM2_WAD, krag_test::SharedCacheDir(),
-                                         {MapsWad()}));
-    }
-
-    void TearDown() override
-    {
-        if (window_open)
-            krag_test::CloseRenderWindow();
-    }
+    std::string MapsWad() const override { return WaterWad(); }
 
     // The view of the map from (x, y), with no background showing.
     krag_test::view_frame_s Look(const char *map, float x, float y, float pitch,
@@ -133,26 +102,16 @@ protected:
         krag_test::view_camera_c camera;
         camera.Place(x, y, 0, pitch);
         krag_test::view_frame_s frame = krag_test::RenderView(camera, krag_test::SENTINEL);
-        if (const char *dir = std::getenv("KRAG_RENDER_DUMP"))
-            frame.WritePng(std::string(dir) + "/water_" + name + ".png");
+        Dump(frame, "water_" + name);
         EXPECT_EQ(frame.Count(krag_test::SENTINEL), 0) << name << ": holes";
         return frame;
     }
-
-    bool window_open = false;
 };
 
 // How far apart two pixels are, the largest channel difference.
 int Apart(const krag_test::pixel_s &a, const krag_test::pixel_s &b)
 {
     return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-}
-
-// The window row (bottom first) at which a wall `distance` ahead shows
-// height z, for an eye looking level.
-int RowOfHeight(float z, float distance)
-{
-    return int(((z - EYE) / (distance * Y_SLOPE) + 1) * HEIGHT / 2);
 }
 
 }  // namespace
