@@ -90,11 +90,15 @@ std::string Picture(const krag_test::view_frame_s &frame, const std::string &nam
 // A room 320 units deep (x 0..320) and 256 wide with the player at
 // (64, 160) facing the east wall, 256 units away; the wall's line straight
 // ahead runs from (320, 192) to (320, 128). `east` adds a room of three
-// cells beyond the wall (x 320..512), making the wall two-sided.
-krag_test::map_builder_c Room(bool east)
+// cells beyond the wall (x 320..512), making the wall two-sided, and
+// `control` a closed cell (x 576..640, y 192..256) for a control sector.
+krag_test::map_builder_c Room(bool east, bool control = false)
 {
     const std::string row = east ? "aaaaabbb" : "aaaaa";
-    krag_test::map_builder_c map(std::vector<std::string>(4, row));
+    std::vector<std::string> rows(4, row);
+    if (control)
+        rows[0] += ".c";
+    krag_test::map_builder_c map(rows);
     map.SetSector(0, 0, 160);
     map.SetSectorLook(0, "FLOOR4_8", "CEIL3_5", 255);
     if (east)
@@ -133,9 +137,15 @@ struct pegging_case_s
     int y_offset;
     std::vector<rows_s> rows;
     std::vector<gap_s> gaps;
+    // The room beyond holds a thick extra floor from 64 to 96: `middle`,
+    // `flags` and `y_offset` are those of its control line, whose middle
+    // texture the block's sides show, and the line ahead is untextured.
+    bool thick_block = false;
 };
 
 constexpr int UPPER_UNPEGGED = 0x08, LOWER_UNPEGGED = 0x10;
+// The line type of a thick extra floor (map_lines below).
+constexpr int THICK_LINE = 410;
 constexpr int NO_ROOM = 1, NO_ROOM_CEIL = 0;
 
 const std::vector<pegging_case_s> &PeggingCases()
@@ -175,6 +185,14 @@ const std::vector<pegging_case_s> &PeggingCases()
         // and the upper wall are plain.
         {"MiddleBetweenSteps", 0, 32, 128, "BROWN1", "KROWS", "BROWN1", 0, {{32, 128, 128}},
          {{0, 32}, {128, 160}}},
+        // The side of a thick extra floor hangs from its top, or stands on
+        // its bottom when its control line is lower-unpegged; the control
+        // line's Y offset moves it.
+        {"ThickSide", 0, 0, 160, "-", "KROWS", "-", 0, {{64, 96, 96}}, {{0, 64}, {96, 160}}, true},
+        {"ThickSideLowerUnpegged", LOWER_UNPEGGED, 0, 160, "-", "KROWS", "-", 0,
+         {{64, 96, 64 + 128}}, {{0, 64}, {96, 160}}, true},
+        {"ThickSideYOffset", 0, 0, 160, "-", "KROWS", "-", 40, {{64, 96, 96 + 40}},
+         {{0, 64}, {96, 160}}, true},
     };
     return cases;
 }
@@ -182,10 +200,23 @@ const std::vector<pegging_case_s> &PeggingCases()
 krag_test::map_builder_c PeggingMap(const pegging_case_s &c)
 {
     const bool east = c.east_floor <= c.east_ceil;
-    krag_test::map_builder_c map = Room(east);
+    krag_test::map_builder_c map = Room(east, c.thick_block);
     if (east)
         map.SetSector(1, c.east_floor, c.east_ceil);
     const int ahead = map.LineThrough(AHEAD_X, AHEAD_Y);
+    if (c.thick_block)
+    {
+        constexpr int tag = 6;
+        map.SetSector(1, c.east_floor, c.east_ceil, 0, tag);
+        map.SetSector(2, 64, 96);
+        // The control sector's north wall.
+        const int control = map.LineThrough(608, 256);
+        map.SetLineType(control, THICK_LINE);
+        map.SetLineTag(control, tag);
+        map.SetSide(control, 0, "-", c.middle, "-", 0, c.y_offset);
+        map.SetLineFlags(control, 1 | c.flags);
+        return map;
+    }
     map.SetSide(ahead, 0, c.upper, c.middle, c.lower, 0, c.y_offset);
     map.SetLineFlags(ahead, (east ? 4 : 1) | c.flags);
     return map;
@@ -242,6 +273,7 @@ krag_test::map_builder_c DoorMap(const door_case_s &c)
 
 const char *const map_lines =
     "<LINES>\n"
+    "[410]\nTYPE=WALK;\nEXTRAFLOOR_TYPE=THICK;\n"
     "[407]\nTYPE=PUSH;\nSLIDER.TYPE=CENTER;\nSLIDER.SPEED=2;\n"
     "[408]\nTYPE=PUSH;\nSLIDER.TYPE=LEFT;\nSLIDER.SPEED=2;\n"
     "[409]\nTYPE=PUSH;\nSLIDER.TYPE=RIGHT;\nSLIDER.SPEED=2;\n";
