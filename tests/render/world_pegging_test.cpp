@@ -35,6 +35,9 @@ const krag_test::banded_texture_s rows_texture = {"KROWS", 64, 128, true, BAND, 
 // 64 x 128: columns 0..15 red, 16..31 green, 32..47 blue, 48..63 yellow.
 const krag_test::banded_texture_s cols_texture = {"KCOLS", 64, 128, false, BAND, band_colours};
 
+// What a pixel is checked for: a band, no band (NONE), or nothing at all
+// (UNCHECKED, near an edge where filtering may mix two colours).
+constexpr int NONE = -1, UNCHECKED = -2;
 
 // The base palette of the IWAD, read from its file.
 std::vector<krag_test::pixel_s> Palette()
@@ -52,7 +55,7 @@ std::vector<krag_test::pixel_s> Palette()
 }
 
 // The band whose colour the pixel shows (full light, so the colours come
-// through unchanged but for filtering), -1 for any other colour.
+// through unchanged but for filtering), NONE for any other colour.
 int BandOf(const krag_test::pixel_s &p)
 {
     static const std::vector<krag_test::pixel_s> pal = Palette();
@@ -62,12 +65,8 @@ int BandOf(const krag_test::pixel_s &p)
         if (std::abs(p.r - c.r) <= 40 && std::abs(p.g - c.g) <= 40 && std::abs(p.b - c.b) <= 40)
             return int(b);
     }
-    return -1;
+    return NONE;
 }
-
-// What a pixel is checked for: a band, no band (NONE), or nothing at all
-// (UNCHECKED, near an edge where filtering may mix two colours).
-constexpr int NONE = -1, UNCHECKED = -2;
 
 // The band of a texel along rows or columns (round the texture's size).
 int BandAt(float texel, int size)
