@@ -281,21 +281,30 @@ protected:
         return run;
     }
 
-    // Presses the use key until a shot satisfies `reached` (a press may
-    // fall between two tics and go unseen); the last shot is kept.
+    // Presses the use key until a shot satisfies `reached`; the last shot is
+    // kept. After a press the screen is watched, without pressing again,
+    // for `settle_ms`: a busy machine can see a press late, and a second
+    // press while the first is still on its way would skip the screen the
+    // test waits for. Only a press that changed nothing in that time (one
+    // that fell before the screen takes keys) is repeated.
     template <typename Pred>
     bool PressUntil(krag_test::program_run_c &run, const std::string &name, shot_s *shot,
-                    Pred reached, int tries = 8)
+                    Pred reached, int tries = 8, int settle_ms = 6000)
     {
+        int shots = 0;
         for (int i = 0; i < tries; i++)
         {
             Press();
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            Shoot(run, name + "_" + std::to_string(i), shot);
-            if (testing::Test::HasFatalFailure())
-                return false;
-            if (reached(*shot))
-                return true;
+            auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(settle_ms);
+            do
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                Shoot(run, name + "_" + std::to_string(shots++), shot);
+                if (testing::Test::HasFatalFailure())
+                    return false;
+                if (reached(*shot))
+                    return true;
+            } while (std::chrono::steady_clock::now() < until);
         }
         return false;
     }
@@ -357,13 +366,19 @@ TEST_F(wi_program, AfterALevelTheStatisticsAndTheWorldMapLeadToTheNextLevel)
             n++;
         return n - 1;
     };
+    // As in PressUntil, a press is repeated only once the screen has been
+    // watched long enough for a late press to show.
     bool reached = false;
-    for (int i = 0; i < 10 && !reached; i++)
+    for (int i = 0; i < 8 && !reached; i++)
     {
         Press();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        shot_s s;
-        reached = s.Load(FramePath(home.Path(), newest())) && world_map(s);
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(4000);
+        while (!reached && std::chrono::steady_clock::now() < until)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            shot_s s;
+            reached = s.Load(FramePath(home.Path(), newest())) && world_map(s);
+        }
     }
     ASSERT_TRUE(reached) << "the world map never came";
 
@@ -469,9 +484,8 @@ TEST_F(wi_program, AfterTheEpisodesLastLevelTheFinaleAndThenTheTitle)
     // the game and the title comes.
     shot_s title;
     const picture_s &titlepic = iwad.pics.at("TITLEPIC");
-    // A slow build can miss a short press; more tries, the same check.
-    EXPECT_TRUE(PressUntil(
-        *run, "title", &title, [&](const shot_s &s) { return Shows(s, titlepic, 0, 0); }, 20))
+    EXPECT_TRUE(PressUntil(*run, "title", &title,
+                           [&](const shot_s &s) { return Shows(s, titlepic, 0, 0); }))
         << "the title never came";
     Report("title: TITLEPIC differs by", PictureDifference(title, titlepic, 0, 0));
 }
