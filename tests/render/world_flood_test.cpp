@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "tests/render/written_view.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/wad_writer.h"
 
 namespace
 {
@@ -30,24 +28,14 @@ krag_test::map_builder_c RaisedWater(const char *lower)
     return map;
 }
 
-std::string FloodWad()
-{
-    static krag_test::temp_dir_c dir;
-    static const std::string path = [] {
-        krag_test::wad_writer_c wad;
-        RaisedWater("-").AddTo(wad, "MAP01");
-        RaisedWater("BROWN1").AddTo(wad, "MAP02");
-        const std::string file = dir.File("flood.wad");
-        EXPECT_TRUE(wad.WriteTo(file));
-        return file;
-    }();
-    return path;
-}
-
 class WorldFloodTest : public written_view_test_c
 {
 protected:
-    std::string MapsWad() const override { return FloodWad(); }
+    void WriteMaps(krag_test::wad_writer_c &wad) const override
+    {
+        RaisedWater("-").AddTo(wad, "MAP01");
+        RaisedWater("BROWN1").AddTo(wad, "MAP02");
+    }
 };
 
 bool Blue(const krag_test::pixel_s &p)

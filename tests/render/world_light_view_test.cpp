@@ -24,8 +24,6 @@
 #include "src/r_defs.h"
 #include "src/r_main.h"
 #include "tests/render/written_view.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/wad_writer.h"
 
 namespace
 {
@@ -84,11 +82,11 @@ std::string LampThing(int number, const std::string &lights)
            "STATES(IDLE)=NULL:A:-1:BRIGHT:NOTHING;\n";
 }
 
-std::string LightsWad()
+class WorldLightViewTest : public written_view_test_c
 {
-    static krag_test::temp_dir_c dir;
-    static const std::string path = [] {
-        krag_test::wad_writer_c wad;
+protected:
+    void WriteMaps(krag_test::wad_writer_c &wad) const override
+    {
         Hall().AddTo(wad, "MAP01");
         WallWithRoomBehind().AddTo(wad, "MAP02");
         GlowingHall().AddTo(wad, "MAP03");
@@ -100,17 +98,7 @@ std::string LightsWad()
                     LampThing(TWO_LIGHT_LAMP, "DLIGHT.TYPE=MODULATE;\nDLIGHT.RADIUS=64;\n"
                                               "DLIGHT.COLOUR=#FF0000;\nDLIGHT2.TYPE=MODULATE;\n"
                                               "DLIGHT2.RADIUS=64;\nDLIGHT2.COLOUR=#00FF00;\n"));
-        const std::string file = dir.File("lights.wad");
-        EXPECT_TRUE(wad.WriteTo(file));
-        return file;
-    }();
-    return path;
-}
-
-class WorldLightViewTest : public written_view_test_c
-{
-protected:
-    std::string MapsWad() const override { return LightsWad(); }
+    }
 
     void Start(const char *map)
     {

@@ -17,9 +17,7 @@
 #include "src/p_plane.h"
 #include "src/r_defs.h"
 #include "tests/render/written_view.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/wad_reader.h"
-#include "tests/support/wad_writer.h"
 
 namespace
 {
@@ -238,6 +236,8 @@ struct door_case_s
     // Seen from the east room: the line runs from the view's right.
     bool from_behind;
     std::vector<door_part_s> parts;
+    // The X offset of both sides' middle texture.
+    int x_offset = 0;
 };
 
 // The door line is 64 long; the rest of it is open.
@@ -256,6 +256,8 @@ const std::vector<door_case_s> &DoorCases()
         // their columns the same: the texture is seen mirrored.
         {"CenterHalfOpenFromBehind", 407, 32, true, {{0, 16, 16}, {48, 64, 32}}},
         {"LeftHalfOpenFromBehind", 408, 32, true, {{0, 32, 32}}},
+        // An X offset moves the columns of both parts.
+        {"CenterHalfOpenXOffset", 407, 32, false, {{0, 16, 16 + 16}, {48, 64, 32 + 16}}, 16},
     };
     return cases;
 }
@@ -265,8 +267,8 @@ krag_test::map_builder_c DoorMap(const door_case_s &c)
     krag_test::map_builder_c map = Room(true);
     const int door = map.LineThrough(AHEAD_X, AHEAD_Y);
     map.SetLineType(door, c.line_type);
-    map.SetSide(door, 0, "-", "KCOLS", "-");
-    map.SetSide(door, 1, "-", "KCOLS", "-");
+    map.SetSide(door, 0, "-", "KCOLS", "-", c.x_offset);
+    map.SetSide(door, 1, "-", "KCOLS", "-", c.x_offset);
     return map;
 }
 
@@ -285,11 +287,12 @@ std::string LumpName(size_t index)
     return name;
 }
 
-std::string PeggingWad()
+// Each case's map in a window of its own.
+class written_maps_test_c : public written_view_test_c, public testing::WithParamInterface<size_t>
 {
-    static krag_test::temp_dir_c dir;
-    static const std::string path = [] {
-        krag_test::wad_writer_c wad;
+protected:
+    void WriteMaps(krag_test::wad_writer_c &wad) const override
+    {
         size_t n = 0;
         for (const pegging_case_s &c : PeggingCases())
             PeggingMap(c).AddTo(wad, LumpName(n++));
@@ -297,18 +300,7 @@ std::string PeggingWad()
             DoorMap(c).AddTo(wad, LumpName(n++));
         wad.Add("QSLLINE", map_lines);
         krag_test::AddBandedTextures(wad, {rows_texture, cols_texture});
-        const std::string file = dir.File("pegging.wad");
-        EXPECT_TRUE(wad.WriteTo(file));
-        return file;
-    }();
-    return path;
-}
-
-// Each case's map in a window of its own.
-class written_maps_test_c : public written_view_test_c, public testing::WithParamInterface<size_t>
-{
-protected:
-    std::string MapsWad() const override { return PeggingWad(); }
+    }
 };
 
 class WorldPeggingTest : public written_maps_test_c

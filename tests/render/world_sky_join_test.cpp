@@ -11,8 +11,6 @@
 #include "src/r_main.h"
 #include "tests/render/pure_sky.h"
 #include "tests/render/written_view.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/wad_writer.h"
 
 namespace
 {
@@ -33,24 +31,14 @@ krag_test::map_builder_c TwoCeilings(bool west_sky)
     return map;
 }
 
-std::string SkyWad()
-{
-    static krag_test::temp_dir_c dir;
-    static const std::string path = [] {
-        krag_test::wad_writer_c wad;
-        TwoCeilings(true).AddTo(wad, "MAP01");
-        TwoCeilings(false).AddTo(wad, "MAP02");
-        const std::string file = dir.File("skies.wad");
-        EXPECT_TRUE(wad.WriteTo(file));
-        return file;
-    }();
-    return path;
-}
-
 class WorldSkyJoinTest : public written_view_test_c
 {
 protected:
-    std::string MapsWad() const override { return SkyWad(); }
+    void WriteMaps(krag_test::wad_writer_c &wad) const override
+    {
+        TwoCeilings(true).AddTo(wad, "MAP01");
+        TwoCeilings(false).AddTo(wad, "MAP02");
+    }
 };
 
 TEST_F(WorldSkyJoinTest, TheSkyShowsDownToTheLowerSkyCeiling)

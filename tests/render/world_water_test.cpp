@@ -12,8 +12,6 @@
 #include "src/r_defs.h"
 #include "src/r_point.h"
 #include "tests/render/written_view.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/wad_writer.h"
 
 namespace
 {
@@ -69,11 +67,11 @@ const char *const map_lines =
     "[405]\nTYPE=WALK;\nEXTRAFLOOR_TYPE=THICK,LIQUID;\n";
 constexpr int SEE_THROUGH = 404, OPAQUE = 405;
 
-std::string WaterWad()
+class WorldWaterTest : public written_view_test_c
 {
-    static krag_test::temp_dir_c dir;
-    static const std::string path = [] {
-        krag_test::wad_writer_c wad;
+protected:
+    void WriteMaps(krag_test::wad_writer_c &wad) const override
+    {
         LiquidRoom(0, 24).AddTo(wad, "MAP01");
         LiquidRoom(SEE_THROUGH, 24).AddTo(wad, "MAP02");
         LiquidRoom(OPAQUE, 24).AddTo(wad, "MAP03");
@@ -82,17 +80,7 @@ std::string WaterWad()
         SelfReferencingPool().AddTo(wad, "MAP06");
         wad.Add("QSLLINE", map_lines);
         krag_test::AddBandedTextures(wad, {white_texture});
-        const std::string file = dir.File("water.wad");
-        EXPECT_TRUE(wad.WriteTo(file));
-        return file;
-    }();
-    return path;
-}
-
-class WorldWaterTest : public written_view_test_c
-{
-protected:
-    std::string MapsWad() const override { return WaterWad(); }
+    }
 
     // The view of the map from (x, y), with no background showing.
     krag_test::view_frame_s Look(const char *map, float x, float y, float pitch,

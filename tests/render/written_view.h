@@ -14,6 +14,8 @@
 #include "tests/support/map_fixture.h"
 #include "tests/support/play_world.h"
 #include "tests/support/render_view.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wad_writer.h"
 
 namespace written_test
 {
@@ -57,21 +59,31 @@ inline void Dump(const krag_test::view_frame_s &frame, const std::string &name)
 }
 
 // Each test opens the window and mounts the IWAD with the PWAD of the
-// written maps; skipped without freedoom2.wad.
+// written maps; skipped without freedoom2.wad. A test program has one set
+// of maps: the PWAD is written once, by the first test.
 class written_view_test_c : public testing::Test
 {
 protected:
-    // The PWAD's path (written once for the process).
-    virtual std::string MapsWad() const = 0;
+    // The maps and whatever else the PWAD holds.
+    virtual void WriteMaps(krag_test::wad_writer_c &wad) const = 0;
 
     void SetUp() override
     {
         if (!krag_test::HaveIwad(krag_test::FREEDOOM2_WAD))
             GTEST_SKIP() << "freedoom2.wad is not installed";
+        static krag_test::temp_dir_c dir;
+        static std::string path;
+        if (path.empty())
+        {
+            krag_test::wad_writer_c wad;
+            WriteMaps(wad);
+            ASSERT_TRUE(wad.WriteTo(dir.File("maps.wad")));
+            path = dir.File("maps.wad");
+        }
         krag_test::OpenRenderWindow(WIDTH, HEIGHT);
         window_open = true;
         ASSERT_TRUE(krag_test::LoadWorld(krag_test::FREEDOOM2_WAD, krag_test::SharedCacheDir(),
-                                         {MapsWad()}));
+                                         {path}));
     }
 
     void TearDown() override
