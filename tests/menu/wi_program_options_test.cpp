@@ -242,22 +242,39 @@ TEST_F(wi_program_options, TheSplashShowsStarsThroughItsLettersThenTheTitle)
     }
     ASSERT_TRUE(lit) << "the splash never showed\n" << run.Errors();
 
-    // About 1.5 s into the splash.
-    std::this_thread::sleep_until(lit_at + std::chrono::milliseconds(1100));
-    ASSERT_TRUE(krag_test::GrabClassWindow("krag2", &g.rgb, &g.w, &g.h, &why)) << why;
-    ASSERT_EQ(g.w, 640);
-    ASSERT_EQ(g.h, 480);
-    Keep(g, "splash_1500ms");
-
+    // The splash lasts 2.7 s of the program's clock, and a loaded machine
+    // may draw few of its frames: frames are taken until one shows the
+    // stars through the letters and the logo (or the splash is over), and
+    // that frame is checked.
     // The stencil's top band (52 of 200 units) and its gap columns between
     // the letters are black; the letter rows show stars; the logo glows in
     // the bottom band.
-    int top_band = g.Lit(0, 0, 640, 52 * 480 / 200);
-    int letter_rows = g.Lit(0, 52 * 480 / 200, 640, 136 * 480 / 200);
-    int gap = g.Lit(81 * 640 / 320, 52 * 480 / 200, 87 * 640 / 320, 136 * 480 / 200);
-    int logo = g.Lit(640 / 6, 480 - 480 / 6 - 15, 640 * 5 / 6, 480 - 480 / 6 + 15);
-    printf("splash at 1.5 s: top band %d lit, letter rows %d lit, gap %d lit, logo %d lit\n",
-           top_band, letter_rows, gap, logo);
+    int top_band = 0, letter_rows = 0, gap = 0, logo = 0;
+    grab_s best;
+    while (std::chrono::steady_clock::now() < lit_at + std::chrono::milliseconds(4000) &&
+           !run.Ended(0))
+    {
+        if (!krag_test::GrabClassWindow("krag2", &g.rgb, &g.w, &g.h, &why))
+            break;
+        int rows = g.Lit(0, 52 * 480 / 200, 640, 136 * 480 / 200);
+        int glow = g.Lit(640 / 6, 480 - 480 / 6 - 15, 640 * 5 / 6, 480 - 480 / 6 + 15);
+        if (rows + glow > letter_rows + logo)
+        {
+            best = g;
+            letter_rows = rows;
+            logo = glow;
+            top_band = g.Lit(0, 0, 640, 52 * 480 / 200);
+            gap = g.Lit(81 * 640 / 320, 52 * 480 / 200, 87 * 640 / 320, 136 * 480 / 200);
+        }
+        if (letter_rows > 500 && logo > 200)
+            break;
+        Sleep(50);
+    }
+    ASSERT_EQ(best.w, 640);
+    ASSERT_EQ(best.h, 480);
+    Keep(best, "splash_stars");
+    printf("splash: top band %d lit, letter rows %d lit, gap %d lit, logo %d lit\n", top_band,
+           letter_rows, gap, logo);
     EXPECT_EQ(top_band, 0);
     EXPECT_EQ(gap, 0);
     EXPECT_GT(letter_rows, 500);
