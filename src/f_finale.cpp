@@ -1,6 +1,8 @@
 // The finale screens.
 #include "src/f_finale.h"
 
+#include <GL/glew.h>
+
 #include <climits>
 #include <cmath>
 #include <string>
@@ -20,6 +22,8 @@
 #include "src/i_system.h"
 #include "src/m_random.h"
 #include "src/p_action.h"
+#include "src/r_md2.h"
+#include "src/r_model.h"
 #include "src/r_weapon.h"
 #include "src/s_music.h"
 #include "src/s_sound.h"
@@ -471,6 +475,27 @@ void CastTicker()
     }
 }
 
+// A member in a model state, drawn flat with its own depth so that its
+// near faces hide its far ones; the 2D layer around it draws without.
+void DrawCastModel(const state_s &st, float x, float y, float sx, float sy)
+{
+    modeldef_c *def = W_GetModel(st.sprite);
+    // The flat drawing knows only the one-mesh kinds; a skeletal model
+    // leaves the member's title alone on the screen.
+    if (!def->md2)
+        return;
+    const int skin_num = castorder->model_skin;
+    const image_c *skin =
+        (skin_num >= 0 && skin_num < MODEL_SKINS) ? def->skins[skin_num].skin : nullptr;
+    if (!skin)
+        skin = W_ImageForDummySkin();
+
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    MD2_RenderModel_2D(def->md2.get(), skin, st.frame, x, y, sx, sy, castorder);
+    glDisable(GL_DEPTH_TEST);
+}
+
 void DrawCast()
 {
     HUD_StretchImage(0, 0, 320, 200, W_ImageLookup("BOSSBACK", INS_Graphic, 0));
@@ -480,13 +505,14 @@ void DrawCast()
     HUD_Reset();
 
     const state_s &st = states[caststate];
-    // Models are drawn by the model renderer, which is not here yet; such a
-    // member shows its title alone.
-    if (st.flags & STATEF_MODEL)
-        return;
-
     float x, y, sx, sy;
     HUD_GetCastPosition(&x, &y, &sx, &sy);
+
+    if (st.flags & STATEF_MODEL)
+    {
+        DrawCastModel(st, x, y, sx, sy);
+        return;
+    }
 
     bool flip = false;
     const image_c *image = R2_GetOtherSprite(st.sprite, st.frame, &flip);

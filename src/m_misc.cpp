@@ -9,6 +9,7 @@
 #include <string>
 
 #include "plib/file.h"
+#include "plib/filesys.h"
 #include "plib/image_data.h"
 #include "plib/image_jpeg.h"
 #include "plib/image_png.h"
@@ -398,7 +399,11 @@ void M_ScreenShot(bool show_message)
             break;
     }
 
-    FILE *fp = fopen(path.c_str(), "wb");
+    // The picture is written under a name of its own and takes its real
+    // name only once whole: whoever watches the directory for the shot
+    // never reads half a picture.
+    const std::string part = path + ".part";
+    FILE *fp = fopen(part.c_str(), "wb");
     if (!fp)
     {
         if (show_message)
@@ -413,6 +418,12 @@ void M_ScreenShot(bool show_message)
     img->Invert();
 
     bool ok = png_scrshots ? plib::PNG_Save(fp, img, 4) : plib::JPEG_Save(fp, img, 90);
+    delete img;
+    ok = fclose(fp) == 0 && ok;
+    ok = ok && plib::FS_Replace(part.c_str(), path.c_str());
+    if (!ok)
+        plib::FS_Delete(part.c_str());
+
     if (show_message)
     {
         if (ok)
@@ -420,9 +431,6 @@ void M_ScreenShot(bool show_message)
         else
             I_Printf("Error saving file: %s\n", path.c_str());
     }
-
-    delete img;
-    fclose(fp);
 }
 
 void M_MakeSaveScreenShot()

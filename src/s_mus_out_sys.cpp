@@ -253,6 +253,11 @@ MMRESULT timeKillEvent(unsigned id)
     return MMSYSERR_NOERROR;
 }
 
+unsigned MIDI_TimerTicks()
+{
+    return timer_ticks.load();
+}
+
 std::vector<midi_record_s> MIDI_RecordedMessages()
 {
     std::lock_guard<std::mutex> hold(record_lock);

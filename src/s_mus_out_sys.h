@@ -128,5 +128,8 @@ void MIDI_ClearRecording();
 unsigned long MIDI_RecordedVolume();
 // Whether the recording device's output is open.
 bool MIDI_RecordOpen();
+// Timer callbacks begun so far, so that a test can wait on the timer
+// rather than on the clock.
+unsigned MIDI_TimerTicks();
 
 #endif

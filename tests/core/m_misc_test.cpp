@@ -1,7 +1,11 @@
 // The configuration file (every row and the console-variable lines), the
-// command-line hq2x switches and the whole-file helper.
+// command-line hq2x switches, the whole-file helper and screenshots.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +19,9 @@
 #include "src/m_misc.h"
 #include "src/w_image.h"
 #include "plib/file.h"
+#include "plib/image_data.h"
+#include "plib/image_png.h"
+#include "tests/render/gl_fixture.h"
 #include "tests/support/args.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -283,4 +290,85 @@ TEST(FileDataTest, ReadsWholeFilesAndWarnsOnMissingOnes)
     EXPECT_EQ(f->GetLength(), (int)data.size());
     delete f;
     EXPECT_EQ(M_OpenComposedPLIBFile(dir.Path().c_str(), "none"), nullptr);
+}
+
+// Screenshots of a small window: each takes the next free name only once it
+// is whole, and a file that cannot be made leaves no shot behind.
+class ScreenShotTest : public krag_test::gl_window_test
+{
+protected:
+    void SetUp() override
+    {
+        krag_test::gl_window_test::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        OpenWindow(WIDTH, HEIGHT);
+        shot_dir = dir.Path();
+        png_scrshots = true;
+    }
+
+    // The colour of the whole screen, as the next shot should hold it.
+    static void Fill(float r, float g, float b)
+    {
+        glClearColor(r, g, b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    // The names in a directory, sorted.
+    static std::vector<std::string> Names(const std::string &path)
+    {
+        std::vector<std::string> names;
+        if (DIR *d = opendir(path.c_str()))
+        {
+            while (dirent *e = readdir(d))
+                if (e->d_name[0] != '.')
+                    names.push_back(e->d_name);
+            closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static constexpr int WIDTH = 64, HEIGHT = 48;
+    temp_dir_c dir;
+};
+
+TEST_F(ScreenShotTest, EachShotIsWholeUnderTheNextFreeName)
+{
+    const float colours[2][3] = { { 1, 0, 0 }, { 0, 0, 1 } };
+    for (int n = 0; n < 2; n++)
+    {
+        Fill(colours[n][0], colours[n][1], colours[n][2]);
+        const std::string path = dir.File(n == 0 ? "shot01.png" : "shot02.png");
+        log_capture_c log;
+        M_ScreenShot(true);
+        EXPECT_NE(log.Text().find("Captured to file: " + path + "\n"), std::string::npos) << log.Text();
+
+        plib::file_c *f = plib::FS_Open(path.c_str(), plib::FS_OPEN_READ);
+        ASSERT_NE(f, nullptr) << path;
+        plib::image_data_c *img = plib::PNG_Load(f, 0);
+        delete f;
+        ASSERT_NE(img, nullptr) << path;
+        EXPECT_EQ(img->used_w, WIDTH);
+        EXPECT_EQ(img->used_h, HEIGHT);
+        const unsigned char *p = img->pixels + ((HEIGHT / 2) * img->width + WIDTH / 2) * img->bpp;
+        EXPECT_EQ(p[0], colours[n][0] * 255) << path;
+        EXPECT_EQ(p[2], colours[n][2] * 255) << path;
+        delete img;
+    }
+    // Nothing but the finished pictures is left in the directory.
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{ "shot01.png", "shot02.png" }));
+}
+
+TEST_F(ScreenShotTest, AFileThatCannotBeMadeLeavesNoShot)
+{
+    // The shot is first written beside its name; a directory in the way
+    // stops it.
+    ASSERT_EQ(mkdir(dir.File("shot01.png.part").c_str(), 0755), 0);
+    Fill(0, 1, 0);
+    log_capture_c log;
+    M_ScreenShot(true);
+    EXPECT_NE(log.Text().find("Unable to create file: " + dir.File("shot01.png")), std::string::npos)
+        << log.Text();
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{ "shot01.png.part" }));
 }

@@ -1,9 +1,13 @@
 // The cast call on freedoom2: the order of the members and its wrap, a key
 // killing a member (OVERKILL by the miscellaneous random numbers, set up
 // here), the attacks at the 24th state change with their sounds, the
-// drawing, and casts that content or a patch made unfit.
+// drawing of a sprite and of a model, and casts that content or a patch
+// made unfit.
 #include "tests/menu/wi_harness.h"
 
+#include <GL/glew.h>
+
+#include <algorithm>
 #include <functional>
 
 #include "qsl/attacks.h"
@@ -12,6 +16,10 @@
 #include "src/e_input.h"
 #include "src/f_finale.h"
 #include "src/m_random.h"
+#include "tests/support/model_files.h"
+#include "tests/support/render_view.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wad_writer.h"
 
 using wi_test::drawn_s;
 
@@ -53,12 +61,45 @@ private:
     int index = -1;
 };
 
+// Members of our own in model states, mounted with every cast test's world
+// and without a cast number until a test gives them one: a box 32 across
+// and 40 tall with a red skin 1, its fans turned round so that the faces
+// the cast shows are front faces (clockwise) to the flat drawing; and a
+// skeletal box.
+const std::string &CastModelWad()
+{
+    static krag_test::temp_dir_c dir;
+    static const std::string path = [] {
+        krag_test::md2_desc_s box = krag_test::BoxMD2(32, 40, 1);
+        for (krag_test::md2_desc_s::strip_s &strip : box.strips)
+            if (strip.fan)
+                std::reverse(strip.points.begin() + 1, strip.points.end());
+        krag_test::wad_writer_c wad;
+        wad.Add("CSTMMD2", krag_test::WriteMD2(box))
+            .Add("CSTSMD5", krag_test::BoxMD5(32, 40, "CSTSSKN.png"))
+            .Add("CSTSANIM", krag_test::WriteMD5Anim({ { "origin", -1, 4, 0, { 0, 0, 0 }, { 0, 0, 0 } } },
+                                                     { { 0 }, { 40 } }, 1))
+            .Add("QSLTHING", "<THINGS>\n"
+                             "[CAST_MODEL:9200]\nRADIUS=16;\nHEIGHT=40;\n"
+                             "STATES(CHASE)=CSTM:@1:-1:NORMAL:NOTHING;\n"
+                             "[CAST_SKELETAL:9201]\nRADIUS=16;\nHEIGHT=40;\n"
+                             "STATES(CHASE)=CSTS:%CSTSANIM%1:-1:NORMAL:NOTHING;\n")
+            .Add("QSLIMAGE", "<IMAGES>\n"
+                             "[spr:CSTMSKN1] IMAGE_DATA = COLOUR:#C02020;\n"
+                             "[spr:CSTSSKN] IMAGE_DATA = COLOUR:#C02020;\n");
+        const std::string written = dir.File("cast_models.wad");
+        EXPECT_TRUE(wad.WriteTo(written));
+        return written;
+    }();
+    return path;
+}
+
 class CastTest : public wi_test::front_end_test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(LoadWorld(krag_test::FREEDOOM2_WAD));
+        ASSERT_NO_FATAL_FAILURE(LoadWorld(krag_test::FREEDOOM2_WAD, { CastModelWad() }));
         MakePlayers(1);
         currmap = Level("MAP30");
         fin.Default();
@@ -67,9 +108,18 @@ protected:
 
     void TearDown() override
     {
-        for (auto &r : restore)
-            r();
+        Restore();
+        if (window_open)
+            krag_test::CloseRenderWindow();
         front_end_test::TearDown();
+    }
+
+    // Undoes the changes, the latest first.
+    void Restore()
+    {
+        for (auto r = restore.rbegin(); r != restore.rend(); ++r)
+            (*r)();
+        restore.clear();
     }
 
     // Changes a field of the content for this test only.
@@ -119,6 +169,7 @@ protected:
 
     map_finaledef_c fin;
     std::vector<std::function<void()>> restore;
+    bool window_open = false;
 };
 
 TEST_F(CastTest, MembersComeInCastOrderFromTwoWithThePlayerLastThenAgain)
@@ -263,6 +314,118 @@ TEST_F(CastTest, TheMemberStandsOnBossbackUnderItsTitle)
     EXPECT_LT(std::abs((left + right) / 2 - 160), 4);
 }
 
+// The frame the finale draws in a window, read back; the depth buffer is
+// left full of the nearest depth, as a drawing before it may leave it.
+krag_test::view_frame_s DrawCastFrame()
+{
+    glClearColor(0, 0, 0, 1);
+    glClearDepth(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearDepth(1);
+    HUD_FrameSetup(0);
+    F_Drawer();
+    glFinish();
+    krag_test::view_frame_s frame;
+    frame.w = SCREENWIDTH;
+    frame.h = SCREENHEIGHT;
+    frame.rgb.resize((size_t)frame.w * frame.h * 3);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, frame.w, frame.h, GL_RGB, GL_UNSIGNED_BYTE, frame.rgb.data());
+    return frame;
+}
+
+TEST_F(CastTest, AMemberInAModelStateStandsAsItsModelInItsSkin)
+{
+    ASSERT_NO_FATAL_FAILURE(krag_test::OpenRenderWindow(640, 480));
+    if (IsSkipped())
+        return;
+    window_open = true;
+    hud_gl = &hud_real_gl;
+
+    enum look_e
+    {
+        RED,     // skin 1
+        DUMMY,   // the dummy skin's pink and purple
+        NOTHING  // the title alone
+    };
+    struct case_s
+    {
+        const char *thing;
+        int skin;
+        look_e look;
+    };
+    const case_s cases[] = {
+        { "CAST_MODEL", 1, RED },
+        { "CAST_MODEL", 2, DUMMY },   // a skin the model does not have
+        { "CAST_MODEL", 10, DUMMY },  // beyond the skin numbers
+        { "CAST_SKELETAL", 1, NOTHING },
+    };
+    for (const case_s &c : cases)
+    {
+        SCOPED_TRACE(std::string(c.thing) + " skin " + std::to_string(c.skin));
+        mobjtype_c *member = Thing(c.thing);
+        ASSERT_NE(member, nullptr);
+        Change(&Thing("ZOMBIEMAN")->castorder, 0);
+        Change(&member->castorder, 2);
+        Change(&member->model_skin, c.skin);
+        Start();
+        ASSERT_EQ(F_Screen().castorder, member);
+        state_s &st = states[F_Screen().caststate];
+        ASSERT_TRUE(st.flags & STATEF_MODEL);
+
+        // Against the same screen with a frame the model does not have.
+        const auto frame = st.frame;
+        st.frame = 99;
+        const krag_test::view_frame_s without = DrawCastFrame();
+        st.frame = frame;
+        const krag_test::view_frame_s with = DrawCastFrame();
+        EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST)) << "the 2D layer goes on without depth";
+
+        krag_test::pixel_box_s box;
+        const int changed = krag_test::ChangedPixels(without, with, &box);
+        if (c.look == NOTHING)
+        {
+            EXPECT_EQ(changed, 0);
+            Restore();
+            continue;
+        }
+        // The box stands on the cast position, 32 by 40 units of the
+        // virtual screen.
+        float x, y, sx, sy;
+        HUD_GetCastPosition(&x, &y, &sx, &sy);
+        ASSERT_GT(changed, 0) << "nothing drawn";
+        EXPECT_NEAR(box.x1, x - 16 * sy, 2);
+        EXPECT_NEAR(box.x2, x + 16 * sy, 2);
+        EXPECT_NEAR(box.y1, y, 2);
+        EXPECT_NEAR(box.y2, y + 40 * sy, 2);
+        EXPECT_GT(changed, 0.9f * box.Area());
+
+        long r = 0, g = 0, b = 0;
+        for (int py = 0; py < with.h; py++)
+            for (int px = 0; px < with.w; px++)
+                if (with.At(px, py) != without.At(px, py))
+                {
+                    const krag_test::pixel_s p = with.At(px, py);
+                    r += p.r, g += p.g, b += p.b;
+                }
+        r /= changed, g /= changed, b /= changed;
+        printf("%s skin %d: %d pixels in (%.0f %.0f)-(%.0f %.0f), mean (%ld %ld %ld)\n", c.thing,
+               c.skin, changed, box.x1, box.y1, box.x2, box.y2, r, g, b);
+        if (c.look == RED)
+        {
+            EXPECT_GT(r, g + 60);
+            EXPECT_GT(r, b + 60);
+        }
+        else
+        {
+            EXPECT_GT(r, g + 40);
+            EXPECT_GT(b, g + 20);
+        }
+        Restore();
+    }
+}
+
 TEST_F(CastTest, CastsThatContentMadeUnfitAreHandled)
 {
     mobjtype_c *zombie = Thing("ZOMBIEMAN");
@@ -277,9 +440,7 @@ TEST_F(CastTest, CastsThatContentMadeUnfitAreHandled)
         Key();
         F_Ticker();
         EXPECT_FALSE(F_Screen().castdeath);
-        for (auto &r : restore)
-            r();
-        restore.clear();
+        Restore();
     }
 
     // A range-attack state without a range attack makes no sound; with
@@ -309,9 +470,7 @@ TEST_F(CastTest, CastsThatContentMadeUnfitAreHandled)
                                   }) != sounds.started.end();
         EXPECT_EQ(heard, with_attack);
     }
-    for (auto &r : restore)
-        r();
-    restore.clear();
+    Restore();
 
     // A member that cannot walk is passed over.
     Change(&Thing("SHOTGUN_GUY")->chase_state, 0);
@@ -321,9 +480,7 @@ TEST_F(CastTest, CastsThatContentMadeUnfitAreHandled)
     Key();
     UntilNextMember();
     EXPECT_EQ(F_Screen().castorder->castorder, 4);
-    for (auto &r : restore)
-        r();
-    restore.clear();
+    Restore();
 
     // A cast without members is no stage: the finale's action follows at once.
     for (int i = 0; i < mobjtypes.GetSize(); i++)

@@ -82,9 +82,9 @@ protected:
         const std::string path = run.home + file;
         std::string why;
         EXPECT_TRUE(krag_test::PressKeysInWindow(TITLE, { "F1" }, &why)) << why;
+        // The program gives a shot its name only once it is whole.
         for (int i = 0; i < 100 && access(path.c_str(), F_OK) != 0; i++)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         EXPECT_TRUE(shot.Load(path)) << name << ": no screenshot " << path << "\n"
                                      << run.Errors();
         const std::string keep = "menu_shots/" + name + ".png";

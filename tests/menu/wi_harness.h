@@ -96,12 +96,13 @@ inline std::vector<std::string> Heard(const krag_test::sound_recorder_c &rec, si
 class front_end_test : public testing::Test
 {
 protected:
-    // The world of `iwad` with the recorder in place of the 2D layer's GL.
-    void LoadWorld(const char *iwad)
+    // The world of `iwad` (and the PWADs) with the recorder in place of the
+    // 2D layer's GL.
+    void LoadWorld(const char *iwad, const std::vector<std::string> &pwads = {})
     {
         if (!krag_test::HaveIwad(iwad))
             GTEST_SKIP() << iwad << " is not installed";
-        ASSERT_TRUE(krag_test::LoadWorld(iwad, krag_test::SharedCacheDir()));
+        ASSERT_TRUE(krag_test::LoadWorld(iwad, krag_test::SharedCacheDir(), pwads));
         V_InitColour();
         hud_gl = &hud_test::recorder_gl;
         hud_test::Rec() = hud_test::recording_s();

@@ -36,13 +36,22 @@ namespace
 constexpr double SONG_SECONDS = 2.5;
 constexpr int GAP_CALLBACKS = 10;
 
+// SDL's disk driver runs on the clock, several times faster than real
+// time, while the synthesizer renders on this thread as the game's tics
+// would feed it: on a loaded machine the music would fall behind and the
+// capture would hold gaps that the songs do not. So the device waits (the
+// audio lock held) while the music is rendered into every free buffer of
+// the queue, and runs only between two such fillings, from a full queue.
+// SDL's lock may be taken again by the thread that holds it, as the
+// queue's own operations do.
 void WaitCallbacks(unsigned count)
 {
     unsigned target = I_SoundFillCount() + count;
     for (int i = 0; i < 20000 && I_SoundFillCount() < target; i++)
     {
-        // The music is fed as the game's tics would feed it.
+        SDL_LockAudio();
         S_MusicTicker();
+        SDL_UnlockAudio();
         I_Sleep(1);
     }
 }
@@ -96,12 +105,18 @@ void CaptureIwad(const char *iwad, const std::string &tag)
             continue;
         song_s song = { entry->number, entry->info.GetString(), false, 0, 0 };
         WaitCallbacks(2);
-        song.first_callback = I_SoundFillCount();
+        // Under the lock no callback runs: the song's first buffer is the
+        // one after the count, however long the song took to load.
+        SDL_LockAudio();
         S_ChangeMusic(entry->number, true);
+        song.first_callback = I_SoundFillCount();
+        SDL_UnlockAudio();
         song.loaded = music_player != nullptr;
         WaitCallbacks(per_song);
+        SDL_LockAudio();
         song.last_callback = I_SoundFillCount();
         S_StopMusic();
+        SDL_UnlockAudio();
         WaitCallbacks(GAP_CALLBACKS);
         songs.push_back(song);
     }
@@ -129,7 +144,7 @@ void CaptureIwad(const char *iwad, const std::string &tag)
     {
         size_t from = origin + (song.first_callback - origin_callback) * buffer;
         size_t to = origin + (song.last_callback - origin_callback) * buffer;
-        to = std::min(to, frame_count);
+        ASSERT_LE(to, frame_count) << song.lump << ": the capture ends before the song's last buffer";
         double sum = 0;
         for (size_t i = from; i < to; i++)
             sum += 0.5 * (static_cast<double>(frames[2 * i]) * frames[2 * i] +

@@ -81,6 +81,23 @@ protected:
         return all;
     }
 
+    // Waits, at most ten seconds, until `done` holds.
+    template <typename F>
+    static bool WaitUntil(F done)
+    {
+        for (int i = 0; i < 10000 && !done(); i++)
+            usleep(1000);
+        return done();
+    }
+
+    // Waits for `n` more timer callbacks to begin; once two have, none that
+    // began before is still running.
+    static void WaitTimerTicks(unsigned n)
+    {
+        const unsigned target = MIDI_TimerTicks() + n;
+        ASSERT_TRUE(WaitUntil([&] { return MIDI_TimerTicks() >= target; }));
+    }
+
     abstract_music_c *player = nullptr;
 };
 
@@ -237,22 +254,22 @@ TEST_F(mus_out_test, TheTimerPlaysOnlyWhileTheWindowIsActive)
         w.Play(0, 40 + i, 100).Delay(1);
     w.End();
     Start(w.Bytes(), true);
-    usleep(100000);
+    // The timer's own ticks are waited on, not the clock: a loaded machine
+    // runs them late, not differently.
+    ASSERT_NO_FATAL_FAILURE(WaitTimerTicks(8));
     EXPECT_TRUE(MIDI_RecordedMessages().empty());
     app_state = APP_ACTIVE;
-    usleep(150000);
+    ASSERT_TRUE(WaitUntil([] { return MIDI_RecordedMessages().size() > 5; }));
     app_state = 0;
-    usleep(30000);
+    ASSERT_NO_FATAL_FAILURE(WaitTimerTicks(2));
     size_t played = MIDI_RecordedMessages().size();
-    // About 143 ticks a second.
-    EXPECT_GT(played, 5u);
-    usleep(100000);
+    ASSERT_NO_FATAL_FAILURE(WaitTimerTicks(8));
     EXPECT_EQ(MIDI_RecordedMessages().size(), played);
     // It goes on where it stood.
     app_state = APP_ACTIVE;
-    usleep(50000);
+    ASSERT_TRUE(WaitUntil([&] { return MIDI_RecordedMessages().size() > played; }));
     app_state = 0;
-    usleep(30000);
+    ASSERT_NO_FATAL_FAILURE(WaitTimerTicks(2));
     std::vector<midi_record_s> all = MIDI_RecordedMessages();
     ASSERT_GT(all.size(), played);
     EXPECT_EQ(all[played].message, Msg(0x90, 40 + played % 20, 100));

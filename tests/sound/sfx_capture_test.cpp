@@ -95,11 +95,15 @@ TEST(sfx_capture, EveryDefinitionAgainstFreedoom2)
 
         played_s p;
         p.def = def;
+        // No callback runs under the lock: a short sound cannot play out
+        // before its channel is read, however late this thread runs. SDL's
+        // lock may be taken again by the thread that holds it, as the
+        // sound system's own operations do.
+        SDL_LockAudio();
         p.first_buffer = I_SoundFillCount();
         CON_TryCommand((std::string("playsound ") + def->name.GetString()).c_str());
         S_SoundTicker();
 
-        I_LockAudio();
         int k = FindChannel(def);
         if (k >= 0)
         {
@@ -110,7 +114,7 @@ TEST(sfx_capture, EveryDefinitionAgainstFreedoom2)
             p.volume_L = chan->volume_L;
             p.volume_R = chan->volume_R;
         }
-        I_UnlockAudio();
+        SDL_UnlockAudio();
         ASSERT_GE(k, 0) << def->name.GetString() << " did not start";
 
         while (AnyPlaying())

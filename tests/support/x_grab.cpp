@@ -29,7 +29,10 @@ static bool Grab(Window (*find)(Display *, Window, const char *), const char *ke
                  const char *what, std::vector<unsigned char> *rgb, int *w, int *h,
                  std::string *why)
 {
-    Display *dpy = XOpenDisplay(nullptr);
+    // The window may go away (a mode change) at any step: each failed
+    // request is a window not found or not readable.
+    x_connection_c x;
+    Display *dpy = x.dpy;
     if (!dpy)
     {
         *why = "cannot open the X display";
@@ -39,14 +42,12 @@ static bool Grab(Window (*find)(Display *, Window, const char *), const char *ke
     XWindowAttributes attr;
     if (!win || !XGetWindowAttributes(dpy, win, &attr))
     {
-        XCloseDisplay(dpy);
         *why = std::string("no window ") + what + " '" + key + "'";
         return false;
     }
     // A window not mapped yet has no picture to read.
     if (attr.map_state != IsViewable)
     {
-        XCloseDisplay(dpy);
         *why = std::string("the window ") + what + " '" + key + "' is not shown";
         return false;
     }
@@ -54,7 +55,6 @@ static bool Grab(Window (*find)(Display *, Window, const char *), const char *ke
     XImage *image = XGetImage(dpy, win, 0, 0, attr.width, attr.height, AllPlanes, ZPixmap);
     if (!image)
     {
-        XCloseDisplay(dpy);
         *why = "XGetImage failed";
         return false;
     }
@@ -77,7 +77,6 @@ static bool Grab(Window (*find)(Display *, Window, const char *), const char *ke
             }
         }
     XDestroyImage(image);
-    XCloseDisplay(dpy);
     return true;
 }
 

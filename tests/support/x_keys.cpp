@@ -30,32 +30,40 @@ static KeySym SymFor(char c)
     }
 }
 
-// The display and the window titled `title`; false with the reason (and
-// nothing left open) when either is missing.
-static bool OpenWindow(const char *title, Display **dpy, Window *win, std::string *why)
+// The window titled `title` on the connection; 0 with the reason when the
+// display or the window is missing.
+static Window FindWindowFor(x_connection_c &x, const char *title, std::string *why)
 {
-    *dpy = XOpenDisplay(nullptr);
-    if (!*dpy)
+    if (!x.dpy)
     {
         *why = "cannot open the X display";
-        return false;
+        return 0;
     }
-    *win = FindTitledWindow(*dpy, DefaultRootWindow(*dpy), title);
-    if (!*win)
-    {
-        XCloseDisplay(*dpy);
+    Window win = FindTitledWindow(x.dpy, DefaultRootWindow(x.dpy), title);
+    if (!win)
         *why = std::string("no window titled '") + title + "'";
-        return false;
-    }
-    return true;
+    // Other windows that went away during the search are no concern.
+    x.Failed();
+    return win;
+}
+
+// Whether the requests reached the window; the reason when it went away
+// while they were sent.
+static bool Delivered(x_connection_c &x, const char *title, std::string *why)
+{
+    if (!x.Failed())
+        return true;
+    *why = std::string("the window titled '") + title + "' went away while the test sent to it";
+    return false;
 }
 
 bool CloseWindow(const char *title, std::string *why)
 {
-    Display *dpy;
-    Window win;
-    if (!OpenWindow(title, &dpy, &win, why))
+    x_connection_c x;
+    Window win = FindWindowFor(x, title, why);
+    if (!win)
         return false;
+    Display *dpy = x.dpy;
 
     XClientMessageEvent ev;
     memset(&ev, 0, sizeof(ev));
@@ -66,9 +74,7 @@ bool CloseWindow(const char *title, std::string *why)
     ev.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
     ev.data.l[1] = CurrentTime;
     XSendEvent(dpy, win, False, NoEventMask, (XEvent *)&ev);
-    XFlush(dpy);
-    XCloseDisplay(dpy);
-    return true;
+    return Delivered(x, title, why);
 }
 
 // Sends a press and a release of each keysym, with distinct times so that a
@@ -105,16 +111,15 @@ static void SendKeys(Display *dpy, Window win, const std::vector<KeySym> &syms)
 
 bool TypeIntoWindow(const char *title, const std::string &text, std::string *why)
 {
-    Display *dpy;
-    Window win;
-    if (!OpenWindow(title, &dpy, &win, why))
+    x_connection_c x;
+    Window win = FindWindowFor(x, title, why);
+    if (!win)
         return false;
     std::vector<KeySym> syms;
     for (char c : text)
         syms.push_back(SymFor(c));
-    SendKeys(dpy, win, syms);
-    XCloseDisplay(dpy);
-    return true;
+    SendKeys(x.dpy, win, syms);
+    return Delivered(x, title, why);
 }
 
 bool PressKeysInWindow(const char *title, const std::vector<std::string> &keys,
@@ -131,12 +136,11 @@ bool PressKeysInWindow(const char *title, const std::vector<std::string> &keys,
         }
         syms.push_back(sym);
     }
-    Display *dpy;
-    Window win;
-    if (!OpenWindow(title, &dpy, &win, why))
+    x_connection_c x;
+    Window win = FindWindowFor(x, title, why);
+    if (!win)
         return false;
-    SendKeys(dpy, win, syms);
-    XCloseDisplay(dpy);
-    return true;
+    SendKeys(x.dpy, win, syms);
+    return Delivered(x, title, why);
 }
 }  // namespace krag_test

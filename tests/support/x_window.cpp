@@ -8,6 +8,41 @@
 
 namespace krag_test
 {
+static int x_errors = 0;
+
+static int CountError(Display *, XErrorEvent *)
+{
+    x_errors++;
+    return 0;
+}
+
+x_connection_c::x_connection_c()
+{
+    previous = XSetErrorHandler(CountError);
+    x_errors = 0;
+    dpy = XOpenDisplay(nullptr);
+}
+
+x_connection_c::~x_connection_c()
+{
+    // Errors of requests still on their way arrive before the handler goes.
+    if (dpy)
+    {
+        XSync(dpy, False);
+        XCloseDisplay(dpy);
+    }
+    XSetErrorHandler(previous);
+}
+
+bool x_connection_c::Failed()
+{
+    if (dpy)
+        XSync(dpy, False);
+    const bool failed = x_errors > 0;
+    x_errors = 0;
+    return failed;
+}
+
 static bool TitleIs(Display *dpy, Window win, const char *title)
 {
     char *name = nullptr;
