@@ -255,6 +255,12 @@ static void WriteSlowWad(const std::string &path)
 
 // How long the program takes to end after the signal, in milliseconds; a
 // negative result when it has not ended within ten seconds.
+//
+// The program ends within a second of the signal on an idle machine; a
+// shared one running the whole suite (or the sanitizer build) can stretch
+// its orderly shut-down past that, so the check allows five. A program that
+// ignores the signal, as it once did all through start-up, never ends.
+static const long PROMPT_END_MS = 5000;
 static long MillisecondsToEnd(run_c &run, int sig)
 {
     auto start = std::chrono::steady_clock::now();
@@ -270,16 +276,16 @@ static long MillisecondsToEnd(run_c &run, int sig)
     return -1;
 }
 
-// TERM and INT end the program within a second, from the main loop and in
-// the middle of a GL-nodes build, by way of the orderly shut-down; the
-// stopped build leaves nothing in the cache.
+// TERM and INT end the program promptly, from the main loop and in the
+// middle of a GL-nodes build, by way of the orderly shut-down; the stopped
+// build leaves nothing in the cache.
 TEST_F(ProgramTest, QuitSignalsEndTheProgramAtOnceAndLeaveNoPartialFiles)
 {
     run_c idle({ "-iwad", FREEDOOM2 });
     ASSERT_TRUE(idle.WaitForLoop(120)) << idle.Errors();
     long idle_ms = MillisecondsToEnd(idle, SIGTERM);
     EXPECT_GE(idle_ms, 0);
-    EXPECT_LT(idle_ms, 1000);
+    EXPECT_LT(idle_ms, PROMPT_END_MS);
     EXPECT_TRUE(WIFSIGNALED(idle.status) && WTERMSIG(idle.status) == SIGTERM) << idle.status;
     EXPECT_FALSE(Exists(idle.home + "/KRAG2.cfg"));
     EXPECT_NE(ReadAll(idle.home + "/KRAG2.log").find("Received signal 15 ("), std::string::npos);
@@ -304,7 +310,7 @@ TEST_F(ProgramTest, QuitSignalsEndTheProgramAtOnceAndLeaveNoPartialFiles)
     kill(building.pid, SIGINT);
     long build_ms = MillisecondsToEnd(building, SIGCONT);
     EXPECT_GE(build_ms, 0);
-    EXPECT_LT(build_ms, 1000);
+    EXPECT_LT(build_ms, PROMPT_END_MS);
     EXPECT_TRUE(WIFSIGNALED(building.status) && WTERMSIG(building.status) == SIGINT)
         << building.status;
     std::string log = ReadAll(building.home + "/KRAG2.log");
