@@ -9,14 +9,15 @@
 # from the Freedoom WADs and our definitions there, keeps what each target
 # learns in build-fuzz/corpus/TARGET, and prints per target its executions,
 # coverage and findings. A finding (a crash, a sanitizer report, a leak or
-# an input slower than a second) is kept in build-fuzz/findings/TARGET and
-# makes the script fail; the target goes on searching for the time left.
-# KRAG_FUZZ_BUILD names another build directory; KRAG_FUZZ_JOBS caps how
-# many targets run at once (the machine's cores by default; a long run over
-# every target at low priority may set it to the number of targets);
-# KRAG_FUZZ_TIMEOUT gives the fuzzers a longer clock than a second, for a
-# run on a machine so busy that inputs well under a second run out of it
-# (a timeout is still judged by its input alone against one second).
+# an input slower than its target's budget, below) is kept in
+# build-fuzz/findings/TARGET and makes the script fail; the target goes on
+# searching for the time left. KRAG_FUZZ_BUILD names another build
+# directory; KRAG_FUZZ_JOBS caps how many targets run at once (the
+# machine's cores by default; a long run over every target at low priority
+# may set it to the number of targets); KRAG_FUZZ_TIMEOUT gives the fuzzers
+# a longer clock than their budget, for a run on a machine so busy that
+# inputs well under it run out of it (a timeout is still judged by its
+# input alone against the budget).
 set -e
 cd "$(dirname "$0")/.."
 
@@ -29,6 +30,19 @@ TARGETS="image wav ogg mus midi musout patch qsl onyx deh nodes wad level rts sa
 IWADS="/usr/share/games/doom/freedoom1.wad /usr/share/games/doom/freedoom2.wad"
 BUILD=${KRAG_FUZZ_BUILD:-build-fuzz}
 TIMEOUT=${KRAG_FUZZ_TIMEOUT:-1}
+
+# The seconds one input of target $1 may take before it counts as a hang:
+# one, but five for the nodes builder, whose work grows with its level. The
+# largest real level that fits an input builds in about 0.4 s here, and a
+# level of that size whose lines cross each other everywhere (a real level
+# with its vertices squeezed together) builds until its segs pass sixteen
+# times those it began with, which takes it up to 3.5 s on a busy machine.
+hang_seconds() {
+    case $1 in
+        nodes) echo 5 ;;
+        *) echo 1 ;;
+    esac
+}
 
 if [ $# -ne 2 ]; then
     echo "usage: $0 TARGET|all SECONDS" >&2
@@ -101,6 +115,9 @@ run_target() {
     t=$1
     start=$(date +%s)
     end=$(( start + $2 ))
+    budget=$(hang_seconds "$t")
+    clock=$TIMEOUT
+    [ "$budget" -le "$clock" ] || clock=$budget
     dict=""
     [ -f "$BUILD/dict/$t.dict" ] && dict="-dict=$BUILD/dict/$t.dict"
     : > "$BUILD/logs/$t.log"
@@ -109,7 +126,7 @@ run_target() {
     while :; do
         left=$(( end - $(date +%s) ))
         [ "$left" -gt 0 ] || break
-        "$BUILD/fuzz/${t}_fuzz" -max_total_time="$left" -timeout="$TIMEOUT" -rss_limit_mb=2560 \
+        "$BUILD/fuzz/${t}_fuzz" -max_total_time="$left" -timeout="$clock" -rss_limit_mb=2560 \
             -max_len=1048576 -close_fd_mask=1 -print_final_stats=1 $dict \
             -artifact_prefix="$BUILD/findings/$t/" \
             "$BUILD/corpus/$t" "$BUILD/seeds/$t" > "$BUILD/logs/$t.run" 2>&1 || true
@@ -124,7 +141,7 @@ run_target() {
             case $f in
                 timeout-*)
                     for try in 1 2 3; do
-                        if "$BUILD/fuzz/${t}_fuzz" -timeout=1 "$BUILD/findings/$t/$f" \
+                        if "$BUILD/fuzz/${t}_fuzz" -timeout="$budget" "$BUILD/findings/$t/$f" \
                                >/dev/null 2>&1; then
                             echo "$t: $f ran in time on its own; not kept" >> "$BUILD/logs/$t.log"
                             rm "$BUILD/findings/$t/$f"

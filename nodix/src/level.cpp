@@ -73,11 +73,15 @@ static record_pool_t<subsec_t> subsec_pool;
 static record_pool_t<node_t> node_pool;
 static record_pool_t<wall_tip_t> wall_tip_pool;
 
+// An index array doubles when full: grown by a fixed step, a level of
+// hundreds of thousands of segs spent most of its build copying them where
+// realloc cannot grow in place (as under the address checker).
 template <typename T>
 static T *AppendRecord(T ***array, int *count, record_pool_t<T> *pool)
 {
-    if ((*count % POOL_CHUNK) == 0)
-        *array = (T **)UtilRealloc(*array, (*count + POOL_CHUNK) * sizeof(T *));
+    int n = *count;
+    if (n == 0 || (n >= POOL_CHUNK && (n & (n - 1)) == 0))
+        *array = (T **)UtilRealloc(*array, (size_t)(n ? 2 * n : POOL_CHUNK) * sizeof(T *));
     T *rec = pool->Take();
     (*array)[(*count)++] = rec;
     return rec;

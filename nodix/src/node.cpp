@@ -8,6 +8,7 @@
 #include "nodix/src/wad.h"
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 static void CreateSubsec(subsec_t *sub, superblock_t *seg_list)
@@ -49,14 +50,40 @@ static void MakeNodeLine(node_t *node, const seg_t *best)
     }
 }
 
+// A level's segs are its sides, cut where partition lines cross them, plus
+// the minisegs that close its subsectors: 2.3 to 2.8 times the segs it
+// starts with on every level of both IWADs. Lines that cross each other by
+// the dozen make far more, and then the count grows with the square of the
+// lines: a few hundred lines squeezed together give a quarter of a million
+// segs, a few thousand take minutes and gigabytes. No sector map needs such
+// a tree, so a level whose segs pass SEG_GROWTH times its first segs (plus
+// SEG_GROWTH_SLACK, for small maps) fails as one that overflows its lumps.
+constexpr int64_t SEG_GROWTH = 16;
+constexpr int64_t SEG_GROWTH_SLACK = 4096;
+
+// The most segs the current level may reach.
+static int seg_ceiling;
+
+static void SetSegCeiling(int first_segs)
+{
+    int64_t ceiling = SEG_GROWTH * first_segs + SEG_GROWTH_SLACK;
+    seg_ceiling = (int)(ceiling < SEG_DROPPED ? ceiling : SEG_DROPPED);
+}
+
 // Seg numbers stay below the mark of a seg left out of the lumps, vertex
 // numbers below the bit that flags a GL vertex: past either, the written
 // lumps would silently lose or confuse records. Checked after every
-// division, so that a level stops growing once it can no longer be stored.
+// division, so that a level stops growing once it can no longer be stored,
+// or once it has grown past any sensible tree.
 static int OverCapacity()
 {
-    if (num_segs > SEG_DROPPED)
+    if (num_segs > seg_ceiling)
+    {
+        if (seg_ceiling < SEG_DROPPED)
+            PrintWarn("More than %d segs: this level's lines cross each other far too often\n",
+                      seg_ceiling);
         MarkHardFailure(LIMIT_GL_SEGS);
+    }
     else if (num_gl_vert >= IS_GL_VERTEX)
         MarkHardFailure(LIMIT_GL_VERT);
     else if (num_normal_vert >= IS_GL_VERTEX)
@@ -72,6 +99,8 @@ int BuildNodes(superblock_t *seg_list, node_t **N, subsec_t **S, int depth, bbox
     *S = nullptr;
     if (cur_comms->cancelled)
         return NODIX_E_CANCELLED;
+    if (depth == 0)
+        SetSegCeiling(num_segs);
 
     seg_t *best = PickNode(seg_list, depth, bbox);
     if (!best)
