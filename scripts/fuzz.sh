@@ -32,14 +32,16 @@ BUILD=${KRAG_FUZZ_BUILD:-build-fuzz}
 TIMEOUT=${KRAG_FUZZ_TIMEOUT:-1}
 
 # The seconds one input of target $1 may take before it counts as a hang:
-# one, but five for the nodes builder, whose work grows with its level. The
+# one, but five for the targets that build a level's GL nodes (the builder
+# itself, and a PWAD or a level whose map has none), whose work grows with
+# the level. The
 # largest real level that fits an input builds in about 0.4 s here, and a
 # level of that size whose lines cross each other everywhere (a real level
 # with its vertices squeezed together) builds until its segs pass sixteen
 # times those it began with, which takes it up to 3.5 s on a busy machine.
 hang_seconds() {
     case $1 in
-        nodes) echo 5 ;;
+        nodes|wad|level) echo 5 ;;
         *) echo 1 ;;
     esac
 }

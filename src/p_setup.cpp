@@ -631,6 +631,8 @@ static void GroupLines()
 // A subsector bounded only by lines with the same sector on both sides
 // shows the sector beyond its neighbours (deep water): it takes the sector
 // of a neighbour that is not of that kind, spreading inward pass by pass.
+// A seg without a partner (GL nodes that leave partners out) leads to no
+// neighbour and is passed over.
 static void DetectDeepWaterTrick()
 {
     std::vector<uint8_t> self_subs(numsubsectors, 0);
@@ -658,7 +660,8 @@ static void DetectDeepWaterTrick()
                 continue;
             for (const seg_s *seg = sub->segs; seg; seg = seg->sub_next)
             {
-                SYS_ASSERT(seg->back_sub);
+                if (!seg->back_sub)
+                    continue;
                 int k = (int)(seg->back_sub - subsectors);
                 if (self_subs[k] & 2)
                 {

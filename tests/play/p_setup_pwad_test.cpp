@@ -342,8 +342,9 @@ TEST_F(PwadLevelTest, ALevelWithoutNodes)
     EXPECT_EQ(R_PointInSubsector(500, -500), &subsectors[0]);
 }
 
-// Without partners a deep-water subsector has no neighbour to look through.
-TEST_F(PwadLevelTest, DeepWaterWithoutPartnersIsAnInternalFailure)
+// Without partners a deep-water subsector has no neighbour to look through:
+// the level loads without the effect.
+TEST_F(PwadLevelTest, DeepWaterWithoutPartnersLoadsWithoutTheEffect)
 {
     int room, water;
     std::string plain = play_test::WriteTestWad(dir, "deep.wad", {{"MAP01", DeepWaterMap(&room, &water)}});
@@ -357,6 +358,9 @@ TEST_F(PwadLevelTest, DeepWaterWithoutPartnersIsAnInternalFailure)
     std::string broken = dir.File("broken.wad");
     ASSERT_TRUE(play_test::WriteLumps(broken, lumps));
     play_test::MountGame(krag_test::FREEDOOM2, {broken}, cache.Path());
-    currmap = mapdefs.Lookup("MAP01");
-    KRAG_EXPECT_FATAL(P_SetupLevel(), "Assertion 'seg->back_sub' failed");
+    play_test::LoadLevel("MAP01");
+    ASSERT_TRUE(level_active);
+    for (int i = 0; i < numsubsectors; i++)
+        EXPECT_EQ(subsectors[i].deep_ref, nullptr) << "subsector " << i;
+    EXPECT_EQ(R_PointInSubsector(128, 128)->sector, &sectors[water]);
 }
