@@ -10,7 +10,10 @@
 # learns in build-fuzz/corpus/TARGET, and prints per target its executions,
 # coverage and findings. A finding (a crash, a sanitizer report, a leak or
 # an input slower than a second) is kept in build-fuzz/findings/TARGET and
-# makes the script fail. KRAG_FUZZ_BUILD names another build directory.
+# makes the script fail; the target goes on searching for the time left.
+# KRAG_FUZZ_BUILD names another build directory; KRAG_FUZZ_JOBS caps how
+# many targets run at once (the machine's cores by default; a long run over
+# every target at low priority may set it to the number of targets).
 set -e
 cd "$(dirname "$0")/.."
 
@@ -82,13 +85,16 @@ new_findings() {
 }
 
 # Runs target $1 for $2 seconds. A timeout ends the fuzzer; it counts only
-# when the input is slow on its own too (on a busy machine the fuzzer's
-# wall clock can run out for an input that is not), and otherwise the
-# fuzzer goes on for the time left. Appends the executions of each run to
-# logs/TARGET.execs; a fuzzer that does not start ends the loop.
+# when the input is slow on its own too, three times running (on a busy
+# machine the wall clock can run out for an input that is not). After a
+# finding the fuzzer starts again for the time left, so one finding does
+# not end a long run; a fuzzer that does not get through its corpus, or a
+# run that keeps finding things, ends the loop. Each run's executions go
+# to logs/TARGET.execs and the seconds the target ran to logs/TARGET.secs.
 run_target() {
     t=$1
-    end=$(( $(date +%s) + $2 ))
+    start=$(date +%s)
+    end=$(( start + $2 ))
     dict=""
     [ -f "$BUILD/dict/$t.dict" ] && dict="-dict=$BUILD/dict/$t.dict"
     : > "$BUILD/logs/$t.log"
@@ -101,25 +107,29 @@ run_target() {
             -artifact_prefix="$BUILD/findings/$t/" \
             "$BUILD/corpus/$t" "$BUILD/seeds/$t" > "$BUILD/logs/$t.run" 2>&1 || true
         cat "$BUILD/logs/$t.run" >> "$BUILD/logs/$t.log"
-        # The fuzzer's status lines begin with the executions so far.
-        grep -oE '^#[0-9]+' "$BUILD/logs/$t.run" | tail -1 | tr -d '#' >> "$BUILD/logs/$t.execs"
-        slow=no
+        # The final statistics hold the exact count; a fuzzer that was
+        # killed has only its status lines, which begin with the count.
+        execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$BUILD/logs/$t.run" | tail -1)
+        [ -n "$execs" ] ||
+            execs=$(grep -oE '^#[0-9]+' "$BUILD/logs/$t.run" | tail -1 | tr -d '#')
+        echo "${execs:-0}" >> "$BUILD/logs/$t.execs"
         for f in $(new_findings "$t"); do
             case $f in
                 timeout-*)
-                    if "$BUILD/fuzz/${t}_fuzz" -timeout=1 "$BUILD/findings/$t/$f" \
-                           >/dev/null 2>&1; then
-                        echo "$t: $f ran in time on its own; not kept" >> "$BUILD/logs/$t.log"
-                        rm "$BUILD/findings/$t/$f"
-                    else
-                        slow=yes
-                    fi ;;
-                *) slow=yes ;;
+                    for try in 1 2 3; do
+                        if "$BUILD/fuzz/${t}_fuzz" -timeout=1 "$BUILD/findings/$t/$f" \
+                               >/dev/null 2>&1; then
+                            echo "$t: $f ran in time on its own; not kept" >> "$BUILD/logs/$t.log"
+                            rm "$BUILD/findings/$t/$f"
+                            break
+                        fi
+                    done ;;
             esac
         done
-        [ "$slow" = no ] || break
         grep -q 'INITED' "$BUILD/logs/$t.run" || break
+        [ "$(new_findings "$t" | wc -l)" -lt 10 ] || break
     done
+    echo $(( $(date +%s) - start )) > "$BUILD/logs/$t.secs"
 }
 
 for t in $run_targets; do
@@ -128,7 +138,7 @@ for t in $run_targets; do
     # counts only its own.
     ls "$BUILD/findings/$t" > "$BUILD/logs/$t.before"
 done
-jobs=$(nproc)
+jobs=${KRAG_FUZZ_JOBS:-$(nproc)}
 running=0
 for t in $run_targets; do
     run_target "$t" "$seconds" &
@@ -141,13 +151,14 @@ done
 wait
 
 status=0
-printf '%-8s %14s %10s %9s\n' target executions coverage findings
+printf '%-8s %14s %7s %10s %9s\n' target executions hours coverage findings
 for t in $run_targets; do
     log="$BUILD/logs/$t.log"
     execs=$(awk '{ n += $1 } END { if (NR) print n }' "$BUILD/logs/$t.execs")
+    hours=$(awk '{ printf "%.2f", $1 / 3600 }' "$BUILD/logs/$t.secs")
     cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | cut -d' ' -f2)
     found=$(new_findings "$t" | wc -l)
-    printf '%-8s %14s %10s %9s\n' "$t" "${execs:-?}" "${cov:-?}" "$found"
+    printf '%-8s %14s %7s %10s %9s\n' "$t" "${execs:-?}" "$hours" "${cov:-?}" "$found"
     if [ "$found" -gt 0 ] || [ -z "$execs" ]; then
         status=1
         echo "  see $log and $BUILD/findings/$t/" >&2

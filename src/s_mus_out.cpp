@@ -205,7 +205,8 @@ abstract_music_c *I_PlayNativeMusic(const unsigned char *data, int length, float
 }
 
 w32_mus_player_c::w32_mus_player_c(const unsigned char *bytes, int size)
-    : data(new unsigned char[size]), length(size), blocked(true), looping(false), ticks_left(0)
+    : data(new unsigned char[size]), length(size), blocked(true), looping(false), ticks_left(0),
+      warned_types(0)
 {
     memcpy(data, bytes, size);
     header = data;
@@ -326,7 +327,9 @@ void w32_mus_player_c::SysTicker()
             ScoreEnd();
             return;
         default:
-            I_Warning("MUS_SongPlayer: Unhandled MUS event %d.\n", type);
+            if (!(warned_types & (1 << type)))
+                I_Warning("MUS_SongPlayer: Unhandled MUS event %d.\n", type);
+            warned_types |= 1 << type;
             break;
         }
         if (event & 0x80)

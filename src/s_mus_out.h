@@ -51,6 +51,10 @@ private:
     std::atomic<bool> looping;
     int ticks_left;
     uint8_t last_volume[16];
+    // The unhandled event types already warned about, one bit each: a
+    // looping score full of them would otherwise warn thousands of times
+    // a second for as long as it plays.
+    uint8_t warned_types;
 
     const unsigned char *ScoreStart() const;
     const unsigned char *End() const { return data + length; }

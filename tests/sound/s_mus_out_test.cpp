@@ -151,6 +151,30 @@ TEST_F(mus_out_test, EachEventSendsItsMessage)
     }
 }
 
+TEST_F(mus_out_test, AScoreWarnsOfEachUnhandledEventTypeOnce)
+{
+    // Looping, full of events of types 5 and 7, as a hostile score may be.
+    mus_writer_c w;
+    for (int i = 0; i < 40; i++)
+        w.Raw(5, 0).Raw(7, 1);
+    w.Delay(1).End();
+    krag_test::log_capture_c log;
+    for (int score = 0; score < 2; score++)
+    {
+        Start(w.Bytes(), true);
+        Ticks(200);
+    }
+    auto count = [&](const std::string &line) {
+        int n = 0;
+        for (size_t at = log.Text().find(line); at != std::string::npos; at = log.Text().find(line, at + 1))
+            n++;
+        return n;
+    };
+    // Once a score: a new score warns again.
+    EXPECT_EQ(count("MUS_SongPlayer: Unhandled MUS event 5."), 2);
+    EXPECT_EQ(count("MUS_SongPlayer: Unhandled MUS event 7."), 2);
+}
+
 TEST_F(mus_out_test, GroupsWaitTheirTicksAndTheScoreEndStopsOrLoops)
 {
     mus_writer_c w;

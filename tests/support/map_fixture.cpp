@@ -1,6 +1,8 @@
 // Builds the small test maps of map_fixture.h.
 #include "tests/support/map_fixture.h"
 
+#include <algorithm>
+
 namespace krag_test
 {
 map_builder_c::map_builder_c(const std::vector<std::string> &rows)
@@ -137,6 +139,22 @@ std::vector<int> map_builder_c::TwoSidedLines() const
         if (lines[i].right >= 0 && lines[i].left >= 0)
             found.push_back(i);
     return found;
+}
+
+int map_builder_c::LineThrough(int x, int y) const
+{
+    for (int i = 0; i < NumLines(); i++)
+    {
+        const auto &a = verts[lines[i].v1], &b = verts[lines[i].v2];
+        const long long cross =
+            (long long)(b.first - a.first) * (y - a.second) - (long long)(b.second - a.second) * (x - a.first);
+        const bool inside = std::min(a.first, b.first) <= x && x <= std::max(a.first, b.first) &&
+                            std::min(a.second, b.second) <= y && y <= std::max(a.second, b.second);
+        const bool at_end = (x == a.first && y == a.second) || (x == b.first && y == b.second);
+        if (cross == 0 && inside && !at_end)
+            return i;
+    }
+    return -1;
 }
 
 void map_builder_c::SetTwoSidedLooks(const std::string &upper, const std::string &lower)

@@ -53,6 +53,9 @@ public:
     void SetTwoSidedLooks(const std::string &upper, const std::string &lower);
     // The two-sided lines so far, by number.
     std::vector<int> TwoSidedLines() const;
+    // The line through the point (x, y) that does not end there, -1 when
+    // there is none.
+    int LineThrough(int x, int y) const;
     // The line's flags (two-sided lines start with 4, one-sided with 1).
     void SetLineFlags(int line, int flags) { lines[line].flags = flags; }
 
