@@ -15,10 +15,12 @@ static void CreateSubsec(subsec_t *sub, superblock_t *seg_list)
     CreateSubsecWorker(sub, seg_list);
     double mid_x = 0, mid_y = 0;
     int total = 0;
+    // a seg's ends hold its vertices' coordinates, and the segs were
+    // just fetched; the vertices were not
     for (seg_t *cur = sub->seg_list; cur; cur = cur->next)
     {
-        mid_x += cur->start->x + cur->end->x;
-        mid_y += cur->start->y + cur->end->y;
+        mid_x += cur->psx + cur->pex;
+        mid_y += cur->psy + cur->pey;
         total += 2;
     }
     sub->mid_x = mid_x / total;
@@ -123,6 +125,8 @@ int BuildNodes(superblock_t *seg_list, node_t **N, subsec_t **S, int depth, bbox
     return ret;
 }
 
+constexpr int PLAIN_WALL_SCORE = 3;
+
 static int SegScore(const seg_t *seg)
 {
     if (!seg->linedef)
@@ -131,7 +135,7 @@ static int SegScore(const seg_t *seg)
         return 1;
     if (seg->linedef->self_ref)
         return 2;
-    return 3;
+    return PLAIN_WALL_SCORE;
 }
 
 static void NumberSegs(subsec_t *sub)
@@ -144,26 +148,59 @@ static void NumberSegs(subsec_t *sub)
     }
 }
 
+// A cheap stand-in for the angle of (dx, dy) in degrees: it rises over
+// [0, 4) as the angle does over [0, 360) (with the same exact quarters
+// where dx is 0), and never faster than the angle in radians. So stand-ins
+// further apart than ANGLE_CLEAR come from angles more than ANG_EPSILON
+// degrees apart, in the same order.
+static double PseudoAngle(double dx, double dy)
+{
+    if (dx == 0)
+        return dy > 0 ? 1.0 : 3.0;
+    double p = dy / (fabs(dx) + fabs(dy));
+    if (dx < 0)
+        return 2.0 - p;
+    return dy < 0 ? 4.0 + p : p;
+}
+
+constexpr double ANGLE_CLEAR = 1e-4;
+
 static void ClockwiseOrder(subsec_t *sub)
 {
     // kept from one subsector to the next: a build orders many thousands
     static std::vector<seg_t *> array;
+    static std::vector<double> pseudo;
     static std::vector<double> angles;
     array.clear();
     for (seg_t *cur = sub->seg_list; cur; cur = cur->next)
         array.push_back(cur);
     int total = (int)array.size();
-    angles.resize(total);
+    pseudo.resize(total);
+    angles.assign(total, NAN);
     for (int i = 0; i < total; i++)
-        angles[i] = UtilComputeAngle(array[i]->psx - sub->mid_x, array[i]->psy - sub->mid_y);
+        pseudo[i] = PseudoAngle(array[i]->psx - sub->mid_x, array[i]->psy - sub->mid_y);
+    // the true angle (an atan2) only where two stand-ins lie too close
+    auto angle = [&](int k) {
+        if (std::isnan(angles[k]))
+            angles[k] = UtilComputeAngle(array[k]->psx - sub->mid_x, array[k]->psy - sub->mid_y);
+        return angles[k];
+    };
+    auto less = [&](int a, int b) {
+        if (pseudo[b] - pseudo[a] > ANGLE_CLEAR)
+            return true;
+        if (pseudo[a] - pseudo[b] > ANGLE_CLEAR)
+            return false;
+        return angle(a) + ANG_EPSILON < angle(b);
+    };
 
     // gnome sort: largest angle first, nearly equal angles keep their order
     int i = 0;
     while (i + 1 < total)
     {
-        if (angles[i] + ANG_EPSILON < angles[i + 1])
+        if (less(i, i + 1))
         {
             std::swap(array[i], array[i + 1]);
+            std::swap(pseudo[i], pseudo[i + 1]);
             std::swap(angles[i], angles[i + 1]);
             if (i > 0)
                 i--;
@@ -172,8 +209,9 @@ static void ClockwiseOrder(subsec_t *sub)
             i++;
     }
 
+    // the first seg of the highest score leads; nothing beats a plain wall
     int first = 0, best_score = -1;
-    for (int k = 0; k < total; k++)
+    for (int k = 0; k < total && best_score < PLAIN_WALL_SCORE; k++)
     {
         int score = SegScore(array[k]);
         if (score > best_score)

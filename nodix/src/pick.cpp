@@ -376,16 +376,19 @@ static int PickNodeWorker(const superblock_t *part_list, pick_state_t *st)
 static void EvaluateFastWorker(const superblock_t *block, seg_t **best_H, seg_t **best_V,
                                int mid_x, int mid_y)
 {
+    // A walk over every seg of a large set: the ends tell horizontal and
+    // vertical as the deltas would (a difference of doubles is zero only
+    // for equal ones) and share the cache line of the link.
     for (seg_t *part = block->segs; part; part = part->next)
     {
         if (!part->linedef)
             continue;
-        if (part->pdy == 0)
+        if (part->pey == part->psy)
         {
             if (!*best_H || abs((int)part->psy - mid_y) < abs((int)(*best_H)->psy - mid_y))
                 *best_H = part;
         }
-        else if (part->pdx == 0)
+        else if (part->pex == part->psx)
         {
             if (!*best_V || abs((int)part->psx - mid_x) < abs((int)(*best_V)->psx - mid_x))
                 *best_V = part;

@@ -27,20 +27,14 @@ superblock_t *NewSuperBlock()
     return block;
 }
 
+// Written as minima and maxima, which compile without branches: which end
+// is lower, and whether a seg widens its box, go either way at random.
 static inline void ExtendSegBounds(superblock_t *block, const seg_t *seg)
 {
-    double lx = seg->psx < seg->pex ? seg->psx : seg->pex;
-    double hx = seg->psx < seg->pex ? seg->pex : seg->psx;
-    double ly = seg->psy < seg->pey ? seg->psy : seg->pey;
-    double hy = seg->psy < seg->pey ? seg->pey : seg->psy;
-    if (lx < block->seg_x1)
-        block->seg_x1 = lx;
-    if (hx > block->seg_x2)
-        block->seg_x2 = hx;
-    if (ly < block->seg_y1)
-        block->seg_y1 = ly;
-    if (hy > block->seg_y2)
-        block->seg_y2 = hy;
+    block->seg_x1 = std::min(block->seg_x1, std::min(seg->pex, seg->psx));
+    block->seg_x2 = std::max(block->seg_x2, std::max(seg->psx, seg->pex));
+    block->seg_y1 = std::min(block->seg_y1, std::min(seg->pey, seg->psy));
+    block->seg_y2 = std::max(block->seg_y2, std::max(seg->psy, seg->pey));
 }
 
 void FreeQuickAllocSupers()
@@ -90,10 +84,9 @@ superblock_t *SuperChild(superblock_t *block, int child)
 
 static inline void CountSeg(superblock_t *block, const seg_t *seg)
 {
-    if (seg->linedef)
-        block->real_num++;
-    else
-        block->mini_num++;
+    int real = seg->linedef != nullptr;
+    block->real_num += real;
+    block->mini_num += 1 - real;
     ExtendSegBounds(block, seg);
 }
 

@@ -238,39 +238,42 @@ static inline double SideDist(const seg_t *part, double x, double y)
 {
     double num = x * part->pdy - y * part->pdx + part->p_perp;
     if (fabs(num) >= 2 * DIST_EPSILON * part->p_length)
-        return num > 0 ? 1.0 : -1.0;
+        return std::copysign(1.0, num);
     return num / part->p_length;
 }
+
+// Read only where a seg touches the partition: most segs lie clear of it,
+// and their linedefs need not be fetched.
+static inline int SelfRef(const seg_t *seg) { return seg->linedef ? seg->linedef->self_ref : 0; }
 
 static void DivideOneSeg(seg_t *cur, seg_t *part, mirror_path_t *path,
                          intersection_t **cut_list)
 {
     double a = SideDist(part, cur->psx, cur->psy);
     double b = SideDist(part, cur->pex, cur->pey);
-    int self_ref = cur->linedef ? cur->linedef->self_ref : 0;
 
     if (cur->source_line == part->source_line ||
         (fabs(a) <= DIST_EPSILON && fabs(b) <= DIST_EPSILON))
     {
-        AddCoveredSpan(cut_list, cur, part, self_ref);
+        AddCoveredSpan(cut_list, cur, part, SelfRef(cur));
         PlaceSeg(cur, cur->pdx * part->pdx + cur->pdy * part->pdy >= 0, path);
         return;
     }
     if (a > -DIST_EPSILON && b > -DIST_EPSILON)
     {
         if (a < DIST_EPSILON)
-            AddIntersection(cut_list, cur->start, part, self_ref);
+            AddIntersection(cut_list, cur->start, part, SelfRef(cur));
         else if (b < DIST_EPSILON)
-            AddIntersection(cut_list, cur->end, part, self_ref);
+            AddIntersection(cut_list, cur->end, part, SelfRef(cur));
         PlaceSeg(cur, 1, path);
         return;
     }
     if (a < DIST_EPSILON && b < DIST_EPSILON)
     {
         if (a > -DIST_EPSILON)
-            AddIntersection(cut_list, cur->start, part, self_ref);
+            AddIntersection(cut_list, cur->start, part, SelfRef(cur));
         else if (b > -DIST_EPSILON)
-            AddIntersection(cut_list, cur->end, part, self_ref);
+            AddIntersection(cut_list, cur->end, part, SelfRef(cur));
         PlaceSeg(cur, 0, path);
         return;
     }
@@ -280,7 +283,7 @@ static void DivideOneSeg(seg_t *cur, seg_t *part, mirror_path_t *path,
     double x, y;
     ComputeIntersection(cur, part, a, b, &x, &y);
     seg_t *new_seg = SplitSeg(cur, CrossingVertex(cur, part, x, y));
-    AddIntersection(cut_list, cur->end, part, self_ref);
+    AddIntersection(cut_list, cur->end, part, SelfRef(cur));
     superblock_t *lefts = PathRoot(path, 0), *rights = PathRoot(path, 1);
     if (a < 0)
     {

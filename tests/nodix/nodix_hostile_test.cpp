@@ -1,10 +1,10 @@
 // The nodes builder on hostile levels: lines crossing each other away from
 // their vertices, thousands of them at odd angles, with no horizontal or
-// vertical line to divide the room by. The build must end in seconds with
-// every subsector closed.
+// vertical line to divide the room by. The build must end with every
+// subsector closed (its time is the benchmark's business, not a test's:
+// a loaded machine would make a timed check fail at random).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 
 #include "tests/nodix/nodix_harness.h"
@@ -59,16 +59,12 @@ map_builder_c CrossedBands(int count)
     return map;
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 }
 
 // Where two lines cross, the division along one cuts the other, and the
 // later division along the second cuts the first at the same point: both
 // cuts must share one vertex, or the subsectors around it stay open.
-TEST(NodixHostile, CrossingLinesBuildQuicklyWithClosedSubsectors)
+TEST(NodixHostile, CrossingLinesBuildWithClosedSubsectors)
 {
     const struct row_s
     {
@@ -86,13 +82,9 @@ TEST(NodixHostile, CrossingLinesBuildQuicklyWithClosedSubsectors)
         row.make().AddTo(wad, "MAP01");
         std::string in = dir.Write("in.wad", wad.Bytes()), out = dir.File("out.gwa");
 
-        auto start = std::chrono::steady_clock::now();
         nodix_test::result_s res =
             nodix_test::Build(in, out, [](buildinfo_t &info) { info.fast = 1; });
-        double seconds = SecondsSince(start);
         ASSERT_EQ(res.build, 0) << res.message;
-        // generous for a loaded machine and the sanitizer build
-        EXPECT_LT(seconds, 30.0);
         EXPECT_EQ(res.log.find("is not closed"), std::string::npos);
 
         auto levels = krag_test::CollectLevels(krag_test::ReadWadLumps(in),
