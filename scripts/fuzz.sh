@@ -13,7 +13,10 @@
 # makes the script fail; the target goes on searching for the time left.
 # KRAG_FUZZ_BUILD names another build directory; KRAG_FUZZ_JOBS caps how
 # many targets run at once (the machine's cores by default; a long run over
-# every target at low priority may set it to the number of targets).
+# every target at low priority may set it to the number of targets);
+# KRAG_FUZZ_TIMEOUT gives the fuzzers a longer clock than a second, for a
+# run on a machine so busy that inputs well under a second run out of it
+# (a timeout is still judged by its input alone against one second).
 set -e
 cd "$(dirname "$0")/.."
 
@@ -25,6 +28,7 @@ cd "$(dirname "$0")/.."
 TARGETS="image wav ogg mus midi musout patch qsl onyx deh nodes wad level rts save md2 md3 md5"
 IWADS="/usr/share/games/doom/freedoom1.wad /usr/share/games/doom/freedoom2.wad"
 BUILD=${KRAG_FUZZ_BUILD:-build-fuzz}
+TIMEOUT=${KRAG_FUZZ_TIMEOUT:-1}
 
 if [ $# -ne 2 ]; then
     echo "usage: $0 TARGET|all SECONDS" >&2
@@ -88,9 +92,11 @@ new_findings() {
 # when the input is slow on its own too, three times running (on a busy
 # machine the wall clock can run out for an input that is not). After a
 # finding the fuzzer starts again for the time left, so one finding does
-# not end a long run; a fuzzer that does not get through its corpus, or a
-# run that keeps finding things, ends the loop. Each run's executions go
-# to logs/TARGET.execs and the seconds the target ran to logs/TARGET.secs.
+# not end a long run. The loop ends when the fuzzer fails to get through
+# its corpus three times running (a busy machine can make a corpus input
+# time out before the search begins), or when a run keeps finding things.
+# Each run's executions go to logs/TARGET.execs and the seconds the target
+# ran to logs/TARGET.secs.
 run_target() {
     t=$1
     start=$(date +%s)
@@ -99,10 +105,11 @@ run_target() {
     [ -f "$BUILD/dict/$t.dict" ] && dict="-dict=$BUILD/dict/$t.dict"
     : > "$BUILD/logs/$t.log"
     : > "$BUILD/logs/$t.execs"
+    unstarted=0
     while :; do
         left=$(( end - $(date +%s) ))
         [ "$left" -gt 0 ] || break
-        "$BUILD/fuzz/${t}_fuzz" -max_total_time="$left" -timeout=1 -rss_limit_mb=2560 \
+        "$BUILD/fuzz/${t}_fuzz" -max_total_time="$left" -timeout="$TIMEOUT" -rss_limit_mb=2560 \
             -max_len=1048576 -close_fd_mask=1 -print_final_stats=1 $dict \
             -artifact_prefix="$BUILD/findings/$t/" \
             "$BUILD/corpus/$t" "$BUILD/seeds/$t" > "$BUILD/logs/$t.run" 2>&1 || true
@@ -126,7 +133,12 @@ run_target() {
                     done ;;
             esac
         done
-        grep -q 'INITED' "$BUILD/logs/$t.run" || break
+        if grep -q 'INITED' "$BUILD/logs/$t.run"; then
+            unstarted=0
+        else
+            unstarted=$((unstarted + 1))
+            [ "$unstarted" -lt 3 ] || break
+        fi
         [ "$(new_findings "$t" | wc -l)" -lt 10 ] || break
     done
     echo $(( $(date +%s) - start )) > "$BUILD/logs/$t.secs"
@@ -159,7 +171,7 @@ for t in $run_targets; do
     cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | cut -d' ' -f2)
     found=$(new_findings "$t" | wc -l)
     printf '%-8s %14s %7s %10s %9s\n' "$t" "${execs:-?}" "$hours" "${cov:-?}" "$found"
-    if [ "$found" -gt 0 ] || [ -z "$execs" ]; then
+    if [ "$found" -gt 0 ] || [ "${execs:-0}" -eq 0 ]; then
         status=1
         echo "  see $log and $BUILD/findings/$t/" >&2
     fi

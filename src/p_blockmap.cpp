@@ -103,15 +103,28 @@ static void AddLineByColumns(line_s *line, int x0, int y0, int x1, int y1)
 // rounds heights toward zero, so a line can skip a block it crosses. Every
 // block whose open interior the segment meets is added as well: the
 // segment's extent overlaps the block's on both axes and the block's
-// corners lie strictly on both sides of the line.
+// corners lie strictly on both sides of the line. Only the rows the
+// segment reaches within each column are tried (with a row to spare for
+// rounding): a long diagonal line on a large map would otherwise test
+// every block of its bounding box.
 static void AddLineToCrossedBlocks(line_s *line, int x0, int y0, int x1, int y1)
 {
     const int bx_lo = std::min(x0, x1) / BLOCKMAP_UNIT, bx_hi = std::max(x0, x1) / BLOCKMAP_UNIT;
     const int by_lo = std::min(y0, y1) / BLOCKMAP_UNIT, by_hi = std::max(y0, y1) / BLOCKMAP_UNIT;
     const int64_t dx = x1 - x0, dy = y1 - y0;
 
-    for (int by = by_lo; by <= by_hi; by++)
-        for (int bx = bx_lo; bx <= bx_hi; bx++)
+    for (int bx = bx_lo; bx <= bx_hi; bx++)
+    {
+        int row_lo = by_lo, row_hi = by_hi;
+        if (dx != 0)
+        {
+            const int64_t sx = std::max<int64_t>(std::min(x0, x1), int64_t(bx) * BLOCKMAP_UNIT);
+            const int64_t ex = std::min<int64_t>(std::max(x0, x1), int64_t(bx + 1) * BLOCKMAP_UNIT);
+            const int64_t ys = y0 + dy * (sx - x0) / dx, ye = y0 + dy * (ex - x0) / dx;
+            row_lo = std::max(by_lo, int(std::min(ys, ye) / BLOCKMAP_UNIT) - 1);
+            row_hi = std::min(by_hi, int(std::max(ys, ye) / BLOCKMAP_UNIT) + 1);
+        }
+        for (int by = row_lo; by <= row_hi; by++)
         {
             const int64_t left = int64_t(bx) * BLOCKMAP_UNIT, right = left + BLOCKMAP_UNIT;
             const int64_t bottom = int64_t(by) * BLOCKMAP_UNIT, top = bottom + BLOCKMAP_UNIT;
@@ -131,6 +144,7 @@ static void AddLineToCrossedBlocks(line_s *line, int x0, int y0, int x1, int y1)
             if (pos && neg)
                 AddLineToBlock(line, bx, by);
         }
+    }
 }
 
 void P_GenerateBlockMap(int min_x, int min_y, int max_x, int max_y)

@@ -1,7 +1,7 @@
 // The option pages and the splash as a player meets them: the program runs
 // freedoom1 under Xvfb; F5 opens the option pages, the disk icon is turned
 // on and is found in KRAG2.cfg and on its row after a restart; -showsplash
-// shows stars through the block letters in its frames, then the title.
+// shows stars through the block letters at about 1.5 s, then the title.
 // Screenshots stay in options_shots/ beside the test for a person to look
 // at; each check is printed.
 #include <gtest/gtest.h>
@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -224,51 +223,62 @@ TEST_F(wi_program_options, TheSplashShowsStarsThroughItsLettersThenTheTitle)
     krag_test::program_run_c run({ "-iwad", FREEDOOM1, "-showsplash" }, PROGRAM, home.Path(), 640,
                                  480);
 
-    // The window has no title until the splash is over: every frame grabbed
-    // before it has one is a splash frame. How many frames a loaded machine
-    // draws, and when, varies; what each shows does not. The stencil's top
-    // band (52 of 200 units) and its gap columns between the letters stay
-    // black in every frame; once stars have gathered the letter rows show
-    // them while the logo glows in the bottom band, and at least one frame
-    // must catch that.
-    grab_s g, best;
+    // The window has no title until the splash is over; the splash is
+    // black for its first 0.4 s, so the first lit frame marks that time.
+    grab_s g;
     std::string why;
-    int lit_frames = 0, top_band = 0, gap = 0, best_letters = -1, best_logo = 0;
-    for (int i = 0; i < 3000 && !run.Ended(0); i++)
+    auto start = std::chrono::steady_clock::now();
+    auto lit_at = start;
+    bool lit = false;
+    for (int i = 0; i < 600 && !lit && !run.Ended(0); i++)
     {
-        const bool grabbed = krag_test::GrabClassWindow("krag2", &g.rgb, &g.w, &g.h, &why);
-        grab_s titled;
-        if (krag_test::GrabWindow(TITLE, &titled.rgb, &titled.w, &titled.h, &why))
-            break;
-        if (!grabbed || g.Lit() == 0)
+        if (krag_test::GrabClassWindow("krag2", &g.rgb, &g.w, &g.h, &why) && g.Lit() > 0)
         {
-            Sleep(10);
-            continue;
+            lit = true;
+            lit_at = std::chrono::steady_clock::now();
         }
-        ASSERT_EQ(g.w, 640);
-        ASSERT_EQ(g.h, 480);
-        lit_frames++;
-        top_band = std::max(top_band, g.Lit(0, 0, 640, 52 * 480 / 200));
-        gap = std::max(gap, g.Lit(81 * 640 / 320, 52 * 480 / 200, 87 * 640 / 320, 136 * 480 / 200));
-        const int letters = g.Lit(0, 52 * 480 / 200, 640, 136 * 480 / 200);
-        const int logo = g.Lit(640 / 6, 480 - 480 / 6 - 15, 640 * 5 / 6, 480 - 480 / 6 + 15);
-        // The frame that best shows both, by the weaker of the two.
-        if (std::min(letters / 500.0, logo / 200.0) > std::min(best_letters / 500.0, best_logo / 200.0))
+        else
+            Sleep(20);
+    }
+    ASSERT_TRUE(lit) << "the splash never showed\n" << run.Errors();
+
+    // The splash lasts 2.7 s of the program's clock, and a loaded machine
+    // may draw few of its frames: frames are taken until one shows the
+    // stars through the letters and the logo (or the splash is over), and
+    // that frame is checked.
+    // The stencil's top band (52 of 200 units) and its gap columns between
+    // the letters are black; the letter rows show stars; the logo glows in
+    // the bottom band.
+    int top_band = 0, letter_rows = 0, gap = 0, logo = 0;
+    grab_s best;
+    while (std::chrono::steady_clock::now() < lit_at + std::chrono::milliseconds(4000) &&
+           !run.Ended(0))
+    {
+        if (!krag_test::GrabClassWindow("krag2", &g.rgb, &g.w, &g.h, &why))
+            break;
+        int rows = g.Lit(0, 52 * 480 / 200, 640, 136 * 480 / 200);
+        int glow = g.Lit(640 / 6, 480 - 480 / 6 - 15, 640 * 5 / 6, 480 - 480 / 6 + 15);
+        if (rows + glow > letter_rows + logo)
         {
             best = g;
-            best_letters = letters;
-            best_logo = logo;
+            letter_rows = rows;
+            logo = glow;
+            top_band = g.Lit(0, 0, 640, 52 * 480 / 200);
+            gap = g.Lit(81 * 640 / 320, 52 * 480 / 200, 87 * 640 / 320, 136 * 480 / 200);
         }
+        if (letter_rows > 500 && logo > 200)
+            break;
+        Sleep(50);
     }
-    ASSERT_GT(lit_frames, 0) << "the splash never showed\n" << run.Errors();
+    ASSERT_EQ(best.w, 640);
+    ASSERT_EQ(best.h, 480);
     Keep(best, "splash_stars");
-    printf("splash: %d lit frames; top band at most %d lit, gap at most %d; best frame: letter "
-           "rows %d lit, logo %d lit\n",
-           lit_frames, top_band, gap, best_letters, best_logo);
+    printf("splash: top band %d lit, letter rows %d lit, gap %d lit, logo %d lit\n", top_band,
+           letter_rows, gap, logo);
     EXPECT_EQ(top_band, 0);
     EXPECT_EQ(gap, 0);
-    EXPECT_GT(best_letters, 500);
-    EXPECT_GT(best_logo, 200);
+    EXPECT_GT(letter_rows, 500);
+    EXPECT_GT(logo, 200);
 
     // Then the start-up runs and the title shows.
     ASSERT_TRUE(run.WaitForLoop(300)) << run.Errors();

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,16 +16,13 @@
 #include "src/p_gaps.h"
 #include "src/p_plane.h"
 #include "src/r_defs.h"
-#include "tests/support/banded_texture.h"
-#include "tests/support/map_fixture.h"
-#include "tests/support/play_world.h"
-#include "tests/support/render_view.h"
-#include "tests/support/temp_dir.h"
+#include "tests/render/written_view.h"
 #include "tests/support/wad_reader.h"
-#include "tests/support/wad_writer.h"
 
 namespace
 {
+using namespace written_test;
+
 // Pure colours of the base palette, far apart: red, green, blue, yellow,
 // orange, pink, light blue, white.
 const std::vector<int> band_colours = {176, 112, 200, 231, 215, 250, 196, 4};
@@ -37,10 +33,9 @@ const krag_test::banded_texture_s rows_texture = {"KROWS", 64, 128, true, BAND, 
 // 64 x 128: columns 0..15 red, 16..31 green, 32..47 blue, 48..63 yellow.
 const krag_test::banded_texture_s cols_texture = {"KCOLS", 64, 128, false, BAND, band_colours};
 
-constexpr int WIDTH = 320, HEIGHT = 240;
-constexpr float EYE = krag_test::view_camera_c::EYE_HEIGHT;
-// The view's half height at distance 1 (the renderer's default view).
-constexpr float Y_SLOPE = 0.525f;
+// What a pixel is checked for: a band, no band (NONE), or nothing at all
+// (UNCHECKED, near an edge where filtering may mix two colours).
+constexpr int NONE = -1, UNCHECKED = -2;
 
 // The base palette of the IWAD, read from its file.
 std::vector<krag_test::pixel_s> Palette()
@@ -58,7 +53,7 @@ std::vector<krag_test::pixel_s> Palette()
 }
 
 // The band whose colour the pixel shows (full light, so the colours come
-// through unchanged but for filtering), -1 for any other colour.
+// through unchanged but for filtering), NONE for any other colour.
 int BandOf(const krag_test::pixel_s &p)
 {
     static const std::vector<krag_test::pixel_s> pal = Palette();
@@ -68,12 +63,8 @@ int BandOf(const krag_test::pixel_s &p)
         if (std::abs(p.r - c.r) <= 40 && std::abs(p.g - c.g) <= 40 && std::abs(p.b - c.b) <= 40)
             return int(b);
     }
-    return -1;
+    return NONE;
 }
-
-// What a pixel is checked for: a band, no band (NONE), or nothing at all
-// (UNCHECKED, near an edge where filtering may mix two colours).
-constexpr int NONE = -1, UNCHECKED = -2;
 
 // The band of a texel along rows or columns (round the texture's size).
 int BandAt(float texel, int size)
@@ -83,13 +74,6 @@ int BandAt(float texel, int size)
     if (inside < 3 || inside > BAND - 3)
         return UNCHECKED;
     return int(t / BAND);
-}
-
-// Writes the view into KRAG_RENDER_DUMP when it is set.
-void Dump(const krag_test::view_frame_s &frame, const std::string &name)
-{
-    if (const char *dir = std::getenv("KRAG_RENDER_DUMP"))
-        frame.WritePng(std::string(dir) + "/" + name + ".png");
 }
 
 // What a failed view shows, for the report.
@@ -102,12 +86,16 @@ std::string Picture(const krag_test::view_frame_s &frame, const std::string &nam
 
 // A room 320 units deep (x 0..320) and 256 wide with the player at
 // (64, 160) facing the east wall, 256 units away; the wall's line straight
-// ahead runs from (320, 192) to (320, 128). `east` adds a room of two cells
-// beyond the wall (x 320..448), making the wall two-sided.
-krag_test::map_builder_c Room(bool east)
+// ahead runs from (320, 192) to (320, 128). `east` adds a room of three
+// cells beyond the wall (x 320..512), making the wall two-sided, and
+// `control` a closed cell (x 576..640, y 192..256) for a control sector.
+krag_test::map_builder_c Room(bool east, bool control = false)
 {
-    const std::string row = east ? "aaaaabb" : "aaaaa";
-    krag_test::map_builder_c map(std::vector<std::string>(4, row));
+    const std::string row = east ? "aaaaabbb" : "aaaaa";
+    std::vector<std::string> rows(4, row);
+    if (control)
+        rows[0] += ".c";
+    krag_test::map_builder_c map(rows);
     map.SetSector(0, 0, 160);
     map.SetSectorLook(0, "FLOOR4_8", "CEIL3_5", 255);
     if (east)
@@ -146,9 +134,15 @@ struct pegging_case_s
     int y_offset;
     std::vector<rows_s> rows;
     std::vector<gap_s> gaps;
+    // The room beyond holds a thick extra floor from 64 to 96: `middle`,
+    // `flags` and `y_offset` are those of its control line, whose middle
+    // texture the block's sides show, and the line ahead is untextured.
+    bool thick_block = false;
 };
 
 constexpr int UPPER_UNPEGGED = 0x08, LOWER_UNPEGGED = 0x10;
+// The line type of a thick extra floor (map_lines below).
+constexpr int THICK_LINE = 410;
 constexpr int NO_ROOM = 1, NO_ROOM_CEIL = 0;
 
 const std::vector<pegging_case_s> &PeggingCases()
@@ -188,6 +182,14 @@ const std::vector<pegging_case_s> &PeggingCases()
         // and the upper wall are plain.
         {"MiddleBetweenSteps", 0, 32, 128, "BROWN1", "KROWS", "BROWN1", 0, {{32, 128, 128}},
          {{0, 32}, {128, 160}}},
+        // The side of a thick extra floor hangs from its top, or stands on
+        // its bottom when its control line is lower-unpegged; the control
+        // line's Y offset moves it.
+        {"ThickSide", 0, 0, 160, "-", "KROWS", "-", 0, {{64, 96, 96}}, {{0, 64}, {96, 160}}, true},
+        {"ThickSideLowerUnpegged", LOWER_UNPEGGED, 0, 160, "-", "KROWS", "-", 0,
+         {{64, 96, 64 + 128}}, {{0, 64}, {96, 160}}, true},
+        {"ThickSideYOffset", 0, 0, 160, "-", "KROWS", "-", 40, {{64, 96, 96 + 40}},
+         {{0, 64}, {96, 160}}, true},
     };
     return cases;
 }
@@ -195,10 +197,23 @@ const std::vector<pegging_case_s> &PeggingCases()
 krag_test::map_builder_c PeggingMap(const pegging_case_s &c)
 {
     const bool east = c.east_floor <= c.east_ceil;
-    krag_test::map_builder_c map = Room(east);
+    krag_test::map_builder_c map = Room(east, c.thick_block);
     if (east)
         map.SetSector(1, c.east_floor, c.east_ceil);
     const int ahead = map.LineThrough(AHEAD_X, AHEAD_Y);
+    if (c.thick_block)
+    {
+        constexpr int tag = 6;
+        map.SetSector(1, c.east_floor, c.east_ceil, 0, tag);
+        map.SetSector(2, 64, 96);
+        // The control sector's north wall.
+        const int control = map.LineThrough(608, 256);
+        map.SetLineType(control, THICK_LINE);
+        map.SetLineTag(control, tag);
+        map.SetSide(control, 0, "-", c.middle, "-", 0, c.y_offset);
+        map.SetLineFlags(control, 1 | c.flags);
+        return map;
+    }
     map.SetSide(ahead, 0, c.upper, c.middle, c.lower, 0, c.y_offset);
     map.SetLineFlags(ahead, (east ? 4 : 1) | c.flags);
     return map;
@@ -218,21 +233,31 @@ struct door_case_s
     const char *name;
     int line_type;  // of map_lines below
     float opening;
+    // Seen from the east room: the line runs from the view's right.
+    bool from_behind;
     std::vector<door_part_s> parts;
+    // The X offset of both sides' middle texture.
+    int x_offset = 0;
 };
 
 // The door line is 64 long; the rest of it is open.
 const std::vector<door_case_s> &DoorCases()
 {
     static const std::vector<door_case_s> cases = {
-        {"CenterClosed", 407, 0, {{0, 32, 0}, {32, 64, 32}}},
+        {"CenterClosed", 407, 0, false, {{0, 32, 0}, {32, 64, 32}}},
         // Half open: the two halves have slid a quarter each way, keeping
         // the texture's middle columns at their inner edges.
-        {"CenterHalfOpen", 407, 32, {{0, 16, 16}, {48, 64, 32}}},
-        {"CenterOpen", 407, 64, {}},
+        {"CenterHalfOpen", 407, 32, false, {{0, 16, 16}, {48, 64, 32}}},
+        {"CenterOpen", 407, 64, false, {}},
         // LEFT slides towards the line's start, RIGHT towards its end.
-        {"LeftHalfOpen", 408, 32, {{0, 32, 32}}},
-        {"RightHalfOpen", 409, 32, {{32, 64, 0}}},
+        {"LeftHalfOpen", 408, 32, false, {{0, 32, 32}}},
+        {"RightHalfOpen", 409, 32, false, {{32, 64, 0}}},
+        // From behind the parts stand at the same places along the line,
+        // their columns the same: the texture is seen mirrored.
+        {"CenterHalfOpenFromBehind", 407, 32, true, {{0, 16, 16}, {48, 64, 32}}},
+        {"LeftHalfOpenFromBehind", 408, 32, true, {{0, 32, 32}}},
+        // An X offset moves the columns of both parts.
+        {"CenterHalfOpenXOffset", 407, 32, false, {{0, 16, 16 + 16}, {48, 64, 32 + 16}}, 16},
     };
     return cases;
 }
@@ -242,13 +267,14 @@ krag_test::map_builder_c DoorMap(const door_case_s &c)
     krag_test::map_builder_c map = Room(true);
     const int door = map.LineThrough(AHEAD_X, AHEAD_Y);
     map.SetLineType(door, c.line_type);
-    map.SetSide(door, 0, "-", "KCOLS", "-");
-    map.SetSide(door, 1, "-", "KCOLS", "-");
+    map.SetSide(door, 0, "-", "KCOLS", "-", c.x_offset);
+    map.SetSide(door, 1, "-", "KCOLS", "-", c.x_offset);
     return map;
 }
 
 const char *const map_lines =
     "<LINES>\n"
+    "[410]\nTYPE=WALK;\nEXTRAFLOOR_TYPE=THICK;\n"
     "[407]\nTYPE=PUSH;\nSLIDER.TYPE=CENTER;\nSLIDER.SPEED=2;\n"
     "[408]\nTYPE=PUSH;\nSLIDER.TYPE=LEFT;\nSLIDER.SPEED=2;\n"
     "[409]\nTYPE=PUSH;\nSLIDER.TYPE=RIGHT;\nSLIDER.SPEED=2;\n";
@@ -261,11 +287,12 @@ std::string LumpName(size_t index)
     return name;
 }
 
-std::string MapsWad()
+// Each case's map in a window of its own.
+class written_maps_test_c : public written_view_test_c, public testing::WithParamInterface<size_t>
 {
-    static krag_test::temp_dir_c dir;
-    static const std::string path = [] {
-        krag_test::wad_writer_c wad;
+protected:
+    void WriteMaps(krag_test::wad_writer_c &wad) const override
+    {
         size_t n = 0;
         for (const pegging_case_s &c : PeggingCases())
             PeggingMap(c).AddTo(wad, LumpName(n++));
@@ -273,41 +300,17 @@ std::string MapsWad()
             DoorMap(c).AddTo(wad, LumpName(n++));
         wad.Add("QSLLINE", map_lines);
         krag_test::AddBandedTextures(wad, {rows_texture, cols_texture});
-        const std::string file = dir.File("pegging.wad");
-        EXPECT_TRUE(wad.WriteTo(file));
-        return file;
-    }();
-    return path;
-}
+    }
+};
 
-// Loads the world with the maps and starts one, in a window of its own.
-bool StartMap(size_t index)
-{
-    if (!krag_test::HaveIwad(krag_test::FREEDOOM2_WAD))
-        return false;
-    krag_test::OpenRenderWindow(WIDTH, HEIGHT);
-    EXPECT_TRUE(
-        krag_test::LoadWorld(krag_test::FREEDOOM2_WAD, krag_test::SharedCacheDir(), {MapsWad()}));
-    krag_test::StartViewLevel(LumpName(index));
-    return true;
-}
-
-// The height seen at the middle of window row `y` (bottom first) on a
-// wall `distance` ahead of an eye looking level.
-float HeightAtRow(int y, float distance)
-{
-    return EYE + ((y + 0.5f) / (HEIGHT / 2.0f) - 1) * distance * Y_SLOPE;
-}
-
-class WorldPeggingTest : public testing::TestWithParam<size_t>
+class WorldPeggingTest : public written_maps_test_c
 {
 };
 
 TEST_P(WorldPeggingTest, EachHeightShowsItsRow)
 {
     const pegging_case_s &c = PeggingCases()[GetParam()];
-    if (!StartMap(GetParam()))
-        GTEST_SKIP() << "freedoom2.wad is not installed";
+    krag_test::StartViewLevel(LumpName(GetParam()));
 
     krag_test::view_camera_c camera;
     camera.Place(64, AHEAD_Y, 0);
@@ -341,7 +344,6 @@ TEST_P(WorldPeggingTest, EachHeightShowsItsRow)
     EXPECT_GT(checked, 100);
     EXPECT_EQ(wrong_count, 0) << c.name << ":" << wrong.str() << " picture in "
                               << Picture(frame, std::string("pegging_") + c.name);
-    krag_test::CloseRenderWindow();
 }
 
 std::string PeggingName(const testing::TestParamInfo<size_t> &info)
@@ -352,15 +354,14 @@ std::string PeggingName(const testing::TestParamInfo<size_t> &info)
 INSTANTIATE_TEST_SUITE_P(pegging, WorldPeggingTest,
                          testing::Range(size_t(0), PeggingCases().size()), PeggingName);
 
-class WorldSlidingDoorTest : public testing::TestWithParam<size_t>
+class WorldSlidingDoorTest : public written_maps_test_c
 {
 };
 
 TEST_P(WorldSlidingDoorTest, PartsStandWhereTheOpeningLeavesThem)
 {
     const door_case_s &c = DoorCases()[GetParam()];
-    if (!StartMap(PeggingCases().size() + GetParam()))
-        GTEST_SKIP() << "freedoom2.wad is not installed";
+    krag_test::StartViewLevel(LumpName(PeggingCases().size() + GetParam()));
 
     // The door of the line ahead, held at the opening.
     line_s *door = nullptr;
@@ -378,7 +379,10 @@ TEST_P(WorldSlidingDoorTest, PartsStandWhereTheOpeningLeavesThem)
     // Nearer than the pegging views, so that a band is 20 pixels wide.
     constexpr float distance = 128;
     krag_test::view_camera_c camera;
-    camera.Place(AHEAD_X - distance, AHEAD_Y, 0);
+    if (c.from_behind)
+        camera.Place(AHEAD_X + distance, AHEAD_Y, 0x80000000);
+    else
+        camera.Place(AHEAD_X - distance, AHEAD_Y, 0);
     const krag_test::view_frame_s frame = krag_test::RenderView(camera, krag_test::SENTINEL);
     Dump(frame, std::string("door_") + c.name);
 
@@ -387,8 +391,10 @@ TEST_P(WorldSlidingDoorTest, PartsStandWhereTheOpeningLeavesThem)
     for (int x = 0; x < WIDTH; x++)
     {
         // The line runs from (320, 192) southwards, from the view's left to
-        // its right: place d along it is at (320, 192 − d).
-        const float d = (x + 0.5f - WIDTH / 2.0f) / (WIDTH / 2.0f) * distance + 32;
+        // its right (right to left from behind): place d along it is at
+        // (320, 192 − d).
+        const float right = (x + 0.5f - WIDTH / 2.0f) / (WIDTH / 2.0f) * distance;
+        const float d = c.from_behind ? 32 - right : 32 + right;
         if (d < 2 || d > 62)
             continue;
         int expected = NONE;
@@ -415,7 +421,6 @@ TEST_P(WorldSlidingDoorTest, PartsStandWhereTheOpeningLeavesThem)
     EXPECT_GT(checked, 100);
     EXPECT_EQ(wrong_count, 0) << c.name << ":" << wrong.str() << " picture in "
                               << Picture(frame, std::string("door_") + c.name);
-    krag_test::CloseRenderWindow();
 }
 
 std::string DoorName(const testing::TestParamInfo<size_t> &info)

@@ -15,6 +15,7 @@
 #include "src/r_sky.h"
 #include "src/r_texgl.h"
 #include "src/w_image.h"
+#include "tests/render/pure_sky.h"
 #include "tests/support/play_world.h"
 #include "tests/support/render_view.h"
 
@@ -137,19 +138,6 @@ TEST(SkyHeights, FreedoomSkyRoomsMeetAtOneHeight)
     krag_test::CloseRenderWindow();
 }
 
-// A sky image of one colour (the built-in pictures are 16 x 16).
-image_c *PureSky(const char *name, int colour)
-{
-    image_c *image = new image_c();
-    W_SetImageName(image, name);
-    image->source_type = IMSRC_Dummy;
-    image->source.dummy.fg = image->source.dummy.bg = colour;
-    image->actual_w = image->total_w = 16;
-    image->actual_h = image->total_h = 16;
-    image->opacity = OPAC_Solid;
-    return image;
-}
-
 struct sky_view_s
 {
     float x, y;
@@ -167,8 +155,8 @@ struct sky_pixels_s
 
 sky_pixels_s SkyPixels(const sky_view_s &view)
 {
-    static image_c *red = PureSky("TESTSKYR", 0xFF0000);
-    static image_c *green = PureSky("TESTSKYG", 0x00FF00);
+    static image_c *red = krag_test::PureSky("TESTSKYR", 0xFF0000);
+    static image_c *green = krag_test::PureSky("TESTSKYG", 0x00FF00);
     krag_test::view_camera_c camera;
     camera.Place(view.x, view.y, view.yaw, view.pitch);
     sky_image = red;
@@ -236,7 +224,7 @@ TEST(SkyBoxFaces, CustomFacesSurviveABuiltBoxAndShowAgain)
     krag_test::StartViewLevel("MAP01");
     level_flags.mlook = true;
 
-    static image_c *custom = PureSky("TESTBOX", 0x0000FF);
+    static image_c *custom = krag_test::PureSky("TESTBOX", 0x0000FF);
     // Owned here and listed with the textures, where the box finds them.
     static std::vector<std::unique_ptr<image_c>> owned;
     std::vector<image_c *> faces;
@@ -244,12 +232,12 @@ TEST(SkyBoxFaces, CustomFacesSurviveABuiltBoxAndShowAgain)
         for (const char *name : { "TESTBOX_N", "TESTBOX_E", "TESTBOX_S", "TESTBOX_W",
                                   "TESTBOX_T", "TESTBOX_B" })
         {
-            owned.emplace_back(PureSky(name, 0xFFFF00));
+            owned.emplace_back(krag_test::PureSky(name, 0xFFFF00));
             real_textures.push_back(owned.back().get());
         }
     for (const auto &face : owned)
         faces.push_back(face.get());
-    static image_c *plain = PureSky("TESTSKYP", 0x00FFFF);
+    static image_c *plain = krag_test::PureSky("TESTSKYP", 0x00FFFF);
 
     sky_image = custom;
     RGL_UpdateSkyBoxTextures();
