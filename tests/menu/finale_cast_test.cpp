@@ -324,15 +324,7 @@ krag_test::view_frame_s DrawCastFrame()
     glClearDepth(1);
     HUD_FrameSetup(0);
     F_Drawer();
-    glFinish();
-    krag_test::view_frame_s frame;
-    frame.w = SCREENWIDTH;
-    frame.h = SCREENHEIGHT;
-    frame.rgb.resize((size_t)frame.w * frame.h * 3);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, frame.w, frame.h, GL_RGB, GL_UNSIGNED_BYTE, frame.rgb.data());
-    return frame;
+    return krag_test::ReadDrawnFrame();
 }
 
 TEST_F(CastTest, AMemberInAModelStateStandsAsItsModelInItsSkin)

@@ -107,8 +107,12 @@ view_frame_s RenderView(view_camera_c &camera, const pixel_s &background)
     glClearColor(background.r / 255.0f, background.g / 255.0f, background.b / 255.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     R_Render(0, 0, SCREENWIDTH, SCREENHEIGHT, camera.mo);
-    glFinish();
+    return ReadDrawnFrame();
+}
 
+view_frame_s ReadDrawnFrame()
+{
+    glFinish();
     view_frame_s frame;
     frame.w = SCREENWIDTH;
     frame.h = SCREENHEIGHT;

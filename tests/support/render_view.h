@@ -51,6 +51,8 @@ void CloseRenderWindow();
 // Clears the window to `background`, renders the camera's view over all of
 // it and reads it back.
 view_frame_s RenderView(view_camera_c &camera, const pixel_s &background);
+// What has been drawn into the window so far, read back once drawing ends.
+view_frame_s ReadDrawnFrame();
 
 // A colour no palette entry of either IWAD holds; what no surface draws.
 constexpr pixel_s SENTINEL = { 255, 0, 254 };
