@@ -87,6 +87,9 @@ struct seg_t
     double psx, psy, pex, pey;
     linedef_t *source_line;
     linedef_t *linedef;
+    // the partition choice (see `choice_count`) before which the seg's
+    // ends were last set: a seg changed since a choice has this >= it
+    int changed;
     vertex_t *start, *end;
     sector_t *sector;
     int side;
@@ -104,7 +107,13 @@ struct seg_t
     // partner, and the cost it found (-1: rejected)
     int mirror_search;
     int64_t mirror_cost;
+    // the last partition choice at which nothing of this candidate's set
+    // lay on its left (0: none): its segs not changed since stay so
+    int none_left;
 };
+
+// Numbers the partition choices of a build, from 1.
+extern int choice_count;
 
 // Index of a seg left out of the written lumps.
 constexpr int SEG_DROPPED = (1 << 24);

@@ -19,6 +19,8 @@ struct superblock_t
     // the box whose segs and counts stand for this one in the partition
     // search: itself, or the one half of a box that holds no segs itself
     superblock_t *answer;
+    // the latest `changed` of the segs in this box and below
+    int changed;
 };
 
 struct intersection_t
