@@ -72,6 +72,33 @@ TEST_F(KragWad, PicturesArePngOfTheirSize)
     }
 }
 
+// The menu titles fit the 320 x 200 menu screen at the places the menus draw
+// them; the main title also ends above the main menu's first entry.
+TEST_F(KragWad, MenuTitlesFitWhereTheMenusDrawThem)
+{
+    struct case_s
+    {
+        const char *lump;
+        int x, y, bottom;
+    };
+    const case_s cases[] = {
+        {"M_VORN", 94, 2, 64},    {"M_MSETTL", 75, 0, 200}, {"M_SFXOPT", 75, 0, 200},
+        {"M_GAMEPL", 46, 0, 200}, {"M_CONTRL", 98, 0, 200},
+    };
+    for (const case_s &c : cases)
+    {
+        SCOPED_TRACE(c.lump);
+        int lump = W_CheckNumForName2(c.lump);
+        ASSERT_GE(lump, 0);
+        std::unique_ptr<plib::sub_file_c> f(W_OpenLump(lump));
+        int w = 0, h = 0;
+        bool solid = true;
+        ASSERT_TRUE(plib::PNG_GetInfo(f.get(), &w, &h, &solid));
+        EXPECT_LE(c.x + w, 320);
+        EXPECT_LE(c.y + h, c.bottom);
+    }
+}
+
 // Base-game sound lumps: a header of 8 bytes, 11025 Hz, and samples.
 TEST_F(KragWad, SoundsAreBaseGameSoundLumps)
 {
