@@ -20,6 +20,8 @@ struct wall_tip_t
 // Bit 30 of a vertex's index marks a vertex made by splitting for GL nodes.
 constexpr int IS_GL_VERTEX = (1 << 30);
 
+struct intersection_t;
+
 struct vertex_t
 {
     double x, y;
@@ -28,6 +30,9 @@ struct vertex_t
     vertex_t *equiv;
     wall_tip_t *tip_set;
     vertex_t *normal_dup;
+    // the vertex's record on the partition of division `cut_division`
+    intersection_t *cut;
+    int cut_division;
 };
 
 struct sector_t

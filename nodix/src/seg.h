@@ -76,7 +76,7 @@ void SeparateSegs(superblock_t *seg_list, seg_t *part, superblock_t *lefts,
 void AddMinisegs(seg_t *part, superblock_t *lefts, superblock_t *rights,
                  intersection_t *cut_list);
 void FreeQuickAllocCuts();
-// Forgets the level's crossings of linedefs.
+// Forgets the level's crossings of linedefs and the count of its divisions.
 void FreeCrossings();
 
 #endif
