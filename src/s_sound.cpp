@@ -489,13 +489,14 @@ void S_Shutdown()
 {
     if (num_chan > 0 || queue_chan)
     {
+        // A callback that saw the device playing may be waiting for the
+        // lock while this runs: what it mixes goes only under the lock, and
+        // a callback after that finds no channels.
         I_PauseAudio(true);
-        // A callback in progress holds the lock: taking it waits for its end.
-        I_LockAudio();
-        I_UnlockAudio();
-
         S_QueueShutdown();
+        I_LockAudio();
         S_FreeChannels();
+        I_UnlockAudio();
     }
     // No channel holds an entry any more.
     S_CacheClearAll();

@@ -5,6 +5,10 @@
 
 #include <SDL/SDL.h>
 
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -115,6 +119,60 @@ TEST_F(SoundTest, OpensPausedAndCallsTheMixerOnlyAfterUnpausing)
     I_Sleep(100);
     EXPECT_EQ(I_SoundFillCount(), held);
     I_UnlockAudio();
+}
+
+// Whether another thread of this process is blocked on a lock right now;
+// in these tests the only other thread is SDL's audio thread, and the
+// dummy driver waits between buffers by sleeping, so a blocked futex call
+// is the audio lock.
+bool AudioThreadWaitsForTheLock()
+{
+    DIR *tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return false;
+    const long self = syscall(SYS_gettid);
+    bool waiting = false;
+    while (const dirent *entry = readdir(tasks))
+    {
+        const long tid = atol(entry->d_name);
+        if (tid <= 0 || tid == self)
+            continue;
+        const std::string path = std::string("/proc/self/task/") + entry->d_name + "/syscall";
+        FILE *fp = fopen(path.c_str(), "r");
+        long number = -1;
+        if (fp)
+        {
+            if (fscanf(fp, "%ld", &number) != 1)
+                number = -1;
+            fclose(fp);
+        }
+        waiting |= number == SYS_futex;
+    }
+    closedir(tasks);
+    return waiting;
+}
+
+// The main thread lets go of the lock and shuts the sound down at once,
+// while the audio thread, which saw the device playing, waits for the lock
+// to mix: the channels it mixes must not be freed under it.
+TEST_F(SoundTest, ShutDownRightAfterTheLockLeavesAWaitingCallbackNothingFreed)
+{
+    for (int round = 0; round < 40; round++)
+    {
+        SCOPED_TRACE(round);
+        nosound = false;
+        Start({ "krag2" });
+        ASSERT_FALSE(nosound);
+        S_Init();
+        ASSERT_TRUE(WaitForCallbacks());
+        SDL_LockAudio();
+        bool waiting = false;
+        for (int i = 0; i < 1000 && !(waiting = AudioThreadWaitsForTheLock()); i++)
+            I_Sleep(5);
+        SDL_UnlockAudio();
+        ASSERT_TRUE(waiting) << "the audio thread never came to the lock";
+        I_ShutdownSound();
+    }
 }
 
 TEST_F(SoundTest, SettingsFollowTheDeviceThatOpened)

@@ -277,7 +277,9 @@ TEST(DehPatch, NumbersOutOfRangeAreLimitedAndSectionsUnknownAreSkipped)
         for (const std::string &m : c.messages)
             EXPECT_TRUE(Has(r.messages, m)) << c.patch << "\n" << r.messages;
         if (c.absent[0])
+        {
             EXPECT_FALSE(Has(r.wad.Text("QSLTHING"), c.absent)) << c.patch;
+        }
     }
 
     // Flag bits up to 0xFFFFFFFF keep their pattern; the section after an

@@ -182,10 +182,14 @@ protected:
     void Shoot(int layout, bool split, int width, int height, const std::string &name, shot_s *shot,
                const std::vector<std::string> &more_args = {})
     {
-        // One home for every run: the level's GL nodes are built once.
+        // One home for the runs of a case: the level's GL nodes are built
+        // once.
         FILE *cfg = fopen((home.Path() + "/KRAG2.cfg").c_str(), "w");
         ASSERT_NE(cfg, nullptr);
         fprintf(cfg, "screen_hud\t\t%d\n", layout);
+        // Without the wipe into the level, its first frame is the one to
+        // shoot, however slowly the frames come.
+        fprintf(cfg, "wipe_method\t\t0\n");
         fclose(cfg);
         std::string shots = home.Path() + "/screenshots";
         std::string taken = shots + "/shot01.png";
@@ -200,8 +204,8 @@ protected:
         krag_test::program_run_c run(args, PROGRAM, home.Path(), width, height);
         ASSERT_TRUE(run.WaitForLoop(300)) << run.Errors();
 
-        // The level is up once its title is announced; a loaded machine
-        // may take a while to draw its next frames.
+        // The level is up once its title is announced; the console's
+        // command runs after that, and the shot is taken from the next frame.
         bool entered = false;
         for (int i = 0; i < 1200 && !entered && !run.Ended(0); i++)
         {
@@ -210,7 +214,6 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         ASSERT_TRUE(entered) << name << ": the level did not start\n" << run.Errors();
-        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
 
         std::string why;
         ASSERT_TRUE(krag_test::TypeIntoWindow(TITLE, "`screenshot\n", &why)) << why;
@@ -256,9 +259,10 @@ protected:
     iwad_pictures_s iwad;
 };
 
-TEST_F(hud_program, FreedoomLevelOneInEveryLayoutAndSplit)
+// Each layout is a run of its own, so that the runs go in parallel.
+TEST_F(hud_program, TheFullBarAt640x480AndThePillarBoxesBesideIt)
 {
-    shot_s full, wide, over, alone, split;
+    shot_s full;
     ASSERT_NO_FATAL_FAILURE(Shoot(0, false, 640, 480, "bar_640x480", &full));
     full.SetArea(0);
     CheckBar(full, "bar_640x480");
@@ -271,11 +275,20 @@ TEST_F(hud_program, FreedoomLevelOneInEveryLayoutAndSplit)
     printf("bar_640x480: %ld lit pixels left of the %.1f-pixel pillar\n", lit, full.area_x);
     fflush(stdout);
     EXPECT_GT(lit, 0);
+}
 
+TEST_F(hud_program, TheFullBarAt1280x720)
+{
+    shot_s wide;
     ASSERT_NO_FATAL_FAILURE(Shoot(0, false, 1280, 720, "bar_1280x720", &wide));
     wide.SetArea(0);
     CheckBar(wide, "bar_1280x720");
+}
 
+// The numbers over the view are read against the view alone.
+TEST_F(hud_program, TheViewAloneAndTheNumbersOverIt)
+{
+    shot_s alone, over;
     ASSERT_NO_FATAL_FAILURE(Shoot(2, false, 640, 480, "view_alone", &alone));
     alone.SetArea(0);
     double alone_diff = BarDifference(alone, iwad);
@@ -288,11 +301,16 @@ TEST_F(hud_program, FreedoomLevelOneInEveryLayoutAndSplit)
     double s1, s2;
     int health = ReadNumber(over, iwad, 52, 182, &alone, &s1);
     int ammo = ReadNumber(over, iwad, 312, 182, &alone, &s2);
-    printf("numbers_over_view: read health %d, ammo %d\n", health, ammo);
+    printf("numbers_over_view: read health %d (score %.1f), ammo %d (score %.1f)\n", health, s1,
+           ammo, s2);
     fflush(stdout);
     EXPECT_EQ(health, 100);
     EXPECT_EQ(ammo, 50);
+}
 
+TEST_F(hud_program, ASplitScreenHasTheFullBarInEachHalf)
+{
+    shot_s split;
     ASSERT_NO_FATAL_FAILURE(Shoot(0, true, 640, 480, "split", &split));
     for (int half = 1; half <= 2; half++)
     {

@@ -203,7 +203,9 @@ TEST(model_scene, EveryModelSkinnedInsideItsBox)
     {
         r_gl2_path = gl2;
         if (gl2)
+        {
             ASSERT_TRUE(RGL_GL2Enabled());
+        }
         for (mobj_s *mo : placed)
             mo->visibility = 0;
         camera.player->ready_wp = -1;

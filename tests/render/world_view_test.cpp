@@ -134,7 +134,9 @@ TEST(WorldFrame, LevelStartPrecachesItsImages)
             }
     for (int i = 0; i < numsectors; i++)
         if (sectors[i].floor.image && sectors[i].floor.image != skyflatimage)
+        {
             EXPECT_TRUE(built(sectors[i].floor.image)) << W_ImageGetName(sectors[i].floor.image);
+        }
     EXPECT_GT(surfaces, 100);
 
     W_PrecacheSprites();

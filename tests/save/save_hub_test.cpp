@@ -119,8 +119,10 @@ std::string HubWad(const std::string &dir, bool doll = false)
             if (doll && name == "MAP01" && lumps[k].name == "THINGS")
             {
                 int x, y;
-                EXPECT_TRUE(PointInKeptSector(level, &x, &y));
-                data += PlayerOneStart(x, y) + PlayerOneStart(x, y);
+                if (PointInKeptSector(level, &x, &y))
+                    data += PlayerOneStart(x, y) + PlayerOneStart(x, y);
+                else
+                    ADD_FAILURE() << "MAP01 has no sector with a special or a tag for the doll";
             }
             if (lumps[k].name == "SECTORS")
             {
