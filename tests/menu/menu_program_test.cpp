@@ -64,15 +64,16 @@ protected:
         mkdir("menu_shots", 0755);
     }
 
+    // The program acts on the keys in the order they come, so nothing
+    // waits for them: a shot asked for after them shows what they did.
     void Press(const std::vector<std::string> &keys)
     {
         std::string why;
         ASSERT_TRUE(krag_test::PressKeysInWindow(TITLE, keys, &why)) << why;
-        // A few tics for the menus to act and draw.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
 
-    // F1 takes a screenshot from inside any menu; it is kept under `name`.
+    // F1 takes a screenshot from inside any menu, from the frame after the
+    // keys before it; it is kept under `name`.
     screen_shot_s Shot(krag_test::program_run_c &run, const std::string &name)
     {
         screen_shot_s shot;
@@ -83,7 +84,7 @@ protected:
         std::string why;
         EXPECT_TRUE(krag_test::PressKeysInWindow(TITLE, { "F1" }, &why)) << why;
         // The program gives a shot its name only once it is whole.
-        for (int i = 0; i < 100 && access(path.c_str(), F_OK) != 0; i++)
+        for (int i = 0; i < 1200 && access(path.c_str(), F_OK) != 0 && !run.Ended(0); i++)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_TRUE(shot.Load(path)) << name << ": no screenshot " << path << "\n"
                                      << run.Errors();
@@ -117,6 +118,14 @@ TEST_F(menu_program, NewGameSaveRestartAndLoadThroughTheMenus)
     const wad_pictures_s ours(RESOURCE_WAD, FREEDOOM1);
     krag_test::temp_dir_c home_dir;
     const std::string home = home_dir.File("home");
+    // Without the wipes of a new game and a load, the first frame after
+    // them is the one to shoot, however slowly the frames come; the first
+    // run's configuration keeps the setting for the second.
+    ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+    FILE *cfg = fopen((home + "/KRAG2.cfg").c_str(), "w");
+    ASSERT_NE(cfg, nullptr);
+    fprintf(cfg, "wipe_method\t\t0\n");
+    fclose(cfg);
 
     std::string saved;
     screen_shot_s empty_load_page;
@@ -150,7 +159,6 @@ TEST_F(menu_program, NewGameSaveRestartAndLoadThroughTheMenus)
         const std::string spawn = run.WaitForDebugLine("* P_SpawnPlayer");
         printf("new game     %s\n", spawn.c_str());
         ASSERT_FALSE(spawn.empty()) << run.Errors();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         Shot(run, "4_e1m1");
         const std::string log = krag_test::ReadFileText(run.home + "/debug.txt");
         EXPECT_NE(log.find("E1M1"), std::string::npos);
@@ -195,8 +203,8 @@ TEST_F(menu_program, NewGameSaveRestartAndLoadThroughTheMenus)
     Press({ "Return" });
     const std::string loaded = run.WaitForDebugLine("LOAD-GAME: ");
     printf("loaded       %s\n", loaded.c_str());
+    ASSERT_FALSE(loaded.empty()) << run.Errors();
     EXPECT_EQ(loaded.substr(loaded.find(':')), saved.substr(saved.find(':')));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     const screen_shot_s view = Shot(run, "10_loaded");
 
     // The god word puts its message on the message line at the top.
