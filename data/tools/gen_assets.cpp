@@ -507,7 +507,9 @@ int main(int argc, char **argv)
     const rgba_s red_top = {1.0f, 0.35f, 0.2f, 1}, red_bottom = {0.45f, 0.0f, 0.0f, 1};
     bool ok = MakeConsoleFont() && MakeCrosshairs() && MakeLightMap() && MakeFuzzMap() &&
               MakeShadow() && MakeCursors() && MakeTranslations() &&
-              MakeTitle("M_VORN.png", "KRAG2", 8, 3, red_top, red_bottom) &&
+              // The main title is drawn at (94, 2): at this size it ends inside the
+              // 320-wide screen and above the first entry at y 64.
+              MakeTitle("M_VORN.png", "KRAG2", 7, 3, red_top, red_bottom) &&
               MakeTitle("M_MSETTL.png", "MOUSE", 3, 1, red_top, red_bottom) &&
               MakeTitle("M_SFXOPT.png", "SOUND", 3, 1, red_top, red_bottom) &&
               MakeTitle("M_GAMEPL.png", "GAMEPLAY", 3, 1, red_top, red_bottom) &&

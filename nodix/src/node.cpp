@@ -114,21 +114,28 @@ int BuildNodes(superblock_t *seg_list, node_t **N, subsec_t **S, int depth, bbox
         return NODIX_E_OK;
     }
 
+    // The new trees start where the set begins to branch, not with the
+    // empty boxes above it; their segs lie within it.
+    superblock_t *top = TreeTop(seg_list);
     superblock_t *lefts = NewSuperBlock();
     superblock_t *rights = NewSuperBlock();
-    lefts->x1 = rights->x1 = seg_list->x1;
-    lefts->y1 = rights->y1 = seg_list->y1;
-    lefts->x2 = rights->x2 = seg_list->x2;
-    lefts->y2 = rights->y2 = seg_list->y2;
+    lefts->x1 = rights->x1 = top->x1;
+    lefts->y1 = rights->y1 = top->y1;
+    lefts->x2 = rights->x2 = top->x2;
+    lefts->y2 = rights->y2 = top->y2;
 
     intersection_t *cut_list = nullptr;
-    SeparateSegs(seg_list, best, lefts, rights, &cut_list);
+    SeparateSegs(top, best, lefts, rights, &cut_list);
+    lefts = TreeRoot(lefts);
+    rights = TreeRoot(rights);
     if (rights->real_num + rights->mini_num == 0)
         InternalError("Separated seg-list has no RIGHT side");
     if (lefts->real_num + lefts->mini_num == 0)
         InternalError("Separated seg-list has no LEFT side");
     Ticker();
     AddMinisegs(best, lefts, rights, cut_list);
+    lefts = TreeRoot(lefts);
+    rights = TreeRoot(rights);
     if (OverCapacity())
     {
         FreeSuper(lefts);

@@ -56,13 +56,9 @@ void FreeSuper(superblock_t *block)
     quick_alloc_supers = block;
 }
 
-superblock_t *SuperChild(superblock_t *block, int child)
+// The area of the half `child` of a box: the longer side is halved.
+static void ChildArea(const superblock_t *block, int child, superblock_t *sub)
 {
-    if (block->subs[child])
-        return block->subs[child];
-    superblock_t *sub = NewSuperBlock();
-    block->subs[child] = sub;
-    sub->parent = block;
     if (block->x2 - block->x1 >= block->y2 - block->y1)
     {
         int x_mid = (block->x1 + block->x2) / 2;
@@ -79,7 +75,96 @@ superblock_t *SuperChild(superblock_t *block, int child)
         sub->y1 = child ? y_mid : block->y1;
         sub->y2 = child ? block->y2 : y_mid;
     }
+}
+
+superblock_t *SuperChild(superblock_t *block, int child)
+{
+    if (block->subs[child])
+        return block->subs[child];
+    superblock_t *sub = NewSuperBlock();
+    block->subs[child] = sub;
+    sub->parent = block;
+    ChildArea(block, child, sub);
     return sub;
+}
+
+// The area of the level's first box, which every tree's halvings start from.
+static superblock_t level_area;
+
+void SetLevelArea(int x1, int y1, int x2, int y2)
+{
+    level_area.x1 = x1;
+    level_area.y1 = y1;
+    level_area.x2 = x2;
+    level_area.y2 = y2;
+}
+
+superblock_t *TreeTop(superblock_t *block)
+{
+    while (!block->segs && (block->subs[0] == nullptr) != (block->subs[1] == nullptr))
+        block = block->subs[0] ? block->subs[0] : block->subs[1];
+    return block;
+}
+
+superblock_t *TreeRoot(superblock_t *block)
+{
+    while (block->parent)
+        block = block->parent;
+    return block;
+}
+
+// Whether a seg filed from the level's area would pass through `box`: each
+// side of the box that is not a side of the level's area is a halving line
+// the seg must not reach across (the upper half takes the line itself).
+static inline bool PassesThrough(const superblock_t *box, double x, double y)
+{
+    return (box->x1 == level_area.x1 || x >= box->x1) &&
+           (box->x2 == level_area.x2 || x < box->x2) &&
+           (box->y1 == level_area.y1 || y >= box->y1) && (box->y2 == level_area.y2 || y < box->y2);
+}
+
+// A tree may start below the level's area, at the box where the set it
+// held before its last division began to branch: the boxes above would
+// hold nothing but the way down. A seg that would not pass through that
+// box (a cut landing a hair outside it) needs them after all: they are
+// made, from the level's area down, and the root they end in is returned.
+// With `counted`, each box made holds the counts and extent of the tree.
+static superblock_t *RootFor(superblock_t *root, const seg_t *seg, bool counted)
+{
+    if (PassesThrough(root, seg->psx, seg->psy) && PassesThrough(root, seg->pex, seg->pey))
+        return root;
+    superblock_t *top = NewSuperBlock();
+    top->x1 = level_area.x1;
+    top->y1 = level_area.y1;
+    top->x2 = level_area.x2;
+    top->y2 = level_area.y2;
+    for (superblock_t *box = top;;)
+    {
+        if (counted)
+        {
+            box->real_num = root->real_num;
+            box->mini_num = root->mini_num;
+            box->seg_x1 = root->seg_x1;
+            box->seg_y1 = root->seg_y1;
+            box->seg_x2 = root->seg_x2;
+            box->seg_y2 = root->seg_y2;
+        }
+        if (box->x2 - box->x1 <= 256 && box->y2 - box->y1 <= 256)
+            InternalError("Superblock (%d,%d)-(%d,%d) is not within the level's area", root->x1,
+                          root->y1, root->x2, root->y2);
+        superblock_t half;
+        ChildArea(box, 1, &half);
+        int child = root->x1 >= half.x1 && root->y1 >= half.y1;
+        ChildArea(box, child, &half);
+        if (half.x1 == root->x1 && half.y1 == root->y1 && half.x2 == root->x2 &&
+            half.y2 == root->y2)
+        {
+            box->subs[child] = root;
+            root->parent = box;
+            return top;
+        }
+        box = SuperChild(box, child);
+    }
 }
 
 static inline void CountSeg(superblock_t *block, const seg_t *seg)
@@ -94,6 +179,7 @@ static inline void CountSeg(superblock_t *block, const seg_t *seg)
 // `count_path` every box on the way counts it, otherwise only that box.
 static void FileSeg(superblock_t *block, seg_t *seg, bool count_path)
 {
+    block = RootFor(TreeRoot(block), seg, count_path);
     seg->moved = 0;
     for (;;)
     {
@@ -218,6 +304,7 @@ superblock_t *CreateSegs()
     GetBlockmapBounds(&block->x1, &block->y1, &bw, &bh);
     block->x2 = block->x1 + 128 * UtilRoundPOW2(bw);
     block->y2 = block->y1 + 128 * UtilRoundPOW2(bh);
+    SetLevelArea(block->x1, block->y1, block->x2, block->y2);
     Ticker();
 
     for (int i = 0; i < num_linedefs; i++)

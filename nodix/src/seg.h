@@ -37,6 +37,17 @@ struct intersection_t
 
 superblock_t *NewSuperBlock();
 superblock_t *CreateSegs();
+// Every tree's boxes are halvings of the level's area (CreateSegs sets it).
+void SetLevelArea(int x1, int y1, int x2, int y2);
+// The box where a tree begins to branch or holds segs: the boxes above it
+// hold only the way down to it.
+superblock_t *TreeTop(superblock_t *block);
+// The root of the tree holding `block`. Filing a seg may add boxes above a
+// tree's root (see AddSegToSuper), so holders of a root ask for it again.
+superblock_t *TreeRoot(superblock_t *block);
+// Files a seg into the tree holding `block`, counting it in every box on
+// the way. A tree that starts below the level's area grows the boxes above
+// when the seg would not pass through its root.
 void AddSegToSuper(superblock_t *block, seg_t *seg);
 // The half `child` of a box, made when missing.
 superblock_t *SuperChild(superblock_t *block, int child);
@@ -56,6 +67,8 @@ void RecomputeSeg(seg_t *seg);
 
 seg_t *PickNode(superblock_t *seg_list, int depth, const bbox_t *bbox);
 
+// Divides the tree below `seg_list` into `lefts` and `rights`, which have
+// its area (their roots may grow above it: see AddSegToSuper).
 void SeparateSegs(superblock_t *seg_list, seg_t *part, superblock_t *lefts,
                   superblock_t *rights, intersection_t **cut_list);
 void AddMinisegs(seg_t *part, superblock_t *lefts, superblock_t *rights,

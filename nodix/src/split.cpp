@@ -327,8 +327,8 @@ void SeparateSegs(superblock_t *seg_list, seg_t *part, superblock_t *lefts,
 {
     mirror_path_t root = {nullptr, 0, {lefts, rights}};
     SeparateWorker(seg_list, part, &root, cut_list);
-    SumSuper(lefts);
-    SumSuper(rights);
+    SumSuper(TreeRoot(lefts));
+    SumSuper(TreeRoot(rights));
 }
 
 static void MergeIntersections(intersection_t *cut_list)

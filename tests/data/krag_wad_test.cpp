@@ -31,6 +31,16 @@ TEST_F(KragWad, VersionLumpMatchesTheEngine)
     EXPECT_EQ(krag_test::Printed(SpecialWadVerify), "KRAG2.WAD version 7.00 found.\n");
 }
 
+// The size of a PNG lump; false when the lump is missing or not a PNG.
+bool PngInfo(const char *name, int *w, int *h, bool *solid)
+{
+    int lump = W_CheckNumForName2(name);
+    if (lump < 0)
+        return false;
+    std::unique_ptr<plib::sub_file_c> f(W_OpenLump(lump));
+    return plib::PNG_GetInfo(f.get(), w, h, solid);
+}
+
 // PNG pictures, with the size each one is drawn at.
 TEST_F(KragWad, PicturesArePngOfTheirSize)
 {
@@ -51,12 +61,9 @@ TEST_F(KragWad, PicturesArePngOfTheirSize)
     for (const case_s &c : cases)
     {
         SCOPED_TRACE(c.lump);
-        int lump = W_CheckNumForName2(c.lump);
-        ASSERT_GE(lump, 0);
-        std::unique_ptr<plib::sub_file_c> f(W_OpenLump(lump));
         int w = 0, h = 0;
         bool solid = true;
-        ASSERT_TRUE(plib::PNG_GetInfo(f.get(), &w, &h, &solid));
+        ASSERT_TRUE(PngInfo(c.lump, &w, &h, &solid));
         if (c.w)
         {
             EXPECT_EQ(w, c.w);
@@ -69,6 +76,30 @@ TEST_F(KragWad, PicturesArePngOfTheirSize)
             EXPECT_LE(w, 320);
         }
         EXPECT_FALSE(solid) << "pictures are drawn through their alpha";
+    }
+}
+
+// The menu titles fit the 320 x 200 menu screen at the places the menus draw
+// them; the main title also ends above the main menu's first entry.
+TEST_F(KragWad, MenuTitlesFitWhereTheMenusDrawThem)
+{
+    struct case_s
+    {
+        const char *lump;
+        int x, y, bottom;
+    };
+    const case_s cases[] = {
+        {"M_VORN", 94, 2, 64},    {"M_MSETTL", 75, 0, 200}, {"M_SFXOPT", 75, 0, 200},
+        {"M_GAMEPL", 46, 0, 200}, {"M_CONTRL", 98, 0, 200},
+    };
+    for (const case_s &c : cases)
+    {
+        SCOPED_TRACE(c.lump);
+        int w = 0, h = 0;
+        bool solid = true;
+        ASSERT_TRUE(PngInfo(c.lump, &w, &h, &solid));
+        EXPECT_LE(c.x + w, 320);
+        EXPECT_LE(c.y + h, c.bottom);
     }
 }
 
