@@ -71,7 +71,7 @@ struct iwad_s
             }
             else if (l.name.rfind("WI", 0) == 0 || l.name.rfind("PFUB", 0) == 0 ||
                      (l.name.rfind("END", 0) == 0 && l.name.size() == 4) ||
-                     l.name == "TITLEPIC" || l.name == "BOSSBACK")
+                     l.name == "TITLEPIC" || l.name == "BOSSBACK" || l.name == "HELP2")
                 pics[l.name] = hud_test::DecodePatch(l.data, pal);
         }
     }
@@ -515,14 +515,26 @@ TEST_F(wi_program, AfterTheEpisodesLastLevelTheFinaleAndThenTheTitle)
     EXPECT_LT(flat, 12);
     EXPECT_GT(top, flat + 2) << "no text at the top";
 
-    // A key shows the whole text, which then moves on by itself; the last
-    // stage ends the game and the title comes.
+    // A key shows the whole text, which then moves on by itself to the
+    // closing picture (or, when the picture does not wait, straight on);
+    // the picture stays until a key, then the game ends and the title
+    // comes. Only the picture is pressed on: nothing moves on from it by
+    // itself, so a press repeated there cannot land on the title.
     shot_s title;
     const picture_s &titlepic = iwad.pics.at("TITLEPIC");
+    const picture_s &closing = iwad.pics.at("HELP2");
     ASSERT_NO_FATAL_FAILURE(CompleteTheText(*run, "title"));
-    EXPECT_TRUE(ShootUntil(*run, "title", &title,
-                           [&](const shot_s &s) { return Shows(s, titlepic, 0, 0); }))
-        << "the title never came";
+    ASSERT_TRUE(ShootUntil(*run, "closing", &title, [&](const shot_s &s) {
+        return Shows(s, closing, 0, 0) || Shows(s, titlepic, 0, 0);
+    })) << "neither the closing picture nor the title came";
+    if (!Shows(title, titlepic, 0, 0))
+    {
+        Report("closing picture: HELP2 differs by", PictureDifference(title, closing, 0, 0));
+        EXPECT_TRUE(PressUntil(*run, "title", &title,
+                               [&](const shot_s &s) { return Shows(s, titlepic, 0, 0); }, 8,
+                               10000))
+            << "the title never came";
+    }
     Report("title: TITLEPIC differs by", PictureDifference(title, titlepic, 0, 0));
 }
 TEST_F(wi_program, AfterTheThirdEpisodeTheEndScrollerAndItsLetters)
