@@ -20,6 +20,8 @@ struct wall_tip_t
 // Bit 30 of a vertex's index marks a vertex made by splitting for GL nodes.
 constexpr int IS_GL_VERTEX = (1 << 30);
 
+struct intersection_t;
+
 struct vertex_t
 {
     double x, y;
@@ -28,6 +30,9 @@ struct vertex_t
     vertex_t *equiv;
     wall_tip_t *tip_set;
     vertex_t *normal_dup;
+    // the vertex's record on the partition of division `cut_division`
+    intersection_t *cut;
+    int cut_division;
 };
 
 struct sector_t
@@ -87,6 +92,9 @@ struct seg_t
     double psx, psy, pex, pey;
     linedef_t *source_line;
     linedef_t *linedef;
+    // the partition choice (see `choice_count`) before which the seg's
+    // ends were last set: a seg changed since a choice has this >= it
+    int changed;
     vertex_t *start, *end;
     sector_t *sector;
     int side;
@@ -104,7 +112,13 @@ struct seg_t
     // partner, and the cost it found (-1: rejected)
     int mirror_search;
     int64_t mirror_cost;
+    // the last partition choice at which nothing of this candidate's set
+    // lay on its left (0: none): its segs not changed since stay so
+    int none_left;
 };
+
+// Numbers the partition choices of a build, from 1.
+extern int choice_count;
 
 // Index of a seg left out of the written lumps.
 constexpr int SEG_DROPPED = (1 << 24);

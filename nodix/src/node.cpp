@@ -11,9 +11,20 @@
 #include <cstdint>
 #include <vector>
 
+// Every subsector's segs as it was made, in subsector order: when the
+// subsectors are ordered at the end, their segs are long out of the cache
+// and scattered, and following each list's links fetches them one by one.
+// From these copies the next subsectors' segs are fetched ahead. (A seg
+// added to a subsector later, by a cut of its partner, is only missed.)
+static std::vector<seg_t *> made_segs;
+static std::vector<size_t> made_ends;
+
 static void CreateSubsec(subsec_t *sub, superblock_t *seg_list)
 {
     CreateSubsecWorker(sub, seg_list);
+    for (seg_t *cur = sub->seg_list; cur; cur = cur->next)
+        made_segs.push_back(cur);
+    made_ends.push_back(made_segs.size());
     double mid_x = 0, mid_y = 0;
     int total = 0;
     // a seg's ends hold its vertices' coordinates, and the segs were
@@ -316,11 +327,35 @@ static void SanityCheckHasRealSeg(const subsec_t *sub)
                   sub->mid_x, sub->mid_y);
 }
 
+void ForgetMadeSubsecs()
+{
+    std::vector<seg_t *>().swap(made_segs);
+    std::vector<size_t>().swap(made_ends);
+}
+
+// Fetches ahead the segs of subsector `i` and the linedefs of `j`, whose
+// segs were fetched before.
+static void FetchAhead(int i, int j)
+{
+    if (i < (int)made_ends.size())
+        for (size_t k = i ? made_ends[i - 1] : 0; k < made_ends[i]; k++)
+            __builtin_prefetch(made_segs[k]);
+    if (j < (int)made_ends.size())
+        for (size_t k = j ? made_ends[j - 1] : 0; k < made_ends[j]; k++)
+            __builtin_prefetch(made_segs[k]->linedef);
+}
+
+constexpr int FETCH_SEGS_AHEAD = 4;
+constexpr int FETCH_LINES_AHEAD = 2;
+
 void ClockwiseBspTree(node_t *)
 {
     Ticker();
+    for (int i = 0; i < FETCH_SEGS_AHEAD; i++)
+        FetchAhead(i, num_subsecs);
     for (int i = 0; i < num_subsecs; i++)
     {
+        FetchAhead(i + FETCH_SEGS_AHEAD, i + FETCH_LINES_AHEAD);
         subsec_t *sub = subsecs[i];
         ClockwiseOrder(sub);
         NumberSegs(sub);
@@ -328,6 +363,7 @@ void ClockwiseBspTree(node_t *)
         SanityCheckSameSector(sub);
         SanityCheckHasRealSeg(sub);
     }
+    ForgetMadeSubsecs();
 }
 
 // Keeps only the segs that `keep` accepts, in order; the others are

@@ -11,6 +11,8 @@ constexpr int BUILD_OVERFLOWED = -1;
 
 int BuildNodes(superblock_t *seg_list, node_t **N, subsec_t **S, int depth, bbox_t *bbox);
 void ClockwiseBspTree(node_t *root);
+// Drops the record of the subsectors made (ClockwiseBspTree uses it up).
+void ForgetMadeSubsecs();
 void NormaliseBspTree(node_t *root);
 void RoundOffBspTree(node_t *root);
 int ComputeBspHeight(node_t *node);

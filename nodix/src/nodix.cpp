@@ -141,6 +141,7 @@ static void CloseBuild()
 static void FreeLevelWork()
 {
     FreeLevel();
+    ForgetMadeSubsecs();
     FreeQuickAllocCuts();
     FreeQuickAllocSupers();
     FreeCrossings();

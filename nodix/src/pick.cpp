@@ -272,19 +272,82 @@ static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int
     return 0;
 }
 
+// A point's distance from the candidate's line, or a stand-in of the same
+// sign beyond twice the on-line tolerance: the side tests compare only with
+// the tolerance (the bound is exact, and a correctly rounded quotient keeps
+// the comparison).
+static inline double SideDist(double num, double length)
+{
+    if (fabs(num) >= 2 * DIST_EPSILON * length)
+        return std::copysign(1.0, num);
+    return num / length;
+}
+
+// Whether a real seg counts on the candidate's left, as the cost walk
+// would count it.
+static bool CountsLeft(const seg_t *check, const seg_t *part)
+{
+    bool on_line = check->source_line == part->source_line;
+    double a = 0, b = 0;
+    if (!on_line)
+    {
+        double pdx = part->pdx, pdy = part->pdy, perp = part->p_perp;
+        a = SideDist(check->psx * pdy - check->psy * pdx + perp, part->p_length);
+        b = SideDist(check->pex * pdy - check->pey * pdx + perp, part->p_length);
+        on_line = fabs(a) <= DIST_EPSILON && fabs(b) <= DIST_EPSILON;
+    }
+    if (on_line)
+        return check->pdx * part->pdx + check->pdy * part->pdy < 0;
+    return (a <= -DIST_EPSILON || b <= -DIST_EPSILON) && a < DIST_EPSILON && b < DIST_EPSILON;
+}
+
+// Whether a real seg changed since choice `since` counts on the left.
+static bool ChangedCountsLeft(const superblock_t *block, const seg_t *part, int since)
+{
+    block = block->answer;
+    if (block->changed < since)
+        return false;
+    for (const seg_t *check = block->segs; check; check = check->next)
+        if (check->changed >= since && check->linedef && CountsLeft(check, part))
+            return true;
+    for (int num = 0; num < 2; num++)
+        if (block->subs[num] && ChangedCountsLeft(block->subs[num], part, since))
+            return true;
+    return false;
+}
+
+// A candidate with nothing real on its left does not divide its set. Once
+// a walk has found that, the same holds in every later set of the
+// candidate (all made of that set's segs) for the segs not changed since,
+// as long as the candidate itself is unchanged: only the changed ones need
+// a look, and a seg's stamp is enough to pass over the rest.
+static bool StillNoneLeft(const superblock_t *seg_list, seg_t *part)
+{
+    if (!part->none_left || part->changed >= part->none_left ||
+        ChangedCountsLeft(seg_list, part, part->none_left))
+        return false;
+    part->none_left = choice_count;
+    return true;
+}
+
 // The cost of one candidate against the whole set, or -1 when it is
 // rejected (too costly, or not dividing the set). With `mirror_cost`, the
 // partner's cost too, computed in the same walk; it stays NO_MIRROR when
 // the walk found no exact mirror image.
-static int64_t EvalPartition(const superblock_t *seg_list, const seg_t *part, int64_t best_cost,
+static int64_t EvalPartition(const superblock_t *seg_list, seg_t *part, int64_t best_cost,
                              int64_t *mirror_cost = nullptr)
 {
+    // (The partner's score is then left to its own walk.)
+    if (StillNoneLeft(seg_list, part))
+        return -1;
     eval_info_t info = {};
     if (!mirror_cost)
         info.mirror_cost = COST_MAX / 2;
     int over = EvalPartitionWorker(seg_list, part, best_cost, &info);
     if (mirror_cost && !info.mirror_broken)
         *mirror_cost = -1;
+    if (!over)
+        part->none_left = info.real_left == 0 ? choice_count : 0;
     if (over || info.real_left == 0 || info.real_right == 0)
         return -1;
     int64_t balance = 100 * (int64_t)abs(info.real_left - info.real_right) +
@@ -319,9 +382,6 @@ struct pick_state_t
     int stride;
     int until_tried;
 };
-
-// Numbers the full searches of a build, for the partners' scores.
-static int search_count = 0;
 
 static void AdvanceBuildBar(int amount)
 {
@@ -373,9 +433,30 @@ static int PickNodeWorker(const superblock_t *part_list, pick_state_t *st)
     return 1;
 }
 
+// The least distance from `mid` of a truncated coordinate in [lo, hi]
+// (truncation keeps the order). The box extents may miss by a hair a seg
+// end moved by a cut while it lay in another set, so a unit is added.
+static int LeastDistance(double lo, double hi, int mid)
+{
+    int low = (int)(lo - 1), high = (int)(hi + 1);
+    if (mid < low)
+        return low - mid;
+    if (mid > high)
+        return mid - high;
+    return 0;
+}
+
 static void EvaluateFastWorker(const superblock_t *block, seg_t **best_H, seg_t **best_V,
                                int mid_x, int mid_y)
 {
+    // Only a seg nearer the middle than the best so far replaces it, so a
+    // box whose extent is no nearer on both axes holds no better choice.
+    if (block->real_num == 0)
+        return;
+    if (*best_H && *best_V &&
+        LeastDistance(block->seg_y1, block->seg_y2, mid_y) >= abs((int)(*best_H)->psy - mid_y) &&
+        LeastDistance(block->seg_x1, block->seg_x2, mid_x) >= abs((int)(*best_V)->psx - mid_x))
+        return;
     // A walk over every seg of a large set: the ends tell horizontal and
     // vertical as the deltas would (a difference of doubles is zero only
     // for equal ones) and share the cache line of the link.
@@ -434,7 +515,7 @@ static void FindAnswers(superblock_t *block)
 seg_t *PickNode(superblock_t *seg_list, int depth, const bbox_t *bbox)
 {
     FindAnswers(seg_list);
-    pick_state_t st = {seg_list, nullptr, COST_MAX, 1 << 24, 0, ++search_count, 1, 1};
+    pick_state_t st = {seg_list, nullptr, COST_MAX, 1 << 24, 0, ++choice_count, 1, 1};
     int build_step = 0;
 
     if (depth <= 6)

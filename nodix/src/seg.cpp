@@ -144,6 +144,7 @@ static superblock_t *RootFor(superblock_t *root, const seg_t *seg, bool counted)
         {
             box->real_num = root->real_num;
             box->mini_num = root->mini_num;
+            box->changed = root->changed;
             box->seg_x1 = root->seg_x1;
             box->seg_y1 = root->seg_y1;
             box->seg_x2 = root->seg_x2;
@@ -172,6 +173,7 @@ static inline void CountSeg(superblock_t *block, const seg_t *seg)
     int real = seg->linedef != nullptr;
     block->real_num += real;
     block->mini_num += 1 - real;
+    block->changed = std::max(block->changed, seg->changed);
     ExtendSegBounds(block, seg);
 }
 
@@ -237,6 +239,7 @@ void SumSuper(superblock_t *block)
         SumSuper(sub);
         block->real_num += sub->real_num;
         block->mini_num += sub->mini_num;
+        block->changed = std::max(block->changed, sub->changed);
         block->seg_x1 = std::min(block->seg_x1, sub->seg_x1);
         block->seg_y1 = std::min(block->seg_y1, sub->seg_y1);
         block->seg_x2 = std::max(block->seg_x2, sub->seg_x2);
@@ -248,6 +251,8 @@ void SplitSegInSuper(superblock_t *block, seg_t *seg)
 {
     for (; block; block = block->parent)
     {
+        // the seg and its new piece are about to change
+        block->changed = choice_count;
         if (seg->linedef)
             block->real_num++;
         else
@@ -255,8 +260,11 @@ void SplitSegInSuper(superblock_t *block, seg_t *seg)
     }
 }
 
+int choice_count = 0;
+
 void RecomputeSeg(seg_t *seg)
 {
+    seg->changed = choice_count;
     seg->psx = seg->start->x;
     seg->psy = seg->start->y;
     seg->pex = seg->end->x;
@@ -298,6 +306,8 @@ static sector_t *SideSector(linedef_t *line, sidedef_t *side)
 superblock_t *CreateSegs()
 {
     PrintVerbose("Creating Segs...\n");
+    // the level's segs are all new: its choices count from the start
+    choice_count = 0;
 
     int bw, bh;
     superblock_t *block = NewSuperBlock();

@@ -19,6 +19,8 @@ struct superblock_t
     // the box whose segs and counts stand for this one in the partition
     // search: itself, or the one half of a box that holds no segs itself
     superblock_t *answer;
+    // the latest `changed` of the segs in this box and below
+    int changed;
 };
 
 struct intersection_t
@@ -74,7 +76,7 @@ void SeparateSegs(superblock_t *seg_list, seg_t *part, superblock_t *lefts,
 void AddMinisegs(seg_t *part, superblock_t *lefts, superblock_t *rights,
                  intersection_t *cut_list);
 void FreeQuickAllocCuts();
-// Forgets the level's crossings of linedefs.
+// Forgets the level's crossings of linedefs and the count of its divisions.
 void FreeCrossings();
 
 #endif

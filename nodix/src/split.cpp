@@ -42,16 +42,20 @@ static inline double PerpDist(const seg_t *part, double x, double y)
     return (x * part->pdy - y * part->pdx + part->p_perp) / part->p_length;
 }
 
+// Numbers the divisions of a level: a vertex keeps its record in the
+// list of the current one, found without a search of the list.
+static int division_count = 0;
+
 // The list's record of a vertex, added when missing.
 static intersection_t *AddIntersection(intersection_t **cut_list, vertex_t *vert,
                                        seg_t *part, int self_ref)
 {
-    intersection_t *after;
-    for (after = *cut_list; after; after = after->next)
-        if (after->vertex == vert)
-            return after;
+    if (vert->cut_division == division_count)
+        return vert->cut;
 
     intersection_t *cut = NewIntersection();
+    vert->cut = cut;
+    vert->cut_division = division_count;
     cut->vertex = vert;
     cut->along_dist = (vert->x * part->pdx + vert->y * part->pdy + part->p_para) / part->p_length;
     cut->self_ref = self_ref;
@@ -59,7 +63,7 @@ static intersection_t *AddIntersection(intersection_t **cut_list, vertex_t *vert
     cut->after = VertexCheckOpen(vert, part->pdx, part->pdy);
 
     // insert after the last record not beyond it, searching from the tail
-    after = *cut_list;
+    intersection_t *after = *cut_list;
     while (after && after->next)
         after = after->next;
     while (after && cut->along_dist < after->along_dist)
@@ -117,7 +121,11 @@ static seg_t *CopySeg(const seg_t *seg)
 static std::unordered_map<uint64_t, vertex_t *> crossings;
 
 // Swapped with an empty table, so that a hostile level's does not outlive it.
-void FreeCrossings() { std::unordered_map<uint64_t, vertex_t *>().swap(crossings); }
+void FreeCrossings()
+{
+    std::unordered_map<uint64_t, vertex_t *>().swap(crossings);
+    division_count = 0;
+}
 
 static vertex_t *CrossingVertex(seg_t *cur, const seg_t *part, double x, double y)
 {
@@ -325,6 +333,7 @@ static void SeparateWorker(superblock_t *seg_list, seg_t *part, mirror_path_t *p
 void SeparateSegs(superblock_t *seg_list, seg_t *part, superblock_t *lefts,
                   superblock_t *rights, intersection_t **cut_list)
 {
+    division_count++;
     mirror_path_t root = {nullptr, 0, {lefts, rights}};
     SeparateWorker(seg_list, part, &root, cut_list);
     SumSuper(TreeRoot(lefts));

@@ -220,6 +220,25 @@ static void PutSegs()
     CheckLimits(count, 32767, 65534, LIMIT_SEGS);
 }
 
+// The segs in index order lie scattered, and each leads to its vertices,
+// linedef and partner: those of the segs a few places on are fetched ahead
+// while the current one is written.
+constexpr size_t FETCH_AHEAD = 8;
+
+static void FetchAhead(const std::vector<seg_t *> &list, size_t k)
+{
+    if (k + 2 * FETCH_AHEAD < list.size())
+        __builtin_prefetch(list[k + 2 * FETCH_AHEAD]);
+    if (k + FETCH_AHEAD < list.size())
+    {
+        const seg_t *seg = list[k + FETCH_AHEAD];
+        __builtin_prefetch(seg->start);
+        __builtin_prefetch(seg->end);
+        __builtin_prefetch(seg->linedef);
+        __builtin_prefetch(seg->partner);
+    }
+}
+
 static uint32_t GLVertexRef(const vertex_t *vert, uint32_t gl_flag)
 {
     if (vert->index & IS_GL_VERTEX)
@@ -248,8 +267,10 @@ static void PutGLSegs()
     int count = (int)list.size();
     if (count > 65534)
         InternalError("PutGLSegs with %d (> 65534) segs", count);
-    for (seg_t *seg : list)
+    for (size_t k = 0; k < list.size(); k++)
     {
+        FetchAhead(list, k);
+        const seg_t *seg = list[k];
         buf.U16((int)GLVertexRef(seg->start, 0x8000));
         buf.U16((int)GLVertexRef(seg->end, 0x8000));
         buf.U16(GLSegLinedef(seg));
@@ -271,8 +292,10 @@ static void PutV3Segs(int do_v5)
         buf.Raw("gNd3", 4);
     uint32_t gl_flag = do_v5 ? 0x80000000u : 0x40000000u;
     std::vector<seg_t *> list = SortedSegs(1);
-    for (seg_t *seg : list)
+    for (size_t k = 0; k < list.size(); k++)
     {
+        FetchAhead(list, k);
+        const seg_t *seg = list[k];
         buf.U32(GLVertexRef(seg->start, gl_flag));
         buf.U32(GLVertexRef(seg->end, gl_flag));
         buf.U16(GLSegLinedef(seg));
