@@ -19,9 +19,12 @@ function(krag_tests)
         add_executable(${name} ${src})
         target_link_libraries(${name} PRIVATE ${KT_LIBS} ${support}
                               GTest::gtest GTest::gmock)
+        # The cases are listed when ctest starts; a sanitized program on a
+        # loaded machine can take longer than the default five seconds.
         gtest_discover_tests(${name}
             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
             DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 120
             TEST_PREFIX "${KT_PREFIX}"
             PROPERTIES ENVIRONMENT "KRAG_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
     endforeach()

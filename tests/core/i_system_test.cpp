@@ -4,6 +4,7 @@
 
 #include <SDL/SDL.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -58,12 +59,18 @@ TEST(SingleInstance, LockIsInTmpdirOrElseInTmp)
 
 TEST(Clocks, MillisecondsTicsAndMicroseconds)
 {
+    // The engine's clocks are read between two readings of the standard
+    // clock, so a stalled machine stretches both alike.
+    const auto outer_start = std::chrono::steady_clock::now();
     int start_ms = I_GetMillies();
     int start_us = I_ReadMicroSeconds();
     I_Sleep(30);
     int ms = I_GetMillies();
+    const long outer_ms = (long)std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - outer_start)
+                              .count();
     EXPECT_GE(ms - start_ms, 30);
-    EXPECT_LT(ms - start_ms, 2000);
+    EXPECT_LE(ms - start_ms, outer_ms + 1) << "milliseconds run faster than the standard clock";
     // Differences are taken in unsigned arithmetic, so a wrap of the
     // 32-bit microsecond count is harmless.
     unsigned elapsed_us = static_cast<unsigned>(I_ReadMicroSeconds()) - static_cast<unsigned>(start_us);

@@ -1,8 +1,8 @@
 // The automap and a cheat word as a player sees them: the program runs
 // freedoom2's MAP01 under Xvfb, the god word puts its message up, Tab
 // opens the map and the grid key adds the grid's colour; each picture is
-// the program's own screenshot (F1), which it takes after the keys before
-// it, so no wait stands in for the frames: red walls fill the view's area,
+// the program's own screenshot (F1), asked for after the keys, so no fixed
+// wait stands in for the frames: red walls fill the view's area,
 // the white arrow stands at its middle. The pictures stay in am_shots/
 // beside the test for a person to look at.
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,27 +65,51 @@ protected:
         mkdir("am_shots", 0755);
     }
 
-    // Types the keys, then F1; the program names the shot only once it is
-    // whole. It is kept as am_shots/<name>.png.
+    // Types the keys, then takes the program's screenshot (F1) until it
+    // shows what the keys do (`shows`), at most 20 shots: the program acts
+    // on keys in their order, but a loaded machine has been seen to show a
+    // key's effect a frame later than the shot asked for after it. The
+    // program names a shot only once it is whole; the last is kept as
+    // am_shots/<name>.png.
     void Shoot(krag_test::program_run_c &run, const std::string &keys, const std::string &name,
-               menu_test::screen_shot_s *shot)
+               menu_test::screen_shot_s *shot,
+               const std::function<bool(const menu_test::screen_shot_s &)> &shows = nullptr)
     {
         std::string why;
         if (!keys.empty())
         {
             ASSERT_TRUE(krag_test::TypeIntoWindow(TITLE, keys, &why)) << why;
         }
-        ASSERT_TRUE(krag_test::PressKeysInWindow(TITLE, { "F1" }, &why)) << why;
+        for (int attempt = 0; attempt < 20; attempt++)
+        {
+            ASSERT_TRUE(krag_test::PressKeysInWindow(TITLE, { "F1" }, &why)) << why;
+            // The newest shot is the one asked for, whatever the count.
+            for (int i = 0; i < 1200 && !ShotExists(run, shots + 1) && !run.Ended(0); i++)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            while (ShotExists(run, shots + 1))
+                shots++;
+            const std::string path = ShotPath(run, shots);
+            ASSERT_TRUE(shot->Load(path)) << name << ": no screenshot " << path << "\n"
+                                          << run.Errors();
+            ASSERT_EQ(shot->w, WIDTH);
+            ASSERT_EQ(shot->h, HEIGHT);
+            const std::string keep = "am_shots/" + name + ".png";
+            EXPECT_EQ(system(("cp '" + path + "' '" + keep + "'").c_str()), 0);
+            if (!shows || shows(*shot))
+                return;
+            printf("%s: shot %d does not show it yet\n", name.c_str(), attempt + 1);
+        }
+    }
+
+    static std::string ShotPath(const krag_test::program_run_c &run, int n)
+    {
         char file[64];
-        snprintf(file, sizeof(file), "/screenshots/shot%02d.png", ++shots);
-        const std::string path = run.home + file;
-        for (int i = 0; i < 1200 && access(path.c_str(), F_OK) != 0 && !run.Ended(0); i++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_TRUE(shot->Load(path)) << name << ": no screenshot " << path << "\n" << run.Errors();
-        ASSERT_EQ(shot->w, WIDTH);
-        ASSERT_EQ(shot->h, HEIGHT);
-        const std::string keep = "am_shots/" + name + ".png";
-        EXPECT_EQ(system(("cp '" + path + "' '" + keep + "'").c_str()), 0);
+        snprintf(file, sizeof(file), "/screenshots/shot%02d.png", n);
+        return run.home + file;
+    }
+    static bool ShotExists(const krag_test::program_run_c &run, int n)
+    {
+        return access(ShotPath(run, n).c_str(), F_OK) == 0;
     }
 
     int shots = 0;
@@ -108,19 +133,27 @@ TEST_F(am_program, TheGodWordsMessageThenTabShowsTheMapWithItsWallsArrowAndGrid)
     menu_test::screen_shot_s view, god, map, grid;
     ASSERT_NO_FATAL_FAILURE(Shoot(run, "", "view", &view));
     // The god word's message appears on the message line at the top.
-    ASSERT_NO_FATAL_FAILURE(Shoot(run, "zqvkt", "god", &god));
-    int message_before = Count(view, 0, 0, 320, 10, Red), message_after = Count(god, 0, 0, 320, 10, Red);
+    const int message_before = Count(view, 0, 0, 320, 10, Red);
+    ASSERT_NO_FATAL_FAILURE(Shoot(run, "zqvkt", "god", &god, [&](const menu_test::screen_shot_s &s) {
+        return Count(s, 0, 0, 320, 10, Red) > message_before + 50;
+    }));
+    const int message_after = Count(god, 0, 0, 320, 10, Red);
     printf("god word: %d message pixels before and %d after\n", message_before, message_after);
     EXPECT_GT(message_after, message_before + 50);
 
-    ASSERT_NO_FATAL_FAILURE(Shoot(run, "\t", "automap", &map));
-    ASSERT_NO_FATAL_FAILURE(Shoot(run, "g", "automap_grid", &grid));
+    ASSERT_NO_FATAL_FAILURE(Shoot(run, "\t", "automap", &map, [](const menu_test::screen_shot_s &s) {
+        return Count(s, 0, 12, 320, 168, Red) > 1000;
+    }));
+    const int grid_before = Count(map, 0, 0, 320, 168, Grid);
+    ASSERT_NO_FATAL_FAILURE(Shoot(run, "g", "automap_grid", &grid, [&](const menu_test::screen_shot_s &s) {
+        return Count(s, 0, 0, 320, 168, Grid) > grid_before + 1000;
+    }));
 
     // The 3D view's area above the status bar below the message line, and
     // the arrow's spot at its middle.
     int red_view = Count(view, 0, 12, 320, 168, Red), red_map = Count(map, 0, 12, 320, 168, Red);
     int arrow = Count(map, 150, 74, 170, 94, White);
-    int grid_before = Count(map, 0, 0, 320, 168, Grid), grid_after = Count(grid, 0, 0, 320, 168, Grid);
+    int grid_after = Count(grid, 0, 0, 320, 168, Grid);
     printf("automap: %d wall pixels (the view had %d), %d arrow pixels at the middle, "
            "grid pixels %d before and %d after the grid key\n",
            red_map, red_view, arrow, grid_before, grid_after);

@@ -7,8 +7,11 @@
 
 #include <GL/glew.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "qsl/attacks.h"
 #include "qsl/states.h"
@@ -327,6 +330,25 @@ krag_test::view_frame_s DrawCastFrame()
     return krag_test::ReadDrawnFrame();
 }
 
+// The frames of a case are written beside the test (cast_shots/) when it
+// has failed, for a person to see what was drawn.
+void KeepOnFailure(const krag_test::view_frame_s &without, const krag_test::view_frame_s &with,
+                   const std::string &name)
+{
+    if (!testing::Test::HasFailure())
+        return;
+    mkdir("cast_shots", 0755);
+    const std::pair<const krag_test::view_frame_s *, const char *> frames[] = {
+        { &without, "without" }, { &with, "with" }
+    };
+    for (const auto &[frame, which] : frames)
+    {
+        const std::string path = "cast_shots/" + name + "_" + which + ".png";
+        if (frame->WritePng(path))
+            printf("kept %s\n", path.c_str());
+    }
+}
+
 TEST_F(CastTest, AMemberInAModelStateStandsAsItsModelInItsSkin)
 {
     ASSERT_NO_FATAL_FAILURE(krag_test::OpenRenderWindow(640, 480));
@@ -376,23 +398,6 @@ TEST_F(CastTest, AMemberInAModelStateStandsAsItsModelInItsSkin)
 
         krag_test::pixel_box_s box;
         const int changed = krag_test::ChangedPixels(without, with, &box);
-        if (c.look == NOTHING)
-        {
-            EXPECT_EQ(changed, 0);
-            Restore();
-            continue;
-        }
-        // The box stands on the cast position, 32 by 40 units of the
-        // virtual screen.
-        float x, y, sx, sy;
-        HUD_GetCastPosition(&x, &y, &sx, &sy);
-        ASSERT_GT(changed, 0) << "nothing drawn";
-        EXPECT_NEAR(box.x1, x - 16 * sy, 2);
-        EXPECT_NEAR(box.x2, x + 16 * sy, 2);
-        EXPECT_NEAR(box.y1, y, 2);
-        EXPECT_NEAR(box.y2, y + 40 * sy, 2);
-        EXPECT_GT(changed, 0.9f * box.Area());
-
         long r = 0, g = 0, b = 0;
         for (int py = 0; py < with.h; py++)
             for (int px = 0; px < with.w; px++)
@@ -401,9 +406,32 @@ TEST_F(CastTest, AMemberInAModelStateStandsAsItsModelInItsSkin)
                     const krag_test::pixel_s p = with.At(px, py);
                     r += p.r, g += p.g, b += p.b;
                 }
-        r /= changed, g /= changed, b /= changed;
-        printf("%s skin %d: %d pixels in (%.0f %.0f)-(%.0f %.0f), mean (%ld %ld %ld)\n", c.thing,
-               c.skin, changed, box.x1, box.y1, box.x2, box.y2, r, g, b);
+        if (changed > 0)
+            r /= changed, g /= changed, b /= changed;
+        // What was seen comes first, so that a failure below shows it.
+        float x, y, sx, sy;
+        HUD_GetCastPosition(&x, &y, &sx, &sy);
+        printf("%s skin %d: %d pixels in (%.0f %.0f)-(%.0f %.0f), mean (%ld %ld %ld); cast "
+               "position (%.1f %.1f), scale %.3f\n",
+               c.thing, c.skin, changed, box.x1, box.y1, box.x2, box.y2, r, g, b, x, y, sy);
+        fflush(stdout);
+        const std::string name = std::string(c.thing) + "_skin" + std::to_string(c.skin);
+        if (c.look == NOTHING || changed == 0)
+        {
+            EXPECT_EQ(c.look, NOTHING) << "nothing drawn";
+            EXPECT_EQ(changed, 0);
+            KeepOnFailure(without, with, name);
+            Restore();
+            continue;
+        }
+        // The box stands on the cast position, 32 by 40 units of the
+        // virtual screen.
+        EXPECT_NEAR(box.x1, x - 16 * sy, 2);
+        EXPECT_NEAR(box.x2, x + 16 * sy, 2);
+        EXPECT_NEAR(box.y1, y, 2);
+        EXPECT_NEAR(box.y2, y + 40 * sy, 2);
+        EXPECT_GT(changed, 0.9f * box.Area());
+
         if (c.look == RED)
         {
             EXPECT_GT(r, g + 60);
@@ -414,6 +442,7 @@ TEST_F(CastTest, AMemberInAModelStateStandsAsItsModelInItsSkin)
             EXPECT_GT(r, g + 40);
             EXPECT_GT(b, g + 20);
         }
+        KeepOnFailure(without, with, name);
         Restore();
     }
 }

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,32 +65,53 @@ protected:
         mkdir("menu_shots", 0755);
     }
 
+    // The program acts on the keys in the order they come, so nothing
+    // waits for them: a shot asked for after them shows what they did.
     void Press(const std::vector<std::string> &keys)
     {
         std::string why;
         ASSERT_TRUE(krag_test::PressKeysInWindow(TITLE, keys, &why)) << why;
-        // A few tics for the menus to act and draw.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
 
-    // F1 takes a screenshot from inside any menu; it is kept under `name`.
-    screen_shot_s Shot(krag_test::program_run_c &run, const std::string &name)
+    // F1 takes a screenshot from inside any menu, from a frame after the
+    // keys before it; it is kept under `name`. With `shows`, shots are taken
+    // again (up to 20) until one shows what the keys did: a loaded machine
+    // has been seen to show a key's effect a frame late. The newest shot is
+    // the one asked for, whatever its number.
+    screen_shot_s Shot(krag_test::program_run_c &run, const std::string &name,
+                       const std::function<bool(const screen_shot_s &)> &shows = nullptr)
     {
         screen_shot_s shot;
-        shots++;
-        char file[64];
-        snprintf(file, sizeof(file), "/screenshots/shot%02d.png", shots);
-        const std::string path = run.home + file;
-        std::string why;
-        EXPECT_TRUE(krag_test::PressKeysInWindow(TITLE, { "F1" }, &why)) << why;
-        // The program gives a shot its name only once it is whole.
-        for (int i = 0; i < 100 && access(path.c_str(), F_OK) != 0; i++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_TRUE(shot.Load(path)) << name << ": no screenshot " << path << "\n"
-                                     << run.Errors();
-        const std::string keep = "menu_shots/" + name + ".png";
-        EXPECT_EQ(system(("cp '" + path + "' '" + keep + "'").c_str()), 0);
+        for (int attempt = 0; attempt < 20; attempt++)
+        {
+            std::string why;
+            EXPECT_TRUE(krag_test::PressKeysInWindow(TITLE, { "F1" }, &why)) << why;
+            // The program gives a shot its name only once it is whole.
+            for (int i = 0; i < 1200 && !ShotExists(run, shots + 1) && !run.Ended(0); i++)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            while (ShotExists(run, shots + 1))
+                shots++;
+            const std::string path = ShotPath(run, shots);
+            EXPECT_TRUE(shot.Load(path)) << name << ": no screenshot " << path << "\n"
+                                         << run.Errors();
+            const std::string keep = "menu_shots/" + name + ".png";
+            EXPECT_EQ(system(("cp '" + path + "' '" + keep + "'").c_str()), 0);
+            if (!shows || shot.w == 0 || shows(shot))
+                break;
+            printf("%-12s shot %d does not show it yet\n", name.c_str(), attempt + 1);
+        }
         return shot;
+    }
+
+    static std::string ShotPath(const krag_test::program_run_c &run, int n)
+    {
+        char file[64];
+        snprintf(file, sizeof(file), "/screenshots/shot%02d.png", n);
+        return run.home + file;
+    }
+    static bool ShotExists(const krag_test::program_run_c &run, int n)
+    {
+        return access(ShotPath(run, n).c_str(), F_OK) == 0;
     }
 
     // How far the named picture is from what the shot shows at (x, y),
@@ -117,6 +139,14 @@ TEST_F(menu_program, NewGameSaveRestartAndLoadThroughTheMenus)
     const wad_pictures_s ours(RESOURCE_WAD, FREEDOOM1);
     krag_test::temp_dir_c home_dir;
     const std::string home = home_dir.File("home");
+    // Without the wipes of a new game and a load, the first frame after
+    // them is the one to shoot, however slowly the frames come; the first
+    // run's configuration keeps the setting for the second.
+    ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+    FILE *cfg = fopen((home + "/KRAG2.cfg").c_str(), "w");
+    ASSERT_NE(cfg, nullptr);
+    fprintf(cfg, "wipe_method\t\t0\n");
+    fclose(cfg);
 
     std::string saved;
     screen_shot_s empty_load_page;
@@ -150,7 +180,6 @@ TEST_F(menu_program, NewGameSaveRestartAndLoadThroughTheMenus)
         const std::string spawn = run.WaitForDebugLine("* P_SpawnPlayer");
         printf("new game     %s\n", spawn.c_str());
         ASSERT_FALSE(spawn.empty()) << run.Errors();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         Shot(run, "4_e1m1");
         const std::string log = krag_test::ReadFileText(run.home + "/debug.txt");
         EXPECT_NE(log.find("E1M1"), std::string::npos);
@@ -195,24 +224,28 @@ TEST_F(menu_program, NewGameSaveRestartAndLoadThroughTheMenus)
     Press({ "Return" });
     const std::string loaded = run.WaitForDebugLine("LOAD-GAME: ");
     printf("loaded       %s\n", loaded.c_str());
+    ASSERT_FALSE(loaded.empty()) << run.Errors();
     EXPECT_EQ(loaded.substr(loaded.find(':')), saved.substr(saved.find(':')));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     const screen_shot_s view = Shot(run, "10_loaded");
 
     // The god word puts its message on the message line at the top.
-    Press({ "z", "q", "v", "k", "t" });
-    const screen_shot_s god = Shot(run, "11_god_word");
     const int before = CountPixels(view, 0, 0, 320, 10, Red);
+    Press({ "z", "q", "v", "k", "t" });
+    const screen_shot_s god = Shot(run, "11_god_word", [&](const screen_shot_s &s) {
+        return CountPixels(s, 0, 0, 320, 10, Red) > before + 50;
+    });
     const int after = CountPixels(god, 0, 0, 320, 10, Red);
     printf("god word     %d message pixels before, %d after\n", before, after);
     EXPECT_GT(after, before + 50);
 
     // Tab: the map's red walls over the view and the player's white arrow
     // in its middle.
-    Press({ "Tab" });
-    const screen_shot_s map = Shot(run, "12_automap");
-    const int walls = CountPixels(map, 0, 12, 320, 168, Red);
     const int view_walls = CountPixels(view, 0, 12, 320, 168, Red);
+    Press({ "Tab" });
+    const screen_shot_s map = Shot(run, "12_automap", [&](const screen_shot_s &s) {
+        return CountPixels(s, 0, 12, 320, 168, Red) > view_walls + 300;
+    });
+    const int walls = CountPixels(map, 0, 12, 320, 168, Red);
     const int arrow = CountPixels(map, 150, 74, 170, 94, White);
     printf("automap      %d wall pixels (the view had %d), %d arrow pixels at the middle\n", walls,
            view_walls, arrow);

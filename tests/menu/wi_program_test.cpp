@@ -71,7 +71,7 @@ struct iwad_s
             }
             else if (l.name.rfind("WI", 0) == 0 || l.name.rfind("PFUB", 0) == 0 ||
                      (l.name.rfind("END", 0) == 0 && l.name.size() == 4) ||
-                     l.name == "TITLEPIC" || l.name == "BOSSBACK")
+                     l.name == "TITLEPIC" || l.name == "BOSSBACK" || l.name == "HELP2")
                 pics[l.name] = hud_test::DecodePatch(l.data, pal);
         }
     }
@@ -309,6 +309,41 @@ protected:
         return false;
     }
 
+    // Shoots until a shot satisfies `reached`, pressing nothing, for a
+    // screen that follows by itself: a finale's text moves on a few seconds
+    // after it is complete, and a press sent while it does could land on
+    // the screen awaited and skip it (the title would open the menu). The
+    // limit is in shots, generous: a text left to type takes a minute.
+    template <typename Pred>
+    bool ShootUntil(krag_test::program_run_c &run, const std::string &name, shot_s *shot,
+                    Pred reached, int shots = 300)
+    {
+        for (int i = 0; i < shots && !run.Ended(0); i++)
+        {
+            Shoot(run, name + "_" + std::to_string(i), shot);
+            if (testing::Test::HasFatalFailure())
+                return false;
+            if (reached(*shot))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return false;
+    }
+
+    // Completes a finale's text with a press while it still types (two shots
+    // in a row differ): a text that is complete moves on by itself a few
+    // seconds later, and a press then could land on the next screen.
+    void CompleteTheText(krag_test::program_run_c &run, const std::string &name)
+    {
+        shot_s a, b;
+        ASSERT_NO_FATAL_FAILURE(Shoot(run, name + "_typing_a", &a));
+        ASSERT_NO_FATAL_FAILURE(Shoot(run, name + "_typing_b", &b));
+        if (a.rgb != b.rgb)
+        {
+            ASSERT_NO_FATAL_FAILURE(Press());
+        }
+    }
+
     static void Report(const char *what, double value)
     {
         printf("%s: %.1f\n", what, value);
@@ -480,13 +515,26 @@ TEST_F(wi_program, AfterTheEpisodesLastLevelTheFinaleAndThenTheTitle)
     EXPECT_LT(flat, 12);
     EXPECT_GT(top, flat + 2) << "no text at the top";
 
-    // A key shows the whole text, the next moves on; the last stage ends
-    // the game and the title comes.
+    // A key shows the whole text, which then moves on by itself to the
+    // closing picture (or, when the picture does not wait, straight on);
+    // the picture stays until a key, then the game ends and the title
+    // comes. Only the picture is pressed on: nothing moves on from it by
+    // itself, so a press repeated there cannot land on the title.
     shot_s title;
     const picture_s &titlepic = iwad.pics.at("TITLEPIC");
-    EXPECT_TRUE(PressUntil(*run, "title", &title,
-                           [&](const shot_s &s) { return Shows(s, titlepic, 0, 0); }))
-        << "the title never came";
+    const picture_s &closing = iwad.pics.at("HELP2");
+    ASSERT_NO_FATAL_FAILURE(CompleteTheText(*run, "title"));
+    ASSERT_TRUE(ShootUntil(*run, "closing", &title, [&](const shot_s &s) {
+        return Shows(s, closing, 0, 0) || Shows(s, titlepic, 0, 0);
+    })) << "neither the closing picture nor the title came";
+    if (!Shows(title, titlepic, 0, 0))
+    {
+        Report("closing picture: HELP2 differs by", PictureDifference(title, closing, 0, 0));
+        EXPECT_TRUE(PressUntil(*run, "title", &title,
+                               [&](const shot_s &s) { return Shows(s, titlepic, 0, 0); }, 8,
+                               10000))
+            << "the title never came";
+    }
     Report("title: TITLEPIC differs by", PictureDifference(title, titlepic, 0, 0));
 }
 TEST_F(wi_program, AfterTheThirdEpisodeTheEndScrollerAndItsLetters)
@@ -502,9 +550,11 @@ TEST_F(wi_program, AfterTheThirdEpisodeTheEndScrollerAndItsLetters)
     Report("end scroller's text: share of MFLR8_4", FlatShare(shot, floor));
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
 
-    // The text is completed, then left: the first picture fills the screen.
+    // The text is completed, then moves on: the first picture fills the
+    // screen.
     const picture_s &pfub1 = iwad.pics.at("PFUB1");
-    ASSERT_TRUE(PressUntil(*run, "bunny_start", &shot,
+    ASSERT_NO_FATAL_FAILURE(CompleteTheText(*run, "bunny_start"));
+    ASSERT_TRUE(ShootUntil(*run, "bunny_start", &shot,
                            [&](const shot_s &s) { return Shows(s, pfub1, 0, 0); }))
         << "the end scroller never came";
     Report("end scroller: PFUB1 differs by", PictureDifference(shot, pfub1, 0, 0));

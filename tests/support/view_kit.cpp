@@ -40,7 +40,7 @@ bool OpenViewWindow(int width, int height, const char *title, std::string *why)
     scrmode_c mode(width, height, 32, false);
     if (!I_SetScreenSize(&mode))
     {
-        *why = "no windowed mode of that size";
+        *why = std::string("no windowed mode of that size: ") + SDL_GetError();
         return false;
     }
     SCREENWIDTH = width;

@@ -126,14 +126,21 @@ static void PointSDLAt(const std::string &display)
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
-// Reads the display number Xvfb writes once it is ready.
+// Reads the display number Xvfb writes once it is ready. Its start-up
+// (the keyboard map is compiled by a program of its own) can take many
+// seconds on a machine loaded with the whole suite, so the wait is
+// generous; a server that never answers still ends it.
 static std::string ReadDisplayNumber(int fd)
 {
     std::string number;
     for (;;)
     {
         pollfd wait_for = { fd, POLLIN, 0 };
-        if (poll(&wait_for, 1, 10000) <= 0)
+        int ready;
+        while ((ready = poll(&wait_for, 1, 120000)) < 0 && errno == EINTR)
+        {
+        }
+        if (ready <= 0)
             return "";
         char c;
         ssize_t got = read(fd, &c, 1);
@@ -215,8 +222,13 @@ xvfb_state_e StartXvfb(std::string *why)
     close(pipe_fds[0]);
     if (number.empty())
     {
+        int status = 0;
+        const bool ended = waitpid(server_pid, &status, WNOHANG) == server_pid;
+        if (ended)
+            server_pid = -1;
         StopServer();
-        reason = "Xvfb did not report a display";
+        reason = ended ? "Xvfb ended without a display (status " + std::to_string(status) + ")"
+                       : "Xvfb did not report a display within two minutes";
         *why = reason;
         return state;
     }
