@@ -2,6 +2,7 @@
 // against each Freedoom IWAD, and what it names exists there.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <set>
 #include <string>
@@ -403,6 +404,23 @@ TEST_P(QslContent, ReferencedTextsExist)
     for (const std::string &a : absent)
         list += a + " ";
     EXPECT_TRUE(absent.empty()) << list;
+}
+
+// The picture that closes an episode stays until a key is pressed, as the
+// end of a game should; a wait of 0 would show it for a single tic.
+TEST_P(QslContent, ClosingPicturesStayUntilAKey)
+{
+    LoadAll();
+    int pictures = 0;
+    for (int i = 0; i < mapdefs.GetSize(); i++)
+        for (const map_finaledef_c *f : {&mapdefs[i]->f_pre, &mapdefs[i]->f_end})
+        {
+            if (f->pics.GetSize() == 0)
+                continue;
+            EXPECT_EQ(f->picwait, INT_MAX) << mapdefs[i]->name.GetString();
+            pictures++;
+        }
+    EXPECT_EQ(pictures, 3);
 }
 
 // A deathmatch spawn of any of the sixteen players needs its own player

@@ -183,6 +183,10 @@ TEST_F(HudScript, EveryLayoutAndTheAutomap)
         {2, false, true, false, false, 200},
         {0, true, false, true, true, 0},
         {2, true, false, false, false, 0},
+        // The layouts repeat along the numbers the menu keys step through.
+        {3, false, true, true, true, 168},
+        {4, false, true, false, true, 200},
+        {119, false, true, false, false, 200},
     };
     for (const auto &c : cases)
     {

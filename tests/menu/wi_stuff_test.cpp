@@ -8,6 +8,7 @@
 
 #include "qsl/games.h"
 #include "qsl/things.h"
+#include "src/e_input.h"
 #include "src/f_finale.h"
 #include "src/p_mobj.h"
 #include "src/wi_stuff.h"
@@ -542,7 +543,8 @@ TEST_F(WiTest, AfterTheLastLevelTheGameEnds)
     EXPECT_EQ(gameaction, GA_END_GAME);
     EXPECT_EQ(gamestate, GS_INTERMISSION);
 
-    // E1M8: its end finale runs, then the game ends.
+    // E1M8: its end finale runs, its closing picture stays until a key is
+    // pressed, then the game ends.
     Begin("E1M8", nullptr);
     Tic(BUTTON_FIRE);
     Tic(0);
@@ -551,8 +553,15 @@ TEST_F(WiTest, AfterTheLastLevelTheGameEnds)
         Tic();
     ASSERT_EQ(gamestate, GS_FINALE);
     EXPECT_EQ(gameaction, GA_NONE);
-    for (int t = 0; t < 100000 && gamestate == GS_FINALE; t++)
+    for (int t = 0; t < 100000; t++)
         F_Ticker();
+    ASSERT_EQ(gamestate, GS_FINALE);
+    EXPECT_EQ(gameaction, GA_NONE);
+    event_t key = {};
+    key.type = ev_keydown;
+    key.value = 'a';
+    EXPECT_TRUE(F_Responder(&key));
+    F_Ticker();
     EXPECT_EQ(gameaction, GA_END_GAME);
 }
 
