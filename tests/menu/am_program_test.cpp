@@ -88,7 +88,7 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             while (ShotExists(run, shots + 1))
                 shots++;
-            const std::string path = ShotPath(run, shots);
+            const std::string path = krag_test::ScreenShotPath(run.home, shots);
             ASSERT_TRUE(shot->Load(path)) << name << ": no screenshot " << path << "\n"
                                           << run.Errors();
             ASSERT_EQ(shot->w, WIDTH);
@@ -101,15 +101,9 @@ protected:
         }
     }
 
-    static std::string ShotPath(const krag_test::program_run_c &run, int n)
-    {
-        char file[64];
-        snprintf(file, sizeof(file), "/screenshots/shot%02d.png", n);
-        return run.home + file;
-    }
     static bool ShotExists(const krag_test::program_run_c &run, int n)
     {
-        return access(ShotPath(run, n).c_str(), F_OK) == 0;
+        return access(krag_test::ScreenShotPath(run.home, n).c_str(), F_OK) == 0;
     }
 
     int shots = 0;

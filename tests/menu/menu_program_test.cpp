@@ -91,7 +91,7 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             while (ShotExists(run, shots + 1))
                 shots++;
-            const std::string path = ShotPath(run, shots);
+            const std::string path = krag_test::ScreenShotPath(run.home, shots);
             EXPECT_TRUE(shot.Load(path)) << name << ": no screenshot " << path << "\n"
                                          << run.Errors();
             const std::string keep = "menu_shots/" + name + ".png";
@@ -103,15 +103,9 @@ protected:
         return shot;
     }
 
-    static std::string ShotPath(const krag_test::program_run_c &run, int n)
-    {
-        char file[64];
-        snprintf(file, sizeof(file), "/screenshots/shot%02d.png", n);
-        return run.home + file;
-    }
     static bool ShotExists(const krag_test::program_run_c &run, int n)
     {
-        return access(ShotPath(run, n).c_str(), F_OK) == 0;
+        return access(krag_test::ScreenShotPath(run.home, n).c_str(), F_OK) == 0;
     }
 
     // How far the named picture is from what the shot shows at (x, y),

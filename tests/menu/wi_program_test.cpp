@@ -30,6 +30,7 @@
 
 using hud_test::picture_s;
 using hud_test::rgba_s;
+using krag_test::ScreenShotPath;
 
 namespace
 {
@@ -250,9 +251,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Type("`screenshot\n`"));
         ASSERT_TRUE(WaitFor(run, "Captured to file", before + 1, 60)) << name << "\n"
                                                                        << run.Errors();
-        char file[48];
-        snprintf(file, sizeof(file), "/screenshots/shot%02d.png", before + 1);
-        std::string data = krag_test::ReadFileText(home.Path() + file);
+        std::string data = krag_test::ReadFileText(ScreenShotPath(home.Path(), before + 1));
         std::string kept = "wi_shots/" + name + ".png";
         FILE *out = fopen(kept.c_str(), "wb");
         ASSERT_NE(out, nullptr);
@@ -360,14 +359,6 @@ bool Shows(const shot_s &shot, const picture_s &p, int x, int y)
     return PictureDifference(shot, p, x, y) < 12;
 }
 
-// The frames of a run with a screenshot every tic: shotNN.png from 1.
-std::string FramePath(const std::string &home, int n)
-{
-    char file[40];
-    snprintf(file, sizeof(file), "/screenshots/shot%02d.png", n);
-    return home + file;
-}
-
 TEST_F(wi_program, AfterALevelTheStatisticsAndTheWorldMapLeadToTheNextLevel)
 {
     // freedoom1's splat and pointer pictures are empty; pictures of our own
@@ -397,7 +388,7 @@ TEST_F(wi_program, AfterALevelTheStatisticsAndTheWorldMapLeadToTheNextLevel)
     // newest whole frame (the one before the newest file) tells.
     auto newest = [&]() {
         int n = 1;
-        while (access(FramePath(home.Path(), n + 1).c_str(), F_OK) == 0)
+        while (access(ScreenShotPath(home.Path(), n + 1).c_str(), F_OK) == 0)
             n++;
         return n - 1;
     };
@@ -412,7 +403,7 @@ TEST_F(wi_program, AfterALevelTheStatisticsAndTheWorldMapLeadToTheNextLevel)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
             shot_s s;
-            reached = s.Load(FramePath(home.Path(), newest())) && world_map(s);
+            reached = s.Load(ScreenShotPath(home.Path(), newest())) && world_map(s);
         }
     }
     ASSERT_TRUE(reached) << "the world map never came";
@@ -439,10 +430,10 @@ TEST_F(wi_program, AfterALevelTheStatisticsAndTheWorldMapLeadToTheNextLevel)
     int last_stats = 0;  // the last statistics frame: no wipe over it
     std::vector<bool> pointer;  // per world-map frame
     int splat_missing = 0;
-    for (int n = 1; access(FramePath(home.Path(), n).c_str(), F_OK) == 0; n++)
+    for (int n = 1; access(ScreenShotPath(home.Path(), n).c_str(), F_OK) == 0; n++)
     {
         shot_s s;
-        if (!s.Load(FramePath(home.Path(), n)))
+        if (!s.Load(ScreenShotPath(home.Path(), n)))
             continue;
         if (pointer.empty() && Shows(s, kills, 50, 50))
             last_stats = n;
@@ -451,15 +442,15 @@ TEST_F(wi_program, AfterALevelTheStatisticsAndTheWorldMapLeadToTheNextLevel)
         splat_missing += !Shows(s, splat, 185, 164);
         bool on = Shows(s, yah, 148, 143);
         if (pointer.empty() || pointer.back() != on)
-            system(("cp " + FramePath(home.Path(), n) + " wi_shots/world_map_pointer_" +
+            system(("cp " + ScreenShotPath(home.Path(), n) + " wi_shots/world_map_pointer_" +
                     (on ? "on" : "off") + ".png")
                        .c_str());
         pointer.push_back(on);
     }
     shot_s stats;
-    ASSERT_TRUE(last_stats > 0 && stats.Load(FramePath(home.Path(), last_stats)))
+    ASSERT_TRUE(last_stats > 0 && stats.Load(ScreenShotPath(home.Path(), last_stats)))
         << "no statistics frame";
-    system(("cp " + FramePath(home.Path(), last_stats) + " wi_shots/statistics.png").c_str());
+    system(("cp " + ScreenShotPath(home.Path(), last_stats) + " wi_shots/statistics.png").c_str());
     double name = PictureDifference(stats, lname, 160 - lname.w / 2 + lname.ox, 6 + lname.oy);
     double finished = PictureDifference(stats, wif, 160 - wif.w / 2 + wif.ox,
                                         (int)(6 + 1.25f * lname.h) + wif.oy);

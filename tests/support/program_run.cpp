@@ -136,6 +136,13 @@ int program_run_c::ExitCode() const
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1000 - status;
 }
 
+std::string ScreenShotPath(const std::string &home, int n)
+{
+    char file[40];
+    snprintf(file, sizeof(file), "/screenshots/shot%02d.png", n);
+    return home + file;
+}
+
 std::string program_run_c::Errors() const
 {
     return ReadFileText(errors);

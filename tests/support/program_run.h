@@ -16,6 +16,9 @@ namespace krag_test
 // The whole of a file, empty when it cannot be read.
 std::string ReadFileText(const std::string &path);
 
+// The program's n-th screenshot (from 1) in the home directory `home`.
+std::string ScreenShotPath(const std::string &home, int n);
+
 class program_run_c
 {
 public:
