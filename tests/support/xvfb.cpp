@@ -3,7 +3,9 @@
 // fixture then checks that the display's socket answers.
 #include "tests/support/xvfb.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -89,23 +91,46 @@ static std::string FindProgram(const char *name)
     return "";
 }
 
-// Connects to the display's local socket, as a client would.
-static bool DisplayAnswers(const std::string &display)
+// Whether a connection to the local socket at `path` is accepted; an
+// abstract socket's path starts with a zero byte.
+static bool SocketAccepts(const char *path, size_t length, int *error)
 {
-    std::string socket_path = "/tmp/.X11-unix/X" + display.substr(1);
-    for (int attempt = 0; attempt < 100; attempt++)
+    sockaddr_un address;
+    memset(&address, 0, sizeof(address));
+    address.sun_family = AF_UNIX;
+    length = std::min(length, sizeof(address.sun_path) - 1);
+    memcpy(address.sun_path, path, length);
+    int sock = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (sock < 0)
     {
-        int sock = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address;
-        memset(&address, 0, sizeof(address));
-        address.sun_family = AF_UNIX;
-        strncpy(address.sun_path, socket_path.c_str(), sizeof(address.sun_path) - 1);
-        bool ok = connect(sock, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
-        close(sock);
-        if (ok)
+        *error = errno;
+        return false;
+    }
+    const socklen_t size = socklen_t(offsetof(sockaddr_un, sun_path) + length);
+    bool ok = connect(sock, reinterpret_cast<sockaddr *>(&address), size) == 0;
+    if (!ok)
+        *error = errno;
+    close(sock);
+    return ok;
+}
+
+// Connects to the display as a client would: through its abstract socket
+// first, as the X library does, then through the socket file, so a display
+// whose file has gone from /tmp still counts as the clients reach it. A
+// loaded machine gets a minute.
+static bool DisplayAnswers(const std::string &display, std::string *why)
+{
+    const std::string path = "/tmp/.X11-unix/X" + display.substr(1);
+    const std::string abstract = std::string(1, '\0') + path;
+    int error = 0;
+    for (int attempt = 0; attempt < 1200; attempt++)
+    {
+        if (SocketAccepts(abstract.data(), abstract.size(), &error) ||
+            SocketAccepts(path.data(), path.size(), &error))
             return true;
         usleep(50 * 1000);
     }
+    *why = "Xvfb on " + display + " does not answer (" + strerror(error) + ")";
     return false;
 }
 
@@ -168,7 +193,8 @@ xvfb_state_e StartXvfb(std::string *why)
     KeepDriverLoaded();
 
     const char *inherited = getenv(XVFB_ENV);
-    if (inherited && inherited[0] == ':' && DisplayAnswers(inherited))
+    std::string unanswered;
+    if (inherited && inherited[0] == ':' && DisplayAnswers(inherited, &unanswered))
     {
         display = inherited;
         PointSDLAt(display);
@@ -234,10 +260,9 @@ xvfb_state_e StartXvfb(std::string *why)
     }
 
     display = ":" + number;
-    if (!DisplayAnswers(display))
+    if (!DisplayAnswers(display, &reason))
     {
         StopServer();
-        reason = "Xvfb on " + display + " does not answer";
         *why = reason;
         return state;
     }
