@@ -84,11 +84,7 @@ protected:
         {
             ASSERT_TRUE(krag_test::PressKeysInWindow(TITLE, { "F1" }, &why)) << why;
             // The newest shot is the one asked for, whatever the count.
-            for (int i = 0; i < 1200 && !ShotExists(run, shots + 1) && !run.Ended(0); i++)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            while (ShotExists(run, shots + 1))
-                shots++;
-            const std::string path = krag_test::ScreenShotPath(run.home, shots);
+            const std::string path = krag_test::NewestScreenShot(run, &shots);
             ASSERT_TRUE(shot->Load(path)) << name << ": no screenshot " << path << "\n"
                                           << run.Errors();
             ASSERT_EQ(shot->w, WIDTH);
@@ -99,11 +95,6 @@ protected:
                 return;
             printf("%s: shot %d does not show it yet\n", name.c_str(), attempt + 1);
         }
-    }
-
-    static bool ShotExists(const krag_test::program_run_c &run, int n)
-    {
-        return access(krag_test::ScreenShotPath(run.home, n).c_str(), F_OK) == 0;
     }
 
     int shots = 0;

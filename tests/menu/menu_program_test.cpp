@@ -86,12 +86,8 @@ protected:
         {
             std::string why;
             EXPECT_TRUE(krag_test::PressKeysInWindow(TITLE, { "F1" }, &why)) << why;
-            // The program gives a shot its name only once it is whole.
-            for (int i = 0; i < 1200 && !ShotExists(run, shots + 1) && !run.Ended(0); i++)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            while (ShotExists(run, shots + 1))
-                shots++;
-            const std::string path = krag_test::ScreenShotPath(run.home, shots);
+            // The newest shot is the one asked for, whatever the count.
+            const std::string path = krag_test::NewestScreenShot(run, &shots);
             EXPECT_TRUE(shot.Load(path)) << name << ": no screenshot " << path << "\n"
                                          << run.Errors();
             const std::string keep = "menu_shots/" + name + ".png";
@@ -101,11 +97,6 @@ protected:
             printf("%-12s shot %d does not show it yet\n", name.c_str(), attempt + 1);
         }
         return shot;
-    }
-
-    static bool ShotExists(const krag_test::program_run_c &run, int n)
-    {
-        return access(krag_test::ScreenShotPath(run.home, n).c_str(), F_OK) == 0;
     }
 
     // How far the named picture is from what the shot shows at (x, y),

@@ -62,13 +62,8 @@ TEST_F(WorldFloodTest, AnUntexturedStepShowsTheFloorBeyondIt)
         // The step's face, from 3 to 21 units up (the water's darkest texels
         // are grey).
         constexpr float distance = 256;
-        int blue = 0, checked = 0;
-        for (int x = WIDTH / 2 - 40; x <= WIDTH / 2 + 40; x += 4)
-            for (int y = RowOfHeight(3, distance); y <= RowOfHeight(21, distance); y++)
-            {
-                checked++;
-                blue += Blue(frame.At(x, y));
-            }
+        int checked = 0;
+        const int blue = CountInBand(frame, 3, 21, distance, Blue, &checked);
         ASSERT_GT(checked, 100);
         if (c.flooded)
             EXPECT_GT(blue, checked * 3 / 4) << c.map << ": the water over the gap";

@@ -63,13 +63,9 @@ TEST_F(WorldSkyJoinTest, TheSkyShowsDownToTheLowerSkyCeiling)
         EXPECT_EQ(frame.Count(krag_test::SENTINEL), 0) << c.map;
 
         constexpr float distance = 320;
-        int sky_pixels = 0, checked = 0;
-        for (int x = WIDTH / 2 - 40; x <= WIDTH / 2 + 40; x += 4)
-            for (int y = RowOfHeight(165, distance); y <= RowOfHeight(195, distance); y++)
-            {
-                checked++;
-                sky_pixels += frame.At(x, y) == sky;
-            }
+        int checked = 0;
+        const auto is_sky = [&](const krag_test::pixel_s &p) { return p == sky; };
+        const int sky_pixels = CountInBand(frame, 165, 195, distance, is_sky, &checked);
         ASSERT_GT(checked, 100);
         if (c.west_sky)
             EXPECT_EQ(sky_pixels, checked) << c.map << ": only sky between the ceilings";

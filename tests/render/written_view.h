@@ -52,6 +52,24 @@ inline int RowOfHeight(float z, float distance)
     return int(((z - EYE) / (distance * Y_SLOPE) + 1) * HEIGHT / 2);
 }
 
+// The pixels that `accepts` takes in a band straight ahead: every fourth
+// column within 40 of the middle, over the rows where a wall `distance`
+// ahead shows heights z1 to z2. `checked` gets how many were looked at.
+template <typename Accepts>
+int CountInBand(const krag_test::view_frame_s &frame, float z1, float z2, float distance,
+                Accepts accepts, int *checked)
+{
+    int count = 0;
+    *checked = 0;
+    for (int x = WIDTH / 2 - 40; x <= WIDTH / 2 + 40; x += 4)
+        for (int y = RowOfHeight(z1, distance); y <= RowOfHeight(z2, distance); y++)
+        {
+            (*checked)++;
+            count += accepts(frame.At(x, y));
+        }
+    return count;
+}
+
 inline void Dump(const krag_test::view_frame_s &frame, const std::string &name)
 {
     if (const char *dir = std::getenv("KRAG_RENDER_DUMP"))

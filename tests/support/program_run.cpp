@@ -143,6 +143,20 @@ std::string ScreenShotPath(const std::string &home, int n)
     return home + file;
 }
 
+static bool ScreenShotExists(const std::string &home, int n)
+{
+    return access(ScreenShotPath(home, n).c_str(), F_OK) == 0;
+}
+
+std::string NewestScreenShot(program_run_c &run, int *taken)
+{
+    for (int i = 0; i < 1200 && !ScreenShotExists(run.home, *taken + 1) && !run.Ended(0); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (ScreenShotExists(run.home, *taken + 1))
+        (*taken)++;
+    return ScreenShotPath(run.home, *taken);
+}
+
 std::string program_run_c::Errors() const
 {
     return ReadFileText(errors);
