@@ -272,17 +272,6 @@ static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int
     return 0;
 }
 
-// A point's distance from the candidate's line, or a stand-in of the same
-// sign beyond twice the on-line tolerance: the side tests compare only with
-// the tolerance (the bound is exact, and a correctly rounded quotient keeps
-// the comparison).
-static inline double SideDist(double num, double length)
-{
-    if (fabs(num) >= 2 * DIST_EPSILON * length)
-        return std::copysign(1.0, num);
-    return num / length;
-}
-
 // Whether a real seg counts on the candidate's left, as the cost walk
 // would count it.
 static bool CountsLeft(const seg_t *check, const seg_t *part)
@@ -291,9 +280,8 @@ static bool CountsLeft(const seg_t *check, const seg_t *part)
     double a = 0, b = 0;
     if (!on_line)
     {
-        double pdx = part->pdx, pdy = part->pdy, perp = part->p_perp;
-        a = SideDist(check->psx * pdy - check->psy * pdx + perp, part->p_length);
-        b = SideDist(check->pex * pdy - check->pey * pdx + perp, part->p_length);
+        a = SideDist(part, check->psx, check->psy);
+        b = SideDist(part, check->pex, check->pey);
         on_line = fabs(a) <= DIST_EPSILON && fabs(b) <= DIST_EPSILON;
     }
     if (on_line)

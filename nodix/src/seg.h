@@ -4,6 +4,23 @@
 #define NODIX_SEG_H
 
 #include "nodix/src/level.h"
+#include "nodix/src/system.h"
+
+#include <cmath>
+
+// The distance of a point from the partition's line, or a stand-in of the
+// same sign when it lies beyond twice the on-line tolerance: the tests of a
+// seg's side compare only with the tolerance and with 0, so the division
+// can wait for a crossing and the partition choice needs no division at
+// all. (The bound is exact, being a power of two times the length, and a
+// correctly rounded quotient keeps the comparison.)
+inline double SideDist(const seg_t *part, double x, double y)
+{
+    double num = x * part->pdy - y * part->pdx + part->p_perp;
+    if (std::fabs(num) >= 2 * DIST_EPSILON * part->p_length)
+        return std::copysign(1.0, num);
+    return num / part->p_length;
+}
 
 struct superblock_t
 {

@@ -237,19 +237,6 @@ static void PlaceSeg(seg_t *seg, int go_right, mirror_path_t *path)
         PutSegInBox(MirrorBox(path, go_right), seg);
 }
 
-// The distance of a point from the partition, or a stand-in of the same
-// sign when it lies beyond twice the on-line tolerance: the tests of a seg's
-// side compare only with the tolerance and with 0, so the division can wait
-// for a crossing. (The bound is exact, being a power of two times the
-// length, and a correctly rounded quotient keeps the comparison.)
-static inline double SideDist(const seg_t *part, double x, double y)
-{
-    double num = x * part->pdy - y * part->pdx + part->p_perp;
-    if (fabs(num) >= 2 * DIST_EPSILON * part->p_length)
-        return std::copysign(1.0, num);
-    return num / part->p_length;
-}
-
 // Read only where a seg touches the partition: most segs lie clear of it,
 // and their linedefs need not be fetched.
 static inline int SelfRef(const seg_t *seg) { return seg->linedef ? seg->linedef->self_ref : 0; }
