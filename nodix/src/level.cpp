@@ -144,7 +144,7 @@ static int S16(const uint8_t *p) { return (int16_t)(p[0] | (p[1] << 8)); }
 // The records of a map lump: its data and how many whole records it holds.
 static int LumpRecords(const char *name, int size, const uint8_t **data)
 {
-    lump_t *lump = FindLevelLump(name);
+    lump_t *lump = ReadLevelLump(name);
     if (!lump || lump->length < size)
         return 0;
     *data = lump->data;
@@ -564,18 +564,22 @@ static void DetectOverlappingLines()
         PrintVerbose("Detected %d overlapped linedefs\n", count);
 }
 
+static int NormalNodesExist()
+{
+    lump_t *segs_lump = ReadLevelLump("SEGS");
+    lump_t *ssec_lump = ReadLevelLump("SSECTORS");
+    return FindLevelLump("NODES") && segs_lump && ssec_lump && segs_lump->length > 0 &&
+           !CheckLevelLumpZero(segs_lump) && ssec_lump->length > 0 &&
+           !CheckLevelLumpZero(ssec_lump);
+}
+
 void LoadLevel()
 {
     const char *level_name = GetLevelName();
 
-    lump_t *segs_lump = FindLevelLump("SEGS");
-    lump_t *ssec_lump = FindLevelLump("SSECTORS");
-    int normal_exists = FindLevelLump("NODES") && segs_lump && ssec_lump &&
-                        segs_lump->length > 0 && !CheckLevelLumpZero(segs_lump) &&
-                        ssec_lump->length > 0 && !CheckLevelLumpZero(ssec_lump);
-
+    // a GWA gets no normal nodes, so it never reads the old ones
     lev_doing_normal = !cur_info->gwa_mode &&
-                       (cur_info->force_normal || (!normal_exists && !cur_info->no_normal));
+                       (cur_info->force_normal || (!cur_info->no_normal && !NormalNodesExist()));
     int has_behavior = FindLevelLump("BEHAVIOR") != nullptr;
     lev_doing_ulvar = has_behavior || cur_info->force_ulvar;
 

@@ -87,6 +87,14 @@ void *UtilCalloc(size_t size)
     return p;
 }
 
+void *UtilMalloc(size_t size)
+{
+    void *p = malloc(size ? size : 1);
+    if (!p)
+        FatalError("Out of memory (cannot allocate %d bytes)", (int)size);
+    return p;
+}
+
 void *UtilRealloc(void *old, size_t size)
 {
     void *p = realloc(old, size);

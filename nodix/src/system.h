@@ -22,6 +22,8 @@ void PrintMiniWarn(const char *fmt, ...) NODIX_PRINTF(1, 2);
 void SetErrorMsg(const char *fmt, ...) NODIX_PRINTF(1, 2);
 
 void *UtilCalloc(size_t size);
+// Memory the caller fills itself (not cleared).
+void *UtilMalloc(size_t size);
 void *UtilRealloc(void *old, size_t size);
 void UtilFree(void *data);
 char *UtilStrDup(const char *str);

@@ -495,7 +495,7 @@ static uint32_t LevelChecksum()
     uLong crc = adler32(0, nullptr, 0);
     for (const char *name : {"VERTEXES", "LINEDEFS"})
     {
-        lump_t *lump = FindLevelLump(name);
+        lump_t *lump = ReadLevelLump(name);
         if (lump && lump->length > 0)
             crc = adler32(crc, lump->data, (uInt)lump->length);
     }
