@@ -497,71 +497,46 @@ static void PruneSectors()
         FatalError("Couldn't find any Sectors");
 }
 
-static void LowerEnd(const linedef_t *L, int *x, int *y)
-{
-    int x1 = (int)L->start->x, y1 = (int)L->start->y;
-    int x2 = (int)L->end->x, y2 = (int)L->end->y;
-    if (x1 < x2 || (x1 == x2 && y1 <= y2))
-    {
-        *x = x1;
-        *y = y1;
-    }
-    else
-    {
-        *x = x2;
-        *y = y2;
-    }
-}
-
-static void HigherEnd(const linedef_t *L, int *x, int *y)
-{
-    int x1 = (int)L->start->x, y1 = (int)L->start->y;
-    int x2 = (int)L->end->x, y2 = (int)L->end->y;
-    if (x1 < x2 || (x1 == x2 && y1 <= y2))
-    {
-        *x = x2;
-        *y = y2;
-    }
-    else
-    {
-        *x = x1;
-        *y = y1;
-    }
-}
-
+// Overlapping linedefs join the same two vertex positions, in either
+// direction. Each one after the first of its group (by number) points at
+// that first.
 static void DetectOverlappingLines()
 {
     Ticker();
-    std::vector<int> order(num_linedefs);
-    std::vector<std::pair<int, int>> low(num_linedefs);
+    struct ends_t
+    {
+        uint64_t lo, hi;
+        int index;
+    };
+    auto position = [](const vertex_t *v) {
+        return (uint64_t)(uint32_t)(int)v->x << 32 | (uint32_t)(int)v->y;
+    };
+    std::vector<ends_t> ends(num_linedefs);
     for (int i = 0; i < num_linedefs; i++)
     {
-        order[i] = i;
-        LowerEnd(lev_linedefs[i], &low[i].first, &low[i].second);
+        uint64_t a = position(lev_linedefs[i]->start), b = position(lev_linedefs[i]->end);
+        ends[i] = {std::min(a, b), std::max(a, b), i};
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return low[a] < low[b]; });
+    std::sort(ends.begin(), ends.end(), [](const ends_t &a, const ends_t &b) {
+        if (a.lo != b.lo)
+            return a.lo < b.lo;
+        return a.hi != b.hi ? a.hi < b.hi : a.index < b.index;
+    });
 
-    int count = 0;
-    for (int i = 0; i + 1 < num_linedefs; i++)
+    // every pair of a group counts
+    long count = 0;
+    for (size_t i = 0, run = 0; i < ends.size(); i++)
     {
-        linedef_t *A = lev_linedefs[order[i]];
-        int ax, ay;
-        HigherEnd(A, &ax, &ay);
-        for (int j = i + 1; j < num_linedefs && low[order[j]] == low[order[i]]; j++)
+        if (i == 0 || ends[i].lo != ends[i - 1].lo || ends[i].hi != ends[i - 1].hi)
         {
-            linedef_t *B = lev_linedefs[order[j]];
-            int bx, by;
-            HigherEnd(B, &bx, &by);
-            if (ax == bx && ay == by)
-            {
-                B->overlap = A->overlap ? A->overlap : A;
-                count++;
-            }
+            run = i;
+            continue;
         }
+        lev_linedefs[ends[i].index]->overlap = lev_linedefs[ends[run].index];
+        count += (long)(i - run);
     }
     if (count > 0)
-        PrintVerbose("Detected %d overlapped linedefs\n", count);
+        PrintVerbose("Detected %ld overlapped linedefs\n", count);
 }
 
 static int NormalNodesExist()

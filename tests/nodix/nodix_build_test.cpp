@@ -478,15 +478,26 @@ TEST(NodixBuild, OverlappingZeroLengthAndSelfReferencingLines)
     map_builder_c map({"aaaa", "aaaa", "aaaa"});
     int a = map.Sector('a');
     map.Line(0, 0, 64, 0, -1, a);       // the south wall again, reversed
+    map.Line(0, 0, 64, 0, -1, a);       // and once more: three lines, three pairs
     map.Line(64, 64, 64, 64, a, a);     // zero length
     map.Line(64, 64, 192, 128, a, a);   // both sides in one sector
     std::string in = OneMapWad(dir, map), out = dir.File("out.wad");
     result_s res = Build(in, out, [](buildinfo_t &i) { i.no_prune = 1; i.quiet = 0; });
     ASSERT_EQ(res.build, 0) << res.message;
-    EXPECT_NE(res.log.find("Detected 1 overlapped linedefs\n"), std::string::npos);
+    EXPECT_NE(res.log.find("Detected 3 overlapped linedefs\n"), std::string::npos);
     level_lumps_t lev = OnlyLevel(out, "");
     ExpectValid(lev, krag_test::NODES_GL);
     ExpectValid(lev, krag_test::NODES_NORMAL);
+
+    // the wall's first line (the map's own) stands for its copies
+    int first_copy = (int)lev["LINEDEFS"].size() / 14 - 4;
+    const std::string &segs = lev["GL_SEGS"];
+    ASSERT_EQ(segs.size() % 10, 0u);
+    for (size_t at = 0; at < segs.size(); at += 10)
+    {
+        int line = (uint8_t)segs[at + 4] | (uint8_t)segs[at + 5] << 8;
+        EXPECT_TRUE(line < first_copy || line >= first_copy + 2) << "seg of copy " << line;
+    }
 }
 
 // A line with one sector on both sides running through two walls of a small
