@@ -35,7 +35,10 @@ int lev_doing_ulvar = 0;
 
 // The records of one kind for the level being built: they come POOL_CHUNK
 // at a time from one allocation, and all go together when the level is
-// freed (pruning only drops them from their index array).
+// freed (pruning only drops them from their index array). Each record is
+// cleared as it is taken, just before it is filled, rather than a whole
+// chunk at once: that pass over the chunk cost a second trip to memory for
+// every record, and cleared the unused end of the last chunk for nothing.
 constexpr int POOL_CHUNK = 1024;
 
 template <typename T>
@@ -48,10 +51,12 @@ struct record_pool_t
     {
         if (used == POOL_CHUNK)
         {
-            chunks.push_back((T *)UtilCalloc(POOL_CHUNK * sizeof(T)));
+            chunks.push_back((T *)UtilMalloc(POOL_CHUNK * sizeof(T)));
             used = 0;
         }
-        return chunks.back() + used++;
+        T *rec = chunks.back() + used++;
+        memset((void *)rec, 0, sizeof(T));
+        return rec;
     }
 
     void Release()
