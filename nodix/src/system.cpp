@@ -110,6 +110,15 @@ void UtilFree(void *data)
     free(data);
 }
 
+// Doubling keeps a lump of unknown size from being copied once per few
+// records as it grows.
+void byte_buf_t::Grow(size_t need)
+{
+    size_t grown = capacity < 128 ? 256 : 2 * capacity;
+    capacity = need > grown ? need : grown;
+    data = (uint8_t *)UtilRealloc(data, capacity);
+}
+
 char *UtilStrDup(const char *str)
 {
     size_t len = strlen(str);

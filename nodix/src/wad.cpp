@@ -861,6 +861,15 @@ void AppendLevelLump(lump_t *lump, const void *data, int length)
     lump->space -= length;
 }
 
+void TakeLumpData(lump_t *lump, uint8_t *data, int length)
+{
+    if (lump->data)
+        UtilFree(lump->data);
+    lump->data = data;
+    lump->length = length;
+    lump->space = 0;
+}
+
 void MarkSoftFailure(int bits)
 {
     wad.current_level->lev_info->soft_limit |= bits;

@@ -84,6 +84,9 @@ lump_t *CreateGLLump(const char *name);
 void CreateGLMarker();
 void AddGLTextLine(const char *keyword, const char *value);
 void AppendLevelLump(lump_t *lump, const void *data, int length);
+// The lump takes over `data` (from UtilMalloc or UtilRealloc; null when
+// `length` is 0) in place of what it held.
+void TakeLumpData(lump_t *lump, uint8_t *data, int length);
 
 void MarkSoftFailure(int bits);
 void MarkHardFailure(int bits);
