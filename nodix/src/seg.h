@@ -54,6 +54,77 @@ struct intersection_t
     int covers_ended;
 };
 
+constexpr double MARGIN = 6.0;
+
+// Whether numerator / length lies within DIST_EPSILON of zero. The scaled
+// bounds are exact (powers of two) and a correctly rounded quotient keeps
+// the comparison, so only the narrow band between them needs the division.
+inline bool NearLine(double num, double length)
+{
+    double mag = fabs(num);
+    if (mag <= DIST_EPSILON * length)
+        return true;
+    if (mag >= 2 * DIST_EPSILON * length)
+        return false;
+    return fabs(num / length) <= DIST_EPSILON;
+}
+
+// The side of the partition's line on which every seg in `block` and below
+// lies, at least MARGIN away (more than IFFY_LEN: no seg of it splits, nor
+// comes near), or 0. The test runs on the extent of the box's segs rather
+// than its nominal area: a subset of it, so every box the nominal test
+// settles is settled too, and the sides are those the segs would give one
+// by one.
+inline int SegsOnLineSide(const superblock_t *block, const seg_t *part)
+{
+    double x1 = block->seg_x1 - MARGIN;
+    double y1 = block->seg_y1 - MARGIN;
+    double x2 = block->seg_x2 + MARGIN;
+    double y2 = block->seg_y2 + MARGIN;
+    int p1, p2;
+
+    if (part->pdx == 0)
+    {
+        p1 = (x1 > part->psx) ? +1 : -1;
+        p2 = (x2 > part->psx) ? +1 : -1;
+        if (part->pdy < 0)
+        {
+            p1 = -p1;
+            p2 = -p2;
+        }
+    }
+    else if (part->pdy == 0)
+    {
+        p1 = (y1 < part->psy) ? +1 : -1;
+        p2 = (y2 < part->psy) ? +1 : -1;
+        if (part->pdx < 0)
+        {
+            p1 = -p1;
+            p2 = -p2;
+        }
+    }
+    else
+    {
+        double n1, n2;
+        if (part->pdx * part->pdy <= 0)
+        {
+            n1 = x1 * part->pdy - y1 * part->pdx + part->p_perp;
+            n2 = x2 * part->pdy - y2 * part->pdx + part->p_perp;
+        }
+        else
+        {
+            n1 = x1 * part->pdy - y2 * part->pdx + part->p_perp;
+            n2 = x2 * part->pdy - y1 * part->pdx + part->p_perp;
+        }
+        if (NearLine(n1, part->p_length) || NearLine(n2, part->p_length))
+            return 0;
+        // the quotient keeps the numerator's sign
+        p1 = (n1 >= 0) ? +1 : -1;
+        p2 = (n2 >= 0) ? +1 : -1;
+    }
+    return (p1 == p2) ? p1 : 0;
+}
+
 superblock_t *NewSuperBlock();
 superblock_t *CreateSegs();
 // Every tree's boxes are halvings of the level's area (CreateSegs sets it).
