@@ -4,6 +4,7 @@
 // state of the same label.
 #include "qsl/states.h"
 #include "qsl/things.h"
+#include "src/e_player.h"
 #include "src/i_system.h"
 #include "src/p_mobj.h"
 
@@ -25,6 +26,21 @@ int P_MobjRedirectState(const mobj_s *mo, int state)
             return own;
     }
     return state;
+}
+
+// The null state removes an object, except a player's own body: the
+// player's every tic goes through it, so a definition or patch whose
+// states run out for it leaves the body holding its last state for ever.
+static bool RemoveUnlessPlayerBody(mobj_s *mo)
+{
+    if (mo->player && mo->player->mo == mo)
+    {
+        mo->tics = -1;
+        mo->next_state = nullptr;
+        return false;
+    }
+    P_RemoveMobj(mo);
+    return false;
 }
 
 // Enters state n of a live object; n is not 0.
@@ -55,10 +71,7 @@ bool P_SetMobjState(mobj_s *mo, int n)
     if (mo->isRemoved())
         return false;
     if (n == 0)
-    {
-        P_RemoveMobj(mo);
-        return false;
-    }
+        return RemoveUnlessPlayerBody(mo);
     return EnterState(mo, n);
 }
 
@@ -67,10 +80,7 @@ bool P_SetMobjState2(mobj_s *mo, int n)
     if (mo->isRemoved())
         return false;
     if (n == 0)
-    {
-        P_RemoveMobj(mo);
-        return false;
-    }
+        return RemoveUnlessPlayerBody(mo);
     n = P_MobjRedirectState(mo, n);
     if (mo->isRemoved())
         return false;

@@ -385,3 +385,39 @@ TEST_F(PlayerThinkTest, UseActsOncePerPress)
 }
 
 }  // namespace
+
+// A patch that gives the player's standing frame a duration sends the body
+// to the null state; the player goes on in it, whichever way it was sent.
+TEST_F(PlayerThinkTest, StatesRunningOutLeaveThePlayersBodyInPlace)
+{
+    struct route_s
+    {
+        const char *name;
+        void (*send)(mobj_s *);
+    };
+    const route_s routes[] = {
+        {"the state clock", [](mobj_s *mo) { P_SetMobjStateDeferred(mo, 0, 0); }},
+        {"an immediate change", [](mobj_s *mo) { EXPECT_FALSE(P_SetMobjState(mo, 0)); }},
+        {"a redirected change", [](mobj_s *mo) { EXPECT_FALSE(P_SetMobjState2(mo, 0)); }},
+    };
+    for (const route_s &route : routes)
+    {
+        SCOPED_TRACE(route.name);
+        StartMap("MAP01");
+        mobj_s *mo = p->mo;
+        const state_s *held = mo->state;
+        route.send(mo);
+
+        Run(2, Cmd());
+        ASSERT_FALSE(mo->isRemoved());
+        EXPECT_EQ(mo->state, held);
+
+        // Past the removal queue's countdown, walking.
+        const float x = mo->x;
+        Run(REMOVE_COUNTDOWN + 10, Cmd(25));
+        ASSERT_EQ(p->mo, mo);
+        EXPECT_FALSE(mo->isRemoved());
+        EXPECT_EQ(mo->state, held);
+        EXPECT_NE(mo->x, x);
+    }
+}

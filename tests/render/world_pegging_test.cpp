@@ -1,11 +1,7 @@
-// Which part of a wall texture is drawn where. The written maps' walls
-// carry textures of numbered rows or columns (bands of pure colour), and
-// each wall is looked at straight on, so every pixel row (or column) of
-// the picture maps to one height (or one place along the line): the band
-// seen there must be the one the pegging rules, offsets and sliding-door
-// parts put there, and where no texture belongs the band colours must not
-// show. With KRAG_RENDER_DUMP naming a directory, every view is written
-// there as a PNG.
+// Which part of a wall texture is drawn where (see wall_bands.h): the band
+// seen at each height or place must be the one the pegging rules, offsets
+// and sliding-door parts put there. With KRAG_RENDER_DUMP naming a
+// directory, every view is written there as a PNG.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,134 +12,11 @@
 #include "src/p_gaps.h"
 #include "src/p_plane.h"
 #include "src/r_defs.h"
-#include "tests/render/written_view.h"
-#include "tests/support/wad_reader.h"
+#include "tests/render/wall_bands.h"
 
 namespace
 {
-using namespace written_test;
-
-// Pure colours of the base palette, far apart: red, green, blue, yellow,
-// orange, pink, light blue, white.
-const std::vector<int> band_colours = {176, 112, 200, 231, 215, 250, 196, 4};
-constexpr int BAND = 16;
-
-// 64 x 128: rows 0..15 red, 16..31 green and so on.
-const krag_test::banded_texture_s rows_texture = {"KROWS", 64, 128, true, BAND, band_colours};
-// 64 x 128: columns 0..15 red, 16..31 green, 32..47 blue, 48..63 yellow.
-const krag_test::banded_texture_s cols_texture = {"KCOLS", 64, 128, false, BAND, band_colours};
-
-// What a pixel is checked for: a band, no band (NONE), or nothing at all
-// (UNCHECKED, near an edge where filtering may mix two colours).
-constexpr int NONE = -1, UNCHECKED = -2;
-
-// The base palette of the IWAD, read from its file.
-std::vector<krag_test::pixel_s> Palette()
-{
-    std::vector<krag_test::pixel_s> pal;
-    for (const krag_test::wad_lump_s &lump : krag_test::ReadWadLumps(krag_test::FREEDOOM2_WAD))
-        if (lump.name == "PLAYPAL" && lump.data.size() >= 768)
-        {
-            for (int i = 0; i < 256; i++)
-                pal.push_back({(unsigned char)lump.data[3 * i], (unsigned char)lump.data[3 * i + 1],
-                               (unsigned char)lump.data[3 * i + 2]});
-            break;
-        }
-    return pal;
-}
-
-// The band whose colour the pixel shows (full light, so the colours come
-// through unchanged but for filtering), NONE for any other colour.
-int BandOf(const krag_test::pixel_s &p)
-{
-    static const std::vector<krag_test::pixel_s> pal = Palette();
-    for (size_t b = 0; b < band_colours.size(); b++)
-    {
-        const krag_test::pixel_s &c = pal[band_colours[b]];
-        if (std::abs(p.r - c.r) <= 40 && std::abs(p.g - c.g) <= 40 && std::abs(p.b - c.b) <= 40)
-            return int(b);
-    }
-    return NONE;
-}
-
-// The band of a texel along rows or columns (round the texture's size).
-int BandAt(float texel, int size)
-{
-    const float t = texel - size * std::floor(texel / size);
-    const float inside = t - BAND * std::floor(t / BAND);
-    if (inside < 3 || inside > BAND - 3)
-        return UNCHECKED;
-    return int(t / BAND);
-}
-
-// What a failed view shows, for the report.
-std::string Picture(const krag_test::view_frame_s &frame, const std::string &name)
-{
-    const std::string path = testing::TempDir() + name + ".png";
-    frame.WritePng(path);
-    return path;
-}
-
-// A room 320 units deep (x 0..320) and 256 wide with the player at
-// (64, 160) facing the east wall, 256 units away; the wall's line straight
-// ahead runs from (320, 192) to (320, 128). `east` adds a room of three
-// cells beyond the wall (x 320..512), making the wall two-sided, and
-// `control` a closed cell (x 576..640, y 192..256) for a control sector.
-krag_test::map_builder_c Room(bool east, bool control = false)
-{
-    const std::string row = east ? "aaaaabbb" : "aaaaa";
-    std::vector<std::string> rows(4, row);
-    if (control)
-        rows[0] += ".c";
-    krag_test::map_builder_c map(rows);
-    map.SetSector(0, 0, 160);
-    map.SetSectorLook(0, "FLOOR4_8", "CEIL3_5", 255);
-    if (east)
-    {
-        map.SetSectorLook(1, "FLOOR4_8", "CEIL3_5", 255);
-        // The rest of the wall between the rooms is plain where it shows.
-        map.SetTwoSidedLooks("BROWN1", "BROWN1");
-    }
-    map.Thing(64, 160, 1);
-    return map;
-}
-
-constexpr int AHEAD_X = 320, AHEAD_Y = 160;
-
-// ----- pegging: which row at which height -----
-
-// On the wall ahead, from `bottom` to `top`, texture row r sits at height
-// `row0_z` − r (round the texture's height).
-struct rows_s
-{
-    float bottom, top, row0_z;
-};
-
-// Heights where the wall ahead shows no texture row.
-struct gap_s
-{
-    float bottom, top;
-};
-
-struct pegging_case_s
-{
-    const char *name;
-    int flags;  // line flags besides the two-sided bit
-    int east_floor, east_ceil;  // the room beyond; floor > ceiling for none
-    const char *upper, *middle, *lower;
-    int y_offset;
-    std::vector<rows_s> rows;
-    std::vector<gap_s> gaps;
-    // The room beyond holds a thick extra floor from 64 to 96: `middle`,
-    // `flags` and `y_offset` are those of its control line, whose middle
-    // texture the block's sides show, and the line ahead is untextured.
-    bool thick_block = false;
-};
-
-constexpr int UPPER_UNPEGGED = 0x08, LOWER_UNPEGGED = 0x10;
-// The line type of a thick extra floor (map_lines below).
-constexpr int THICK_LINE = 410;
-constexpr int NO_ROOM = 1, NO_ROOM_CEIL = 0;
+using namespace wall_bands;
 
 const std::vector<pegging_case_s> &PeggingCases()
 {
@@ -194,39 +67,7 @@ const std::vector<pegging_case_s> &PeggingCases()
     return cases;
 }
 
-krag_test::map_builder_c PeggingMap(const pegging_case_s &c)
-{
-    const bool east = c.east_floor <= c.east_ceil;
-    krag_test::map_builder_c map = Room(east, c.thick_block);
-    if (east)
-        map.SetSector(1, c.east_floor, c.east_ceil);
-    const int ahead = map.LineThrough(AHEAD_X, AHEAD_Y);
-    if (c.thick_block)
-    {
-        constexpr int tag = 6;
-        map.SetSector(1, c.east_floor, c.east_ceil, 0, tag);
-        map.SetSector(2, 64, 96);
-        // The control sector's north wall.
-        const int control = map.LineThrough(608, 256);
-        map.SetLineType(control, THICK_LINE);
-        map.SetLineTag(control, tag);
-        map.SetSide(control, 0, "-", c.middle, "-", 0, c.y_offset);
-        map.SetLineFlags(control, 1 | c.flags);
-        return map;
-    }
-    map.SetSide(ahead, 0, c.upper, c.middle, c.lower, 0, c.y_offset);
-    map.SetLineFlags(ahead, (east ? 4 : 1) | c.flags);
-    return map;
-}
-
 // ----- sliding doors: which column at which place along the line -----
-
-// A part of a door: from `d0` to `d1` along the line (from its start)
-// shows texture columns from `u0` on.
-struct door_part_s
-{
-    float d0, d1, u0;
-};
 
 struct door_case_s
 {
@@ -235,9 +76,11 @@ struct door_case_s
     float opening;
     // Seen from the east room: the line runs from the view's right.
     bool from_behind;
-    std::vector<door_part_s> parts;
+    std::vector<columns_s> parts;
     // The X offset of both sides' middle texture.
     int x_offset = 0;
+    // The width of its banded texture: 64 (KCOLS) or 96 (KCOLS96).
+    int texture_width = 64;
 };
 
 // The door line is 64 long; the rest of it is open.
@@ -258,6 +101,9 @@ const std::vector<door_case_s> &DoorCases()
         {"LeftHalfOpenFromBehind", 408, 32, true, {{0, 32, 32}}},
         // An X offset moves the columns of both parts.
         {"CenterHalfOpenXOffset", 407, 32, false, {{0, 16, 16 + 16}, {48, 64, 32 + 16}}, 16},
+        // A picture 96 wide repeats every 96 columns: the right part runs
+        // from column 96 on into the next copy.
+        {"CenterHalfOpen96", 407, 32, false, {{0, 16, 16 + 64}, {48, 64, 32 + 64}}, 64, 96},
     };
     return cases;
 }
@@ -267,8 +113,10 @@ krag_test::map_builder_c DoorMap(const door_case_s &c)
     krag_test::map_builder_c map = Room(true);
     const int door = map.LineThrough(AHEAD_X, AHEAD_Y);
     map.SetLineType(door, c.line_type);
-    map.SetSide(door, 0, "-", "KCOLS", "-", c.x_offset);
-    map.SetSide(door, 1, "-", "KCOLS", "-", c.x_offset);
+    const std::string &texture =
+        c.texture_width == cols96_texture.width ? cols96_texture.name : cols_texture.name;
+    map.SetSide(door, 0, "-", texture, "-", c.x_offset);
+    map.SetSide(door, 1, "-", texture, "-", c.x_offset);
     return map;
 }
 
@@ -278,14 +126,6 @@ const char *const map_lines =
     "[407]\nTYPE=PUSH;\nSLIDER.TYPE=CENTER;\nSLIDER.SPEED=2;\n"
     "[408]\nTYPE=PUSH;\nSLIDER.TYPE=LEFT;\nSLIDER.SPEED=2;\n"
     "[409]\nTYPE=PUSH;\nSLIDER.TYPE=RIGHT;\nSLIDER.SPEED=2;\n";
-
-// Every map: the pegging cases from MAP01 on, then the doors.
-std::string LumpName(size_t index)
-{
-    char name[8];
-    std::snprintf(name, sizeof(name), "MAP%02d", int(index + 1));
-    return name;
-}
 
 // Each case's map in a window of its own.
 class written_maps_test_c : public written_view_test_c, public testing::WithParamInterface<size_t>
@@ -299,7 +139,7 @@ protected:
         for (const door_case_s &c : DoorCases())
             DoorMap(c).AddTo(wad, LumpName(n++));
         wad.Add("QSLLINE", map_lines);
-        krag_test::AddBandedTextures(wad, {rows_texture, cols_texture});
+        krag_test::AddBandedTextures(wad, {rows_texture, cols_texture, cols96_texture});
     }
 };
 
@@ -309,41 +149,7 @@ class WorldPeggingTest : public written_maps_test_c
 
 TEST_P(WorldPeggingTest, EachHeightShowsItsRow)
 {
-    const pegging_case_s &c = PeggingCases()[GetParam()];
-    krag_test::StartViewLevel(LumpName(GetParam()));
-
-    krag_test::view_camera_c camera;
-    camera.Place(64, AHEAD_Y, 0);
-    const krag_test::view_frame_s frame = krag_test::RenderView(camera, krag_test::SENTINEL);
-    constexpr float distance = AHEAD_X - 64;
-    Dump(frame, std::string("pegging_") + c.name);
-
-    int checked = 0;
-    std::ostringstream wrong;
-    int wrong_count = 0;
-    // Columns near the middle, all on the line ahead (it covers 140..180).
-    for (int x : {150, 160, 170})
-        for (int y = 0; y < HEIGHT; y++)
-        {
-            const float z = HeightAtRow(y, distance);
-            int expected = UNCHECKED;
-            for (const rows_s &r : c.rows)
-                if (z > r.bottom + 2 && z < r.top - 2)
-                    expected = BandAt(r.row0_z - z, rows_texture.height);
-            for (const gap_s &g : c.gaps)
-                if (z > g.bottom + 2 && z < g.top - 2)
-                    expected = NONE;
-            if (expected == UNCHECKED)
-                continue;
-            const int seen = BandOf(frame.At(x, y));
-            checked++;
-            if (seen != expected && wrong_count++ < 8)
-                wrong << " (" << x << ", " << y << ") height " << z << ": band " << seen
-                      << ", want " << expected << ";";
-        }
-    EXPECT_GT(checked, 100);
-    EXPECT_EQ(wrong_count, 0) << c.name << ":" << wrong.str() << " picture in "
-                              << Picture(frame, std::string("pegging_") + c.name);
+    ExpectRows(PeggingCases()[GetParam()], LumpName(GetParam()), "pegging_");
 }
 
 std::string PeggingName(const testing::TestParamInfo<size_t> &info)
@@ -386,41 +192,8 @@ TEST_P(WorldSlidingDoorTest, PartsStandWhereTheOpeningLeavesThem)
     const krag_test::view_frame_s frame = krag_test::RenderView(camera, krag_test::SENTINEL);
     Dump(frame, std::string("door_") + c.name);
 
-    int wrong_count = 0, checked = 0;
-    std::ostringstream wrong;
-    for (int x = 0; x < WIDTH; x++)
-    {
-        // The line runs from (320, 192) southwards, from the view's left to
-        // its right (right to left from behind): place d along it is at
-        // (320, 192 − d).
-        const float right = (x + 0.5f - WIDTH / 2.0f) / (WIDTH / 2.0f) * distance;
-        const float d = c.from_behind ? 32 - right : 32 + right;
-        if (d < 2 || d > 62)
-            continue;
-        int expected = NONE;
-        for (const door_part_s &p : c.parts)
-        {
-            if (d > p.d0 - 2 && d < p.d1 + 2)
-                expected = UNCHECKED;
-            if (d > p.d0 + 2 && d < p.d1 - 2)
-                expected = BandAt(p.u0 + (d - p.d0), cols_texture.width);
-        }
-        if (expected == UNCHECKED)
-            continue;
-        // Rows from about 17 to 39 units above the eye: within the door,
-        // which hangs from the ceiling down to 32.
-        for (int y = HEIGHT / 2 + 30; y < HEIGHT / 2 + 70; y += 8)
-        {
-            const int seen = BandOf(frame.At(x, y));
-            checked++;
-            if (seen != expected && wrong_count++ < 8)
-                wrong << " column " << x << " (" << d << " along the line): band " << seen
-                      << ", want " << expected << ";";
-        }
-    }
-    EXPECT_GT(checked, 100);
-    EXPECT_EQ(wrong_count, 0) << c.name << ":" << wrong.str() << " picture in "
-                              << Picture(frame, std::string("door_") + c.name);
+    ExpectColumns(frame, c.parts, c.texture_width, c.from_behind, distance,
+                  std::string("door_") + c.name);
 }
 
 std::string DoorName(const testing::TestParamInfo<size_t> &info)

@@ -1,0 +1,120 @@
+// Wall textures repeat at their picture's own size, whatever its height
+// or width: a picture whose size is not a power of two is kept in a larger
+// texture, and no band of what lies beyond the picture may show between
+// two copies of it, up a tall wall or along a long one (see wall_bands.h
+// for how the bands are seen). With KRAG_RENDER_DUMP naming a directory,
+// every view is written there as a PNG.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/render/wall_bands.h"
+
+namespace
+{
+using namespace wall_bands;
+
+// The picture 96 high on walls up to 256 high, seen from 256 away up to
+// 175 units above the floor: the copies meet at 160 and 64 when it hangs
+// from the ceiling, at 96 when it stands on the floor.
+const std::vector<pegging_case_s> &UpCases()
+{
+    static const std::vector<pegging_case_s> cases = {
+        {"OneSided", 0, NO_ROOM, NO_ROOM_CEIL, "-", "KROWS96", "-", 0, {{0, 256, 256}}, {}, false,
+         256, 96},
+        {"OneSidedLowerUnpegged", LOWER_UNPEGGED, NO_ROOM, NO_ROOM_CEIL, "-", "KROWS96", "-", 0,
+         {{0, 256, 96}}, {}, false, 256, 96},
+        {"OneSidedYOffset", 0, NO_ROOM, NO_ROOM_CEIL, "-", "KROWS96", "-", 40, {{0, 256, 296}}, {},
+         false, 256, 96},
+        // The upper wall hangs from the lower ceiling at 64 plus the
+        // picture's height; the lower wall from the higher floor at 128.
+        {"Upper", 0, 0, 64, "KROWS96", "-", "-", 0, {{64, 256, 64 + 96}}, {{0, 64}}, false, 256,
+         96},
+        {"Lower", 0, 128, 256, "-", "-", "KROWS96", 0, {{0, 128, 128}}, {{128, 256}}, false, 256,
+         96},
+    };
+    return cases;
+}
+
+// The one-sided wall ahead, 64 long, with the picture 96 wide from
+// `x_offset` on.
+struct across_case_s
+{
+    const char *name;
+    int x_offset;
+};
+
+const std::vector<across_case_s> &AcrossCases()
+{
+    static const std::vector<across_case_s> cases = {
+        // Columns 64..96, then 0..32 of the next copy.
+        {"XOffset", 64},
+        // Columns 56..96 of the copy before, then 0..24.
+        {"NegativeXOffset", -40},
+    };
+    return cases;
+}
+
+krag_test::map_builder_c AcrossMap(const across_case_s &c)
+{
+    krag_test::map_builder_c map = Room(false);
+    map.SetSide(map.LineThrough(AHEAD_X, AHEAD_Y), 0, "-", cols96_texture.name, "-", c.x_offset);
+    return map;
+}
+
+// Each case's map in a window of its own: the cases up from MAP01 on, then
+// the cases across.
+class repeat_maps_test_c : public written_view_test_c, public testing::WithParamInterface<size_t>
+{
+protected:
+    void WriteMaps(krag_test::wad_writer_c &wad) const override
+    {
+        size_t n = 0;
+        for (const pegging_case_s &c : UpCases())
+            PeggingMap(c).AddTo(wad, LumpName(n++));
+        for (const across_case_s &c : AcrossCases())
+            AcrossMap(c).AddTo(wad, LumpName(n++));
+        krag_test::AddBandedTextures(wad, {rows96_texture, cols96_texture});
+    }
+};
+
+class WorldRepeatUpTest : public repeat_maps_test_c
+{
+};
+
+TEST_P(WorldRepeatUpTest, EachHeightShowsItsRow)
+{
+    ExpectRows(UpCases()[GetParam()], LumpName(GetParam()), "up_");
+}
+
+INSTANTIATE_TEST_SUITE_P(up, WorldRepeatUpTest, testing::Range(size_t(0), UpCases().size()),
+                         [](const testing::TestParamInfo<size_t> &info) {
+                             return std::string(UpCases()[info.param].name);
+                         });
+
+class WorldRepeatAcrossTest : public repeat_maps_test_c
+{
+};
+
+TEST_P(WorldRepeatAcrossTest, EachPlaceShowsItsColumn)
+{
+    const across_case_s &c = AcrossCases()[GetParam()];
+    krag_test::StartViewLevel(LumpName(UpCases().size() + GetParam()));
+
+    constexpr float distance = 128;
+    krag_test::view_camera_c camera;
+    camera.Place(AHEAD_X - distance, AHEAD_Y, 0);
+    const krag_test::view_frame_s frame = krag_test::RenderView(camera, krag_test::SENTINEL);
+    const std::string name = std::string("across_") + c.name;
+    Dump(frame, name);
+    ExpectColumns(frame, {{0, 64, float(c.x_offset)}}, cols96_texture.width, false, distance,
+                  name);
+}
+
+INSTANTIATE_TEST_SUITE_P(across, WorldRepeatAcrossTest,
+                         testing::Range(size_t(0), AcrossCases().size()),
+                         [](const testing::TestParamInfo<size_t> &info) {
+                             return std::string(AcrossCases()[info.param].name);
+                         });
+}  // namespace
