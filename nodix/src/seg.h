@@ -133,18 +133,16 @@ void SetLevelArea(int x1, int y1, int x2, int y2);
 // hold only the way down to it.
 superblock_t *TreeTop(superblock_t *block);
 // The root of the tree holding `block`. Filing a seg may add boxes above a
-// tree's root (see AddSegToSuper), so holders of a root ask for it again.
+// tree's root (see FileSegUncounted), so holders of a root ask for it again.
 superblock_t *TreeRoot(superblock_t *block);
-// Files a seg into the tree holding `block`, counting it in every box on
-// the way. A tree that starts below the level's area grows the boxes above
-// when the seg would not pass through its root.
-void AddSegToSuper(superblock_t *block, seg_t *seg);
 // The half `child` of a box, made when missing.
 superblock_t *SuperChild(superblock_t *block, int child);
-// While a tree is filled by a division, each box counts only the segs it
-// holds itself: FileSegUncounted files a seg from the top like
-// AddSegToSuper, PutSegInBox into a known box. SumSuper then adds the
-// halves' counts and extents into every box, once for the whole tree.
+// While a tree is filled, each box counts only the segs it holds itself:
+// FileSegUncounted files a seg from the top of the tree holding `block`
+// down to the box that holds it, PutSegInBox into a known box. SumSuper
+// then adds the halves' counts and extents into every box, once for the
+// whole tree. A tree that starts below the level's area grows the boxes
+// above when the seg would not pass through its root.
 void FileSegUncounted(superblock_t *block, seg_t *seg);
 void PutSegInBox(superblock_t *block, seg_t *seg);
 void SumSuper(superblock_t *block);
@@ -158,7 +156,9 @@ void RecomputeSeg(seg_t *seg);
 seg_t *PickNode(superblock_t *seg_list, int depth, const bbox_t *bbox);
 
 // Divides the tree below `seg_list` into `lefts` and `rights`, which have
-// its area (their roots may grow above it: see AddSegToSuper).
+// its area (their roots may grow above it: see FileSegUncounted), and then
+// AddMinisegs closes the line between them: both file uncounted, and the
+// caller sums the two trees after.
 void SeparateSegs(superblock_t *seg_list, seg_t *part, superblock_t *lefts,
                   superblock_t *rights, intersection_t **cut_list);
 void AddMinisegs(seg_t *part, superblock_t *lefts, superblock_t *rights,

@@ -338,8 +338,6 @@ void SeparateSegs(superblock_t *seg_list, seg_t *part, superblock_t *lefts,
     division_on_angle = UtilComputeAngle(part->pdx, part->pdy);
     mirror_path_t root = {nullptr, 0, {lefts, rights}};
     SeparateWorker(seg_list, part, &root, cut_list, 0);
-    SumSuper(TreeRoot(lefts));
-    SumSuper(TreeRoot(rights));
 }
 
 static void MergeIntersections(intersection_t *cut_list)
@@ -448,8 +446,8 @@ void AddMinisegs(seg_t *part, superblock_t *lefts, superblock_t *rights,
         seg_t *buddy = NewMiniseg(next->vertex, cur->vertex, cur->after, part);
         seg->partner = buddy;
         buddy->partner = seg;
-        AddSegToSuper(rights, seg);
-        AddSegToSuper(lefts, buddy);
+        FileSegUncounted(rights, seg);
+        FileSegUncounted(lefts, buddy);
     }
 
     while (cut_list)
