@@ -74,8 +74,10 @@ inline bool NearLine(double num, double length)
 // comes near), or 0. The test runs on the extent of the box's segs rather
 // than its nominal area: a subset of it, so every box the nominal test
 // settles is settled too, and the sides are those the segs would give one
-// by one.
-inline int SegsOnLineSide(const superblock_t *block, const seg_t *part)
+// by one. Always inlined: the partition search calls it for every box of
+// every walk.
+__attribute__((always_inline)) inline int SegsOnLineSide(const superblock_t *block,
+                                                         const seg_t *part)
 {
     double x1 = block->seg_x1 - MARGIN;
     double y1 = block->seg_y1 - MARGIN;
