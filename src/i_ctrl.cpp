@@ -25,7 +25,8 @@ cvar_c in_warpmouse;
 int joystick_device = 0;
 
 static bool alt_is_down = false;
-// The next mouse motion is dropped: the pointer jumps when focus returns.
+// The next mouse motion is dropped: the pointer jumps when the window
+// first grabs it and whenever focus returns.
 static bool eat_mouse_motion = false;
 
 static bool nojoy = false;
@@ -149,7 +150,11 @@ static void HandleMouseMotionEvent(const SDL_Event *event)
 {
     if (eat_mouse_motion)
     {
+        // Back to the centre, or the next real move is measured from where
+        // the pointer jumped to.
         eat_mouse_motion = false;
+        if (in_warpmouse.d)
+            I_CentreMouse();
         return;
     }
 
@@ -285,7 +290,7 @@ static void StartupJoystick()
 void I_StartupControl()
 {
     alt_is_down = false;
-    eat_mouse_motion = false;
+    eat_mouse_motion = true;
     SDL_EnableUNICODE(1);
     cur_joy = 0;
     joy_info = nullptr;

@@ -54,9 +54,8 @@ void CalculateWallTips()
     }
 }
 
-sector_t *VertexCheckOpen(vertex_t *vert, double dx, double dy)
+sector_t *VertexCheckOpen(vertex_t *vert, double angle)
 {
-    double angle = UtilComputeAngle(dx, dy);
     if (!vert->tip_set)
         InternalError("Vertex %d has no tips !", vert->index);
 

@@ -7,7 +7,9 @@
 #include "nodix/src/level.h"
 
 void CalculateWallTips();
-sector_t *VertexCheckOpen(vertex_t *vert, double dx, double dy);
+// The sector open at `vert` in the direction of `angle` (degrees, as
+// UtilComputeAngle gives them), or NULL when a wall lies along it.
+sector_t *VertexCheckOpen(vertex_t *vert, double angle);
 vertex_t *NewVertexFromSplitSeg(seg_t *seg, double x, double y);
 // The wall tips of a seg that runs through `vert`, in both directions.
 void VertexAddSegTips(vertex_t *vert, const seg_t *seg);

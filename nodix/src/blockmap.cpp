@@ -294,7 +294,7 @@ static void WriteBlockmap()
             buf.U16(blk[BK_FIRST + j]);
         buf.U16(0xFFFF);
     }
-    AppendLevelLump(lump, buf.bytes.data(), buf.Size());
+    AppendLevelLump(lump, buf.Data(), buf.Size());
     PrintVerbose("Completed blockmap, size %dx%d (compression: %d%%)\n", block_w, block_h,
                  block_compression);
 }

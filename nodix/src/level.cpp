@@ -35,7 +35,10 @@ int lev_doing_ulvar = 0;
 
 // The records of one kind for the level being built: they come POOL_CHUNK
 // at a time from one allocation, and all go together when the level is
-// freed (pruning only drops them from their index array).
+// freed (pruning only drops them from their index array). Each record is
+// cleared as it is taken, just before it is filled, rather than a whole
+// chunk at once: that pass over the chunk cost a second trip to memory for
+// every record, and cleared the unused end of the last chunk for nothing.
 constexpr int POOL_CHUNK = 1024;
 
 template <typename T>
@@ -48,10 +51,12 @@ struct record_pool_t
     {
         if (used == POOL_CHUNK)
         {
-            chunks.push_back((T *)UtilCalloc(POOL_CHUNK * sizeof(T)));
+            chunks.push_back((T *)UtilMalloc(POOL_CHUNK * sizeof(T)));
             used = 0;
         }
-        return chunks.back() + used++;
+        T *rec = chunks.back() + used++;
+        memset((void *)rec, 0, sizeof(T));
+        return rec;
     }
 
     void Release()
@@ -144,7 +149,7 @@ static int S16(const uint8_t *p) { return (int16_t)(p[0] | (p[1] << 8)); }
 // The records of a map lump: its data and how many whole records it holds.
 static int LumpRecords(const char *name, int size, const uint8_t **data)
 {
-    lump_t *lump = FindLevelLump(name);
+    lump_t *lump = ReadLevelLump(name);
     if (!lump || lump->length < size)
         return 0;
     *data = lump->data;
@@ -497,85 +502,64 @@ static void PruneSectors()
         FatalError("Couldn't find any Sectors");
 }
 
-static void LowerEnd(const linedef_t *L, int *x, int *y)
-{
-    int x1 = (int)L->start->x, y1 = (int)L->start->y;
-    int x2 = (int)L->end->x, y2 = (int)L->end->y;
-    if (x1 < x2 || (x1 == x2 && y1 <= y2))
-    {
-        *x = x1;
-        *y = y1;
-    }
-    else
-    {
-        *x = x2;
-        *y = y2;
-    }
-}
-
-static void HigherEnd(const linedef_t *L, int *x, int *y)
-{
-    int x1 = (int)L->start->x, y1 = (int)L->start->y;
-    int x2 = (int)L->end->x, y2 = (int)L->end->y;
-    if (x1 < x2 || (x1 == x2 && y1 <= y2))
-    {
-        *x = x2;
-        *y = y2;
-    }
-    else
-    {
-        *x = x1;
-        *y = y1;
-    }
-}
-
+// Overlapping linedefs join the same two vertex positions, in either
+// direction. Each one after the first of its group (by number) points at
+// that first.
 static void DetectOverlappingLines()
 {
     Ticker();
-    std::vector<int> order(num_linedefs);
-    std::vector<std::pair<int, int>> low(num_linedefs);
+    struct ends_t
+    {
+        uint64_t lo, hi;
+        int index;
+    };
+    auto position = [](const vertex_t *v) {
+        return (uint64_t)(uint32_t)(int)v->x << 32 | (uint32_t)(int)v->y;
+    };
+    std::vector<ends_t> ends(num_linedefs);
     for (int i = 0; i < num_linedefs; i++)
     {
-        order[i] = i;
-        LowerEnd(lev_linedefs[i], &low[i].first, &low[i].second);
+        uint64_t a = position(lev_linedefs[i]->start), b = position(lev_linedefs[i]->end);
+        ends[i] = {std::min(a, b), std::max(a, b), i};
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return low[a] < low[b]; });
+    std::sort(ends.begin(), ends.end(), [](const ends_t &a, const ends_t &b) {
+        if (a.lo != b.lo)
+            return a.lo < b.lo;
+        return a.hi != b.hi ? a.hi < b.hi : a.index < b.index;
+    });
 
-    int count = 0;
-    for (int i = 0; i + 1 < num_linedefs; i++)
+    // every pair of a group counts
+    long count = 0;
+    for (size_t i = 0, run = 0; i < ends.size(); i++)
     {
-        linedef_t *A = lev_linedefs[order[i]];
-        int ax, ay;
-        HigherEnd(A, &ax, &ay);
-        for (int j = i + 1; j < num_linedefs && low[order[j]] == low[order[i]]; j++)
+        if (i == 0 || ends[i].lo != ends[i - 1].lo || ends[i].hi != ends[i - 1].hi)
         {
-            linedef_t *B = lev_linedefs[order[j]];
-            int bx, by;
-            HigherEnd(B, &bx, &by);
-            if (ax == bx && ay == by)
-            {
-                B->overlap = A->overlap ? A->overlap : A;
-                count++;
-            }
+            run = i;
+            continue;
         }
+        lev_linedefs[ends[i].index]->overlap = lev_linedefs[ends[run].index];
+        count += (long)(i - run);
     }
     if (count > 0)
-        PrintVerbose("Detected %d overlapped linedefs\n", count);
+        PrintVerbose("Detected %ld overlapped linedefs\n", count);
+}
+
+static int NormalNodesExist()
+{
+    lump_t *segs_lump = ReadLevelLump("SEGS");
+    lump_t *ssec_lump = ReadLevelLump("SSECTORS");
+    return FindLevelLump("NODES") && segs_lump && ssec_lump && segs_lump->length > 0 &&
+           !CheckLevelLumpZero(segs_lump) && ssec_lump->length > 0 &&
+           !CheckLevelLumpZero(ssec_lump);
 }
 
 void LoadLevel()
 {
     const char *level_name = GetLevelName();
 
-    lump_t *segs_lump = FindLevelLump("SEGS");
-    lump_t *ssec_lump = FindLevelLump("SSECTORS");
-    int normal_exists = FindLevelLump("NODES") && segs_lump && ssec_lump &&
-                        segs_lump->length > 0 && !CheckLevelLumpZero(segs_lump) &&
-                        ssec_lump->length > 0 && !CheckLevelLumpZero(ssec_lump);
-
+    // a GWA gets no normal nodes, so it never reads the old ones
     lev_doing_normal = !cur_info->gwa_mode &&
-                       (cur_info->force_normal || (!normal_exists && !cur_info->no_normal));
+                       (cur_info->force_normal || (!cur_info->no_normal && !NormalNodesExist()));
     int has_behavior = FindLevelLump("BEHAVIOR") != nullptr;
     lev_doing_ulvar = has_behavior || cur_info->force_ulvar;
 

@@ -145,6 +145,7 @@ static void FreeLevelWork()
     FreeQuickAllocCuts();
     FreeQuickAllocSupers();
     FreeCrossings();
+    ReleaseLevelLumps();
 }
 
 // Builds and saves the current level; non-zero only when cancelled. A

@@ -356,11 +356,13 @@ superblock_t *CreateSegs()
             right->partner = left;
             left->partner = right;
         }
+        // each box counts only its own segs until the tree is summed once
         if (right)
-            AddSegToSuper(block, right);
+            FileSegUncounted(block, right);
         if (left)
-            AddSegToSuper(block, left);
+            FileSegUncounted(block, left);
     }
+    SumSuper(block);
     return block;
 }
 

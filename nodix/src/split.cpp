@@ -46,6 +46,10 @@ static inline double PerpDist(const seg_t *part, double x, double y)
 // list of the current one, found without a search of the list.
 static int division_count = 0;
 
+// The directions back along the current partition and on along it, as
+// angles: every crossing of one division looks both ways from its vertex.
+static double division_back_angle, division_on_angle;
+
 // The list's record of a vertex, added when missing.
 static intersection_t *AddIntersection(intersection_t **cut_list, vertex_t *vert,
                                        seg_t *part, int self_ref)
@@ -59,8 +63,8 @@ static intersection_t *AddIntersection(intersection_t **cut_list, vertex_t *vert
     cut->vertex = vert;
     cut->along_dist = (vert->x * part->pdx + vert->y * part->pdy + part->p_para) / part->p_length;
     cut->self_ref = self_ref;
-    cut->before = VertexCheckOpen(vert, -part->pdx, -part->pdy);
-    cut->after = VertexCheckOpen(vert, part->pdx, part->pdy);
+    cut->before = VertexCheckOpen(vert, division_back_angle);
+    cut->after = VertexCheckOpen(vert, division_on_angle);
 
     // insert after the last record not beyond it, searching from the tail
     intersection_t *after = *cut_list;
@@ -321,6 +325,8 @@ void SeparateSegs(superblock_t *seg_list, seg_t *part, superblock_t *lefts,
                   superblock_t *rights, intersection_t **cut_list)
 {
     division_count++;
+    division_back_angle = UtilComputeAngle(-part->pdx, -part->pdy);
+    division_on_angle = UtilComputeAngle(part->pdx, part->pdy);
     mirror_path_t root = {nullptr, 0, {lefts, rights}};
     SeparateWorker(seg_list, part, &root, cut_list);
     SumSuper(TreeRoot(lefts));

@@ -87,6 +87,14 @@ void *UtilCalloc(size_t size)
     return p;
 }
 
+void *UtilMalloc(size_t size)
+{
+    void *p = malloc(size ? size : 1);
+    if (!p)
+        FatalError("Out of memory (cannot allocate %d bytes)", (int)size);
+    return p;
+}
+
 void *UtilRealloc(void *old, size_t size)
 {
     void *p = realloc(old, size);
@@ -100,6 +108,15 @@ void UtilFree(void *data)
     if (!data)
         InternalError("Trying to free a NULL pointer");
     free(data);
+}
+
+// Doubling keeps a lump of unknown size from being copied once per few
+// records as it grows.
+void byte_buf_t::Grow(size_t need)
+{
+    size_t grown = capacity < 128 ? 256 : 2 * capacity;
+    capacity = need > grown ? need : grown;
+    data = (uint8_t *)UtilRealloc(data, capacity);
 }
 
 char *UtilStrDup(const char *str)

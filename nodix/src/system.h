@@ -7,7 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <cstring>
 
 extern const buildinfo_t *cur_info;
 extern const buildfuncs_t *cur_funcs;
@@ -22,6 +23,8 @@ void PrintMiniWarn(const char *fmt, ...) NODIX_PRINTF(1, 2);
 void SetErrorMsg(const char *fmt, ...) NODIX_PRINTF(1, 2);
 
 void *UtilCalloc(size_t size);
+// Memory the caller fills itself (not cleared).
+void *UtilMalloc(size_t size);
 void *UtilRealloc(void *old, size_t size);
 void UtilFree(void *data);
 char *UtilStrDup(const char *str);
@@ -44,27 +47,66 @@ constexpr double IFFY_LEN = 4.0;
 // Round to the nearest integer, halves away from zero.
 int IRound(double x);
 
-// Little-endian records being put together before they go into a lump.
+// Little-endian values stored at `p`.
+inline void StoreU16(uint8_t *p, int v)
+{
+    p[0] = (uint8_t)(v & 0xFF);
+    p[1] = (uint8_t)((v >> 8) & 0xFF);
+}
+
+inline void StoreU32(uint8_t *p, uint32_t v)
+{
+    StoreU16(p, (int)(v & 0xFFFF));
+    StoreU16(p + 2, (int)(v >> 16));
+}
+
+// Little-endian records being put together for a lump; the lump takes the
+// bytes over when they are complete (Release).
 struct byte_buf_t
 {
-    std::vector<uint8_t> bytes;
+    byte_buf_t() = default;
+    byte_buf_t(const byte_buf_t &) = delete;
+    byte_buf_t &operator=(const byte_buf_t &) = delete;
+    ~byte_buf_t() { free(data); }
 
-    void U8(int v) { bytes.push_back((uint8_t)v); }
-    void U16(int v)
+    // Makes room for `total` bytes in all, where the size is known ahead.
+    void Reserve(size_t total)
     {
-        bytes.push_back((uint8_t)(v & 0xFF));
-        bytes.push_back((uint8_t)((v >> 8) & 0xFF));
+        if (total > capacity)
+            Grow(total);
     }
-    void U32(uint32_t v)
+    // `n` more bytes at the end, for the caller to fill.
+    uint8_t *Room(size_t n)
     {
-        U16((int)(v & 0xFFFF));
-        U16((int)(v >> 16));
+        if (size + n > capacity)
+            Grow(size + n);
+        uint8_t *p = data + size;
+        size += n;
+        return p;
     }
-    void Raw(const void *data, size_t len)
+    void U8(int v) { *Room(1) = (uint8_t)v; }
+    void U16(int v) { StoreU16(Room(2), v); }
+    void U32(uint32_t v) { StoreU32(Room(4), v); }
+    void Raw(const void *src, size_t len) { memcpy(Room(len), src, len); }
+
+    uint8_t *Data() { return data; }
+    const uint8_t *Data() const { return data; }
+    int Size() const { return (int)size; }
+    // Hands the bytes (from UtilRealloc, or null when empty) to the caller.
+    uint8_t *Release()
     {
-        bytes.insert(bytes.end(), (const uint8_t *)data, (const uint8_t *)data + len);
+        uint8_t *out = data;
+        data = nullptr;
+        size = capacity = 0;
+        return out;
     }
-    int Size() const { return (int)bytes.size(); }
+
+private:
+    void Grow(size_t need);
+
+    uint8_t *data = nullptr;
+    size_t size = 0;
+    size_t capacity = 0;
 };
 
 #endif

@@ -1,6 +1,7 @@
 // Reads the input WAD's directory and level lumps, keeps each level's lumps
-// under its marker, writes the output WAD (or GWA) through a temporary file
-// that replaces the target only when complete, and prints the problem report.
+// under its marker (a GWA's builds read them level by level), writes the
+// output WAD (or GWA) through a temporary file that replaces the target only
+// when complete, and prints the problem report.
 #include "nodix/src/wad.h"
 
 #include "nodix/src/level.h"
@@ -158,6 +159,26 @@ static void PutLE32(uint8_t *p, uint32_t v)
     p[3] = (v >> 24) & 0xFF;
 }
 
+// Reads `length` bytes at `offset` of the input; false on an error or a
+// short file. Reading at an offset leaves the stream's own position alone.
+static bool ReadInputAt(long offset, void *buf, size_t length)
+{
+    int fd = fileno(in_file);
+    uint8_t *p = (uint8_t *)buf;
+    while (length > 0)
+    {
+        ssize_t got = pread(fd, p, length, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        p += got;
+        offset += got;
+        length -= (size_t)got;
+    }
+    return true;
+}
+
 // Whether the level candidate at `lump` is followed by four distinct map
 // lumps before anything else.
 static int IsLevelCandidate(lump_t *lump)
@@ -204,8 +225,7 @@ static int GLLevelMarkerNamesLevel(lump_t *lump)
         return 0;
     char buf[64] = {0};
     int want = lump->length < 63 ? lump->length : 63;
-    if (fseek(in_file, lump->start, SEEK_SET) != 0 ||
-        fread(buf, want, 1, in_file) != 1)
+    if (!ReadInputAt(lump->start, buf, want))
         return 0;
     if (strncmp(buf, "LEVEL=", 6) != 0)
         return 0;
@@ -264,7 +284,10 @@ static void ProcessDirectoryLumps()
                 wad.num_entries--;
                 continue;
             }
-            cur->flags |= LUMP_READ_ME;
+            // a GWA holds none of the level's own lumps: the build reads
+            // those it needs when it comes to the level and lets them go
+            // after it, so that one level's memory serves the next
+            cur->flags |= cur_info->gwa_mode ? LUMP_READ_WITH_LEVEL : LUMP_READ_ME;
             LinkHead(&lev->children, cur);
             continue;
         }
@@ -292,22 +315,31 @@ static int CountReadLumps()
     return count;
 }
 
+// A lump that cannot be read is warned about and reads as zeros.
 static void ReadLumpData(lump_t *lump, const char *level_name)
+{
+    lump->flags &= ~LUMP_READ_ME;
+    if (lump->length == 0)
+    {
+        lump->data = (uint8_t *)UtilCalloc(1);
+        return;
+    }
+    lump->data = (uint8_t *)UtilMalloc(lump->length);
+    if (ReadInputAt(lump->start, lump->data, lump->length))
+        return;
+    memset(lump->data, 0, lump->length);
+    if (level_name)
+        PrintWarn("Trouble reading lump '%s' in %s\n", lump->name, level_name);
+    else
+        PrintWarn("Trouble reading lump '%s'\n", lump->name);
+}
+
+static void ReadListedLump(lump_t *lump, const char *level_name)
 {
     cur_comms->file_pos++;
     cur_funcs->display_setBar(1, cur_comms->file_pos);
     Ticker();
-
-    lump->data = (uint8_t *)UtilCalloc(lump->length > 0 ? lump->length : 1);
-    if (lump->length > 0 && (fseek(in_file, lump->start, SEEK_SET) != 0 ||
-                             fread(lump->data, lump->length, 1, in_file) != 1))
-    {
-        if (level_name)
-            PrintWarn("Trouble reading lump '%s' in %s\n", lump->name, level_name);
-        else
-            PrintWarn("Trouble reading lump '%s'\n", lump->name);
-    }
-    lump->flags &= ~LUMP_READ_ME;
+    ReadLumpData(lump, level_name);
 }
 
 static int ReadAllLumps()
@@ -317,13 +349,13 @@ static int ReadAllLumps()
     {
         count++;
         if (L->flags & LUMP_READ_ME)
-            ReadLumpData(L, nullptr);
+            ReadListedLump(L, nullptr);
         if (L->lev_info && !(L->lev_info->flags & LEVEL_IS_GL))
             for (lump_t *C = L->lev_info->children; C; C = C->next)
             {
                 count++;
                 if (C->flags & LUMP_READ_ME)
-                    ReadLumpData(C, L->name);
+                    ReadListedLump(C, L->name);
             }
     }
     return count;
@@ -341,8 +373,7 @@ static int ReadDirectory(const char *filename, long file_len)
         return NODIX_E_READ;
     }
     std::string raw(16 * (size_t)wad.num_entries, '\0');
-    if (fseek(in_file, wad.dir_start, SEEK_SET) != 0 ||
-        (wad.num_entries > 0 && fread(&raw[0], raw.size(), 1, in_file) != 1))
+    if (wad.num_entries > 0 && !ReadInputAt(wad.dir_start, &raw[0], raw.size()))
         FatalError("Trouble reading wad directory");
 
     for (int i = 0; i < wad.num_entries; i++)
@@ -512,9 +543,8 @@ static int WriteLumpData(writer_t *w, lump_t *lump)
 
     if (lump->length > 0 && (lump->flags & LUMP_COPY_ME))
     {
-        lump->data = (uint8_t *)UtilCalloc(lump->length);
-        if (fseek(in_file, lump->start, SEEK_SET) != 0 ||
-            fread(lump->data, lump->length, 1, in_file) != 1)
+        lump->data = (uint8_t *)UtilMalloc(lump->length);
+        if (!ReadInputAt(lump->start, lump->data, lump->length))
             return WriteFail(w, "reading lump to copy", lump->name);
     }
     if (lump->length > 0 && fwrite(lump->data, lump->length, 1, out_file) != 1)
@@ -723,6 +753,26 @@ lump_t *FindLevelLump(const char *name)
     return FindInList(wad.current_level->lev_info->children, name);
 }
 
+lump_t *ReadLevelLump(const char *name)
+{
+    lump_t *lump = FindLevelLump(name);
+    if (lump && (lump->flags & LUMP_READ_WITH_LEVEL) && !lump->data)
+        ReadLumpData(lump, GetLevelName());
+    return lump;
+}
+
+void ReleaseLevelLumps()
+{
+    if (!wad.current_level || !wad.current_level->lev_info)
+        return;
+    for (lump_t *L = wad.current_level->lev_info->children; L; L = L->next)
+        if ((L->flags & LUMP_READ_WITH_LEVEL) && L->data)
+        {
+            UtilFree(L->data);
+            L->data = nullptr;
+        }
+}
+
 int CheckLevelLumpZero(lump_t *lump)
 {
     for (int i = 0; i < lump->length; i++)
@@ -809,6 +859,15 @@ void AppendLevelLump(lump_t *lump, const void *data, int length)
     memcpy(lump->data + lump->length, data, length);
     lump->length += length;
     lump->space -= length;
+}
+
+void TakeLumpData(lump_t *lump, uint8_t *data, int length)
+{
+    if (lump->data)
+        UtilFree(lump->data);
+    lump->data = data;
+    lump->length = length;
+    lump->space = 0;
 }
 
 void MarkSoftFailure(int bits)

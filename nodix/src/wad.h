@@ -12,6 +12,9 @@ struct level_t;
 constexpr int LUMP_COPY_ME = 0x0004;
 constexpr int LUMP_IGNORE_ME = 0x0008;
 constexpr int LUMP_READ_ME = 0x0100;
+// A level lump that is not written (GWA output): read when its level is
+// built, released after it.
+constexpr int LUMP_READ_WITH_LEVEL = 0x0200;
 
 struct lump_t
 {
@@ -67,7 +70,13 @@ int CountLevels();
 int FindNextLevel();
 const char *GetLevelName();
 
+// The current level's lump of that name, or null; FindLevelLump leaves a
+// lump read with its level unread, ReadLevelLump reads it (warning, and
+// reading zeros, if the input fails).
 lump_t *FindLevelLump(const char *name);
+lump_t *ReadLevelLump(const char *name);
+// Lets go of the data of the current level's lumps read with it.
+void ReleaseLevelLumps();
 int CheckLevelLumpZero(lump_t *lump);
 
 lump_t *CreateLevelLump(const char *name);
@@ -75,6 +84,9 @@ lump_t *CreateGLLump(const char *name);
 void CreateGLMarker();
 void AddGLTextLine(const char *keyword, const char *value);
 void AppendLevelLump(lump_t *lump, const void *data, int length);
+// The lump takes over `data` (from UtilMalloc or UtilRealloc; null when
+// `length` is 0) in place of what it held.
+void TakeLumpData(lump_t *lump, uint8_t *data, int length);
 
 void MarkSoftFailure(int bits);
 void MarkHardFailure(int bits);

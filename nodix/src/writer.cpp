@@ -29,15 +29,17 @@ static void CheckLimits(int count, int soft_limit, int hard_limit, int bit)
         MarkSoftFailure(bit);
 }
 
-static void PutLump(lump_t *lump, const byte_buf_t &buf)
+static void PutLump(lump_t *lump, byte_buf_t &buf)
 {
-    AppendLevelLump(lump, buf.bytes.data(), buf.Size());
+    int size = buf.Size();
+    TakeLumpData(lump, buf.Release(), size);
 }
 
 static void PutVertices(const char *name, int do_gl)
 {
     lump_t *lump = do_gl ? CreateGLLump(name) : CreateLevelLump(name);
     byte_buf_t buf;
+    buf.Reserve(4 * (size_t)(do_gl ? num_gl_vert : num_normal_vert));
     int count = 0;
     for (int i = 0; i < num_vertices; i++)
     {
@@ -81,6 +83,7 @@ static void PutV2Vertices(int do_v5)
 {
     lump_t *lump = CreateGLLump("GL_VERT");
     byte_buf_t buf;
+    buf.Reserve(4 + 8 * (size_t)num_gl_vert);
     buf.Raw(do_v5 ? "gNd5" : "gNd2", 4);
     int count = PutFixedGLVertices(buf, "PutV2Vertices");
     PutLump(lump, buf);
@@ -152,8 +155,10 @@ static void PutLinedefs(int ulvar)
     CheckLimits(num_linedefs, 32767, 65534, LIMIT_LINEDEFS);
 }
 
-// The segs that a lump writes, in index order.
-static std::vector<seg_t *> SortedSegs(int with_minisegs)
+// Runs `put(seg, slot)` for every seg that a lump writes, `slot` being
+// its place among them in index order; returns how many there are.
+template <typename Put>
+static int ForEachWrittenSeg(int with_minisegs, Put put)
 {
     std::vector<seg_t *> list;
     list.reserve(num_segs);
@@ -168,24 +173,40 @@ static std::vector<seg_t *> SortedSegs(int with_minisegs)
             continue;
         list.push_back(seg);
     }
-    // The kept segs are numbered from 0 up without repeats, so each goes
-    // straight to its place; any other numbering is sorted.
-    std::vector<seg_t *> placed(num_complete_seg, nullptr);
+    // The written segs are numbered from 0 up without repeats, so each one
+    // has its slot by its number, and they are visited as they lie in
+    // memory (the order they were made in) rather than fetched one by one
+    // in index order. Any other numbering is sorted.
+    std::vector<int> slot_of(num_complete_seg, -1);
     for (seg_t *seg : list)
     {
-        if (seg->index >= num_complete_seg || placed[seg->index])
+        if (seg->index >= num_complete_seg || slot_of[seg->index] >= 0)
         {
             std::sort(list.begin(), list.end(),
                       [](const seg_t *a, const seg_t *b) { return a->index < b->index; });
-            return list;
+            for (size_t k = 0; k < list.size(); k++)
+                put(list[k], (int)k);
+            return (int)list.size();
         }
-        placed[seg->index] = seg;
+        slot_of[seg->index] = 0;
     }
-    list.clear();
-    for (seg_t *seg : placed)
-        if (seg)
-            list.push_back(seg);
-    return list;
+    int count = 0;
+    for (int &slot : slot_of)
+        if (slot >= 0)
+            slot = count++;
+    for (seg_t *seg : list)
+        put(seg, slot_of[seg->index]);
+    return count;
+}
+
+// The record of `slot` in a lump of fixed-size records after `head`
+// bytes, the buffer growing to hold it.
+static uint8_t *RecordAt(byte_buf_t &buf, size_t record, int slot, size_t head = 0)
+{
+    size_t end = head + record * ((size_t)slot + 1);
+    if ((size_t)buf.Size() < end)
+        buf.Room(end - buf.Size());
+    return buf.Data() + end - record;
 }
 
 static int SegPartnerIndex(const seg_t *seg)
@@ -199,44 +220,24 @@ static void PutSegs()
 {
     lump_t *lump = CreateLevelLump("SEGS");
     byte_buf_t buf;
-    std::vector<seg_t *> list = SortedSegs(0);
-    for (seg_t *seg : list)
-    {
+    buf.Reserve(12 * (size_t)num_complete_seg);
+    int count = ForEachWrittenSeg(0, [&buf](const seg_t *seg, int slot) {
         const linedef_t *line = seg->linedef;
         const vertex_t *from = seg->side ? line->end : line->start;
         double dx = seg->start->x - from->x, dy = seg->start->y - from->y;
-        buf.U16(seg->start->index);
-        buf.U16(seg->end->index);
+        uint8_t *rec = RecordAt(buf, 12, slot);
+        StoreU16(rec, seg->start->index);
+        StoreU16(rec + 2, seg->end->index);
         // only this lump stores a seg's direction: it is worked out here
-        buf.U16((int)(UtilComputeAngle(seg->pdx, seg->pdy) * 182.04444444444445));
-        buf.U16(line->index);
-        buf.U16(seg->side);
-        buf.U16((int)ceil(sqrt(dx * dx + dy * dy)));
-    }
-    int count = (int)list.size();
+        StoreU16(rec + 4, (int)(UtilComputeAngle(seg->pdx, seg->pdy) * 182.04444444444445));
+        StoreU16(rec + 6, line->index);
+        StoreU16(rec + 8, seg->side);
+        StoreU16(rec + 10, (int)ceil(sqrt(dx * dx + dy * dy)));
+    });
     if (count != num_complete_seg)
         InternalError("PutSegs miscounted (%d != %d)", count, num_complete_seg);
     PutLump(lump, buf);
     CheckLimits(count, 32767, 65534, LIMIT_SEGS);
-}
-
-// The segs in index order lie scattered, and each leads to its vertices,
-// linedef and partner: those of the segs a few places on are fetched ahead
-// while the current one is written.
-constexpr size_t FETCH_AHEAD = 8;
-
-static void FetchAhead(const std::vector<seg_t *> &list, size_t k)
-{
-    if (k + 2 * FETCH_AHEAD < list.size())
-        __builtin_prefetch(list[k + 2 * FETCH_AHEAD]);
-    if (k + FETCH_AHEAD < list.size())
-    {
-        const seg_t *seg = list[k + FETCH_AHEAD];
-        __builtin_prefetch(seg->start);
-        __builtin_prefetch(seg->end);
-        __builtin_prefetch(seg->linedef);
-        __builtin_prefetch(seg->partner);
-    }
 }
 
 static uint32_t GLVertexRef(const vertex_t *vert, uint32_t gl_flag)
@@ -263,21 +264,18 @@ static void PutGLSegs()
 {
     lump_t *lump = CreateGLLump("GL_SEGS");
     byte_buf_t buf;
-    std::vector<seg_t *> list = SortedSegs(1);
-    int count = (int)list.size();
+    buf.Reserve(10 * (size_t)num_complete_seg);
+    int count = ForEachWrittenSeg(1, [&buf](const seg_t *seg, int slot) {
+        uint8_t *rec = RecordAt(buf, 10, slot);
+        StoreU16(rec, (int)GLVertexRef(seg->start, 0x8000));
+        StoreU16(rec + 2, (int)GLVertexRef(seg->end, 0x8000));
+        StoreU16(rec + 4, GLSegLinedef(seg));
+        StoreU16(rec + 6, seg->side);
+        int partner = SegPartnerIndex(seg);
+        StoreU16(rec + 8, partner < 0 ? 0xFFFF : partner);
+    });
     if (count > 65534)
         InternalError("PutGLSegs with %d (> 65534) segs", count);
-    for (size_t k = 0; k < list.size(); k++)
-    {
-        FetchAhead(list, k);
-        const seg_t *seg = list[k];
-        buf.U16((int)GLVertexRef(seg->start, 0x8000));
-        buf.U16((int)GLVertexRef(seg->end, 0x8000));
-        buf.U16(GLSegLinedef(seg));
-        buf.U16(seg->side);
-        int partner = SegPartnerIndex(seg);
-        buf.U16(partner < 0 ? 0xFFFF : partner);
-    }
     if (count != num_complete_seg)
         InternalError("PutGLSegs miscounted (%d != %d)", count, num_complete_seg);
     PutLump(lump, buf);
@@ -288,22 +286,20 @@ static void PutV3Segs(int do_v5)
 {
     lump_t *lump = CreateGLLump("GL_SEGS");
     byte_buf_t buf;
+    size_t head = do_v5 ? 0 : 4;
+    buf.Reserve(head + 16 * (size_t)num_complete_seg);
     if (!do_v5)
         buf.Raw("gNd3", 4);
     uint32_t gl_flag = do_v5 ? 0x80000000u : 0x40000000u;
-    std::vector<seg_t *> list = SortedSegs(1);
-    for (size_t k = 0; k < list.size(); k++)
-    {
-        FetchAhead(list, k);
-        const seg_t *seg = list[k];
-        buf.U32(GLVertexRef(seg->start, gl_flag));
-        buf.U32(GLVertexRef(seg->end, gl_flag));
-        buf.U16(GLSegLinedef(seg));
-        buf.U16(seg->side);
+    int count = ForEachWrittenSeg(1, [&](const seg_t *seg, int slot) {
+        uint8_t *rec = RecordAt(buf, 16, slot, head);
+        StoreU32(rec, GLVertexRef(seg->start, gl_flag));
+        StoreU32(rec + 4, GLVertexRef(seg->end, gl_flag));
+        StoreU16(rec + 8, GLSegLinedef(seg));
+        StoreU16(rec + 10, seg->side);
         int partner = SegPartnerIndex(seg);
-        buf.U32(partner < 0 ? 0xFFFFFFFFu : (uint32_t)partner);
-    }
-    int count = (int)list.size();
+        StoreU32(rec + 12, partner < 0 ? 0xFFFFFFFFu : (uint32_t)partner);
+    });
     if (count != num_complete_seg)
         InternalError("PutGLSegs miscounted (%d != %d)", count, num_complete_seg);
     PutLump(lump, buf);
@@ -403,6 +399,7 @@ static void PutNodes(const char *name, int do_gl, int do_v5, node_t *root)
 {
     lump_t *lump = do_gl ? CreateGLLump(name) : CreateLevelLump(name);
     byte_buf_t buf;
+    buf.Reserve((do_v5 ? 32 : 28) * (size_t)num_nodes);
     PutNodeTree(buf, root, do_v5, "PutNodes");
     PutLump(lump, buf);
     if (!do_gl)
@@ -411,7 +408,7 @@ static void PutNodes(const char *name, int do_gl, int do_v5, node_t *root)
 
 static void ZAppend(const byte_buf_t &buf)
 {
-    ZLibAppendLump(buf.bytes.data(), buf.Size());
+    ZLibAppendLump(buf.Data(), buf.Size());
 }
 
 static void PutZVertices()
@@ -451,18 +448,16 @@ static void PutZSegs()
 {
     byte_buf_t buf;
     buf.U32(num_complete_seg);
-    std::vector<seg_t *> list = SortedSegs(0);
-    int count = 0;
-    for (seg_t *seg : list)
-    {
-        if (count != seg->index)
-            InternalError("PutZSegs: seg index mismatch (%d != %d)\n", count, seg->index);
-        buf.U32(GLVertexRef(seg->start, 0x80000000u));
-        buf.U32(GLVertexRef(seg->end, 0x80000000u));
-        buf.U16(seg->linedef->index);
-        buf.U8(seg->side);
-        count++;
-    }
+    buf.Reserve(4 + 11 * (size_t)num_complete_seg);
+    int count = ForEachWrittenSeg(0, [&buf](const seg_t *seg, int slot) {
+        if (slot != seg->index)
+            InternalError("PutZSegs: seg index mismatch (%d != %d)\n", slot, seg->index);
+        uint8_t *rec = RecordAt(buf, 11, slot, 4);
+        StoreU32(rec, GLVertexRef(seg->start, 0x80000000u));
+        StoreU32(rec + 4, GLVertexRef(seg->end, 0x80000000u));
+        StoreU16(rec + 8, seg->linedef->index);
+        rec[10] = (uint8_t)seg->side;
+    });
     if (count != num_complete_seg)
         InternalError("PutZSegs miscounted (%d != %d)", count, num_complete_seg);
     ZAppend(buf);
@@ -495,7 +490,7 @@ static uint32_t LevelChecksum()
     uLong crc = adler32(0, nullptr, 0);
     for (const char *name : {"VERTEXES", "LINEDEFS"})
     {
-        lump_t *lump = FindLevelLump(name);
+        lump_t *lump = ReadLevelLump(name);
         if (lump && lump->length > 0)
             crc = adler32(crc, lump->data, (uInt)lump->length);
     }

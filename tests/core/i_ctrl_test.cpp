@@ -248,6 +248,9 @@ TEST_F(ControlTest, MouseButtonsAndWheelAreKeys)
 TEST_F(ControlTest, MouseMotionFromTheCentreOrRelative)
 {
     Start();
+    // The window's first grab moves the pointer into it: that jump turns
+    // nobody, or a level started from the command line opens askew.
+    PushMotion(639, 479, 319, 239);
     PushMotion(330, 235, 99, 99);
     PushMotion(320, 240, 5, 5);
     std::vector<posted_t> warped = { { ev_mouse, 10, 5 } };
@@ -258,6 +261,25 @@ TEST_F(ControlTest, MouseMotionFromTheCentreOrRelative)
     PushMotion(0, 0, 0, 0);
     std::vector<posted_t> relative = { { ev_mouse, 7, 3 } };
     EXPECT_EQ(Pump(), relative);
+}
+
+// With a window, the dropped jump also puts the pointer back at the centre,
+// so the next real move is measured from there and not from the edge.
+TEST_F(ControlTest, AfterTheDroppedJumpMovesCountFromTheCentre)
+{
+    Start();
+    ASSERT_NE(SDL_SetVideoMode(640, 480, 0, 0), nullptr) << SDL_GetError();
+    Pump();
+    PushMotion(639, 479, 319, 239);
+    Pump();
+    int x = -1, y = -1;
+    SDL_GetMouseState(&x, &y);
+    EXPECT_EQ(x, 320);
+    EXPECT_EQ(y, 240);
+
+    PushMotion(324, 238, 4, -2);
+    std::vector<posted_t> want = { { ev_mouse, 4, 2 } };
+    EXPECT_EQ(Pump(), want);
 }
 
 TEST_F(ControlTest, FocusLossPausesInputAndTheFirstMotionAfterReturnIsDropped)

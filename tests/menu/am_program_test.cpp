@@ -144,7 +144,8 @@ TEST_F(am_program, TheGodWordsMessageThenTabShowsTheMapWithItsWallsArrowAndGrid)
            red_map, red_view, arrow, grid_before, grid_after);
     fflush(stdout);
     EXPECT_GT(red_map, 1000);
-    EXPECT_GT(arrow, 10);
+    // Along an axis, at the opening zoom, the arrow is a few pixels long.
+    EXPECT_GT(arrow, 5);
     EXPECT_GT(grid_after, grid_before + 1000);
 
     std::string why;

@@ -478,15 +478,26 @@ TEST(NodixBuild, OverlappingZeroLengthAndSelfReferencingLines)
     map_builder_c map({"aaaa", "aaaa", "aaaa"});
     int a = map.Sector('a');
     map.Line(0, 0, 64, 0, -1, a);       // the south wall again, reversed
+    map.Line(0, 0, 64, 0, -1, a);       // and once more: three lines, three pairs
     map.Line(64, 64, 64, 64, a, a);     // zero length
     map.Line(64, 64, 192, 128, a, a);   // both sides in one sector
     std::string in = OneMapWad(dir, map), out = dir.File("out.wad");
     result_s res = Build(in, out, [](buildinfo_t &i) { i.no_prune = 1; i.quiet = 0; });
     ASSERT_EQ(res.build, 0) << res.message;
-    EXPECT_NE(res.log.find("Detected 1 overlapped linedefs\n"), std::string::npos);
+    EXPECT_NE(res.log.find("Detected 3 overlapped linedefs\n"), std::string::npos);
     level_lumps_t lev = OnlyLevel(out, "");
     ExpectValid(lev, krag_test::NODES_GL);
     ExpectValid(lev, krag_test::NODES_NORMAL);
+
+    // the wall's first line (the map's own) stands for its copies
+    int first_copy = (int)lev["LINEDEFS"].size() / 14 - 4;
+    const std::string &segs = lev["GL_SEGS"];
+    ASSERT_EQ(segs.size() % 10, 0u);
+    for (size_t at = 0; at < segs.size(); at += 10)
+    {
+        int line = (uint8_t)segs[at + 4] | (uint8_t)segs[at + 5] << 8;
+        EXPECT_TRUE(line < first_copy || line >= first_copy + 2) << "seg of copy " << line;
+    }
 }
 
 // A line with one sector on both sides running through two walls of a small
@@ -927,6 +938,47 @@ TEST(NodixBuild, FailuresLeaveTheTargetAlone)
     std::string magic = dir.Write("magic.wad", "JUNKJUNKJUNK");
     EXPECT_EQ(Build(magic, dir.File("m.gwa")).message,
               magic + " does not appear to be a wad file (bad magic)");
+}
+
+// A GWA's builds read each level's lumps when they come to the level: a
+// lump that can no longer be read then is warned about as at the start,
+// reads as zeros, and the build goes on.
+TEST(NodixBuild, LevelLumpUnreadableWhenItsLevelIsBuilt)
+{
+    temp_dir_c dir;
+    wad_writer_c wad;
+    map_builder_c(kRooms).AddTo(wad, "MAP01");
+    map_builder_c(kRooms).AddTo(wad, "MAP02");
+    std::string bytes = wad.Bytes();
+    std::string in = dir.Write("in.wad", bytes), out = dir.File("out.gwa");
+
+    // the input is cut where MAP02's SECTORS begins, as MAP02 is started
+    auto le32 = [&](size_t at) {
+        return (uint32_t)(uint8_t)bytes[at] | (uint32_t)(uint8_t)bytes[at + 1] << 8 |
+               (uint32_t)(uint8_t)bytes[at + 2] << 16 | (uint32_t)(uint8_t)bytes[at + 3] << 24;
+    };
+    off_t cut = 0;
+    for (uint32_t i = 0, dir_at = le32(8); i < le32(4); i++)
+        if (bytes.compare(dir_at + 16 * i + 8, 8, std::string("SECTORS\0", 8)) == 0)
+            cut = (off_t)le32(dir_at + 16 * i);
+    ASSERT_GT(cut, 0);
+    nodix_test::OnBarText() = [&](const std::string &text) {
+        if (text == "Building GL nodes on MAP02")
+        {
+            ASSERT_EQ(truncate(in.c_str(), cut), 0);
+        }
+    };
+    result_s res = Build(in, out);
+    nodix_test::OnBarText() = nullptr;
+
+    ASSERT_EQ(res.build, 0) << res.message;
+    size_t warned = res.log.find("Building GL nodes on MAP02\nWarning: Trouble reading lump "
+                                 "'SECTORS' in MAP02\n");
+    EXPECT_NE(warned, std::string::npos) << res.log;
+    EXPECT_EQ(res.log.find("Trouble reading"), res.log.rfind("Trouble reading")) << res.log;
+    std::vector<krag_test::wad_lump_s> lumps = krag_test::ReadWadLumps(out);
+    ASSERT_EQ(lumps.size(), 12u);
+    EXPECT_EQ(lumps[6].name, "GL_MAP02");
 }
 
 TEST(NodixBuild, CancelledBuildWritesNothing)

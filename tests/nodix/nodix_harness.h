@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,13 @@ inline int &CancelAfterTexts()
 {
     static int count = -1;
     return count;
+}
+
+// Called with every bar text: lets a test act at a chosen point of a build.
+inline std::function<void(const std::string &)> &OnBarText()
+{
+    static std::function<void(const std::string &)> hook;
+    return hook;
 }
 
 inline buildcomms_t *&Comms()
@@ -59,6 +67,8 @@ inline void HarnessLimit(int, int) {}
 inline void HarnessText(int bar, const char *text)
 {
     Log() += std::string("[bar") + (char)('0' + bar) + "] " + text + "\n";
+    if (OnBarText())
+        OnBarText()(text);
     if (CancelAfterTexts() >= 0 && CancelAfterTexts()-- == 0 && Comms())
         Comms()->cancelled = 1;
 }
