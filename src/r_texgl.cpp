@@ -246,6 +246,33 @@ int R_DetermineOpacity(const plib::image_data_c *img)
     }
 }
 
+// The picture's row (or column) that padding row `i` repeats: those
+// nearer the picture's end than the block's continue it from its start,
+// those nearer the block's end (which the texture's wrap puts before the
+// picture's start) lead into it with its last rows.
+static int RepeatedIndex(int i, int used, int size)
+{
+    const int past_end = i - used, before_wrap = size - 1 - i;
+    return past_end < before_wrap ? past_end % used : used - 1 - before_wrap % used;
+}
+
+void R_RepeatIntoPadding(plib::image_data_c *img)
+{
+    const int w = img->width, h = img->height, uw = img->used_w, uh = img->used_h;
+    const size_t bpp = img->bpp;
+    if (uw < 1 || uh < 1 || uw > w || uh > h)
+        return;
+    for (int y = 0; y < uh; y++)
+    {
+        unsigned char *row = img->pixels + (size_t)y * w * bpp;
+        for (int x = uw; x < w; x++)
+            memcpy(row + x * bpp, row + RepeatedIndex(x, uw, w) * bpp, bpp);
+    }
+    for (int y = uh; y < h; y++)
+        memcpy(img->pixels + (size_t)y * w * bpp,
+               img->pixels + (size_t)RepeatedIndex(y, uh, h) * w * bpp, w * bpp);
+}
+
 static bool IsSkyName(const image_c *image)
 {
     return strncasecmp(image->name, "SKY", 3) == 0;
@@ -360,6 +387,11 @@ static GLuint BuildTexture(const image_c *image, const colourmap_c *colourmap)
     plib::image_data_c *block = ReadAsPlibBlock(image);
     if (image->opacity == OPAC_Unknown)
         image->opacity = R_DetermineOpacity(block);
+    // What GL repeats is tiled at the picture's own size (walls are drawn
+    // a piece per repeat), before any scaling sees the padding; a sky is
+    // drawn over its whole texture as it is.
+    if (!clamp && !sky)
+        R_RepeatIntoPadding(block);
 
     if (block->bpp == 1)
     {

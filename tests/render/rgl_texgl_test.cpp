@@ -54,6 +54,20 @@ std::vector<unsigned char> Pixels(GLuint tex, int level)
     return rgba;
 }
 
+// 6 x 5, each pixel its own grey: 10 + column + 6 x row (from the top).
+std::string GradePatch()
+{
+    std::vector<column_t> columns;
+    for (int x = 0; x < 6; x++)
+    {
+        std::string pixels;
+        for (int row = 0; row < 5; row++)
+            pixels += char(10 + x + 6 * row);
+        columns.push_back({ { 0, pixels } });
+    }
+    return Patch(6, 5, 0, 0, columns);
+}
+
 // A patch of one colour whose column x has no post at row y, so that
 // pixel stays transparent (x -1 for none).
 std::string PatchWithHole(int w, int h, char colour, int x = -1, int y = 0)
@@ -101,17 +115,20 @@ protected:
     {
         wad_writer_c wad(true);
         wad.Add("PLAYPAL", Playpal())
-            .Add("PNAMES", Pnames({ "TILE", "HOLEY" }))
+            .Add("PNAMES", Pnames({ "TILE", "HOLEY", "GRADE" }))
             .Add("TEXTURE1", TextureLump({ { "SQUARE", 256, 256, Tiles(256, 256) },
                                            { "WIDE", 512, 256, Tiles(512, 256) },
                                            { "TALL", 256, 512, Tiles(256, 512) },
                                            { "SKY1", 256, 128, Tiles(256, 128) },
                                            { "MASKED", 64, 64, { { 0, 0, 1 } } },
                                            { "SW1PULL", 64, 64, { { 0, 0, 0 } } },
-                                           { "SW2PULL", 64, 64, { { 0, 0, 0 } } } }))
+                                           { "SW2PULL", 64, 64, { { 0, 0, 0 } } },
+                                           { "ODD", 6, 5, { { 0, 0, 2 } } },
+                                           { "SKYODD", 6, 5, { { 0, 0, 2 } } } }))
             .Add("P_START")
             .Add("TILE", SolidPatch(64, 64, 100))
             .Add("HOLEY", PatchWithHole(64, 64, 100, 3, 5))
+            .Add("GRADE", GradePatch())
             .Add("P_END")
             .Add("F_START")
             .Add("FLOOR", std::string(4096, '\x40'))
@@ -417,5 +434,28 @@ TEST_F(rgl_texgl, PrecachingASwitchReadiesItsOtherState)
     ASSERT_EQ(other->cache.size(), 1u);
     EXPECT_NE(other->cache[0]->tex_id, 0u);
     EXPECT_EQ(Texture("SQUARE")->cache.size(), 0u);
+}
+
+TEST_F(rgl_texgl, PaddingRepeatsThePictureExceptInASky)
+{
+    MountFixture();
+    // The 6 x 5 picture in its 8 x 8 texture (bottom row first): right of
+    // it column 0 and then, where the texture wraps to its left edge,
+    // column 5; above it row 0, then the rows leading into it from below.
+    const int columns[8] = { 0, 1, 2, 3, 4, 5, 0, 5 };
+    const int rows[8] = { 0, 1, 2, 3, 4, 0, 3, 4 };
+    std::vector<unsigned char> odd = Pixels(W_ImageCache(Texture("ODD"), false, nullptr), 0);
+    std::vector<unsigned char> sky = Pixels(W_ImageCache(Texture("SKYODD"), false, nullptr), 0);
+    ASSERT_EQ(odd.size(), 8u * 8 * 4);
+    ASSERT_EQ(sky.size(), 8u * 8 * 4);
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++)
+        {
+            // Block row y holds picture row 4 − y.
+            const int grey = 10 + columns[x] + 6 * (4 - rows[y]);
+            EXPECT_EQ(odd[(y * 8 + x) * 4], grey) << "ODD at " << x << ", " << y;
+            const bool picture = x < 6 && y < 5;
+            EXPECT_EQ(sky[(y * 8 + x) * 4], picture ? grey : 0) << "SKYODD at " << x << ", " << y;
+        }
 }
 }

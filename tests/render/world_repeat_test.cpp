@@ -6,9 +6,12 @@
 // every view is written there as a PNG.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "src/r_main.h"
+#include "src/r_texgl.h"
 #include "tests/render/wall_bands.h"
 
 namespace
@@ -86,6 +89,43 @@ class WorldRepeatUpTest : public repeat_maps_test_c
 TEST_P(WorldRepeatUpTest, EachHeightShowsItsRow)
 {
     ExpectRows(UpCases()[GetParam()], LumpName(GetParam()), "up_");
+}
+
+// With smoothing, filtering reaches across each seam between two copies
+// of the picture: there it must meet the picture's own next row, as it
+// does where a texture of a power-of-two size wraps, and not the texture's
+// padding beyond the picture, which would draw a dark line.
+class WorldRepeatSmoothTest : public repeat_maps_test_c
+{
+};
+
+TEST_F(WorldRepeatSmoothTest, SeamsShowNoDarkLine)
+{
+    krag_test::StartViewLevel(LumpName(0));
+    var_smoothing = 1;
+    W_DeleteAllImages();
+
+    // Near the wall, so that a texel spans about four pixel rows: the
+    // copies hanging from 256 meet at 64, the top row (band 0) of the
+    // lower one under the bottom row (band 5) of the upper one.
+    constexpr float distance = 64, seam = 64;
+    krag_test::view_camera_c camera;
+    camera.Place(AHEAD_X - distance, AHEAD_Y, 0);
+    const krag_test::view_frame_s frame = krag_test::RenderView(camera, krag_test::SENTINEL);
+    var_smoothing = 0;
+    W_DeleteAllImages();
+    Dump(frame, "up_SmoothedSeams");
+
+    static const std::vector<krag_test::pixel_s> pal = Palette();
+    const auto brightness = [](const krag_test::pixel_s &p) { return p.r + p.g + p.b; };
+    const int dimmer = std::min(brightness(pal[band_colours[0]]), brightness(pal[band_colours[5]]));
+    int checked = 0;
+    const int dark = CountInBand(
+        frame, seam - 3, seam + 3, distance,
+        [&](const krag_test::pixel_s &p) { return brightness(p) < dimmer * 85 / 100; }, &checked);
+    EXPECT_GT(checked, 100);
+    EXPECT_EQ(dark, 0) << "pixels darker than either band at the seam; picture in "
+                       << Picture(frame, "up_SmoothedSeams");
 }
 
 INSTANTIATE_TEST_SUITE_P(up, WorldRepeatUpTest, testing::Range(size_t(0), UpCases().size()),
