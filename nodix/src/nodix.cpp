@@ -172,7 +172,8 @@ static int HandleLevel()
     ClockwiseBspTree(root_node);
     PrintVerbose("Built %d NODES, %d SSECTORS, %d SEGS, %d VERTEXES\n", num_nodes,
                  num_subsecs, num_segs, num_normal_vert + num_gl_vert);
-    if (root_node)
+    // the heights take a walk of the whole tree: only for a message shown
+    if (root_node && !cur_info->quiet)
         PrintVerbose("Heights of left and right subtrees = (%d,%d)\n",
                      ComputeBspHeight(root_node->l.node), ComputeBspHeight(root_node->r.node));
 

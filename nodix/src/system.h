@@ -75,6 +75,14 @@ struct byte_buf_t
         if (total > capacity)
             Grow(total);
     }
+    // The first `total` bytes, those beyond the old size for the caller
+    // to fill.
+    void Resize(size_t total)
+    {
+        if (total > capacity)
+            Grow(total);
+        size = total;
+    }
     // `n` more bytes at the end, for the caller to fill.
     uint8_t *Room(size_t n)
     {

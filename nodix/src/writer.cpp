@@ -155,58 +155,58 @@ static void PutLinedefs(int ulvar)
     CheckLimits(num_linedefs, 32767, 65534, LIMIT_LINEDEFS);
 }
 
-// Runs `put(seg, slot)` for every seg that a lump writes, `slot` being
-// its place among them in index order; returns how many there are.
-template <typename Put>
-static int ForEachWrittenSeg(int with_minisegs, Put put)
+// Whether a lump of segs writes `seg`: every seg must have reached a
+// subsector, and those dropped or degenerate (and minisegs, for the
+// normal lumps) stay out.
+static bool IsWrittenSeg(const seg_t *seg, int with_minisegs)
 {
-    std::vector<seg_t *> list;
-    list.reserve(num_segs);
+    if (seg->index < 0)
+        InternalError("Seg %p never reached a subsector !", (void *)seg);
+    if (seg->index >= SEG_DROPPED || seg->degenerate)
+        return false;
+    return with_minisegs || seg->linedef;
+}
+
+// Fills a lump of fixed-size records, `record` bytes each after the `head`
+// bytes the buffer holds, with one record for every seg it writes, in
+// index order: `put(seg, rec)` fills each. Returns how many there are.
+template <typename Put>
+static int PutSegRecords(byte_buf_t &buf, size_t record, int with_minisegs, Put put)
+{
+    size_t head = buf.Size();
+    // The build numbers the written segs from 0 up without repeats, so
+    // each record's place is its seg's number, and the segs are visited as
+    // they lie in memory (the order they were made in) rather than fetched
+    // one by one in index order, in one pass.
+    buf.Resize(head + record * (size_t)num_complete_seg);
+    std::vector<uint8_t> filled(num_complete_seg, 0);
+    int count = 0;
     for (int i = 0; i < num_segs; i++)
     {
         seg_t *seg = lev_segs[i];
-        if (seg->index < 0)
-            InternalError("Seg %p never reached a subsector !", (void *)seg);
-        if (seg->index >= SEG_DROPPED || seg->degenerate)
+        if (!IsWrittenSeg(seg, with_minisegs))
             continue;
-        if (!with_minisegs && !seg->linedef)
-            continue;
-        list.push_back(seg);
+        if (seg->index >= num_complete_seg || filled[seg->index])
+            break;
+        filled[seg->index] = 1;
+        put(seg, buf.Data() + head + record * (size_t)seg->index);
+        count++;
     }
-    // The written segs are numbered from 0 up without repeats, so each one
-    // has its slot by its number, and they are visited as they lie in
-    // memory (the order they were made in) rather than fetched one by one
-    // in index order. Any other numbering is sorted.
-    std::vector<int> slot_of(num_complete_seg, -1);
-    for (seg_t *seg : list)
-    {
-        if (seg->index >= num_complete_seg || slot_of[seg->index] >= 0)
-        {
-            std::sort(list.begin(), list.end(),
-                      [](const seg_t *a, const seg_t *b) { return a->index < b->index; });
-            for (size_t k = 0; k < list.size(); k++)
-                put(list[k], (int)k);
-            return (int)list.size();
-        }
-        slot_of[seg->index] = 0;
-    }
-    int count = 0;
-    for (int &slot : slot_of)
-        if (slot >= 0)
-            slot = count++;
-    for (seg_t *seg : list)
-        put(seg, slot_of[seg->index]);
-    return count;
-}
+    if (count == num_complete_seg)
+        return count;
 
-// The record of `slot` in a lump of fixed-size records after `head`
-// bytes, the buffer growing to hold it.
-static uint8_t *RecordAt(byte_buf_t &buf, size_t record, int slot, size_t head = 0)
-{
-    size_t end = head + record * ((size_t)slot + 1);
-    if ((size_t)buf.Size() < end)
-        buf.Room(end - buf.Size());
-    return buf.Data() + end - record;
+    // Any other numbering: the segs are sorted by number and written again
+    // (a short count is the caller's to report).
+    std::vector<seg_t *> list;
+    for (int i = 0; i < num_segs; i++)
+        if (IsWrittenSeg(lev_segs[i], with_minisegs))
+            list.push_back(lev_segs[i]);
+    std::sort(list.begin(), list.end(),
+              [](const seg_t *a, const seg_t *b) { return a->index < b->index; });
+    buf.Resize(head + record * list.size());
+    for (size_t k = 0; k < list.size(); k++)
+        put(list[k], buf.Data() + head + record * k);
+    return (int)list.size();
 }
 
 static int SegPartnerIndex(const seg_t *seg)
@@ -220,12 +220,10 @@ static void PutSegs()
 {
     lump_t *lump = CreateLevelLump("SEGS");
     byte_buf_t buf;
-    buf.Reserve(12 * (size_t)num_complete_seg);
-    int count = ForEachWrittenSeg(0, [&buf](const seg_t *seg, int slot) {
+    int count = PutSegRecords(buf, 12, 0, [](const seg_t *seg, uint8_t *rec) {
         const linedef_t *line = seg->linedef;
         const vertex_t *from = seg->side ? line->end : line->start;
         double dx = seg->start->x - from->x, dy = seg->start->y - from->y;
-        uint8_t *rec = RecordAt(buf, 12, slot);
         StoreU16(rec, seg->start->index);
         StoreU16(rec + 2, seg->end->index);
         // only this lump stores a seg's direction: it is worked out here
@@ -264,9 +262,7 @@ static void PutGLSegs()
 {
     lump_t *lump = CreateGLLump("GL_SEGS");
     byte_buf_t buf;
-    buf.Reserve(10 * (size_t)num_complete_seg);
-    int count = ForEachWrittenSeg(1, [&buf](const seg_t *seg, int slot) {
-        uint8_t *rec = RecordAt(buf, 10, slot);
+    int count = PutSegRecords(buf, 10, 1, [](const seg_t *seg, uint8_t *rec) {
         StoreU16(rec, (int)GLVertexRef(seg->start, 0x8000));
         StoreU16(rec + 2, (int)GLVertexRef(seg->end, 0x8000));
         StoreU16(rec + 4, GLSegLinedef(seg));
@@ -286,13 +282,10 @@ static void PutV3Segs(int do_v5)
 {
     lump_t *lump = CreateGLLump("GL_SEGS");
     byte_buf_t buf;
-    size_t head = do_v5 ? 0 : 4;
-    buf.Reserve(head + 16 * (size_t)num_complete_seg);
     if (!do_v5)
         buf.Raw("gNd3", 4);
     uint32_t gl_flag = do_v5 ? 0x80000000u : 0x40000000u;
-    int count = ForEachWrittenSeg(1, [&](const seg_t *seg, int slot) {
-        uint8_t *rec = RecordAt(buf, 16, slot, head);
+    int count = PutSegRecords(buf, 16, 1, [gl_flag](const seg_t *seg, uint8_t *rec) {
         StoreU32(rec, GLVertexRef(seg->start, gl_flag));
         StoreU32(rec + 4, GLVertexRef(seg->end, gl_flag));
         StoreU16(rec + 8, GLSegLinedef(seg));
@@ -448,11 +441,10 @@ static void PutZSegs()
 {
     byte_buf_t buf;
     buf.U32(num_complete_seg);
-    buf.Reserve(4 + 11 * (size_t)num_complete_seg);
-    int count = ForEachWrittenSeg(0, [&buf](const seg_t *seg, int slot) {
+    int count = PutSegRecords(buf, 11, 0, [&buf](const seg_t *seg, uint8_t *rec) {
+        int slot = (int)((rec - (buf.Data() + 4)) / 11);
         if (slot != seg->index)
             InternalError("PutZSegs: seg index mismatch (%d != %d)\n", slot, seg->index);
-        uint8_t *rec = RecordAt(buf, 11, slot, 4);
         StoreU32(rec, GLVertexRef(seg->start, 0x80000000u));
         StoreU32(rec + 4, GLVertexRef(seg->end, 0x80000000u));
         StoreU16(rec + 8, seg->linedef->index);

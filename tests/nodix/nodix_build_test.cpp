@@ -170,6 +170,21 @@ TEST(NodixBuild, ConvexRoomIsOneSubsectorWithoutNodes)
     ExpectValid(lev, krag_test::NODES_GL);
 }
 
+// The heights of the tree's halves are reported only in the verbose log.
+TEST(NodixBuild, TreeHeightsOnlyInTheVerboseLog)
+{
+    temp_dir_c dir;
+    std::string in = OneMapWad(dir, map_builder_c(kRooms)), out = dir.File("out.gwa");
+    for (int quiet : {0, 1})
+    {
+        result_s res = Build(in, out, [quiet](buildinfo_t &i) { i.quiet = quiet; });
+        ASSERT_EQ(res.build, 0) << res.message;
+        EXPECT_EQ(res.log.find("Heights of left and right subtrees = (") != std::string::npos,
+                  quiet == 0)
+            << res.log;
+    }
+}
+
 TEST(NodixBuild, GwaHoldsMarkersAndGlLumpsOnly)
 {
     temp_dir_c dir;
