@@ -508,36 +508,36 @@ static void PruneSectors()
 static void DetectOverlappingLines()
 {
     Ticker();
-    struct ends_t
+    // the map's vertices have 16-bit coordinates: a position fits in 32
+    // bits, a line's two ends (the lower first) in 64
+    auto position = [](const vertex_t *v) {
+        return (uint32_t)((int)v->x & 0xFFFF) << 16 | (uint32_t)((int)v->y & 0xFFFF);
+    };
+    struct keyed_line_t
     {
-        uint64_t lo, hi;
+        uint64_t ends;
         int index;
     };
-    auto position = [](const vertex_t *v) {
-        return (uint64_t)(uint32_t)(int)v->x << 32 | (uint32_t)(int)v->y;
-    };
-    std::vector<ends_t> ends(num_linedefs);
+    std::vector<keyed_line_t> lines(num_linedefs);
     for (int i = 0; i < num_linedefs; i++)
     {
-        uint64_t a = position(lev_linedefs[i]->start), b = position(lev_linedefs[i]->end);
-        ends[i] = {std::min(a, b), std::max(a, b), i};
+        uint32_t a = position(lev_linedefs[i]->start), b = position(lev_linedefs[i]->end);
+        lines[i] = {(uint64_t)std::min(a, b) << 32 | std::max(a, b), i};
     }
-    std::sort(ends.begin(), ends.end(), [](const ends_t &a, const ends_t &b) {
-        if (a.lo != b.lo)
-            return a.lo < b.lo;
-        return a.hi != b.hi ? a.hi < b.hi : a.index < b.index;
+    std::sort(lines.begin(), lines.end(), [](const keyed_line_t &a, const keyed_line_t &b) {
+        return a.ends != b.ends ? a.ends < b.ends : a.index < b.index;
     });
 
     // every pair of a group counts
     long count = 0;
-    for (size_t i = 0, run = 0; i < ends.size(); i++)
+    for (size_t i = 1, run = 0; i < lines.size(); i++)
     {
-        if (i == 0 || ends[i].lo != ends[i - 1].lo || ends[i].hi != ends[i - 1].hi)
+        if (lines[i].ends != lines[i - 1].ends)
         {
             run = i;
             continue;
         }
-        lev_linedefs[ends[i].index]->overlap = lev_linedefs[ends[run].index];
+        lev_linedefs[lines[i].index]->overlap = lev_linedefs[lines[run].index];
         count += (long)(i - run);
     }
     if (count > 0)

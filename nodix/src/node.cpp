@@ -104,6 +104,13 @@ static int OverCapacity()
     return 1;
 }
 
+// Whether a tree being filled (not yet summed) holds no seg: its boxes are
+// made only on the way to a seg, so any half means one.
+static bool IsEmptyTree(const superblock_t *root)
+{
+    return !root->segs && !root->subs[0] && !root->subs[1];
+}
+
 int BuildNodes(superblock_t *seg_list, node_t **N, subsec_t **S, int depth, bbox_t *bbox)
 {
     *N = nullptr;
@@ -139,14 +146,16 @@ int BuildNodes(superblock_t *seg_list, node_t **N, subsec_t **S, int depth, bbox
     SeparateSegs(top, best, lefts, rights, &cut_list);
     lefts = TreeRoot(lefts);
     rights = TreeRoot(rights);
-    if (rights->real_num + rights->mini_num == 0)
+    if (IsEmptyTree(rights))
         InternalError("Separated seg-list has no RIGHT side");
-    if (lefts->real_num + lefts->mini_num == 0)
+    if (IsEmptyTree(lefts))
         InternalError("Separated seg-list has no LEFT side");
     Ticker();
     AddMinisegs(best, lefts, rights, cut_list);
     lefts = TreeRoot(lefts);
     rights = TreeRoot(rights);
+    SumSuper(lefts);
+    SumSuper(rights);
     if (OverCapacity())
     {
         FreeSuper(lefts);

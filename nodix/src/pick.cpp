@@ -29,7 +29,6 @@ struct eval_info_t
 // 32 bits on large sets.
 constexpr int64_t COST_MAX = INT64_MAX;
 constexpr int64_t NO_MIRROR = INT64_MIN;
-constexpr double MARGIN = 6.0;
 constexpr int FAST_THRESHOLD = 200;
 // When neither middle line qualifies, the fast choice searches a set of
 // more than FAST_SEARCH_LIMIT segs on linedefs with only about
@@ -42,72 +41,6 @@ constexpr int FAST_SEARCH_LIMIT = 1024;
 constexpr int FAST_SEARCH_CANDIDATES = 256;
 
 static const int depth_counts[7] = {248, 100, 30, 10, 6, 4, 2};
-
-// Whether numerator / length lies within DIST_EPSILON of zero. The scaled
-// bounds are exact (powers of two) and a correctly rounded quotient keeps
-// the comparison, so only the narrow band between them needs the division.
-static inline bool NearLine(double num, double length)
-{
-    double mag = fabs(num);
-    if (mag <= DIST_EPSILON * length)
-        return true;
-    if (mag >= 2 * DIST_EPSILON * length)
-        return false;
-    return fabs(num / length) <= DIST_EPSILON;
-}
-
-// The box test runs on the extent of the box's segs rather than its
-// nominal area: a subset of it, so every box the nominal test settles is
-// settled too, and the counts are those the segs would give one by one.
-static int BoxOnLineSide(const superblock_t *block, const seg_t *part)
-{
-    double x1 = block->seg_x1 - MARGIN;
-    double y1 = block->seg_y1 - MARGIN;
-    double x2 = block->seg_x2 + MARGIN;
-    double y2 = block->seg_y2 + MARGIN;
-    int p1, p2;
-
-    if (part->pdx == 0)
-    {
-        p1 = (x1 > part->psx) ? +1 : -1;
-        p2 = (x2 > part->psx) ? +1 : -1;
-        if (part->pdy < 0)
-        {
-            p1 = -p1;
-            p2 = -p2;
-        }
-    }
-    else if (part->pdy == 0)
-    {
-        p1 = (y1 < part->psy) ? +1 : -1;
-        p2 = (y2 < part->psy) ? +1 : -1;
-        if (part->pdx < 0)
-        {
-            p1 = -p1;
-            p2 = -p2;
-        }
-    }
-    else
-    {
-        double n1, n2;
-        if (part->pdx * part->pdy <= 0)
-        {
-            n1 = x1 * part->pdy - y1 * part->pdx + part->p_perp;
-            n2 = x2 * part->pdy - y2 * part->pdx + part->p_perp;
-        }
-        else
-        {
-            n1 = x1 * part->pdy - y2 * part->pdx + part->p_perp;
-            n2 = x2 * part->pdy - y1 * part->pdx + part->p_perp;
-        }
-        if (NearLine(n1, part->p_length) || NearLine(n2, part->p_length))
-            return 0;
-        // the quotient keeps the numerator's sign
-        p1 = (n1 >= 0) ? +1 : -1;
-        p2 = (n2 >= 0) ? +1 : -1;
-    }
-    return (p1 == p2) ? p1 : 0;
-}
 
 static inline void CountOnLine(const seg_t *check, const seg_t *part, eval_info_t *info)
 {
@@ -156,7 +89,7 @@ static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int
     block = block->answer;
     if (block->real_num + block->mini_num == 0)
         return 0;
-    int side = BoxOnLineSide(block, part);
+    int side = SegsOnLineSide(block, part);
     if (side < 0)
     {
         info->real_left += block->real_num;

@@ -127,9 +127,9 @@ static inline bool PassesThrough(const superblock_t *box, double x, double y)
 // held before its last division began to branch: the boxes above would
 // hold nothing but the way down. A seg that would not pass through that
 // box (a cut landing a hair outside it) needs them after all: they are
-// made, from the level's area down, and the root they end in is returned.
-// With `counted`, each box made holds the counts and extent of the tree.
-static superblock_t *RootFor(superblock_t *root, const seg_t *seg, bool counted)
+// made, from the level's area down, and the root they end in is returned
+// (their counts and extent come with the tree's summing).
+static superblock_t *RootFor(superblock_t *root, const seg_t *seg)
 {
     if (PassesThrough(root, seg->psx, seg->psy) && PassesThrough(root, seg->pex, seg->pey))
         return root;
@@ -140,16 +140,6 @@ static superblock_t *RootFor(superblock_t *root, const seg_t *seg, bool counted)
     top->y2 = level_area.y2;
     for (superblock_t *box = top;;)
     {
-        if (counted)
-        {
-            box->real_num = root->real_num;
-            box->mini_num = root->mini_num;
-            box->changed = root->changed;
-            box->seg_x1 = root->seg_x1;
-            box->seg_y1 = root->seg_y1;
-            box->seg_x2 = root->seg_x2;
-            box->seg_y2 = root->seg_y2;
-        }
         if (box->x2 - box->x1 <= 256 && box->y2 - box->y1 <= 256)
             InternalError("Superblock (%d,%d)-(%d,%d) is not within the level's area", root->x1,
                           root->y1, root->x2, root->y2);
@@ -177,17 +167,12 @@ static inline void CountSeg(superblock_t *block, const seg_t *seg)
     ExtendSegBounds(block, seg);
 }
 
-// Files a seg from `block` down to the box that holds it; with
-// `count_path` every box on the way counts it, otherwise only that box.
-static void FileSeg(superblock_t *block, seg_t *seg, bool count_path)
+void FileSegUncounted(superblock_t *block, seg_t *seg)
 {
-    block = RootFor(TreeRoot(block), seg, count_path);
+    block = RootFor(TreeRoot(block), seg);
     seg->moved = 0;
     for (;;)
     {
-        if (count_path)
-            CountSeg(block, seg);
-
         int width = block->x2 - block->x1;
         int height = block->y2 - block->y1;
         if (width <= 256 && height <= 256)
@@ -210,16 +195,11 @@ static void FileSeg(superblock_t *block, seg_t *seg, bool count_path)
             break;
         block = SuperChild(block, p1);
     }
-    if (!count_path)
-        CountSeg(block, seg);
+    CountSeg(block, seg);
     seg->next = block->segs;
     seg->block = block;
     block->segs = seg;
 }
-
-void AddSegToSuper(superblock_t *block, seg_t *seg) { FileSeg(block, seg, true); }
-
-void FileSegUncounted(superblock_t *block, seg_t *seg) { FileSeg(block, seg, false); }
 
 void PutSegInBox(superblock_t *block, seg_t *seg)
 {

@@ -54,6 +54,79 @@ struct intersection_t
     int covers_ended;
 };
 
+constexpr double MARGIN = 6.0;
+
+// Whether numerator / length lies within DIST_EPSILON of zero. The scaled
+// bounds are exact (powers of two) and a correctly rounded quotient keeps
+// the comparison, so only the narrow band between them needs the division.
+inline bool NearLine(double num, double length)
+{
+    double mag = fabs(num);
+    if (mag <= DIST_EPSILON * length)
+        return true;
+    if (mag >= 2 * DIST_EPSILON * length)
+        return false;
+    return fabs(num / length) <= DIST_EPSILON;
+}
+
+// The side of the partition's line on which every seg in `block` and below
+// lies, at least MARGIN away (more than IFFY_LEN: no seg of it splits, nor
+// comes near), or 0. The test runs on the extent of the box's segs rather
+// than its nominal area: a subset of it, so every box the nominal test
+// settles is settled too, and the sides are those the segs would give one
+// by one. Always inlined: the partition search calls it for every box of
+// every walk.
+__attribute__((always_inline)) inline int SegsOnLineSide(const superblock_t *block,
+                                                         const seg_t *part)
+{
+    double x1 = block->seg_x1 - MARGIN;
+    double y1 = block->seg_y1 - MARGIN;
+    double x2 = block->seg_x2 + MARGIN;
+    double y2 = block->seg_y2 + MARGIN;
+    int p1, p2;
+
+    if (part->pdx == 0)
+    {
+        p1 = (x1 > part->psx) ? +1 : -1;
+        p2 = (x2 > part->psx) ? +1 : -1;
+        if (part->pdy < 0)
+        {
+            p1 = -p1;
+            p2 = -p2;
+        }
+    }
+    else if (part->pdy == 0)
+    {
+        p1 = (y1 < part->psy) ? +1 : -1;
+        p2 = (y2 < part->psy) ? +1 : -1;
+        if (part->pdx < 0)
+        {
+            p1 = -p1;
+            p2 = -p2;
+        }
+    }
+    else
+    {
+        double n1, n2;
+        if (part->pdx * part->pdy <= 0)
+        {
+            n1 = x1 * part->pdy - y1 * part->pdx + part->p_perp;
+            n2 = x2 * part->pdy - y2 * part->pdx + part->p_perp;
+        }
+        else
+        {
+            n1 = x1 * part->pdy - y2 * part->pdx + part->p_perp;
+            n2 = x2 * part->pdy - y1 * part->pdx + part->p_perp;
+        }
+        if (NearLine(n1, part->p_length) || NearLine(n2, part->p_length))
+            return 0;
+        // the quotient keeps the numerator's sign
+        p1 = (n1 >= 0) ? +1 : -1;
+        p2 = (n2 >= 0) ? +1 : -1;
+    }
+    return (p1 == p2) ? p1 : 0;
+}
+
 superblock_t *NewSuperBlock();
 superblock_t *CreateSegs();
 // Every tree's boxes are halvings of the level's area (CreateSegs sets it).
@@ -62,18 +135,16 @@ void SetLevelArea(int x1, int y1, int x2, int y2);
 // hold only the way down to it.
 superblock_t *TreeTop(superblock_t *block);
 // The root of the tree holding `block`. Filing a seg may add boxes above a
-// tree's root (see AddSegToSuper), so holders of a root ask for it again.
+// tree's root (see FileSegUncounted), so holders of a root ask for it again.
 superblock_t *TreeRoot(superblock_t *block);
-// Files a seg into the tree holding `block`, counting it in every box on
-// the way. A tree that starts below the level's area grows the boxes above
-// when the seg would not pass through its root.
-void AddSegToSuper(superblock_t *block, seg_t *seg);
 // The half `child` of a box, made when missing.
 superblock_t *SuperChild(superblock_t *block, int child);
-// While a tree is filled by a division, each box counts only the segs it
-// holds itself: FileSegUncounted files a seg from the top like
-// AddSegToSuper, PutSegInBox into a known box. SumSuper then adds the
-// halves' counts and extents into every box, once for the whole tree.
+// While a tree is filled, each box counts only the segs it holds itself:
+// FileSegUncounted files a seg from the top of the tree holding `block`
+// down to the box that holds it, PutSegInBox into a known box. SumSuper
+// then adds the halves' counts and extents into every box, once for the
+// whole tree. A tree that starts below the level's area grows the boxes
+// above when the seg would not pass through its root.
 void FileSegUncounted(superblock_t *block, seg_t *seg);
 void PutSegInBox(superblock_t *block, seg_t *seg);
 void SumSuper(superblock_t *block);
@@ -87,7 +158,9 @@ void RecomputeSeg(seg_t *seg);
 seg_t *PickNode(superblock_t *seg_list, int depth, const bbox_t *bbox);
 
 // Divides the tree below `seg_list` into `lefts` and `rights`, which have
-// its area (their roots may grow above it: see AddSegToSuper).
+// its area (their roots may grow above it: see FileSegUncounted), and then
+// AddMinisegs closes the line between them: both file uncounted, and the
+// caller sums the two trees after.
 void SeparateSegs(superblock_t *seg_list, seg_t *part, superblock_t *lefts,
                   superblock_t *rights, intersection_t **cut_list);
 void AddMinisegs(seg_t *part, superblock_t *lefts, superblock_t *rights,

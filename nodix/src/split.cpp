@@ -296,15 +296,24 @@ static void DivideOneSeg(seg_t *cur, seg_t *part, mirror_path_t *path,
     }
 }
 
+// `side` is the side of the partition on which the whole box lies well
+// clear of it, once a box above has found one, or 0.
 static void SeparateWorker(superblock_t *seg_list, seg_t *part, mirror_path_t *path,
-                           intersection_t **cut_list)
+                           intersection_t **cut_list, int side)
 {
+    // A box lying well clear of the line sends all its segs to that side:
+    // none of them is cut or touches the line.
+    if (side == 0 && seg_list->real_num + seg_list->mini_num > 0)
+        side = SegsOnLineSide(seg_list, part);
     while (seg_list->segs)
     {
         seg_t *cur = seg_list->segs;
         seg_list->segs = cur->next;
         cur->block = nullptr;
-        DivideOneSeg(cur, part, path, cut_list);
+        if (side != 0)
+            PlaceSeg(cur, side > 0, path);
+        else
+            DivideOneSeg(cur, part, path, cut_list);
     }
     for (int num = 0; num < 2; num++)
     {
@@ -312,7 +321,7 @@ static void SeparateWorker(superblock_t *seg_list, seg_t *part, mirror_path_t *p
         if (!A)
             continue;
         mirror_path_t sub_path = {path, num, {nullptr, nullptr}};
-        SeparateWorker(A, part, &sub_path, cut_list);
+        SeparateWorker(A, part, &sub_path, cut_list, side);
         if (A->real_num + A->mini_num > 0)
             InternalError("SeparateSegs: child %d not empty !", num);
         FreeSuper(A);
@@ -328,9 +337,7 @@ void SeparateSegs(superblock_t *seg_list, seg_t *part, superblock_t *lefts,
     division_back_angle = UtilComputeAngle(-part->pdx, -part->pdy);
     division_on_angle = UtilComputeAngle(part->pdx, part->pdy);
     mirror_path_t root = {nullptr, 0, {lefts, rights}};
-    SeparateWorker(seg_list, part, &root, cut_list);
-    SumSuper(TreeRoot(lefts));
-    SumSuper(TreeRoot(rights));
+    SeparateWorker(seg_list, part, &root, cut_list, 0);
 }
 
 static void MergeIntersections(intersection_t *cut_list)
@@ -439,8 +446,8 @@ void AddMinisegs(seg_t *part, superblock_t *lefts, superblock_t *rights,
         seg_t *buddy = NewMiniseg(next->vertex, cur->vertex, cur->after, part);
         seg->partner = buddy;
         buddy->partner = seg;
-        AddSegToSuper(rights, seg);
-        AddSegToSuper(lefts, buddy);
+        FileSegUncounted(rights, seg);
+        FileSegUncounted(lefts, buddy);
     }
 
     while (cut_list)

@@ -182,6 +182,11 @@ double UtilComputeAngle(double dx, double dy)
 {
     if (dx == 0)
         return (dy > 0) ? 90.0 : 270.0;
+    // Horizontal directions, common in maps, without the arc tangent: it
+    // gives +-0 (so the result is dy itself) and +-pi, which both come
+    // out as exactly 180 below.
+    if (dy == 0)
+        return (dx > 0) ? dy : 180.0;
     double angle = atan2(dy, dx) * 57.29577951308232;
     if (angle < 0)
         angle += 360.0;

@@ -515,7 +515,20 @@ struct writer_t
     int failed;
     int data_writes;
     int dir_writes;
+    // bytes written so far: the place of the next byte, known without
+    // asking the file (a system call per lump)
+    long pos;
 };
+
+static int Write(writer_t *w, const void *data, size_t length)
+{
+    if (length == 0)
+        return 1;
+    if (fwrite(data, length, 1, out_file) != 1)
+        return 0;
+    w->pos += (long)length;
+    return 1;
+}
 
 static int WriteFail(writer_t *w, const char *what, const char *name)
 {
@@ -536,9 +549,8 @@ static int WriteLumpData(writer_t *w, lump_t *lump)
     cur_funcs->display_setBar(1, cur_comms->file_pos);
     Ticker();
 
-    long pos = ftell(out_file);
-    if (pos != lump->new_start)
-        PrintWarn("Consistency failure writing %s (%08lX, %08X\n", lump->name, pos,
+    if (w->pos != lump->new_start)
+        PrintWarn("Consistency failure writing %s (%08lX, %08X\n", lump->name, w->pos,
                   lump->new_start);
 
     if (lump->length > 0 && (lump->flags & LUMP_COPY_ME))
@@ -547,12 +559,9 @@ static int WriteLumpData(writer_t *w, lump_t *lump)
         if (!ReadInputAt(lump->start, lump->data, lump->length))
             return WriteFail(w, "reading lump to copy", lump->name);
     }
-    if (lump->length > 0 && fwrite(lump->data, lump->length, 1, out_file) != 1)
-        return WriteFail(w, "writing lump", lump->name);
-
     static const uint8_t zeros[4] = {0, 0, 0, 0};
     int pad = ((lump->length + 3) & ~3) - lump->length;
-    if (pad > 0 && fwrite(zeros, pad, 1, out_file) != 1)
+    if (!Write(w, lump->data, lump->length) || !Write(w, zeros, pad))
         return WriteFail(w, "writing lump", lump->name);
 
     if (lump->data)
@@ -571,7 +580,7 @@ static int WriteDirEntry(writer_t *w, lump_t *lump)
     PutLE32(entry, lump->new_start);
     PutLE32(entry + 4, lump->length);
     memcpy(entry + 8, lump->name, strnlen(lump->name, 8));
-    if (fwrite(entry, 16, 1, out_file) != 1)
+    if (!Write(w, entry, 16))
         return WriteFail(w, "writing wad directory", nullptr);
     w->dir_writes++;
     return 1;
@@ -601,7 +610,7 @@ static int WriteContents(writer_t *w, const char *filename)
     memcpy(header, (wad.kind == 0) ? "IWAD" : "PWAD", 4);
     PutLE32(header + 4, wad.num_entries);
     PutLE32(header + 8, wad.dir_start);
-    if (fwrite(header, 12, 1, out_file) != 1)
+    if (!Write(w, header, 12))
         return WriteFail(w, "writing wad header", nullptr);
 
     cur_funcs->display_open(DIS_FILEPROGRESS);
@@ -620,9 +629,8 @@ static int WriteContents(writer_t *w, const char *filename)
     if (fflush(out_file) != 0)
         return WriteFail(w, "writing", nullptr);
 
-    long pos = ftell(out_file);
-    if (pos != wad.dir_start)
-        PrintWarn("Consistency failure writing lump directory (%08lX,%08X)\n", pos,
+    if (w->pos != wad.dir_start)
+        PrintWarn("Consistency failure writing lump directory (%08lX,%08X)\n", w->pos,
                   wad.dir_start);
 
     if (!ForEachPlacedLump(w, WriteDirEntry))
@@ -669,7 +677,7 @@ int WriteWadFile(const char *filename)
         return NODIX_E_WRITE;
     }
 
-    writer_t w = {filename, 0, 0, 0};
+    writer_t w = {filename, 0, 0, 0, 0};
     int ok = WriteContents(&w, filename);
     int closed = (fclose(out_file) == 0);
     out_file = nullptr;

@@ -72,7 +72,7 @@ const seg_case_s kCases[] = {
     {"in another quarter of the level", 3000, 3000, 3100, 3100, true},
 };
 
-class NodixSuperblock : public testing::TestWithParam<bool>
+class NodixSuperblock : public testing::Test
 {
 protected:
     void SetUp() override { SetLevelArea(0, 0, kLevelSize, kLevelSize); }
@@ -89,26 +89,16 @@ protected:
         return seg;
     }
 
-    // Files into the tree holding `block` the way the division does
-    // (uncounted, then summed) or the way minisegs are (counted).
-    void File(superblock_t *block, seg_t *seg)
-    {
-        if (GetParam())
-            AddSegToSuper(block, seg);
-        else
-            FileSegUncounted(block, seg);
-    }
+    // Files into the tree holding `block` the way every tree is filled:
+    // uncounted, then summed once.
+    void File(superblock_t *block, seg_t *seg) { FileSegUncounted(block, seg); }
 
-    void Finish(superblock_t *block)
-    {
-        if (!GetParam())
-            SumSuper(TreeRoot(block));
-    }
+    void Finish(superblock_t *block) { SumSuper(TreeRoot(block)); }
 
     linedef_t line_ = {};
 };
 
-TEST_P(NodixSuperblock, ATreeStartingBelowTheLevelAreaFilesAsTheWholeTreeWould)
+TEST_F(NodixSuperblock, ATreeStartingBelowTheLevelAreaFilesAsTheWholeTreeWould)
 {
     for (const seg_case_s &c : kCases)
     {
@@ -159,9 +149,4 @@ TEST_P(NodixSuperblock, ATreeStartingBelowTheLevelAreaFilesAsTheWholeTreeWould)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Filing, NodixSuperblock, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool> &info) {
-                             return info.param ? std::string("Counted")
-                                               : std::string("CountedOnce");
-                         });
 }  // namespace

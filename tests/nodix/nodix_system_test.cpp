@@ -1,0 +1,48 @@
+// The builder's shared helpers: direction angles, whose shortcuts must give
+// the very bits the arc tangent gives, since tips, sorting and the stored
+// seg angles compare them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "nodix/src/system.h"
+
+namespace
+{
+double ArcTangentAngle(double dx, double dy)
+{
+    double angle = atan2(dy, dx) * 57.29577951308232;
+    return angle < 0 ? angle + 360.0 : angle;
+}
+
+bool SameBits(double a, double b)
+{
+    return memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(NodixSystem, HorizontalAnglesAreTheArcTangentsOwn)
+{
+    const double lengths[] = {1.0, 64.0, 0.0078125, 3.5e-7, 32767.0, 65535.5};
+    for (double length : lengths)
+        for (double dx : {length, -length})
+            for (double dy : {0.0, -0.0})
+                EXPECT_TRUE(SameBits(UtilComputeAngle(dx, dy), ArcTangentAngle(dx, dy)))
+                    << dx << "," << dy << ": " << UtilComputeAngle(dx, dy) << " against "
+                    << ArcTangentAngle(dx, dy);
+}
+
+TEST(NodixSystem, AnglesRunFromZeroToAFullTurn)
+{
+    struct row_s
+    {
+        double dx, dy, angle;
+    };
+    const row_s rows[] = {
+        {1, 0, 0},     {1, 1, 45},     {0, 1, 90},     {-1, 1, 135}, {-1, 0, 180},
+        {-1, -1, 225}, {0, -1, 270},   {1, -1, 315},   {0, 0, 270},
+    };
+    for (const row_s &row : rows)
+        EXPECT_NEAR(UtilComputeAngle(row.dx, row.dy), row.angle, 1e-9) << row.dx << "," << row.dy;
+}
+}
