@@ -15,6 +15,7 @@
 #include "src/r_defs.h"
 #include "src/r_point.h"
 #include "src/r_texgl.h"
+#include "src/r_tiling.h"
 #include "src/r_units.h"
 #include "src/r_view.h"
 #include "src/w_image.h"
@@ -177,16 +178,34 @@ void DrawPortalPolygon(const drawmirror_c *mir)
     const float s2 = middle.x_mat[0] * (seg->offset + seg->length) / W;
     const float t = (top - bottom) * middle.y_mat[1] / H;
 
-    glBegin(GL_POLYGON);
-    glTexCoord2f(s1, 0);
-    glVertex3f(x1, y1, bottom);
-    glTexCoord2f(s1, t);
-    glVertex3f(x1, y1, top);
-    glTexCoord2f(s2, t);
-    glVertex3f(x2, y2, top);
-    glTexCoord2f(s2, 0);
-    glVertex3f(x2, y2, bottom);
-    glEnd();
+    const tile_corner_s corners[4] = {{plib::vec3_c(x1, y1, bottom), s1, 0},
+                                      {plib::vec3_c(x1, y1, top), s1, t},
+                                      {plib::vec3_c(x2, y2, top), s2, t},
+                                      {plib::vec3_c(x2, y2, bottom), s2, 0}};
+    // A picture smaller than its texture is laid a piece per repeat, so
+    // that it tiles at its own size.
+    static tile_pieces_c pieces;
+    if (!pieces.Cut(corners, 4, float(image->actual_w) / image->total_w,
+                    float(image->actual_h) / image->total_h))
+    {
+        glBegin(GL_POLYGON);
+        for (const tile_corner_s &c : corners)
+        {
+            glTexCoord2f(c.s, c.t);
+            glVertex3f(c.pos.x, c.pos.y, c.pos.z);
+        }
+        glEnd();
+    }
+    for (const tile_piece_s &piece : pieces.pieces)
+    {
+        glBegin(GL_POLYGON);
+        for (int i = piece.first; i < piece.first + piece.count; i++)
+        {
+            glTexCoord2f(pieces.coords[i].x + piece.shift_s, pieces.coords[i].y + piece.shift_t);
+            glVertex3f(pieces.verts[i].x, pieces.verts[i].y, pieces.verts[i].z);
+        }
+        glEnd();
+    }
 
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);

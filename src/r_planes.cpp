@@ -16,6 +16,7 @@
 #include "src/r_effects.h"
 #include "src/r_mirror.h"
 #include "src/r_texgl.h"
+#include "src/r_tiling.h"
 #include "src/r_units.h"
 #include "src/r_view.h"
 #include "src/r_world_local.h"
@@ -40,6 +41,12 @@ struct plane_coord_data_t
     plib::vec2_c x_mat, y_mat;
     plib::vec3_c normal;
     const slope_plane_s *slope;
+    // When the image's picture is smaller than its texture, the pieces the
+    // plane is drawn in, one per repeat of the picture, and the shift of
+    // the texture coordinates of the piece being drawn; none draws it
+    // whole.
+    const tile_pieces_c *pieces;
+    float shift_s, shift_t;
 };
 
 struct flood_emu_data_t
@@ -62,6 +69,9 @@ struct flood_emu_data_t
 // segs, and the buffer grows to the largest met.
 std::vector<plib::vec3_c> plane_verts;
 
+// The cut plane being drawn.
+tile_pieces_c plane_pieces;
+
 void PlaneCoordFunc(void *d, int v_idx, plib::vec3_c *pos, float *rgb, plib::vec2_c *texc,
                     plib::vec3_c *normal, plib::vec3_c *lit_pos)
 {
@@ -73,9 +83,18 @@ void PlaneCoordFunc(void *d, int v_idx, plib::vec3_c *pos, float *rgb, plib::vec
     rgb[2] = data->B;
     const float rx = (pos->x + data->offset.x) / data->image_w;
     const float ry = (pos->y + data->offset.y) / data->image_h;
-    texc->x = data->x_mat.x * rx + data->x_mat.y * ry;
-    texc->y = data->y_mat.x * rx + data->y_mat.y * ry;
+    texc->x = data->x_mat.x * rx + data->x_mat.y * ry + data->shift_s;
+    texc->y = data->y_mat.x * rx + data->y_mat.y * ry + data->shift_t;
     *lit_pos = *pos;
+}
+
+// One pass of a shader over the plane, whole or piece by piece.
+void MixPlane(abstract_shader_c *shader, plane_coord_data_t *data, int blending)
+{
+    R_DrawPieces(data, [&] {
+        shader->WorldMix(GL_POLYGON, data->num_vert, data->tex_id, data->trans, &data->pass,
+                         blending, false, data, PlaneCoordFunc);
+    });
 }
 
 void FloodCoordFunc(void *d, int v_idx, plib::vec3_c *pos, float *rgb, plib::vec2_c *texc,
@@ -100,9 +119,7 @@ void FloodCoordFunc(void *d, int v_idx, plib::vec3_c *pos, float *rgb, plib::vec
 void PlaneLightPass(mobj_s *mo, plane_coord_data_t *data)
 {
     SYS_ASSERT(mo->dlight.shader);
-    const int blending = (data->blending & ~(BL_ALPHA | BL_ADD)) | BL_ADD;
-    mo->dlight.shader->WorldMix(GL_POLYGON, data->num_vert, data->tex_id, data->trans,
-                                &data->pass, blending, false, data, PlaneCoordFunc);
+    MixPlane(mo->dlight.shader, data, (data->blending & ~(BL_ALPHA | BL_ADD)) | BL_ADD);
 }
 
 void DLIT_Plane(mobj_s *mo, void *d)
@@ -165,8 +182,10 @@ void SurfaceMapping(const surface_s *surf, const image_c *image, plib::vec2_c *o
                     float *image_w, float *image_h, plib::vec2_c *x_mat, plib::vec2_c *y_mat)
 {
     *offset = plib::vec2_c(surf->offset[0], surf->offset[1]);
-    *image_w = float(image->actual_w) * image->scale_x;
-    *image_h = float(image->actual_h) * image->scale_y;
+    // A texture period spans the whole texture, padding and all, so that
+    // the picture in it keeps its own size.
+    *image_w = float(image->total_w) * image->scale_x;
+    *image_h = float(image->total_h) * image->scale_y;
     const float s = MIR_XYScale();
     *x_mat = plib::vec2_c(surf->x_mat[0] / s, surf->x_mat[1] / s);
     *y_mat = plib::vec2_c(surf->y_mat[0] / s, surf->y_mat[1] / s);
@@ -258,10 +277,15 @@ void RGL_DrawPlane(drawfloor_s *dfloor, float h, surface_s *surf, int face_dir)
                    &data.y_mat);
     data.normal = plib::vec3_c(0, 0, h_mir >= viewz ? -1.0f : 1.0f);
     data.slope = slope;
+    // A picture smaller than its texture is drawn a piece per repeat, so
+    // that it tiles at its own size; a piece may have four corners more
+    // than the polygon, and a render unit holds at most MAX_L_VERT.
+    data.pieces = nullptr;
+    data.shift_s = data.shift_t = 0;
+    if (data.num_vert <= MAX_L_VERT - 4)
+        R_CutAtRepeats(&data, PlaneCoordFunc, image, true, &plane_pieces);
 
-    colormap_shader_c *shader = R_GetColormapShader(props, 0);
-    shader->WorldMix(GL_POLYGON, data.num_vert, tex_id, trans, &data.pass, data.blending, false,
-                     &data, PlaneCoordFunc);
+    MixPlane(R_GetColormapShader(props, 0), &data, data.blending);
 
     if (use_dlights && ren_extralight <= 249)
     {

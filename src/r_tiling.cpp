@@ -75,6 +75,7 @@ bool RepeatsTouched(double lo, double hi, double period, double *first, double *
 bool tile_pieces_c::Cut(const tile_corner_s *corners, int count, float period_s, float period_t)
 {
     verts.clear();
+    coords.clear();
     pieces.clear();
     const bool cut_s = period_s < 1, cut_t = period_t < 1;
     if ((!cut_s && !cut_t) || count < 3)
@@ -120,7 +121,10 @@ bool tile_pieces_c::Cut(const tile_corner_s *corners, int count, float period_s,
                               cut_s ? float(-ks * period_s) : 0.0f,
                               cut_t ? float(-kt * period_t) : 0.0f});
             for (const tile_corner_s &c : piece)
+            {
                 verts.push_back(c.pos);
+                coords.push_back(plib::vec2_c(c.s, c.t));
+            }
         }
     }
     return true;

@@ -60,11 +60,11 @@ struct wall_coord_data_t
     bool mid_masked;
     plib::vec3_c verts[MAX_COLUMN_HEIGHTS * 2];
     // When the texture's picture is smaller than the texture, the pieces
-    // the wall is drawn in, one per repeat of the picture, each with its
-    // shift from the whole wall's mapping tx0, ty0 (base_tx0, base_ty0);
-    // none draws the wall whole.
+    // the wall is drawn in, one per repeat of the picture, and the shift of
+    // the texture coordinates of the piece being drawn; none draws the
+    // wall whole.
     const tile_pieces_c *pieces;
-    float base_tx0, base_ty0;
+    float shift_s, shift_t;
 };
 
 // The cut walls of the current part; one part is drawn at a time.
@@ -77,7 +77,8 @@ plib::vec2_c WallTexCoord(const wall_coord_data_t *data, const plib::vec3_c &pos
         along = (pos.x - data->div.x) / data->div.dx;
     else
         along = (pos.y - data->div.y) / data->div.dy;
-    return plib::vec2_c(along * data->tx_mul + data->tx0, data->ty_mul * pos.z + data->ty0);
+    return plib::vec2_c(along * data->tx_mul + data->tx0 + data->shift_s,
+                        data->ty_mul * pos.z + data->ty0 + data->shift_t);
 }
 
 void WallCoordFunc(void *d, int v_idx, plib::vec3_c *pos, float *rgb, plib::vec2_c *texc,
@@ -159,51 +160,13 @@ public:
     int count;
 };
 
-// One pass of a shader over the wall, whole or piece by piece; every piece
-// is drawn in the same pass.
+// One pass of a shader over the wall, whole or piece by piece.
 void MixWall(abstract_shader_c *shader, wall_coord_data_t *data, int blending)
 {
-    if (!data->pieces)
-    {
+    R_DrawPieces(data, [&] {
         shader->WorldMix(GL_POLYGON, data->num_vert, data->tex_id, data->trans, &data->pass,
                          blending, data->mid_masked, data, WallCoordFunc);
-        return;
-    }
-    const int pass = data->pass;
-    for (const tile_piece_s &piece : data->pieces->pieces)
-    {
-        data->pass = pass;
-        data->vert = &data->pieces->verts[piece.first];
-        data->num_vert = piece.count;
-        data->tx0 = data->base_tx0 + piece.shift_s;
-        data->ty0 = data->base_ty0 + piece.shift_t;
-        shader->WorldMix(GL_POLYGON, data->num_vert, data->tex_id, data->trans, &data->pass,
-                         blending, data->mid_masked, data, WallCoordFunc);
-    }
-}
-
-// A texture is repeated by GL at its padded size; a wall whose picture is
-// smaller than its texture is cut into one piece per repeat of the picture
-// so that it tiles at the picture's size, across and (but for a masked
-// middle, which does not repeat upwards) up the wall.
-void CutAtRepeats(wall_coord_data_t *data, const image_c *image)
-{
-    data->pieces = nullptr;
-    const float period_s = float(image->actual_w) / float(image->total_w);
-    const float period_t = data->mid_masked ? 1.0f : float(image->actual_h) / float(image->total_h);
-    if (period_s >= 1 && period_t >= 1)
-        return;
-    tile_corner_s corners[MAX_COLUMN_HEIGHTS * 2];
-    for (int i = 0; i < data->num_vert; i++)
-    {
-        const plib::vec2_c st = WallTexCoord(data, data->verts[i]);
-        corners[i] = {data->verts[i], st.x, st.y};
-    }
-    if (!wall_pieces.Cut(corners, data->num_vert, period_s, period_t))
-        return;
-    data->pieces = &wall_pieces;
-    data->base_tx0 = data->tx0;
-    data->base_ty0 = data->ty0;
+    });
 }
 
 // The additive pass of one light over the wall.
@@ -317,7 +280,11 @@ void DrawWallPart(drawfloor_s *dfloor, float x1, float y1, float lz1, float lz2,
     data.div.dy = y2 - y1;
     data.normal = plib::vec3_c(data.div.dy, -data.div.dx, 0);
     data.mid_masked = mid_masked;
-    CutAtRepeats(&data, image);
+    // GL repeats a texture at its padded size; a wall whose picture is
+    // smaller is cut into one piece per repeat of the picture, so that it
+    // tiles at the picture's own size, across and (but for a masked middle,
+    // which does not repeat upwards) up the wall.
+    R_CutAtRepeats(&data, WallCoordFunc, image, !mid_masked, &wall_pieces);
 
     MixWall(R_GetColormapShader(props, lit_adjust), &data, blending);
 

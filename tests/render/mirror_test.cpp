@@ -31,6 +31,7 @@
 #include "src/w_image.h"
 #include "src/w_sprite.h"
 #include "tests/play/level_harness.h"
+#include "tests/render/wall_bands.h"
 #include "tests/support/render_view.h"
 
 namespace
@@ -78,12 +79,22 @@ protected:
     }
 
     // Every room of these maps starts at (0, 0): player 1's start goes
-    // there, as a level must have a thing.
-    void Load(krag_test::map_builder_c &map)
+    // there, as a level must have a thing. `textures` go into a PWAD of
+    // their own.
+    void Load(krag_test::map_builder_c &map,
+              const std::vector<krag_test::banded_texture_s> &textures = {})
     {
         map.Thing(64, 64, 1);
-        const std::string wad = play_test::WriteTestWad(dir, "mirror.wad", { { "MAP01", map } });
-        play_test::MountGame(krag_test::FREEDOOM2, { wad }, cache.Path());
+        std::vector<std::string> wads = {
+            play_test::WriteTestWad(dir, "mirror.wad", { { "MAP01", map } }) };
+        if (!textures.empty())
+        {
+            krag_test::wad_writer_c wad;
+            krag_test::AddBandedTextures(wad, textures);
+            wads.push_back(dir.File("textures.wad"));
+            EXPECT_TRUE(wad.WriteTo(wads.back()));
+        }
+        play_test::MountGame(krag_test::FREEDOOM2, wads, cache.Path());
         krag_test::Printed([] {
             W_ImageCreateUser();
             W_InitSprites();
@@ -381,6 +392,48 @@ TEST_F(mirror, OverlaysTakeTheLineTypesColourAndTexture)
     EXPECT_GT(krag_test::ChangedPixels(textured, tinted, &got), 0);
     EXPECT_NEAR(mean(textured, 0), mean(textured, 1), 25);
     EXPECT_GT(mean(tinted, 0), mean(tinted, 1) + 10);
+    a->portal_pair = b->portal_pair = nullptr;
+}
+
+// A portal's texture repeats at its picture's own size: a picture 96 high
+// over an opening 128 high starts again at 96, with no band of what lies
+// beyond the picture in its texture.
+TEST_F(mirror, APortalsTextureRepeatsAtItsPicturesSize)
+{
+    krag_test::map_builder_c map({});
+    const room_s near_room = Room(map, 'a', 0, 0, 512, 512);
+    const room_s far_room = Room(map, 'b', 2048, 0, 2560, 512);
+    Load(map, { wall_bands::rows96_texture });
+    line_s *a = &lines[near_room.south], *b = &lines[far_room.north];
+    a->portal_pair = b;
+    b->portal_pair = a;
+    a->side[0]->middle.image = W_ImageLookup("KROWS96", INS_Texture);
+    linetype_c standard;
+    standard.portal_effect = 1;
+    standard.fx_color = 0xFFFFFF;
+    standard.translucency = 1;
+    a->special = &standard;
+
+    // The overlay stands on the floor: height z shows the picture's row
+    // 96 − z, round its height.
+    constexpr float distance = 400;
+    const krag_test::view_frame_s frame = Render(256, distance, SOUTH);
+    Dump(frame, "portal_repeat");
+    int checked = 0, wrong = 0;
+    for (float z = 4; z < 124; z += 0.5f)
+    {
+        const int expected = wall_bands::BandAt(96 - z, 96);
+        if (expected == wall_bands::UNCHECKED)
+            continue;
+        const int y = written_test::RowOfHeight(z, distance);
+        for (int x = WIDTH / 2 - 40; x <= WIDTH / 2 + 40; x += 8, checked++)
+            if (wall_bands::BandOf(frame.At(x, y)) != expected && wrong++ < 4)
+                ADD_FAILURE() << "height " << z << ": band " << wall_bands::BandOf(frame.At(x, y))
+                              << ", want " << expected;
+    }
+    EXPECT_GT(checked, 100);
+    EXPECT_EQ(wrong, 0);
+    a->special = nullptr;
     a->portal_pair = b->portal_pair = nullptr;
 }
 

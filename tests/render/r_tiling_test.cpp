@@ -1,7 +1,8 @@
 // Cutting a surface into one piece per repeat of its picture: the pieces
-// cover the polygon exactly once (their areas add up to its area), each
-// maps into one picture once shifted, neighbours share their corners on
-// every cut, and what can not or need not be cut is left whole.
+// cover the polygon exactly once (their areas add up to its area), carry
+// the texture coordinates of their corners, each maps into one picture
+// once shifted, neighbours share their corners on every cut, and what can
+// not or need not be cut is left whole.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -170,6 +171,9 @@ TEST_P(TilingTest, PiecesCoverThePolygonOnceEachWithinOnePicture)
             const plib::vec3_c &next = cut.verts[i + 1 < piece.first + piece.count ? i + 1 : piece.first];
             places.push_back(Place(pos));
             edges.insert({point(pos), point(next)});
+            // The coordinates carried along are those of the place.
+            EXPECT_NEAR(cut.coords[i].x, S(c, pos), 1e-4f);
+            EXPECT_NEAR(cut.coords[i].y, T(c, pos), 1e-4f);
             // Shifted into one picture, within rounding.
             const float s = S(c, pos) + piece.shift_s, t = T(c, pos) + piece.shift_t;
             if (c.period_s < 1)

@@ -66,8 +66,34 @@ krag_test::map_builder_c AcrossMap(const across_case_s &c)
     return map;
 }
 
+// A floor showing a wall texture of rows, looked along from the room's
+// south end: rows run across the view, one per place northwards. The
+// picture 128 high checks what is seen against the rows a power-of-two
+// size has always shown.
+struct floor_case_s
+{
+    const char *name;
+    const krag_test::banded_texture_s *texture;
+};
+
+const std::vector<floor_case_s> &FloorCases()
+{
+    static const std::vector<floor_case_s> cases = {
+        {"Floor128", &rows_texture},
+        {"Floor96", &rows96_texture},
+    };
+    return cases;
+}
+
+krag_test::map_builder_c FloorMap(const floor_case_s &c)
+{
+    krag_test::map_builder_c map = Room(false);
+    map.SetSectorLook(0, c.texture->name, "CEIL3_5", 255);
+    return map;
+}
+
 // Each case's map in a window of its own: the cases up from MAP01 on, then
-// the cases across.
+// the cases across, then the floors.
 class repeat_maps_test_c : public written_view_test_c, public testing::WithParamInterface<size_t>
 {
 protected:
@@ -78,7 +104,9 @@ protected:
             PeggingMap(c).AddTo(wad, LumpName(n++));
         for (const across_case_s &c : AcrossCases())
             AcrossMap(c).AddTo(wad, LumpName(n++));
-        krag_test::AddBandedTextures(wad, {rows96_texture, cols96_texture});
+        for (const floor_case_s &c : FloorCases())
+            FloorMap(c).AddTo(wad, LumpName(n++));
+        krag_test::AddBandedTextures(wad, {rows_texture, rows96_texture, cols96_texture});
     }
 };
 
@@ -156,5 +184,55 @@ INSTANTIATE_TEST_SUITE_P(across, WorldRepeatAcrossTest,
                          testing::Range(size_t(0), AcrossCases().size()),
                          [](const testing::TestParamInfo<size_t> &info) {
                              return std::string(AcrossCases()[info.param].name);
+                         });
+class WorldRepeatFloorTest : public repeat_maps_test_c
+{
+};
+
+TEST_P(WorldRepeatFloorTest, EachPlaceShowsItsRow)
+{
+    const floor_case_s &c = FloorCases()[GetParam()];
+    krag_test::StartViewLevel(
+        LumpName(UpCases().size() + AcrossCases().size() + GetParam()));
+
+    // Facing north from y = 16: the window row y below the horizon shows
+    // the floor `depth` ahead, where the picture's row (size − place)
+    // lies, round its height. Rows are checked where a band spans two
+    // window rows or more, past the copies' seam at 192.
+    constexpr float from_y = 16;
+    krag_test::view_camera_c camera;
+    camera.Place(160, from_y, 0x40000000);
+    const krag_test::view_frame_s frame = krag_test::RenderView(camera, krag_test::SENTINEL);
+    const std::string name = std::string("floor_") + c.name;
+    Dump(frame, name);
+
+    const int size = c.texture->height;
+    int checked = 0, wrong = 0;
+    for (int y = 0; y < HEIGHT / 2; y++)
+    {
+        const float below = (HEIGHT / 2.0f - (y + 0.5f)) / (HEIGHT / 2.0f);
+        const float depth = EYE / (below * Y_SLOPE);
+        if (depth > 220)
+            continue;
+        const int expected = BandAt(size - (from_y + depth), size);
+        if (expected == UNCHECKED)
+            continue;
+        for (int x : {150, 160, 170})
+        {
+            checked++;
+            const int seen = BandOf(frame.At(x, y));
+            if (seen != expected && wrong++ < 4)
+                ADD_FAILURE() << "row " << y << " (" << from_y + depth << " north): band "
+                              << seen << ", want " << expected;
+        }
+    }
+    EXPECT_GT(checked, 30);
+    EXPECT_EQ(wrong, 0) << "picture in " << Picture(frame, name);
+}
+
+INSTANTIATE_TEST_SUITE_P(floor, WorldRepeatFloorTest,
+                         testing::Range(size_t(0), FloorCases().size()),
+                         [](const testing::TestParamInfo<size_t> &info) {
+                             return std::string(FloorCases()[info.param].name);
                          });
 }  // namespace
