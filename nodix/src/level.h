@@ -95,6 +95,9 @@ struct seg_t
     // the partition choice (see `choice_count`) before which the seg's
     // ends were last set: a seg changed since a choice has this >= it
     int changed;
+    // the linedef's is_precious, kept beside the ends for the partition
+    // search (which would otherwise follow the pointer for it)
+    uint8_t precious;
     vertex_t *start, *end;
     sector_t *sector;
     int side;

@@ -7,8 +7,12 @@
 #include "nodix/src/system.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 struct eval_info_t
 {
@@ -70,17 +74,177 @@ static inline int64_t NearCost(double q, int factor, int weight)
     return (int)((qnty * qnty - 1.0) * factor * weight);
 }
 
-// A cost both the candidate and its mirror image pay.
-static inline void AddCost(eval_info_t *info, int64_t cost)
+// How a seg's ends lie against the far bounds, IFFY_LEN from the line on
+// the numerators' scale (4 × length is exact, and a correctly rounded
+// quotient keeps the comparison, so no division is needed): bit 0 the
+// start at or beyond +far, bit 1 the end, bit 2 the start at or beyond
+// -far, bit 3 the end. Both ends far on one side (codes 3 and 12), or far
+// on either side (6 and 9: cut well away from both ends, neither iffy nor
+// touching), need nothing but counting.
+constexpr unsigned FAR_CODES = (1u << 3) | (1u << 12) | (1u << 6) | (1u << 9);
+constexpr unsigned FAR_CUT_CODES = (1u << 6) | (1u << 9);
+// The side a far code adds to: the right in the low half of a count pair,
+// the left in the high one (a set holds far fewer than 2^32 segs).
+static const uint64_t far_side[16] = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, (uint64_t)1 << 32};
+
+// The packed loads take each end's two coordinates at once.
+static_assert(offsetof(seg_t, psy) == offsetof(seg_t, psx) + sizeof(double) &&
+                  offsetof(seg_t, pey) == offsetof(seg_t, pex) + sizeof(double),
+              "a seg's end coordinates lie side by side");
+
+// The distances of a seg's ends from the line times its length, and their
+// far code. With SSE2 both ends go through the same packed arithmetic,
+// which rounds lane by lane as the scalar one does; the pair and its mask
+// replace four data-decided branches.
+struct far_test_t
 {
-    info->cost += cost;
-    info->mirror_cost += cost;
+#ifdef __SSE2__
+    __m128d pdx, pdy, perp, far, near;
+#else
+    double pdx, pdy, perp, far;
+#endif
+};
+
+static inline far_test_t FarTest(const seg_t *part)
+{
+    double far = IFFY_LEN * part->p_length;
+#ifdef __SSE2__
+    return {_mm_set1_pd(part->pdx), _mm_set1_pd(part->pdy), _mm_set1_pd(part->p_perp),
+            _mm_set1_pd(far), _mm_set1_pd(-far)};
+#else
+    return {part->pdx, part->pdy, part->p_perp, far};
+#endif
 }
 
-// Without a mirror image, `mirror_cost` starts out of reach of any bound.
-static inline bool CannotWin(const eval_info_t *info, int64_t best_cost)
+static inline int FarCode(const seg_t *check, const far_test_t &test, double *na, double *nb)
 {
-    return info->cost > best_cost && info->mirror_cost > best_cost;
+#ifdef __SSE2__
+    __m128d start = _mm_loadu_pd(&check->psx);
+    __m128d end = _mm_loadu_pd(&check->pex);
+    __m128d xs = _mm_unpacklo_pd(start, end);
+    __m128d ys = _mm_unpackhi_pd(start, end);
+    __m128d num = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(xs, test.pdy), _mm_mul_pd(ys, test.pdx)),
+                             test.perp);
+    _mm_storel_pd(na, num);
+    _mm_storeh_pd(nb, num);
+    return _mm_movemask_pd(_mm_cmpge_pd(num, test.far)) |
+           _mm_movemask_pd(_mm_cmple_pd(num, test.near)) << 2;
+#else
+    *na = check->psx * test.pdy - check->psy * test.pdx + test.perp;
+    *nb = check->pex * test.pdy - check->pey * test.pdx + test.perp;
+    return (*na >= test.far) | (*nb >= test.far) << 1 | (*na <= -test.far) << 2 |
+           (*nb <= -test.far) << 3;
+#endif
+}
+
+// Scores the segs a box holds itself; 1 once the candidate cannot win.
+static int ScoreOwnSegs(const superblock_t *block, const seg_t *part, int64_t best_cost,
+                        eval_info_t *info)
+{
+    const int factor = cur_info->factor;
+    const double length = part->p_length;
+    const linedef_t *source_line = part->source_line;
+    const far_test_t test = FarTest(part);
+    const int64_t split_cost[2] = {(int64_t)factor * 100, (int64_t)factor * 10000};
+    int64_t cost = info->cost, mirror_cost = info->mirror_cost;
+    // Far segs, most of them and on either side in no order a predictor
+    // could follow, are counted without a branch, into count pairs.
+    uint64_t real_sides = 0, mini_sides = 0;
+    int far_splits = 0;
+    int over = 0;
+    for (const seg_t *check = block->segs; check; check = check->next)
+    {
+        // (Without a mirror image, `mirror_cost` starts out of reach of any
+        // bound; both costs are kept in registers through the loop.)
+        if (cost > best_cost && mirror_cost > best_cost)
+        {
+            over = 1;
+            break;
+        }
+        if (check->source_line == source_line)
+        {
+            CountOnLine(check, part, info);
+            continue;
+        }
+        double na, nb;
+        int code = FarCode(check, test, &na, &nb);
+        if (FAR_CODES >> code & 1)
+        {
+            uint64_t real_mask = -(uint64_t)(check->linedef != nullptr);
+            real_sides += far_side[code] & real_mask;
+            mini_sides += far_side[code] & ~real_mask;
+            int64_t cut = FAR_CUT_CODES >> code & 1;
+            far_splits += (int)cut;
+            int64_t split = split_cost[check->precious] & -cut;
+            cost += split;
+            mirror_cost += split;
+            continue;
+        }
+        double a = na / length;
+        double b = nb / length;
+        double fa = fabs(a), fb = fabs(b);
+        if (fa <= DIST_EPSILON && fb <= DIST_EPSILON)
+        {
+            CountOnLine(check, part, info);
+            continue;
+        }
+        int precious = check->precious;
+        if (precious && (fa <= DIST_EPSILON || fb <= DIST_EPSILON))
+        {
+            cost += (int64_t)factor * 4000;
+            mirror_cost += (int64_t)factor * 4000;
+        }
+
+        if (a <= -DIST_EPSILON || b <= -DIST_EPSILON)
+        {
+            if (a >= DIST_EPSILON || b >= DIST_EPSILON)
+            {
+                info->splits++;
+                int64_t split = split_cost[precious];
+                if (fa < IFFY_LEN || fb < IFFY_LEN)
+                {
+                    info->iffy++;
+                    split += NearCost(fa < fb ? fa : fb, factor, 140);
+                }
+                cost += split;
+                mirror_cost += split;
+                continue;
+            }
+            if (check->linedef)
+                info->real_left++;
+            else
+                info->mini_left++;
+            if ((a <= -IFFY_LEN && b <= -IFFY_LEN) || (a >= -DIST_EPSILON && b <= -IFFY_LEN) ||
+                (b >= -DIST_EPSILON && a <= -IFFY_LEN))
+                continue;
+            info->near_miss++;
+            double q = (a >= -DIST_EPSILON || b >= -DIST_EPSILON) ? -(a < b ? a : b)
+                                                                   : -(a > b ? a : b);
+            cost += NearCost(q, factor, 70);
+            mirror_cost += NearCost(q, factor, 100);
+            continue;
+        }
+
+        if (check->linedef)
+            info->real_right++;
+        else
+            info->mini_right++;
+        if ((a >= IFFY_LEN && b >= IFFY_LEN) || (a <= DIST_EPSILON && b >= IFFY_LEN) ||
+            (b <= DIST_EPSILON && a >= IFFY_LEN))
+            continue;
+        info->near_miss++;
+        double q = (a <= DIST_EPSILON || b <= DIST_EPSILON) ? (a > b ? a : b) : (a < b ? a : b);
+        cost += NearCost(q, factor, 100);
+        mirror_cost += NearCost(q, factor, 70);
+    }
+    info->cost = cost;
+    info->mirror_cost = mirror_cost;
+    info->splits += far_splits;
+    info->real_right += (int)(uint32_t)real_sides;
+    info->real_left += (int)(real_sides >> 32);
+    info->mini_right += (int)(uint32_t)mini_sides;
+    info->mini_left += (int)(mini_sides >> 32);
+    return over;
 }
 
 static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int64_t best_cost,
@@ -103,102 +267,8 @@ static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int
         return 0;
     }
 
-    const int factor = cur_info->factor;
-    const double pdx = part->pdx, pdy = part->pdy, perp = part->p_perp;
-    const double length = part->p_length, far = IFFY_LEN * length;
-    const linedef_t *source_line = part->source_line;
-    for (const seg_t *check = block->segs; check; check = check->next)
-    {
-        if (CannotWin(info, best_cost))
-            return 1;
-
-        if (check->source_line == source_line)
-        {
-            CountOnLine(check, part, info);
-            continue;
-        }
-        // Far from the line on one side: no split, no near miss, and the
-        // numerators decide it without the divisions (4 × length is exact,
-        // and a correctly rounded quotient keeps the comparison).
-        double na = check->psx * pdy - check->psy * pdx + perp;
-        double nb = check->pex * pdy - check->pey * pdx + perp;
-        if (na >= far && nb >= far)
-        {
-            if (check->linedef)
-                info->real_right++;
-            else
-                info->mini_right++;
-            continue;
-        }
-        if (na <= -far && nb <= -far)
-        {
-            if (check->linedef)
-                info->real_left++;
-            else
-                info->mini_left++;
-            continue;
-        }
-        if ((na <= -far && nb >= far) || (na >= far && nb <= -far))
-        {
-            // cut well away from both ends: neither iffy nor touching
-            info->splits++;
-            AddCost(info, (int64_t)factor *
-                              ((check->linedef && check->linedef->is_precious) ? 10000 : 100));
-            continue;
-        }
-        double a = na / length;
-        double b = nb / length;
-        double fa = fabs(a), fb = fabs(b);
-        if (fa <= DIST_EPSILON && fb <= DIST_EPSILON)
-        {
-            CountOnLine(check, part, info);
-            continue;
-        }
-        int precious = check->linedef && check->linedef->is_precious;
-        if (precious && (fa <= DIST_EPSILON || fb <= DIST_EPSILON))
-            AddCost(info, (int64_t)factor * 4000);
-
-        if (a <= -DIST_EPSILON || b <= -DIST_EPSILON)
-        {
-            if (a >= DIST_EPSILON || b >= DIST_EPSILON)
-            {
-                info->splits++;
-                AddCost(info, (int64_t)factor * (precious ? 10000 : 100));
-                if (fa < IFFY_LEN || fb < IFFY_LEN)
-                {
-                    info->iffy++;
-                    AddCost(info, NearCost(fa < fb ? fa : fb, factor, 140));
-                }
-                continue;
-            }
-            if (check->linedef)
-                info->real_left++;
-            else
-                info->mini_left++;
-            if ((a <= -IFFY_LEN && b <= -IFFY_LEN) || (a >= -DIST_EPSILON && b <= -IFFY_LEN) ||
-                (b >= -DIST_EPSILON && a <= -IFFY_LEN))
-                continue;
-            info->near_miss++;
-            double q = (a >= -DIST_EPSILON || b >= -DIST_EPSILON) ? -(a < b ? a : b)
-                                                                   : -(a > b ? a : b);
-            info->cost += NearCost(q, factor, 70);
-            info->mirror_cost += NearCost(q, factor, 100);
-            continue;
-        }
-
-        if (check->linedef)
-            info->real_right++;
-        else
-            info->mini_right++;
-        if ((a >= IFFY_LEN && b >= IFFY_LEN) || (a <= DIST_EPSILON && b >= IFFY_LEN) ||
-            (b <= DIST_EPSILON && a >= IFFY_LEN))
-            continue;
-        info->near_miss++;
-        double q = (a <= DIST_EPSILON || b <= DIST_EPSILON) ? (a > b ? a : b) : (a < b ? a : b);
-        info->cost += NearCost(q, factor, 100);
-        info->mirror_cost += NearCost(q, factor, 70);
-    }
-
+    if (block->segs && ScoreOwnSegs(block, part, best_cost, info))
+        return 1;
     for (int num = 0; num < 2; num++)
         if (block->subs[num] && EvalPartitionWorker(block->subs[num], part, best_cost, info))
             return 1;

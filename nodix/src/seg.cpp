@@ -265,6 +265,7 @@ static seg_t *CreateOneSeg(linedef_t *line, vertex_t *start, vertex_t *end, int 
     seg->start = start;
     seg->end = end;
     seg->linedef = line;
+    seg->precious = line->is_precious != 0;
     seg->side = side;
     seg->sector = sector;
     seg->source_line = line;
