@@ -295,8 +295,9 @@ static bool CountsLeft(const seg_t *check, const seg_t *part)
 // Whether a real seg changed since choice `since` counts on the left.
 static bool ChangedCountsLeft(const superblock_t *block, const seg_t *part, int since)
 {
+    // (nothing in a box lying well clear on the right counts left)
     block = block->answer;
-    if (block->changed < since)
+    if (block->changed < since || SegsOnLineSide(block, part) > 0)
         return false;
     for (const seg_t *check = block->segs; check; check = check->next)
         if (check->changed >= since && check->linedef && CountsLeft(check, part))

@@ -337,10 +337,13 @@ superblock_t *CreateSegs()
             right->partner = left;
             left->partner = right;
         }
-        // each box counts only its own segs until the tree is summed once
+        // Each box counts only its own segs until the tree is summed once.
+        // The two sides of a line take the same way down, to the same box.
         if (right)
             FileSegUncounted(block, right);
-        if (left)
+        if (left && right)
+            PutSegInBox(right->block, left);
+        else if (left)
             FileSegUncounted(block, left);
     }
     SumSuper(block);
