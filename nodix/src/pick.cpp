@@ -147,55 +147,55 @@ static inline int64_t LineKey(const linedef_t *line)
 
 static void PackOwnSegs(superblock_t *block)
 {
-    int count = 0;
-    for (const seg_t *seg = block->segs; seg; seg = seg->next)
-        count++;
-    block->own_first = (int)own_quads.size;
-    block->own_count = (count + LANES - 1) / LANES;
+    const int factor = cur_info->factor;
+    const int64_t split_cost[2] = {(int64_t)factor * 100, (int64_t)factor * 10000};
+    const int64_t touch_cost[2] = {0, (int64_t)factor * 4000};
+    size_t first = own_quads.size;
+    seg_quad_t *quad = nullptr;
+    int lane = LANES;
+    for (const seg_t *seg = block->segs; seg; seg = seg->next, lane++)
+    {
+        if (lane == LANES)
+        {
+            quad = own_quads.Grow(1);
+            lane = 0;
+        }
+        quad->sx[lane] = seg->psx;
+        quad->sy[lane] = seg->psy;
+        quad->ex[lane] = seg->pex;
+        quad->ey[lane] = seg->pey;
+        quad->dx[lane] = seg->pdx;
+        quad->dy[lane] = seg->pdy;
+        quad->real[lane] = seg->linedef ? -1 : 0;
+        quad->mini[lane] = seg->linedef ? 0 : -1;
+        quad->cut_cost[lane] = split_cost[seg->precious];
+        quad->touch_cost[lane] = touch_cost[seg->precious];
+        quad->line[lane] = LineKey(seg->source_line);
+        quad->seg[lane] = seg;
+    }
+    // the lanes past the last seg count nowhere: they hold the first lane's
+    // ends, and no seg
+    for (; quad && lane < LANES; lane++)
+    {
+        quad->sx[lane] = quad->sx[0];
+        quad->sy[lane] = quad->sy[0];
+        quad->ex[lane] = quad->ex[0];
+        quad->ey[lane] = quad->ey[0];
+        quad->dx[lane] = quad->dx[0];
+        quad->dy[lane] = quad->dy[0];
+        quad->real[lane] = quad->mini[lane] = 0;
+        quad->cut_cost[lane] = quad->touch_cost[lane] = 0;
+        quad->line[lane] = quad->line[0];
+        quad->seg[lane] = nullptr;
+    }
+    block->own_first = (int)first;
+    block->own_count = (int)(own_quads.size - first);
     block->own_search = own_search;
-    seg_quad_t *quad = own_quads.Grow(block->own_count);
     if (unclassed.capacity < (size_t)block->own_count)
     {
         unclassed.size = 0;
         unclassed.Grow(block->own_count);
     }
-
-    const int factor = cur_info->factor;
-    const int64_t split_cost[2] = {(int64_t)factor * 100, (int64_t)factor * 10000};
-    const int64_t touch_cost[2] = {0, (int64_t)factor * 4000};
-    const seg_t *seg = block->segs;
-    for (int num = 0; num < block->own_count; num++, quad++)
-        for (int lane = 0; lane < LANES; lane++)
-        {
-            if (!seg)
-            {
-                // a lane that counts nowhere: the box's first seg's ends
-                quad->sx[lane] = quad->sx[0];
-                quad->sy[lane] = quad->sy[0];
-                quad->ex[lane] = quad->ex[0];
-                quad->ey[lane] = quad->ey[0];
-                quad->dx[lane] = quad->dx[0];
-                quad->dy[lane] = quad->dy[0];
-                quad->real[lane] = quad->mini[lane] = 0;
-                quad->cut_cost[lane] = quad->touch_cost[lane] = 0;
-                quad->line[lane] = quad->line[0];
-                quad->seg[lane] = nullptr;
-                continue;
-            }
-            quad->sx[lane] = seg->psx;
-            quad->sy[lane] = seg->psy;
-            quad->ex[lane] = seg->pex;
-            quad->ey[lane] = seg->pey;
-            quad->dx[lane] = seg->pdx;
-            quad->dy[lane] = seg->pdy;
-            quad->real[lane] = seg->linedef ? -1 : 0;
-            quad->mini[lane] = seg->linedef ? 0 : -1;
-            quad->cut_cost[lane] = split_cost[seg->precious];
-            quad->touch_cost[lane] = touch_cost[seg->precious];
-            quad->line[lane] = LineKey(seg->source_line);
-            quad->seg[lane] = seg;
-            seg = seg->next;
-        }
 }
 
 // What the classed segs of a box add up to.
