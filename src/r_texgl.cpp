@@ -256,7 +256,14 @@ static int RepeatedIndex(int i, int used, int size)
     return past_end < before_wrap ? past_end % used : used - 1 - before_wrap % used;
 }
 
-void R_RepeatIntoPadding(plib::image_data_c *img)
+// Fills a block's padding beyond its used area with the picture repeated,
+// so that a texture GL repeats at the padded size holds, next to each edge
+// of the picture, what follows that edge when the picture repeats at its
+// own size: right of the picture its first columns and above it its bottom
+// rows, and towards the block's far edges (which the wrap puts left of and
+// below the picture) its last columns and its top rows. Filtering and
+// mipmaps then see the picture's own neighbours across every seam.
+static void RepeatIntoPadding(plib::image_data_c *img)
 {
     const int w = img->width, h = img->height, uw = img->used_w, uh = img->used_h;
     const size_t bpp = img->bpp;
@@ -391,7 +398,7 @@ static GLuint BuildTexture(const image_c *image, const colourmap_c *colourmap)
     // a piece per repeat), before any scaling sees the padding; a sky is
     // drawn over its whole texture as it is.
     if (!clamp && !sky)
-        R_RepeatIntoPadding(block);
+        RepeatIntoPadding(block);
 
     if (block->bpp == 1)
     {

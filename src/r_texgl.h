@@ -59,15 +59,6 @@ plib::image_data_c *R_PalettisedToRGB(const plib::image_data_c *src, const unsig
 // used area.
 int R_DetermineOpacity(const plib::image_data_c *img);
 
-// Fills a block's padding beyond its used area with the picture repeated,
-// so that a texture GL repeats at the padded size holds, next to each edge
-// of the picture, what follows that edge when the picture repeats at its
-// own size: right of the picture its first columns and above it its bottom
-// rows, and towards the block's far edges (which the wrap puts left of and
-// below the picture) its last columns and its top rows. Filtering and
-// mipmaps then see the picture's own neighbours across every seam.
-void R_RepeatIntoPadding(plib::image_data_c *img);
-
 // Recolours an R G B or R G B A block for a colourmap: each pixel (but
 // clear ones) takes the nearest colour of `old_pal` (the lowest index among
 // equals), and that index's colour in `new_pal` where the two differ.

@@ -191,8 +191,9 @@ static int ScoreOwnSegs(const superblock_t *block, const seg_t *part, int64_t be
         int precious = check->precious;
         if (precious && (fa <= DIST_EPSILON || fb <= DIST_EPSILON))
         {
-            cost += (int64_t)factor * 4000;
-            mirror_cost += (int64_t)factor * 4000;
+            const int64_t touch = (int64_t)factor * 4000;
+            cost += touch;
+            mirror_cost += touch;
         }
 
         if (a <= -DIST_EPSILON || b <= -DIST_EPSILON)

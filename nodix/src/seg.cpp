@@ -167,7 +167,7 @@ static inline void CountSeg(superblock_t *block, const seg_t *seg)
     ExtendSegBounds(block, seg);
 }
 
-void FileSegUncounted(superblock_t *block, seg_t *seg)
+void FileSeg(superblock_t *block, seg_t *seg)
 {
     block = RootFor(TreeRoot(block), seg);
     seg->moved = 0;
@@ -195,10 +195,7 @@ void FileSegUncounted(superblock_t *block, seg_t *seg)
             break;
         block = SuperChild(block, p1);
     }
-    CountSeg(block, seg);
-    seg->next = block->segs;
-    seg->block = block;
-    block->segs = seg;
+    PutSegInBox(block, seg);
 }
 
 void PutSegInBox(superblock_t *block, seg_t *seg)
@@ -340,11 +337,11 @@ superblock_t *CreateSegs()
         // Each box counts only its own segs until the tree is summed once.
         // The two sides of a line take the same way down, to the same box.
         if (right)
-            FileSegUncounted(block, right);
+            FileSeg(block, right);
         if (left && right)
             PutSegInBox(right->block, left);
         else if (left)
-            FileSegUncounted(block, left);
+            FileSeg(block, left);
     }
     SumSuper(block);
     return block;

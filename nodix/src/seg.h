@@ -135,17 +135,17 @@ void SetLevelArea(int x1, int y1, int x2, int y2);
 // hold only the way down to it.
 superblock_t *TreeTop(superblock_t *block);
 // The root of the tree holding `block`. Filing a seg may add boxes above a
-// tree's root (see FileSegUncounted), so holders of a root ask for it again.
+// tree's root (see FileSeg), so holders of a root ask for it again.
 superblock_t *TreeRoot(superblock_t *block);
 // The half `child` of a box, made when missing.
 superblock_t *SuperChild(superblock_t *block, int child);
 // While a tree is filled, each box counts only the segs it holds itself:
-// FileSegUncounted files a seg from the top of the tree holding `block`
-// down to the box that holds it, PutSegInBox into a known box. SumSuper
-// then adds the halves' counts and extents into every box, once for the
-// whole tree. A tree that starts below the level's area grows the boxes
-// above when the seg would not pass through its root.
-void FileSegUncounted(superblock_t *block, seg_t *seg);
+// FileSeg files a seg from the top of the tree holding `block` down to the
+// box that holds it, PutSegInBox into a known box. SumSuper then adds the
+// halves' counts and extents into every box, once for the whole tree. A
+// tree that starts below the level's area grows the boxes above when the
+// seg would not pass through its root.
+void FileSeg(superblock_t *block, seg_t *seg);
 void PutSegInBox(superblock_t *block, seg_t *seg);
 void SumSuper(superblock_t *block);
 void SplitSegInSuper(superblock_t *block, seg_t *seg);
@@ -158,7 +158,7 @@ void RecomputeSeg(seg_t *seg);
 seg_t *PickNode(superblock_t *seg_list, int depth, const bbox_t *bbox);
 
 // Divides the tree below `seg_list` into `lefts` and `rights`, which have
-// its area (their roots may grow above it: see FileSegUncounted), and then
+// its area (their roots may grow above it: see FileSeg), and then
 // AddMinisegs closes the line between them: both file uncounted, and the
 // caller sums the two trees after.
 void SeparateSegs(superblock_t *seg_list, seg_t *part, superblock_t *lefts,

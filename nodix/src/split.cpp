@@ -236,7 +236,7 @@ static superblock_t *MirrorBox(mirror_path_t *path, int which)
 static void PlaceSeg(seg_t *seg, int go_right, mirror_path_t *path)
 {
     if (seg->moved)
-        FileSegUncounted(PathRoot(path, go_right), seg);
+        FileSeg(PathRoot(path, go_right), seg);
     else
         PutSegInBox(MirrorBox(path, go_right), seg);
 }
@@ -286,13 +286,13 @@ static void DivideOneSeg(seg_t *cur, seg_t *part, mirror_path_t *path,
     superblock_t *lefts = PathRoot(path, 0), *rights = PathRoot(path, 1);
     if (a < 0)
     {
-        FileSegUncounted(lefts, cur);
-        FileSegUncounted(rights, new_seg);
+        FileSeg(lefts, cur);
+        FileSeg(rights, new_seg);
     }
     else
     {
-        FileSegUncounted(rights, cur);
-        FileSegUncounted(lefts, new_seg);
+        FileSeg(rights, cur);
+        FileSeg(lefts, new_seg);
     }
 }
 
@@ -446,8 +446,8 @@ void AddMinisegs(seg_t *part, superblock_t *lefts, superblock_t *rights,
         seg_t *buddy = NewMiniseg(next->vertex, cur->vertex, cur->after, part);
         seg->partner = buddy;
         buddy->partner = seg;
-        FileSegUncounted(rights, seg);
-        FileSegUncounted(lefts, buddy);
+        FileSeg(rights, seg);
+        FileSeg(lefts, buddy);
     }
 
     while (cut_list)

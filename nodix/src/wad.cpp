@@ -151,13 +151,6 @@ static uint32_t GetLE32(const uint8_t *p)
     return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
-static void PutLE32(uint8_t *p, uint32_t v)
-{
-    p[0] = v & 0xFF;
-    p[1] = (v >> 8) & 0xFF;
-    p[2] = (v >> 16) & 0xFF;
-    p[3] = (v >> 24) & 0xFF;
-}
 
 // Reads `length` bytes at `offset` of the input; false on an error or a
 // short file. Reading at an offset leaves the stream's own position alone.
@@ -577,8 +570,8 @@ static int WriteDirEntry(writer_t *w, lump_t *lump)
 {
     Ticker();
     uint8_t entry[16] = {0};
-    PutLE32(entry, lump->new_start);
-    PutLE32(entry + 4, lump->length);
+    StoreU32(entry, lump->new_start);
+    StoreU32(entry + 4, lump->length);
     memcpy(entry + 8, lump->name, strnlen(lump->name, 8));
     if (!Write(w, entry, 16))
         return WriteFail(w, "writing wad directory", nullptr);
@@ -608,8 +601,8 @@ static int WriteContents(writer_t *w, const char *filename)
 {
     uint8_t header[12];
     memcpy(header, (wad.kind == 0) ? "IWAD" : "PWAD", 4);
-    PutLE32(header + 4, wad.num_entries);
-    PutLE32(header + 8, wad.dir_start);
+    StoreU32(header + 4, wad.num_entries);
+    StoreU32(header + 8, wad.dir_start);
     if (!Write(w, header, 12))
         return WriteFail(w, "writing wad header", nullptr);
 

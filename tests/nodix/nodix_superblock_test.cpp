@@ -91,7 +91,7 @@ protected:
 
     // Files into the tree holding `block` the way every tree is filled:
     // uncounted, then summed once.
-    void File(superblock_t *block, seg_t *seg) { FileSegUncounted(block, seg); }
+    void File(superblock_t *block, seg_t *seg) { FileSeg(block, seg); }
 
     void Finish(superblock_t *block) { SumSuper(TreeRoot(block)); }
 

@@ -79,8 +79,8 @@ struct door_case_s
     std::vector<columns_s> parts;
     // The X offset of both sides' middle texture.
     int x_offset = 0;
-    // The width of its banded texture: 64 (KCOLS) or 96 (KCOLS96).
-    int texture_width = 64;
+    // Its banded texture: KCOLS (64 wide) or KCOLS96.
+    const krag_test::banded_texture_s *texture = &cols_texture;
 };
 
 // The door line is 64 long; the rest of it is open.
@@ -103,7 +103,7 @@ const std::vector<door_case_s> &DoorCases()
         {"CenterHalfOpenXOffset", 407, 32, false, {{0, 16, 16 + 16}, {48, 64, 32 + 16}}, 16},
         // A picture 96 wide repeats every 96 columns: the right part runs
         // from column 96 on into the next copy.
-        {"CenterHalfOpen96", 407, 32, false, {{0, 16, 16 + 64}, {48, 64, 32 + 64}}, 64, 96},
+        {"CenterHalfOpen96", 407, 32, false, {{0, 16, 16 + 64}, {48, 64, 32 + 64}}, 64, &cols96_texture},
     };
     return cases;
 }
@@ -113,10 +113,8 @@ krag_test::map_builder_c DoorMap(const door_case_s &c)
     krag_test::map_builder_c map = Room(true);
     const int door = map.LineThrough(AHEAD_X, AHEAD_Y);
     map.SetLineType(door, c.line_type);
-    const std::string &texture =
-        c.texture_width == cols96_texture.width ? cols96_texture.name : cols_texture.name;
-    map.SetSide(door, 0, "-", texture, "-", c.x_offset);
-    map.SetSide(door, 1, "-", texture, "-", c.x_offset);
+    map.SetSide(door, 0, "-", c.texture->name, "-", c.x_offset);
+    map.SetSide(door, 1, "-", c.texture->name, "-", c.x_offset);
     return map;
 }
 
@@ -192,7 +190,7 @@ TEST_P(WorldSlidingDoorTest, PartsStandWhereTheOpeningLeavesThem)
     const krag_test::view_frame_s frame = krag_test::RenderView(camera, krag_test::SENTINEL);
     Dump(frame, std::string("door_") + c.name);
 
-    ExpectColumns(frame, c.parts, c.texture_width, c.from_behind, distance,
+    ExpectColumns(frame, c.parts, c.texture->width, c.from_behind, distance,
                   std::string("door_") + c.name);
 }
 

@@ -152,6 +152,9 @@ std::string NewestScreenShot(program_run_c &run, int *taken)
 {
     for (int i = 0; i < 1200 && !ScreenShotExists(run.home, *taken + 1) && !run.Ended(0); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // no new shot: none, rather than the one seen before
+    if (!ScreenShotExists(run.home, *taken + 1))
+        return "";
     while (ScreenShotExists(run.home, *taken + 1))
         (*taken)++;
     return ScreenShotPath(run.home, *taken);

@@ -23,8 +23,8 @@ class program_run_c;
 
 // Waits up to two minutes (less when the program ends) for the run's shot
 // after the `*taken` already seen, then moves `*taken` to the newest one
-// there is and gives its path. The program names a shot only once it is
-// whole, so the file found is complete.
+// there is and gives its path ("" when none came). The program names a
+// shot only once it is whole, so the file found is complete.
 std::string NewestScreenShot(program_run_c &run, int *taken);
 
 class program_run_c

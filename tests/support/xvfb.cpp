@@ -116,21 +116,22 @@ static bool SocketAccepts(const char *path, size_t length, int *error)
 
 // Connects to the display as a client would: through its abstract socket
 // first, as the X library does, then through the socket file, so a display
-// whose file has gone from /tmp still counts as the clients reach it. A
-// loaded machine gets a minute.
-static bool DisplayAnswers(const std::string &display, std::string *why)
+// whose file has gone from /tmp still counts as the clients reach it.
+// Tries every 50 ms, `attempts` times; the reason goes to `why` if given.
+static bool DisplayAnswers(const std::string &display, int attempts, std::string *why)
 {
     const std::string path = "/tmp/.X11-unix/X" + display.substr(1);
     const std::string abstract = std::string(1, '\0') + path;
     int error = 0;
-    for (int attempt = 0; attempt < 1200; attempt++)
+    for (int attempt = 0; attempt < attempts; attempt++)
     {
         if (SocketAccepts(abstract.data(), abstract.size(), &error) ||
             SocketAccepts(path.data(), path.size(), &error))
             return true;
         usleep(50 * 1000);
     }
-    *why = "Xvfb on " + display + " does not answer (" + strerror(error) + ")";
+    if (why)
+        *why = "Xvfb on " + display + " does not answer (" + strerror(error) + ")";
     return false;
 }
 
@@ -193,8 +194,8 @@ xvfb_state_e StartXvfb(std::string *why)
     KeepDriverLoaded();
 
     const char *inherited = getenv(XVFB_ENV);
-    std::string unanswered;
-    if (inherited && inherited[0] == ':' && DisplayAnswers(inherited, &unanswered))
+    // a display handed down by the parent is up already: a few tries
+    if (inherited && inherited[0] == ':' && DisplayAnswers(inherited, 100, nullptr))
     {
         display = inherited;
         PointSDLAt(display);
@@ -260,7 +261,7 @@ xvfb_state_e StartXvfb(std::string *why)
     }
 
     display = ":" + number;
-    if (!DisplayAnswers(display, &reason))
+    if (!DisplayAnswers(display, 1200, &reason))
     {
         StopServer();
         *why = reason;
