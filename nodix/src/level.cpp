@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <emmintrin.h>
-#include <utility>
 #include <vector>
 
 vertex_t **lev_vertices = nullptr;
@@ -43,27 +41,6 @@ int lev_doing_ulvar = 0;
 // every record, and cleared the unused end of the last chunk for nothing.
 constexpr int POOL_CHUNK = 1024;
 
-// Clears a record with plain vector stores, one statement each. For a
-// record of a couple of hundred bytes the compiler otherwise picks its
-// string-store instruction (even for a loop of stores), whose start-up
-// costs more than the stores themselves; a seg is taken for every piece
-// and miniseg of a build.
-template <size_t... BLOCK>
-static inline void ClearBlocks(uint8_t *bytes, std::index_sequence<BLOCK...>)
-{
-    const __m128i zero = _mm_setzero_si128();
-    (_mm_storeu_si128((__m128i *)(bytes + 16 * BLOCK), zero), ...);
-}
-
-template <size_t SIZE>
-static inline void ClearRecord(void *rec)
-{
-    uint8_t *bytes = (uint8_t *)rec;
-    ClearBlocks(bytes, std::make_index_sequence<SIZE / 16>());
-    if (SIZE % 16)
-        memset(bytes + SIZE / 16 * 16, 0, SIZE % 16);
-}
-
 template <typename T>
 struct record_pool_t
 {
@@ -78,7 +55,7 @@ struct record_pool_t
             used = 0;
         }
         T *rec = chunks.back() + used++;
-        ClearRecord<sizeof(T)>(rec);
+        ClearRecord(rec);
         return rec;
     }
 
