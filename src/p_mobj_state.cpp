@@ -30,13 +30,15 @@ int P_MobjRedirectState(const mobj_s *mo, int state)
 
 // The null state removes an object, except a player's own body: the
 // player's every tic goes through it, so a definition or patch whose
-// states run out for it leaves the body holding its last state for ever.
+// states run out for it leaves the body holding its last state. The held
+// state is its own successor, so that pain, death, walking and attacks can
+// still send the body on; lasting for ever, it never moves there alone.
 static bool RemoveUnlessPlayerBody(mobj_s *mo)
 {
     if (mo->player && mo->player->mo == mo)
     {
         mo->tics = -1;
-        mo->next_state = nullptr;
+        mo->next_state = mo->state;
         return false;
     }
     P_RemoveMobj(mo);

@@ -73,12 +73,15 @@ static int32_t ReadLE32(const unsigned char *bytes)
 }
 
 // The directory's names are at most 8 bytes and need not be terminated.
+// All nine bytes of `dest` are written, the rest zero, so that a short name
+// leaves nothing undefined in the entry it is copied to.
 static void CopyName8(char *dest, const char *src)
 {
     int i = 0;
     for (; i < 8 && src[i]; i++)
         dest[i] = src[i];
-    dest[i] = 0;
+    for (; i < 9; i++)
+        dest[i] = 0;
 }
 
 void W_AddRawFilename(const char *name, int kind)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,39 @@ TEST(WadMountTest, LooseFilesBecomeOneLumpEach)
     // The MD5 of a loose file is that of its bytes.
     plib::md5hash_c hello(reinterpret_cast<const unsigned char *>("hello"), 5);
     EXPECT_EQ(memcmp(data_files[0]->md5.hash, hello.hash, 16), 0);
+}
+
+// A directory entry holds the name upper-cased and then zeros, whatever the
+// name's length and whatever follows its end in the file.
+TEST(WadMountTest, ShortNamesArePaddedWithZeros)
+{
+    struct case_s
+    {
+        std::string stored;  // the directory's 8 bytes, or fewer
+        const char expected[9];
+    };
+    // Each name shorter than the one before, which would show through.
+    const case_s cases[] = {
+        {"exactly8", {'E', 'X', 'A', 'C', 'T', 'L', 'Y', '8'}},
+        {"Mix3d", {'M', 'I', 'X', '3', 'D'}},
+        {"ab", {'A', 'B'}},
+        {std::string("a\0zzzzzz", 8), {'A'}},
+    };
+    temp_dir_c dir;
+    wad_writer_c wad;
+    for (const case_s &c : cases)
+        wad.Add(c.stored, "data");
+    std::string path = dir.File("names.wad");
+    wad.WriteTo(path);
+    Mount({{path, FILEKIND_PWAD}}, dir.Path());
+
+    ASSERT_EQ(numlumps, static_cast<int>(std::size(cases)));
+    for (int i = 0; i < numlumps; i++)
+    {
+        SCOPED_TRACE(cases[i].expected);
+        EXPECT_EQ(memcmp(lumpinfo[i].name, cases[i].expected, 9), 0)
+            << std::string(lumpinfo[i].name, 9);
+    }
 }
 
 // File names are not lump names: a long one is cut to 8 characters, made

@@ -9,6 +9,7 @@
 #include "src/m_math.h"
 #include "src/r_point.h"
 #include "tests/support/sound_record.h"
+#include "src/p_inter.h"
 #include "src/p_inventory.h"
 #include "tests/play/player_harness.h"
 
@@ -412,12 +413,109 @@ TEST_F(PlayerThinkTest, StatesRunningOutLeaveThePlayersBodyInPlace)
         ASSERT_FALSE(mo->isRemoved());
         EXPECT_EQ(mo->state, held);
 
-        // Past the removal queue's countdown, walking.
+        // Past the removal queue's countdown, walking (which takes the
+        // body on to its walking states).
         const float x = mo->x;
         Run(REMOVE_COUNTDOWN + 10, Cmd(25));
         ASSERT_EQ(p->mo, mo);
         EXPECT_FALSE(mo->isRemoved());
-        EXPECT_EQ(mo->state, held);
         EXPECT_NE(mo->x, x);
     }
+}
+
+// What a patch does to the standing frame: a duration and no successor.
+// The state table is shared by every test of the program, so the frame is
+// given back afterwards.
+class patched_frame_c
+{
+public:
+    patched_frame_c(int n, int tics) : frame(states[n]), saved(states[n])
+    {
+        frame.tics = tics;
+        frame.next_state = 0;
+    }
+    ~patched_frame_c() { frame = saved; }
+
+private:
+    state_s &frame;
+    const state_s saved;
+};
+
+// The state a sequence comes to rest in: the first without an end.
+static const state_s *RestingState(int n)
+{
+    while (states[n].tics != -1 && states[n].next_state)
+        n = states[n].next_state;
+    return &states[n];
+}
+
+// Held in its last state after such a patch, the body still fires, feels
+// pain, walks and dies through its own states, and each sequence that runs
+// out leaves it held again; a second body standing for the player (a doll)
+// whose states run out goes away as any other object does.
+TEST_F(PlayerThinkTest, AHeldBodyStillTakesItsLaterStates)
+{
+    mobj_s *mo = p->mo;
+    const mobjtype_c *info = mo->info;
+    const int stand = info->idle_state;
+    patched_frame_c patch(stand, 3);
+    P_SetMobjState(mo, stand);
+    Run(20, Cmd());
+    ASSERT_FALSE(mo->isRemoved());
+    ASSERT_EQ(mo->state, &states[stand]);
+
+    // Each change is taken at the body's next pass; the random ones (pain)
+    // get a few tries.
+    auto reaches = [&](int target, const ticcmd_t &cmd, void (*cause)(mobj_s *)) {
+        for (int i = 0; i < 20; i++)
+        {
+            if (cause)
+                cause(mo);
+            Run(1, cmd);
+            if (mo->state == &states[target])
+                return true;
+        }
+        return false;
+    };
+    struct route_s
+    {
+        const char *name;
+        int target;
+        ticcmd_t cmd;
+        void (*cause)(mobj_s *);
+        bool runs_out;  // back to the patched frame, else a loop
+    };
+    const route_s routes[] = {
+        {"firing", info->missile_state, Cmd(0, 0, 0, BUTTON_FIRE), nullptr, true},
+        {"pain", info->pain_state, Cmd(),
+         [](mobj_s *body) { P_DamageMobj(body, nullptr, nullptr, 1, nullptr, false); }, true},
+        {"walking", info->chase_state, Cmd(25), nullptr, false},
+    };
+    for (const route_s &route : routes)
+    {
+        SCOPED_TRACE(route.name);
+        ASSERT_NE(route.target, 0);
+        EXPECT_TRUE(reaches(route.target, route.cmd, route.cause));
+        Run(60, Cmd());
+        ASSERT_EQ(p->mo, mo);
+        EXPECT_FALSE(mo->isRemoved());
+        if (route.runs_out)
+            EXPECT_EQ(mo->state, &states[stand]);
+    }
+
+    // Killed: the death states run to their end, the body stays the
+    // player's.
+    P_DamageMobj(mo, nullptr, nullptr, mo->health + 10, nullptr, false);
+    EXPECT_EQ(p->playerstate, PS_DEAD);
+    EXPECT_TRUE(reaches(info->death_state, Cmd(), nullptr));
+    Run(100, Cmd());
+    ASSERT_EQ(p->mo, mo);
+    EXPECT_FALSE(mo->isRemoved());
+    EXPECT_EQ(mo->state, RestingState(info->death_state));
+
+    mobj_s *doll = P_MobjCreateObject(mo->x + 64, mo->y, mo->z, info);
+    doll->player = p;
+    P_SetMobjState(doll, stand);
+    Run(10, Cmd());
+    EXPECT_TRUE(doll->isRemoved());
 }
