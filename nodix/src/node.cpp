@@ -221,55 +221,57 @@ static double PseudoAngle(double dx, double dy)
 
 constexpr double ANGLE_CLEAR = 1e-4;
 
+// A seg of the subsector being ordered, with its angle's stand-in and its
+// true angle once needed (NaN until then).
+struct seg_order_t
+{
+    double pseudo;
+    double angle;
+    seg_t *seg;
+};
+
 static void ClockwiseOrder(subsec_t *sub)
 {
     // kept from one subsector to the next: a build orders many thousands
-    static std::vector<seg_t *> array;
-    static std::vector<double> pseudo;
-    static std::vector<double> angles;
-    array.clear();
+    static std::vector<seg_order_t> order;
+    order.clear();
     for (seg_t *cur = sub->seg_list; cur; cur = cur->next)
-        array.push_back(cur);
-    int total = (int)array.size();
-    pseudo.resize(total);
-    angles.assign(total, NAN);
-    for (int i = 0; i < total; i++)
-        pseudo[i] = PseudoAngle(array[i]->psx - sub->mid_x, array[i]->psy - sub->mid_y);
+        order.push_back({PseudoAngle(cur->psx - sub->mid_x, cur->psy - sub->mid_y), NAN, cur});
+    int total = (int)order.size();
     // the true angle (an atan2) only where two stand-ins lie too close
-    auto angle = [&](int k) {
-        if (std::isnan(angles[k]))
-            angles[k] = UtilComputeAngle(array[k]->psx - sub->mid_x, array[k]->psy - sub->mid_y);
-        return angles[k];
+    auto angle = [sub](seg_order_t &k) {
+        if (std::isnan(k.angle))
+            k.angle = UtilComputeAngle(k.seg->psx - sub->mid_x, k.seg->psy - sub->mid_y);
+        return k.angle;
     };
-    auto less = [&](int a, int b) {
-        if (pseudo[b] - pseudo[a] > ANGLE_CLEAR)
+    auto less = [&](seg_order_t &a, seg_order_t &b) {
+        if (b.pseudo - a.pseudo > ANGLE_CLEAR)
             return true;
-        if (pseudo[a] - pseudo[b] > ANGLE_CLEAR)
+        if (a.pseudo - b.pseudo > ANGLE_CLEAR)
             return false;
         return angle(a) + ANG_EPSILON < angle(b);
     };
 
-    // gnome sort: largest angle first, nearly equal angles keep their order
-    int i = 0;
-    while (i + 1 < total)
+    // Insertion sort, largest angle first, nearly equal angles keep their
+    // order. "Nearly equal" is not transitive, so the result depends on
+    // the pairs compared: these are exactly the pairs a swap-by-swap sort
+    // that steps back after each swap compares, less its steps forward
+    // again over pairs already found in order (the comparison is
+    // asymmetric, so those always find them in order once more).
+    for (int i = 1; i < total; i++)
     {
-        if (less(i, i + 1))
-        {
-            std::swap(array[i], array[i + 1]);
-            std::swap(pseudo[i], pseudo[i + 1]);
-            std::swap(angles[i], angles[i + 1]);
-            if (i > 0)
-                i--;
-        }
-        else
-            i++;
+        seg_order_t x = order[i];
+        int j = i;
+        for (; j > 0 && less(order[j - 1], x); j--)
+            order[j] = order[j - 1];
+        order[j] = x;
     }
 
     // the first seg of the highest score leads; nothing beats a plain wall
     int first = 0, best_score = -1;
     for (int k = 0; k < total && best_score < PLAIN_WALL_SCORE; k++)
     {
-        int score = SegScore(array[k]);
+        int score = SegScore(order[k].seg);
         if (score > best_score)
         {
             first = k;
@@ -277,13 +279,19 @@ static void ClockwiseOrder(subsec_t *sub)
         }
     }
 
-    sub->seg_list = nullptr;
-    for (int k = total - 1; k >= 0; k--)
+    // the list runs from the leader round to the seg before it
+    seg_t **link = &sub->seg_list;
+    for (int k = first; k < total; k++)
     {
-        seg_t *seg = array[(first + k) % total];
-        seg->next = sub->seg_list;
-        sub->seg_list = seg;
+        *link = order[k].seg;
+        link = &order[k].seg->next;
     }
+    for (int k = 0; k < first; k++)
+    {
+        *link = order[k].seg;
+        link = &order[k].seg->next;
+    }
+    *link = nullptr;
 }
 
 static void SanityCheckClosed(const subsec_t *sub)

@@ -144,6 +144,7 @@ static void FreeLevelWork()
     ForgetMadeSubsecs();
     FreeQuickAllocCuts();
     FreeQuickAllocSupers();
+    FreePickScratch();
     FreeCrossings();
     ReleaseLevelLumps();
 }

@@ -6,13 +6,11 @@
 
 #include "nodix/src/system.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 struct eval_info_t
 {
@@ -74,204 +72,402 @@ static inline int64_t NearCost(double q, int factor, int weight)
     return (int)((qnty * qnty - 1.0) * factor * weight);
 }
 
-// How a seg's ends lie against the far bounds, IFFY_LEN from the line on
-// the numerators' scale (4 × length is exact, and a correctly rounded
-// quotient keeps the comparison, so no division is needed): bit 0 the
-// start at or beyond +far, bit 1 the end, bit 2 the start at or beyond
-// -far, bit 3 the end. Both ends far on one side (codes 3 and 12), or far
-// on either side (6 and 9: cut well away from both ends, neither iffy nor
-// touching), need nothing but counting.
-constexpr unsigned FAR_CODES = (1u << 3) | (1u << 12) | (1u << 6) | (1u << 9);
-constexpr unsigned FAR_CUT_CODES = (1u << 6) | (1u << 9);
-// The side a far code adds to: the right in the low half of a count pair,
-// the left in the high one (a set holds far fewer than 2^32 segs).
-static const uint64_t far_side[16] = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, (uint64_t)1 << 32};
+// The segs a box holds itself, packed four by four for the cost walk:
+// every candidate of a choice walks the same boxes, and most of their segs
+// need nothing but counting. Those lie well away from the line at both
+// ends (one side, or cut well away from both ends), touch it with one end
+// and lie well away with the other, or lie on it; they are classed and
+// counted four at a time without a branch. The few others are scored one
+// by one. The table is made anew for each choice, a box when a walk first
+// meets it.
+constexpr int LANES = 4;
+// (blocks from the allocator are aligned for 16 bytes; wider loads need no
+// more on the processors that have them)
+typedef double lanes_d __attribute__((vector_size(LANES * sizeof(double)), aligned(16)));
+typedef int64_t lanes_i __attribute__((vector_size(LANES * sizeof(int64_t)), aligned(16)));
 
-// The packed loads take each end's two coordinates at once.
-static_assert(offsetof(seg_t, psy) == offsetof(seg_t, psx) + sizeof(double) &&
-                  offsetof(seg_t, pey) == offsetof(seg_t, pex) + sizeof(double),
-              "a seg's end coordinates lie side by side");
-
-// The distances of a seg's ends from the line times its length, and their
-// far code. With SSE2 both ends go through the same packed arithmetic,
-// which rounds lane by lane as the scalar one does; the pair and its mask
-// replace four data-decided branches.
-struct far_test_t
+struct seg_quad_t
 {
-#ifdef __SSE2__
-    __m128d pdx, pdy, perp, far, near;
-#else
-    double pdx, pdy, perp, far;
-#endif
+    lanes_d sx, sy, ex, ey;
+    lanes_d dx, dy;
+    // all ones in a lane holding a real seg, or a miniseg
+    lanes_i real, mini;
+    // what cutting the seg costs, and touching it with the line (precious
+    // linedefs cost more, or only they cost)
+    lanes_i cut_cost, touch_cost;
+    // the source linedef: a seg on the candidate's own line lies on it
+    // whatever its ends say
+    lanes_i line;
+    // null in the lanes past a box's last seg
+    const seg_t *seg[LANES];
+};
+static_assert(alignof(seg_quad_t) <= alignof(std::max_align_t), "the allocator's blocks hold quads");
+
+template <typename T> struct scratch_t
+{
+    T *data = nullptr;
+    size_t size = 0, capacity = 0;
+
+    void Free()
+    {
+        if (data)
+            UtilFree(data);
+        *this = {};
+    }
+
+    // Room for `count` more, their contents unset; gives the first.
+    T *Grow(size_t count)
+    {
+        if (size + count > capacity)
+        {
+            capacity = std::max(2 * capacity, size + count + 256);
+            data = (T *)UtilRealloc(data, capacity * sizeof(T));
+        }
+        size += count;
+        return data + size - count;
+    }
 };
 
-static inline far_test_t FarTest(const seg_t *part)
+static scratch_t<seg_quad_t> own_quads;
+// the lanes of each quad of a box that were not classed
+struct lane_marks_t
 {
-    double far = IFFY_LEN * part->p_length;
-#ifdef __SSE2__
-    return {_mm_set1_pd(part->pdx), _mm_set1_pd(part->pdy), _mm_set1_pd(part->p_perp),
-            _mm_set1_pd(far), _mm_set1_pd(-far)};
-#else
-    return {part->pdx, part->pdy, part->p_perp, far};
-#endif
+    lanes_i lanes;
+};
+static scratch_t<lane_marks_t> unclassed;
+static int own_search = 0;
+
+void FreePickScratch()
+{
+    own_quads.Free();
+    unclassed.Free();
 }
 
-static inline int FarCode(const seg_t *check, const far_test_t &test, double *na, double *nb)
+static void PackOwnSegs(superblock_t *block)
 {
-#ifdef __SSE2__
-    __m128d start = _mm_loadu_pd(&check->psx);
-    __m128d end = _mm_loadu_pd(&check->pex);
-    __m128d xs = _mm_unpacklo_pd(start, end);
-    __m128d ys = _mm_unpackhi_pd(start, end);
-    __m128d num = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(xs, test.pdy), _mm_mul_pd(ys, test.pdx)),
-                             test.perp);
-    _mm_storel_pd(na, num);
-    _mm_storeh_pd(nb, num);
-    return _mm_movemask_pd(_mm_cmpge_pd(num, test.far)) |
-           _mm_movemask_pd(_mm_cmple_pd(num, test.near)) << 2;
-#else
-    *na = check->psx * test.pdy - check->psy * test.pdx + test.perp;
-    *nb = check->pex * test.pdy - check->pey * test.pdx + test.perp;
-    return (*na >= test.far) | (*nb >= test.far) << 1 | (*na <= -test.far) << 2 |
-           (*nb <= -test.far) << 3;
+    int count = 0;
+    for (const seg_t *seg = block->segs; seg; seg = seg->next)
+        count++;
+    block->own_first = (int)own_quads.size;
+    block->own_count = (count + LANES - 1) / LANES;
+    block->own_search = own_search;
+    seg_quad_t *quad = own_quads.Grow(block->own_count);
+    if (unclassed.capacity < (size_t)block->own_count)
+    {
+        unclassed.size = 0;
+        unclassed.Grow(block->own_count);
+    }
+
+    const int factor = cur_info->factor;
+    const int64_t split_cost[2] = {(int64_t)factor * 100, (int64_t)factor * 10000};
+    const int64_t touch_cost[2] = {0, (int64_t)factor * 4000};
+    const seg_t *seg = block->segs;
+    for (int num = 0; num < block->own_count; num++, quad++)
+        for (int lane = 0; lane < LANES; lane++)
+        {
+            if (!seg)
+            {
+                // a lane that counts nowhere: the box's first seg's ends
+                quad->sx[lane] = quad->sx[0];
+                quad->sy[lane] = quad->sy[0];
+                quad->ex[lane] = quad->ex[0];
+                quad->ey[lane] = quad->ey[0];
+                quad->dx[lane] = quad->dx[0];
+                quad->dy[lane] = quad->dy[0];
+                quad->real[lane] = quad->mini[lane] = 0;
+                quad->cut_cost[lane] = quad->touch_cost[lane] = 0;
+                quad->line[lane] = quad->line[0];
+                quad->seg[lane] = nullptr;
+                continue;
+            }
+            quad->sx[lane] = seg->psx;
+            quad->sy[lane] = seg->psy;
+            quad->ex[lane] = seg->pex;
+            quad->ey[lane] = seg->pey;
+            quad->dx[lane] = seg->pdx;
+            quad->dy[lane] = seg->pdy;
+            quad->real[lane] = seg->linedef ? -1 : 0;
+            quad->mini[lane] = seg->linedef ? 0 : -1;
+            quad->cut_cost[lane] = split_cost[seg->precious];
+            quad->touch_cost[lane] = touch_cost[seg->precious];
+            quad->line[lane] = (int64_t)(intptr_t)seg->source_line;
+            quad->seg[lane] = seg;
+            seg = seg->next;
+        }
+}
+
+// What the classed segs of a box add up to.
+struct class_sums_t
+{
+    int64_t real_left, real_right, mini_left, mini_right;
+    int64_t splits, cost;
+    int mirror_broken;
+    // whether any lane was left unclassed
+    int unclassed;
+};
+
+// Classes and counts the box's segs, and marks in `unclassed` the lanes
+// left for the scalar scoring. A seg's numerators are its ends' distances
+// from the line times its length. An end lies well away at IFFY_LEN or
+// more, and on the line at half DIST_EPSILON or less: on that scale both
+// bounds are exact (powers of two times the length), and a correctly
+// rounded quotient keeps such a comparison, so each class is the one the
+// scalar scoring would give, without a division. The ends in the bands
+// between are left to it. Every lane rounds as scalar arithmetic does (no
+// fused multiply-add), so the numerators are those it computes.
+__attribute__((always_inline)) static inline void ClassLanes(const seg_quad_t *quad, int count,
+                                                             const seg_t *part,
+                                                             class_sums_t *sums)
+{
+    const double far = IFFY_LEN * part->p_length;
+    const double on = DIST_EPSILON / 2 * part->p_length;
+    const lanes_d zero = {};
+    const lanes_d pdx = zero + part->pdx, pdy = zero + part->pdy, perp = zero + part->p_perp;
+    const lanes_d far_right = zero + far, far_left = zero - far, on_bound = zero + on;
+    const lanes_i magnitude = (lanes_i){} + INT64_MAX;
+    const lanes_i line = (lanes_i){} + (int64_t)(intptr_t)part->source_line;
+    lanes_i real_left = {}, real_right = {}, mini_left = {}, mini_right = {};
+    lanes_i splits = {}, cost = {}, broken = {}, left_over = {};
+    lane_marks_t *marks = unclassed.data;
+    for (const seg_quad_t *end = quad + count; quad < end; quad++, marks++)
+    {
+        lanes_d na = quad->sx * pdy - quad->sy * pdx + perp;
+        lanes_d nb = quad->ex * pdy - quad->ey * pdx + perp;
+        lanes_d lo = na < nb ? na : nb;
+        lanes_d hi = na < nb ? nb : na;
+        lanes_i hi_right = hi >= far_right, lo_right = lo >= far_right;
+        lanes_i lo_left = lo <= far_left, hi_left = hi <= far_left;
+        lanes_i lo_on = (lanes_d)((lanes_i)lo & magnitude) <= on_bound;
+        lanes_i hi_on = (lanes_d)((lanes_i)hi & magnitude) <= on_bound;
+        lanes_i same = quad->line == line;
+        // a seg on the line counts on the side its direction gives
+        lanes_d dot = quad->dx * pdx + quad->dy * pdy;
+        lanes_i backward = dot < zero;
+        lanes_i on_line = same | (lo_on & hi_on);
+        lanes_i right = (~same & hi_right & (lo_right | lo_on)) | (on_line & ~backward);
+        lanes_i left = (~same & lo_left & (hi_left | hi_on)) | (on_line & backward);
+        lanes_i cut = ~same & lo_left & hi_right;
+        lanes_i touch = ~same & ((hi_right & lo_on) | (lo_left & hi_on));
+        lanes_i any = quad->real | quad->mini;
+
+        // (a lane's mask is -1: subtracting it counts one)
+        real_left -= left & quad->real;
+        real_right -= right & quad->real;
+        mini_left -= left & quad->mini;
+        mini_right -= right & quad->mini;
+        splits -= cut & any;
+        cost += (cut & quad->cut_cost) + (touch & quad->touch_cost);
+        broken |= on_line & (dot == zero) & any;
+        marks->lanes = ~(right | left | cut);
+        left_over |= marks->lanes;
+    }
+    sums->real_left = sums->real_right = sums->mini_left = sums->mini_right = 0;
+    sums->splits = sums->cost = 0;
+    sums->mirror_broken = sums->unclassed = 0;
+    for (int lane = 0; lane < LANES; lane++)
+    {
+        sums->real_left += real_left[lane];
+        sums->real_right += real_right[lane];
+        sums->mini_left += mini_left[lane];
+        sums->mini_right += mini_right[lane];
+        sums->splits += splits[lane];
+        sums->cost += cost[lane];
+        sums->mirror_broken |= broken[lane] != 0;
+        sums->unclassed |= left_over[lane] != 0;
+    }
+}
+
+// The classing is built twice: for the vectors that every processor of the
+// target has, and for the wider ones of those that have them, chosen when
+// the program starts. With none, every seg is scored one by one.
+static void ClassNarrow(const seg_quad_t *quad, int count, const seg_t *part, class_sums_t *sums)
+{
+    ClassLanes(quad, count, part, sums);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define NODIX_WIDE_VECTORS 1
+__attribute__((target("avx2"))) static void ClassWide(const seg_quad_t *quad, int count,
+                                                       const seg_t *part, class_sums_t *sums)
+{
+    ClassLanes(quad, count, part, sums);
+}
 #endif
+
+static void ClassNone(const seg_quad_t *, int count, const seg_t *, class_sums_t *sums)
+{
+    *sums = {};
+    sums->unclassed = 1;
+    for (int num = 0; num < count; num++)
+        unclassed.data[num].lanes = (lanes_i){} - 1;
+}
+
+typedef void (*class_segs_f)(const seg_quad_t *, int, const seg_t *, class_sums_t *);
+
+static class_segs_f ClassingFor(seg_classing_e how)
+{
+    if (how == CLASSING_NONE)
+        return ClassNone;
+#ifdef NODIX_WIDE_VECTORS
+    __builtin_cpu_init();
+    if (how == CLASSING_BEST && __builtin_cpu_supports("avx2"))
+        return ClassWide;
+#endif
+    return ClassNarrow;
+}
+
+static class_segs_f class_segs = ClassingFor(CLASSING_BEST);
+
+void SetSegClassing(seg_classing_e how)
+{
+    class_segs = ClassingFor(how);
+}
+
+// Scores one seg that the classing left: its ends lie in a band near the
+// line or near the far bounds.
+static void ScoreNearSeg(const seg_t *check, const seg_t *part, eval_info_t *info,
+                         int64_t *cost, int64_t *mirror_cost)
+{
+    if (check->source_line == part->source_line)
+    {
+        CountOnLine(check, part, info);
+        return;
+    }
+    const int factor = cur_info->factor;
+    const double length = part->p_length;
+    double a = (check->psx * part->pdy - check->psy * part->pdx + part->p_perp) / length;
+    double b = (check->pex * part->pdy - check->pey * part->pdx + part->p_perp) / length;
+    double fa = fabs(a), fb = fabs(b);
+    if (fa <= DIST_EPSILON && fb <= DIST_EPSILON)
+    {
+        CountOnLine(check, part, info);
+        return;
+    }
+    int precious = check->precious;
+    if (precious && (fa <= DIST_EPSILON || fb <= DIST_EPSILON))
+    {
+        const int64_t touch = (int64_t)factor * 4000;
+        *cost += touch;
+        *mirror_cost += touch;
+    }
+
+    if (a <= -DIST_EPSILON || b <= -DIST_EPSILON)
+    {
+        if (a >= DIST_EPSILON || b >= DIST_EPSILON)
+        {
+            info->splits++;
+            int64_t split = (int64_t)factor * (precious ? 10000 : 100);
+            if (fa < IFFY_LEN || fb < IFFY_LEN)
+            {
+                info->iffy++;
+                split += NearCost(fa < fb ? fa : fb, factor, 140);
+            }
+            *cost += split;
+            *mirror_cost += split;
+            return;
+        }
+        if (check->linedef)
+            info->real_left++;
+        else
+            info->mini_left++;
+        if ((a <= -IFFY_LEN && b <= -IFFY_LEN) || (a >= -DIST_EPSILON && b <= -IFFY_LEN) ||
+            (b >= -DIST_EPSILON && a <= -IFFY_LEN))
+            return;
+        info->near_miss++;
+        double q = (a >= -DIST_EPSILON || b >= -DIST_EPSILON) ? -(a < b ? a : b)
+                                                               : -(a > b ? a : b);
+        *cost += NearCost(q, factor, 70);
+        *mirror_cost += NearCost(q, factor, 100);
+        return;
+    }
+
+    if (check->linedef)
+        info->real_right++;
+    else
+        info->mini_right++;
+    if ((a >= IFFY_LEN && b >= IFFY_LEN) || (a <= DIST_EPSILON && b >= IFFY_LEN) ||
+        (b <= DIST_EPSILON && a >= IFFY_LEN))
+        return;
+    info->near_miss++;
+    double q = (a <= DIST_EPSILON || b <= DIST_EPSILON) ? (a > b ? a : b) : (a < b ? a : b);
+    *cost += NearCost(q, factor, 100);
+    *mirror_cost += NearCost(q, factor, 70);
 }
 
 // Scores the segs a box holds itself; 1 once the candidate cannot win.
-static int ScoreOwnSegs(const superblock_t *block, const seg_t *part, int64_t best_cost,
+// (The costs only grow, so testing the bound before the box and before
+// each seg left by the classing decides as a test before every seg would:
+// a walk that would have stopped still stops, a little later.)
+static int ScoreOwnSegs(superblock_t *block, const seg_t *part, int64_t best_cost,
                         eval_info_t *info)
 {
-    const int factor = cur_info->factor;
-    const double length = part->p_length;
-    const linedef_t *source_line = part->source_line;
-    const far_test_t test = FarTest(part);
-    const int64_t split_cost[2] = {(int64_t)factor * 100, (int64_t)factor * 10000};
+    // (Without a mirror image, `mirror_cost` starts out of reach of any
+    // bound.)
+    if (info->cost > best_cost && info->mirror_cost > best_cost)
+        return 1;
+    if (block->own_search != own_search)
+        PackOwnSegs(block);
+
+    class_sums_t sums;
+    const seg_quad_t *quads = own_quads.data + block->own_first;
+    class_segs(quads, block->own_count, part, &sums);
+    info->real_left += (int)sums.real_left;
+    info->real_right += (int)sums.real_right;
+    info->mini_left += (int)sums.mini_left;
+    info->mini_right += (int)sums.mini_right;
+    info->splits += (int)sums.splits;
+    info->mirror_broken |= sums.mirror_broken;
+    info->cost += sums.cost;
+    info->mirror_cost += sums.cost;
+    if (!sums.unclassed)
+        return 0;
+
     int64_t cost = info->cost, mirror_cost = info->mirror_cost;
-    // Far segs, most of them and on either side in no order a predictor
-    // could follow, are counted without a branch, into count pairs.
-    uint64_t real_sides = 0, mini_sides = 0;
-    int far_splits = 0;
     int over = 0;
-    for (const seg_t *check = block->segs; check; check = check->next)
-    {
-        // (Without a mirror image, `mirror_cost` starts out of reach of any
-        // bound; both costs are kept in registers through the loop.)
-        if (cost > best_cost && mirror_cost > best_cost)
+    for (int num = 0; num < block->own_count && !over; num++)
+        for (int lane = 0; lane < LANES; lane++)
         {
-            over = 1;
-            break;
-        }
-        if (check->source_line == source_line)
-        {
-            CountOnLine(check, part, info);
-            continue;
-        }
-        double na, nb;
-        int code = FarCode(check, test, &na, &nb);
-        if (FAR_CODES >> code & 1)
-        {
-            uint64_t real_mask = -(uint64_t)(check->linedef != nullptr);
-            real_sides += far_side[code] & real_mask;
-            mini_sides += far_side[code] & ~real_mask;
-            int64_t cut = FAR_CUT_CODES >> code & 1;
-            far_splits += (int)cut;
-            int64_t split = split_cost[check->precious] & -cut;
-            cost += split;
-            mirror_cost += split;
-            continue;
-        }
-        double a = na / length;
-        double b = nb / length;
-        double fa = fabs(a), fb = fabs(b);
-        if (fa <= DIST_EPSILON && fb <= DIST_EPSILON)
-        {
-            CountOnLine(check, part, info);
-            continue;
-        }
-        int precious = check->precious;
-        if (precious && (fa <= DIST_EPSILON || fb <= DIST_EPSILON))
-        {
-            const int64_t touch = (int64_t)factor * 4000;
-            cost += touch;
-            mirror_cost += touch;
-        }
-
-        if (a <= -DIST_EPSILON || b <= -DIST_EPSILON)
-        {
-            if (a >= DIST_EPSILON || b >= DIST_EPSILON)
+            const seg_t *check = quads[num].seg[lane];
+            if (!unclassed.data[num].lanes[lane] || !check)
+                continue;
+            if (cost > best_cost && mirror_cost > best_cost)
             {
-                info->splits++;
-                int64_t split = split_cost[precious];
-                if (fa < IFFY_LEN || fb < IFFY_LEN)
-                {
-                    info->iffy++;
-                    split += NearCost(fa < fb ? fa : fb, factor, 140);
-                }
-                cost += split;
-                mirror_cost += split;
-                continue;
+                over = 1;
+                break;
             }
-            if (check->linedef)
-                info->real_left++;
-            else
-                info->mini_left++;
-            if ((a <= -IFFY_LEN && b <= -IFFY_LEN) || (a >= -DIST_EPSILON && b <= -IFFY_LEN) ||
-                (b >= -DIST_EPSILON && a <= -IFFY_LEN))
-                continue;
-            info->near_miss++;
-            double q = (a >= -DIST_EPSILON || b >= -DIST_EPSILON) ? -(a < b ? a : b)
-                                                                   : -(a > b ? a : b);
-            cost += NearCost(q, factor, 70);
-            mirror_cost += NearCost(q, factor, 100);
-            continue;
+            ScoreNearSeg(check, part, info, &cost, &mirror_cost);
         }
-
-        if (check->linedef)
-            info->real_right++;
-        else
-            info->mini_right++;
-        if ((a >= IFFY_LEN && b >= IFFY_LEN) || (a <= DIST_EPSILON && b >= IFFY_LEN) ||
-            (b <= DIST_EPSILON && a >= IFFY_LEN))
-            continue;
-        info->near_miss++;
-        double q = (a <= DIST_EPSILON || b <= DIST_EPSILON) ? (a > b ? a : b) : (a < b ? a : b);
-        cost += NearCost(q, factor, 100);
-        mirror_cost += NearCost(q, factor, 70);
-    }
     info->cost = cost;
     info->mirror_cost = mirror_cost;
-    info->splits += far_splits;
-    info->real_right += (int)(uint32_t)real_sides;
-    info->real_left += (int)(real_sides >> 32);
-    info->mini_right += (int)(uint32_t)mini_sides;
-    info->mini_left += (int)(mini_sides >> 32);
     return over;
 }
 
 static int EvalPartitionWorker(const superblock_t *block, const seg_t *part, int64_t best_cost,
                                eval_info_t *info)
 {
-    block = block->answer;
-    if (block->real_num + block->mini_num == 0)
+    // (the answer is the box itself or a half of it, which the search
+    // packs as it goes)
+    superblock_t *box = block->answer;
+    if (box->real_num + box->mini_num == 0)
         return 0;
-    int side = SegsOnLineSide(block, part);
+    int side = SegsOnLineSide(box, part);
     if (side < 0)
     {
-        info->real_left += block->real_num;
-        info->mini_left += block->mini_num;
+        info->real_left += box->real_num;
+        info->mini_left += box->mini_num;
         return 0;
     }
     if (side > 0)
     {
-        info->real_right += block->real_num;
-        info->mini_right += block->mini_num;
+        info->real_right += box->real_num;
+        info->mini_right += box->mini_num;
         return 0;
     }
 
-    if (block->segs && ScoreOwnSegs(block, part, best_cost, info))
+    if (box->segs && ScoreOwnSegs(box, part, best_cost, info))
         return 1;
     for (int num = 0; num < 2; num++)
-        if (block->subs[num] && EvalPartitionWorker(block->subs[num], part, best_cost, info))
+        if (box->subs[num] && EvalPartitionWorker(box->subs[num], part, best_cost, info))
             return 1;
     return 0;
 }
@@ -508,6 +704,8 @@ static void FindAnswers(superblock_t *block)
 seg_t *PickNode(superblock_t *seg_list, int depth, const bbox_t *bbox)
 {
     FindAnswers(seg_list);
+    own_quads.size = 0;
+    own_search++;
     pick_state_t st = {seg_list, nullptr, COST_MAX, 1 << 24, 0, ++choice_count, 1, 1};
     int build_step = 0;
 

@@ -38,6 +38,10 @@ struct superblock_t
     superblock_t *answer;
     // the latest `changed` of the segs in this box and below
     int changed;
+    // the partition search's packed copy of the segs this box holds
+    // itself: `own_count` pairs from `own_first` of its table, made for
+    // the search numbered `own_search`
+    int own_first, own_count, own_search;
 };
 
 struct intersection_t
@@ -156,6 +160,20 @@ void CreateSubsecWorker(subsec_t *sub, superblock_t *block);
 void RecomputeSeg(seg_t *seg);
 
 seg_t *PickNode(superblock_t *seg_list, int depth, const bbox_t *bbox);
+// Frees the partition search's working tables, kept from choice to choice.
+void FreePickScratch();
+
+// How the partition search classes the segs of a box before it scores the
+// rest one by one: with the processor's widest vectors it can use, with
+// the vectors every target has, or not at all (every seg scored alone).
+// The choice changes only the speed; tests compare the ways.
+enum seg_classing_e
+{
+    CLASSING_BEST,
+    CLASSING_NARROW,
+    CLASSING_NONE
+};
+void SetSegClassing(seg_classing_e how);
 
 // Divides the tree below `seg_list` into `lefts` and `rights`, which have
 // its area (their roots may grow above it: see FileSeg), and then

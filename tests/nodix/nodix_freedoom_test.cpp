@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include "nodix/src/seg.h"
 #include "tests/nodix/nodix_harness.h"
 #include "tests/support/gwa_validator.h"
 #include "tests/support/temp_dir.h"
@@ -151,7 +152,10 @@ void ExpectSameOutput(const char *iwad, const std::string &level,
     ADD_FAILURE() << iwad << " " << level << " has no checksum";
 }
 
-void BuildAndValidate(const char *name, bool fast, int subset)
+// `how`: the way the partition search classes segs, which must not change
+// the output.
+void BuildAndValidate(const char *name, bool fast, int subset,
+                      seg_classing_e how = CLASSING_BEST)
 {
     struct stat st;
     if (stat(IwadPath(name).c_str(), &st) != 0)
@@ -160,8 +164,10 @@ void BuildAndValidate(const char *name, bool fast, int subset)
     krag_test::temp_dir_c dir;
     std::string input = InputFor(dir, name, subset);
     std::string gwa = dir.File(std::string(name) + ".gwa");
+    SetSegClassing(how);
     nodix_test::result_s res =
         nodix_test::Build(input, gwa, [fast](buildinfo_t &info) { info.fast = fast; });
+    SetSegClassing(CLASSING_BEST);
     ASSERT_EQ(res.check, 0) << res.message;
     ASSERT_EQ(res.build, 0) << res.message;
     // MAP12 of freedoom2 built the fast way needs more GL segs than older
@@ -232,6 +238,16 @@ TEST_P(NodixFreedoom, Freedoom1FastChoice) { BuildAndValidate("freedoom1", true,
 TEST_P(NodixFreedoom, Freedoom1FullChoice) { BuildAndValidate("freedoom1", false, GetParam()); }
 TEST_P(NodixFreedoom, Freedoom2FastChoice) { BuildAndValidate("freedoom2", true, GetParam()); }
 TEST_P(NodixFreedoom, Freedoom2FullChoice) { BuildAndValidate("freedoom2", false, GetParam()); }
+// (the vectors every target has: where the processor has wider ones, the
+// tests above use those)
+TEST_P(NodixFreedoom, Freedoom1FastChoiceNarrowVectors)
+{
+    BuildAndValidate("freedoom1", true, GetParam(), CLASSING_NARROW);
+}
+TEST_P(NodixFreedoom, Freedoom2FastChoiceNarrowVectors)
+{
+    BuildAndValidate("freedoom2", true, GetParam(), CLASSING_NARROW);
+}
 TEST_P(NodixFreedoom, Freedoom1NormalNodes) { BuildNormalAndValidate("freedoom1", 2, GetParam()); }
 TEST_P(NodixFreedoom, Freedoom2ZnodNodes) { BuildNormalAndValidate("freedoom2", 5, GetParam()); }
 
