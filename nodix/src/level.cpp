@@ -55,7 +55,7 @@ struct record_pool_t
             used = 0;
         }
         T *rec = chunks.back() + used++;
-        memset((void *)rec, 0, sizeof(T));
+        ClearRecord(rec);
         return rec;
     }
 

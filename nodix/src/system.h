@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
+#include <utility>
 
 extern const buildinfo_t *cur_info;
 extern const buildfuncs_t *cur_funcs;
@@ -58,6 +60,27 @@ inline void StoreU32(uint8_t *p, uint32_t v)
 {
     StoreU16(p, (int)(v & 0xFFFF));
     StoreU16(p + 2, (int)(v >> 16));
+}
+
+// Clears a record with plain vector stores, one statement each. For a
+// record of a hundred bytes or more the compiler otherwise picks its
+// string-store instruction (even for a loop of stores), whose start-up
+// costs more than the stores themselves, on records taken by the hundred
+// thousand in a build.
+template <size_t... BLOCK>
+inline void ClearBlocks(uint8_t *bytes, std::index_sequence<BLOCK...>)
+{
+    [[maybe_unused]] const __m128i zero = _mm_setzero_si128();
+    (_mm_storeu_si128((__m128i *)(bytes + 16 * BLOCK), zero), ...);
+}
+
+template <typename T>
+inline void ClearRecord(T *rec)
+{
+    uint8_t *bytes = (uint8_t *)rec;
+    ClearBlocks(bytes, std::make_index_sequence<sizeof(T) / 16>());
+    if (sizeof(T) % 16)
+        memset(bytes + sizeof(T) / 16 * 16, 0, sizeof(T) % 16);
 }
 
 // Little-endian records being put together for a lump; the lump takes the

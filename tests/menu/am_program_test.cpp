@@ -64,10 +64,7 @@ protected:
     }
 
     // Types the keys, then takes the program's screenshot (F1) until it
-    // shows what the keys do (`shows`), at most 20 shots: the program acts
-    // on keys in their order, but a loaded machine has been seen to show a
-    // key's effect a frame later than the shot asked for after it. The
-    // program names a shot only once it is whole; the last is kept as
+    // shows what the keys do (`shows`); the last is kept as
     // am_shots/<name>.png.
     void Shoot(krag_test::program_run_c &run, const std::string &keys, const std::string &name,
                menu_test::screen_shot_s *shot,
@@ -78,21 +75,11 @@ protected:
         {
             ASSERT_TRUE(krag_test::TypeIntoWindow(TITLE, keys, &why)) << why;
         }
-        for (int attempt = 0; attempt < 20; attempt++)
-        {
-            ASSERT_TRUE(krag_test::PressKeysInWindow(TITLE, { "F1" }, &why)) << why;
-            // The newest shot is the one asked for, whatever the count.
-            const std::string path = krag_test::NewestScreenShot(run, &shots);
-            ASSERT_TRUE(shot->Load(path)) << name << ": no screenshot " << path << "\n"
-                                          << run.Errors();
-            ASSERT_EQ(shot->w, WIDTH);
-            ASSERT_EQ(shot->h, HEIGHT);
-            const std::string keep = "am_shots/" + name + ".png";
-            EXPECT_EQ(system(("cp '" + path + "' '" + keep + "'").c_str()), 0);
-            if (!shows || shows(*shot))
-                return;
-            printf("%s: shot %d does not show it yet\n", name.c_str(), attempt + 1);
-        }
+        why = krag_test::ShootUntil(run, TITLE, &shots, "am_shots/" + name + ".png", shot,
+                                    [&] { return !shows || shows(*shot); });
+        ASSERT_EQ(why, "") << name << "\n" << run.Errors();
+        ASSERT_EQ(shot->w, WIDTH);
+        ASSERT_EQ(shot->h, HEIGHT);
     }
 
     int shots = 0;

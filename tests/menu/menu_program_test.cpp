@@ -73,27 +73,15 @@ protected:
 
     // F1 takes a screenshot from inside any menu, from a frame after the
     // keys before it; it is kept under `name`. With `shows`, shots are taken
-    // again (up to 20) until one shows what the keys did: a loaded machine
-    // has been seen to show a key's effect a frame late. The newest shot is
-    // the one asked for, whatever its number.
+    // again until one shows what the keys did.
     screen_shot_s Shot(krag_test::program_run_c &run, const std::string &name,
                        const std::function<bool(const screen_shot_s &)> &shows = nullptr)
     {
         screen_shot_s shot;
-        for (int attempt = 0; attempt < 20; attempt++)
-        {
-            std::string why;
-            EXPECT_TRUE(krag_test::PressKeysInWindow(TITLE, { "F1" }, &why)) << why;
-            // The newest shot is the one asked for, whatever the count.
-            const std::string path = krag_test::NewestScreenShot(run, &shots);
-            EXPECT_TRUE(shot.Load(path)) << name << ": no screenshot " << path << "\n"
-                                         << run.Errors();
-            const std::string keep = "menu_shots/" + name + ".png";
-            EXPECT_EQ(system(("cp '" + path + "' '" + keep + "'").c_str()), 0);
-            if (!shows || shot.w == 0 || shows(shot))
-                break;
-            printf("%-12s shot %d does not show it yet\n", name.c_str(), attempt + 1);
-        }
+        const std::string why =
+            krag_test::ShootUntil(run, TITLE, &shots, "menu_shots/" + name + ".png", &shot,
+                                  [&] { return !shows || shows(shot); });
+        EXPECT_EQ(why, "") << name << "\n" << run.Errors();
         return shot;
     }
 

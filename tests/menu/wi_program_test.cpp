@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -221,12 +222,8 @@ protected:
     bool WaitFor(krag_test::program_run_c &run, const std::string &what, int times = 1,
                  int seconds = 120)
     {
-        for (int i = 0; i < seconds * 10 && !run.Ended(0); i++)
-        {
-            if (Logged(run, what) >= times)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        krag_test::WaitUntil(seconds * 10,
+                             [&] { return Logged(run, what) >= times || run.Ended(0); });
         return Logged(run, what) >= times;
     }
 
@@ -294,37 +291,41 @@ protected:
         for (int i = 0; i < tries; i++)
         {
             Press();
-            auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(settle_ms);
-            do
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                Shoot(run, name + "_" + std::to_string(shots++), shot);
-                if (testing::Test::HasFatalFailure())
-                    return false;
-                if (reached(*shot))
-                    return true;
-            } while (std::chrono::steady_clock::now() < until);
+            const auto until =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(settle_ms);
+            if (ShootUntil(run, name, shot, reached, INT_MAX, until, &shots))
+                return true;
+            if (testing::Test::HasFatalFailure())
+                return false;
         }
         return false;
     }
 
-    // Shoots until a shot satisfies `reached`, pressing nothing, for a
-    // screen that follows by itself: a finale's text moves on a few seconds
-    // after it is complete, and a press sent while it does could land on
-    // the screen awaited and skip it (the title would open the menu). The
-    // limit is in shots, generous: a text left to type takes a minute.
+    // Shoots, 200 ms apart, until a shot satisfies `reached`, pressing
+    // nothing, for a screen that follows by itself: a finale's text moves on
+    // a few seconds after it is complete, and a press sent while it does
+    // could land on the screen awaited and skip it (the title would open
+    // the menu). The limit is in shots, generous: a text left to type takes
+    // a minute; no shot is begun after `until`. Shots are kept as
+    // <name>_<n>, n counted on in `*named` when given.
     template <typename Pred>
     bool ShootUntil(krag_test::program_run_c &run, const std::string &name, shot_s *shot,
-                    Pred reached, int shots = 300)
+                    Pred reached, int shots = 300,
+                    std::chrono::steady_clock::time_point until =
+                        std::chrono::steady_clock::time_point::max(),
+                    int *named = nullptr)
     {
-        for (int i = 0; i < shots && !run.Ended(0); i++)
+        int own = 0;
+        int &n = named ? *named : own;
+        for (int i = 0; i < shots && !run.Ended(0) && std::chrono::steady_clock::now() < until;
+             i++)
         {
-            Shoot(run, name + "_" + std::to_string(i), shot);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            Shoot(run, name + "_" + std::to_string(n++), shot);
             if (testing::Test::HasFatalFailure())
                 return false;
             if (reached(*shot))
                 return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         return false;
     }

@@ -1,6 +1,6 @@
 // The builder's shared helpers: direction angles, whose shortcuts must give
 // the very bits the arc tangent gives, since tips, sorting and the stored
-// seg angles compare them.
+// seg angles compare them; and the clearing of records taken from a pool.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,5 +44,43 @@ TEST(NodixSystem, AnglesRunFromZeroToAFullTurn)
     };
     for (const row_s &row : rows)
         EXPECT_NEAR(UtilComputeAngle(row.dx, row.dy), row.angle, 1e-9) << row.dx << "," << row.dy;
+}
+
+// A record of `SIZE` bytes between two guards, all filled before clearing.
+template <size_t SIZE>
+struct guarded_s
+{
+    uint8_t before[16];
+    struct record_s
+    {
+        uint8_t bytes[SIZE];
+    } record;
+    uint8_t after[16];
+};
+
+template <size_t SIZE>
+void ExpectClearedExactly()
+{
+    guarded_s<SIZE> g;
+    memset(&g, 0xA5, sizeof g);
+    ClearRecord(&g.record);
+    for (size_t i = 0; i < SIZE; i++)
+        ASSERT_EQ(g.record.bytes[i], 0) << "byte " << i << " of " << SIZE;
+    for (size_t i = 0; i < sizeof g.before; i++)
+    {
+        ASSERT_EQ(g.before[i], 0xA5) << "guard before a record of " << SIZE;
+        ASSERT_EQ(g.after[i], 0xA5) << "guard after a record of " << SIZE;
+    }
+}
+
+TEST(NodixSystem, ClearedRecordsAreZeroToTheirLastByteAndNoFurther)
+{
+    // whole blocks, a tail shorter than a block, and less than one block
+    ExpectClearedExactly<192>();
+    ExpectClearedExactly<16>();
+    ExpectClearedExactly<40>();
+    ExpectClearedExactly<113>();
+    ExpectClearedExactly<7>();
+    ExpectClearedExactly<1>();
 }
 }

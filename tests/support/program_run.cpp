@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/screen_shot.h"
+#include "tests/support/x_keys.h"
 #include "tests/support/xvfb.h"
 
 // The leak checker's suppressions of the tests' display libraries
@@ -84,51 +86,53 @@ program_run_c::~program_run_c()
     }
 }
 
-bool program_run_c::WaitForLoop(int seconds)
+bool WaitUntil(int tenths, const std::function<bool()> &done)
 {
-    for (int i = 0; i < seconds * 10; i++)
+    for (int i = 0;; i++)
     {
-        if (ReadFileText(home + "/debug.txt").find("- Entering game loop...") != std::string::npos)
+        if (done())
             return true;
-        if (Ended(0))
+        if (i >= tenths)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return false;
+}
+
+bool program_run_c::WaitForLoop(int seconds)
+{
+    bool entered = false;
+    WaitUntil(seconds * 10, [&] {
+        entered = ReadFileText(home + "/debug.txt").find("- Entering game loop...") !=
+                  std::string::npos;
+        return entered || Ended(0);
+    });
+    return entered;
 }
 
 std::string program_run_c::WaitForDebugLine(const std::string &prefix, int seconds)
 {
-    for (int i = 0; i < seconds * 10; i++)
-    {
+    std::string line;
+    WaitUntil(seconds * 10, [&] {
         const std::string debug = ReadFileText(home + "/debug.txt");
         const size_t at = debug.find("\n" + prefix);
         if (at != std::string::npos)
-            return debug.substr(at + 1, debug.find('\n', at + 1) - at - 1);
-        if (Ended(0))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return "";
+            line = debug.substr(at + 1, debug.find('\n', at + 1) - at - 1);
+        return at != std::string::npos || Ended(0);
+    });
+    return line;
 }
 
 bool program_run_c::Ended(int seconds)
 {
-    for (int i = 0; i <= seconds * 10; i++)
-    {
-        if (reaped)
-            return true;
+    return WaitUntil(seconds * 10, [this] {
         int st;
-        if (waitpid(pid, &st, WNOHANG) == pid)
+        if (!reaped && waitpid(pid, &st, WNOHANG) == pid)
         {
             reaped = true;
             status = st;
-            return true;
         }
-        if (seconds > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+        return reaped;
+    });
 }
 
 int program_run_c::ExitCode() const
@@ -150,14 +154,39 @@ static bool ScreenShotExists(const std::string &home, int n)
 
 std::string NewestScreenShot(program_run_c &run, int *taken)
 {
-    for (int i = 0; i < 1200 && !ScreenShotExists(run.home, *taken + 1) && !run.Ended(0); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WaitUntil(1200, [&] { return ScreenShotExists(run.home, *taken + 1) || run.Ended(0); });
     // no new shot: none, rather than the one seen before
     if (!ScreenShotExists(run.home, *taken + 1))
         return "";
     while (ScreenShotExists(run.home, *taken + 1))
         (*taken)++;
     return ScreenShotPath(run.home, *taken);
+}
+
+std::string ShootUntil(program_run_c &run, const char *title, int *taken, const std::string &keep,
+                       screen_shot_s *shot, const std::function<bool()> &shows)
+{
+    for (int attempt = 1; attempt <= 20; attempt++)
+    {
+        std::string why;
+        if (!PressKeysInWindow(title, {"F1"}, &why))
+            return "F1: " + why;
+        // The newest shot is the one asked for, whatever the count.
+        const std::string path = NewestScreenShot(run, taken);
+        if (!shot->Load(path))
+            return "no screenshot " + path;
+        const std::string data = ReadFileText(path);
+        FILE *out = fopen(keep.c_str(), "wb");
+        const bool kept = out && fwrite(data.data(), 1, data.size(), out) == data.size();
+        if (out)
+            fclose(out);
+        if (!kept)
+            return "cannot keep the shot as " + keep;
+        if (shows())
+            return "";
+        printf("%s: shot %d does not show it yet\n", keep.c_str(), attempt);
+    }
+    return "";
 }
 
 std::string program_run_c::Errors() const

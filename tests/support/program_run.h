@@ -4,6 +4,7 @@
 #ifndef KRAG_TESTS_PROGRAM_RUN_H
 #define KRAG_TESTS_PROGRAM_RUN_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@
 
 namespace krag_test
 {
+// Checks `done` at once and then every 100 ms, `tenths` times more at
+// most, stopping as soon as it holds; whether it held.
+bool WaitUntil(int tenths, const std::function<bool()> &done);
+
 // The whole of a file, empty when it cannot be read.
 std::string ReadFileText(const std::string &path);
 
@@ -26,6 +31,17 @@ class program_run_c;
 // there is and gives its path ("" when none came). The program names a
 // shot only once it is whole, so the file found is complete.
 std::string NewestScreenShot(program_run_c &run, int *taken);
+
+struct screen_shot_s;
+
+// Asks for the program's own screenshot (F1 in the window titled `title`)
+// and loads the newest into `*shot`, copying it to `keep`, until `shows`
+// holds, 20 shots at most: the program acts on keys in their order, but a
+// loaded machine has been seen to show a key's effect a frame later than
+// the shot asked for after it. "" once a shot is loaded (the last one when
+// none showed it), else why none could be: then it stops at once.
+std::string ShootUntil(program_run_c &run, const char *title, int *taken, const std::string &keep,
+                       screen_shot_s *shot, const std::function<bool()> &shows);
 
 class program_run_c
 {
