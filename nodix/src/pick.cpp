@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 struct eval_info_t
 {
@@ -81,27 +82,23 @@ static inline int64_t NearCost(double q, int factor, int weight)
 // by one. The table is made anew for each choice, a box when a walk first
 // meets it.
 constexpr int LANES = 4;
-// (blocks from the allocator are aligned for 16 bytes; wider loads need no
-// more on the processors that have them)
-typedef double lanes_d __attribute__((vector_size(LANES * sizeof(double)), aligned(16)));
-typedef int64_t lanes_i __attribute__((vector_size(LANES * sizeof(int64_t)), aligned(16)));
 
 struct seg_quad_t
 {
-    lanes_d sx, sy, ex, ey;
-    lanes_d dx, dy;
+    double sx[LANES], sy[LANES], ex[LANES], ey[LANES];
+    double dx[LANES], dy[LANES];
     // all ones in a lane holding a real seg, or a miniseg
-    lanes_i real, mini;
+    int64_t real[LANES], mini[LANES];
     // what cutting the seg costs, and touching it with the line (precious
     // linedefs cost more, or only they cost)
-    lanes_i cut_cost, touch_cost;
-    // the source linedef: a seg on the candidate's own line lies on it
-    // whatever its ends say
-    lanes_i line;
+    int64_t cut_cost[LANES], touch_cost[LANES];
+    // the source linedef's number in both halves (a lane is equal when
+    // both halves are, which the narrowest vectors can compare): a seg on
+    // the candidate's own line lies on it whatever its ends say
+    int64_t line[LANES];
     // null in the lanes past a box's last seg
     const seg_t *seg[LANES];
 };
-static_assert(alignof(seg_quad_t) <= alignof(std::max_align_t), "the allocator's blocks hold quads");
 
 template <typename T> struct scratch_t
 {
@@ -132,7 +129,7 @@ static scratch_t<seg_quad_t> own_quads;
 // the lanes of each quad of a box that were not classed
 struct lane_marks_t
 {
-    lanes_i lanes;
+    int64_t lanes[LANES];
 };
 static scratch_t<lane_marks_t> unclassed;
 static int own_search = 0;
@@ -143,57 +140,62 @@ void FreePickScratch()
     unclassed.Free();
 }
 
+static inline int64_t LineKey(const linedef_t *line)
+{
+    return (int64_t)((uint64_t)(uint32_t)line->index << 32 | (uint32_t)line->index);
+}
+
 static void PackOwnSegs(superblock_t *block)
 {
-    int count = 0;
-    for (const seg_t *seg = block->segs; seg; seg = seg->next)
-        count++;
-    block->own_first = (int)own_quads.size;
-    block->own_count = (count + LANES - 1) / LANES;
+    const int factor = cur_info->factor;
+    const int64_t split_cost[2] = {(int64_t)factor * 100, (int64_t)factor * 10000};
+    const int64_t touch_cost[2] = {0, (int64_t)factor * 4000};
+    size_t first = own_quads.size;
+    seg_quad_t *quad = nullptr;
+    int lane = LANES;
+    for (const seg_t *seg = block->segs; seg; seg = seg->next, lane++)
+    {
+        if (lane == LANES)
+        {
+            quad = own_quads.Grow(1);
+            lane = 0;
+        }
+        quad->sx[lane] = seg->psx;
+        quad->sy[lane] = seg->psy;
+        quad->ex[lane] = seg->pex;
+        quad->ey[lane] = seg->pey;
+        quad->dx[lane] = seg->pdx;
+        quad->dy[lane] = seg->pdy;
+        quad->real[lane] = seg->linedef ? -1 : 0;
+        quad->mini[lane] = seg->linedef ? 0 : -1;
+        quad->cut_cost[lane] = split_cost[seg->precious];
+        quad->touch_cost[lane] = touch_cost[seg->precious];
+        quad->line[lane] = LineKey(seg->source_line);
+        quad->seg[lane] = seg;
+    }
+    // the lanes past the last seg count nowhere: they hold the first lane's
+    // ends, and no seg
+    for (; quad && lane < LANES; lane++)
+    {
+        quad->sx[lane] = quad->sx[0];
+        quad->sy[lane] = quad->sy[0];
+        quad->ex[lane] = quad->ex[0];
+        quad->ey[lane] = quad->ey[0];
+        quad->dx[lane] = quad->dx[0];
+        quad->dy[lane] = quad->dy[0];
+        quad->real[lane] = quad->mini[lane] = 0;
+        quad->cut_cost[lane] = quad->touch_cost[lane] = 0;
+        quad->line[lane] = quad->line[0];
+        quad->seg[lane] = nullptr;
+    }
+    block->own_first = (int)first;
+    block->own_count = (int)(own_quads.size - first);
     block->own_search = own_search;
-    seg_quad_t *quad = own_quads.Grow(block->own_count);
     if (unclassed.capacity < (size_t)block->own_count)
     {
         unclassed.size = 0;
         unclassed.Grow(block->own_count);
     }
-
-    const int factor = cur_info->factor;
-    const int64_t split_cost[2] = {(int64_t)factor * 100, (int64_t)factor * 10000};
-    const int64_t touch_cost[2] = {0, (int64_t)factor * 4000};
-    const seg_t *seg = block->segs;
-    for (int num = 0; num < block->own_count; num++, quad++)
-        for (int lane = 0; lane < LANES; lane++)
-        {
-            if (!seg)
-            {
-                // a lane that counts nowhere: the box's first seg's ends
-                quad->sx[lane] = quad->sx[0];
-                quad->sy[lane] = quad->sy[0];
-                quad->ex[lane] = quad->ex[0];
-                quad->ey[lane] = quad->ey[0];
-                quad->dx[lane] = quad->dx[0];
-                quad->dy[lane] = quad->dy[0];
-                quad->real[lane] = quad->mini[lane] = 0;
-                quad->cut_cost[lane] = quad->touch_cost[lane] = 0;
-                quad->line[lane] = quad->line[0];
-                quad->seg[lane] = nullptr;
-                continue;
-            }
-            quad->sx[lane] = seg->psx;
-            quad->sy[lane] = seg->psy;
-            quad->ex[lane] = seg->pex;
-            quad->ey[lane] = seg->pey;
-            quad->dx[lane] = seg->pdx;
-            quad->dy[lane] = seg->pdy;
-            quad->real[lane] = seg->linedef ? -1 : 0;
-            quad->mini[lane] = seg->linedef ? 0 : -1;
-            quad->cut_cost[lane] = split_cost[seg->precious];
-            quad->touch_cost[lane] = touch_cost[seg->precious];
-            quad->line[lane] = (int64_t)(intptr_t)seg->source_line;
-            quad->seg[lane] = seg;
-            seg = seg->next;
-        }
 }
 
 // What the classed segs of a box add up to.
@@ -215,56 +217,90 @@ struct class_sums_t
 // scalar scoring would give, without a division. The ends in the bands
 // between are left to it. Every lane rounds as scalar arithmetic does (no
 // fused multiply-add), so the numerators are those it computes.
+template <int WIDTH> struct vectors_t
+{
+    typedef double d __attribute__((vector_size(WIDTH * sizeof(double))));
+    typedef int64_t i __attribute__((vector_size(WIDTH * sizeof(int64_t))));
+    typedef int32_t halves __attribute__((vector_size(WIDTH * sizeof(int64_t))));
+};
+
+// `WIDTH` lanes of a quad's field (the quads are aligned for no more than
+// 16 bytes: wider loads need no more on the processors that have them).
+template <typename V, typename T>
+__attribute__((always_inline)) static inline void LoadLanes(V *lanes, const T *field)
+{
+    memcpy(lanes, field, sizeof(*lanes));
+}
+
+template <int WIDTH>
 __attribute__((always_inline)) static inline void ClassLanes(const seg_quad_t *quad, int count,
                                                              const seg_t *part,
                                                              class_sums_t *sums)
 {
+    typedef typename vectors_t<WIDTH>::d lanes_d;
+    typedef typename vectors_t<WIDTH>::i lanes_i;
+    typedef typename vectors_t<WIDTH>::halves lanes_h;
     const double far = IFFY_LEN * part->p_length;
     const double on = DIST_EPSILON / 2 * part->p_length;
     const lanes_d zero = {};
     const lanes_d pdx = zero + part->pdx, pdy = zero + part->pdy, perp = zero + part->p_perp;
     const lanes_d far_right = zero + far, far_left = zero - far, on_bound = zero + on;
     const lanes_i magnitude = (lanes_i){} + INT64_MAX;
-    const lanes_i line = (lanes_i){} + (int64_t)(intptr_t)part->source_line;
+    const lanes_h line = (lanes_h)((lanes_i){} + LineKey(part->source_line));
     lanes_i real_left = {}, real_right = {}, mini_left = {}, mini_right = {};
     lanes_i splits = {}, cost = {}, broken = {}, left_over = {};
     lane_marks_t *marks = unclassed.data;
     for (const seg_quad_t *end = quad + count; quad < end; quad++, marks++)
-    {
-        lanes_d na = quad->sx * pdy - quad->sy * pdx + perp;
-        lanes_d nb = quad->ex * pdy - quad->ey * pdx + perp;
-        lanes_d lo = na < nb ? na : nb;
-        lanes_d hi = na < nb ? nb : na;
-        lanes_i hi_right = hi >= far_right, lo_right = lo >= far_right;
-        lanes_i lo_left = lo <= far_left, hi_left = hi <= far_left;
-        lanes_i lo_on = (lanes_d)((lanes_i)lo & magnitude) <= on_bound;
-        lanes_i hi_on = (lanes_d)((lanes_i)hi & magnitude) <= on_bound;
-        lanes_i same = quad->line == line;
-        // a seg on the line counts on the side its direction gives
-        lanes_d dot = quad->dx * pdx + quad->dy * pdy;
-        lanes_i backward = dot < zero;
-        lanes_i on_line = same | (lo_on & hi_on);
-        lanes_i right = (~same & hi_right & (lo_right | lo_on)) | (on_line & ~backward);
-        lanes_i left = (~same & lo_left & (hi_left | hi_on)) | (on_line & backward);
-        lanes_i cut = ~same & lo_left & hi_right;
-        lanes_i touch = ~same & ((hi_right & lo_on) | (lo_left & hi_on));
-        lanes_i any = quad->real | quad->mini;
+        for (int lane = 0; lane < LANES; lane += WIDTH)
+        {
+            lanes_d sx, sy, ex, ey, dx, dy;
+            lanes_i seg_line, real, mini, cut_cost, touch_cost;
+            LoadLanes(&sx, quad->sx + lane);
+            LoadLanes(&sy, quad->sy + lane);
+            LoadLanes(&ex, quad->ex + lane);
+            LoadLanes(&ey, quad->ey + lane);
+            LoadLanes(&dx, quad->dx + lane);
+            LoadLanes(&dy, quad->dy + lane);
+            LoadLanes(&seg_line, quad->line + lane);
+            LoadLanes(&real, quad->real + lane);
+            LoadLanes(&mini, quad->mini + lane);
+            LoadLanes(&cut_cost, quad->cut_cost + lane);
+            LoadLanes(&touch_cost, quad->touch_cost + lane);
+            lanes_d na = sx * pdy - sy * pdx + perp;
+            lanes_d nb = ex * pdy - ey * pdx + perp;
+            lanes_d lo = na < nb ? na : nb;
+            lanes_d hi = na < nb ? nb : na;
+            lanes_i hi_right = hi >= far_right, lo_right = lo >= far_right;
+            lanes_i lo_left = lo <= far_left, hi_left = hi <= far_left;
+            lanes_i lo_on = (lanes_d)((lanes_i)lo & magnitude) <= on_bound;
+            lanes_i hi_on = (lanes_d)((lanes_i)hi & magnitude) <= on_bound;
+            lanes_i same = (lanes_i)((lanes_h)seg_line == line);
+            // a seg on the line counts on the side its direction gives
+            lanes_d dot = dx * pdx + dy * pdy;
+            lanes_i backward = dot < zero;
+            lanes_i on_line = same | (lo_on & hi_on);
+            lanes_i right = (~same & hi_right & (lo_right | lo_on)) | (on_line & ~backward);
+            lanes_i left = (~same & lo_left & (hi_left | hi_on)) | (on_line & backward);
+            lanes_i cut = ~same & lo_left & hi_right;
+            lanes_i touch = ~same & ((hi_right & lo_on) | (lo_left & hi_on));
+            lanes_i any = real | mini;
 
-        // (a lane's mask is -1: subtracting it counts one)
-        real_left -= left & quad->real;
-        real_right -= right & quad->real;
-        mini_left -= left & quad->mini;
-        mini_right -= right & quad->mini;
-        splits -= cut & any;
-        cost += (cut & quad->cut_cost) + (touch & quad->touch_cost);
-        broken |= on_line & (dot == zero) & any;
-        marks->lanes = ~(right | left | cut);
-        left_over |= marks->lanes;
-    }
+            // (a lane's mask is -1: subtracting it counts one)
+            real_left -= left & real;
+            real_right -= right & real;
+            mini_left -= left & mini;
+            mini_right -= right & mini;
+            splits -= cut & any;
+            cost += (cut & cut_cost) + (touch & touch_cost);
+            broken |= on_line & (dot == zero) & any;
+            lanes_i left_alone = ~(right | left | cut);
+            memcpy(marks->lanes + lane, &left_alone, sizeof(left_alone));
+            left_over |= left_alone;
+        }
     sums->real_left = sums->real_right = sums->mini_left = sums->mini_right = 0;
     sums->splits = sums->cost = 0;
     sums->mirror_broken = sums->unclassed = 0;
-    for (int lane = 0; lane < LANES; lane++)
+    for (int lane = 0; lane < WIDTH; lane++)
     {
         sums->real_left += real_left[lane];
         sums->real_right += real_right[lane];
@@ -282,7 +318,7 @@ __attribute__((always_inline)) static inline void ClassLanes(const seg_quad_t *q
 // the program starts. With none, every seg is scored one by one.
 static void ClassNarrow(const seg_quad_t *quad, int count, const seg_t *part, class_sums_t *sums)
 {
-    ClassLanes(quad, count, part, sums);
+    ClassLanes<2>(quad, count, part, sums);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -290,7 +326,7 @@ static void ClassNarrow(const seg_quad_t *quad, int count, const seg_t *part, cl
 __attribute__((target("avx2"))) static void ClassWide(const seg_quad_t *quad, int count,
                                                        const seg_t *part, class_sums_t *sums)
 {
-    ClassLanes(quad, count, part, sums);
+    ClassLanes<4>(quad, count, part, sums);
 }
 #endif
 
@@ -299,7 +335,8 @@ static void ClassNone(const seg_quad_t *, int count, const seg_t *, class_sums_t
     *sums = {};
     sums->unclassed = 1;
     for (int num = 0; num < count; num++)
-        unclassed.data[num].lanes = (lanes_i){} - 1;
+        for (int lane = 0; lane < LANES; lane++)
+            unclassed.data[num].lanes[lane] = -1;
 }
 
 typedef void (*class_segs_f)(const seg_quad_t *, int, const seg_t *, class_sums_t *);

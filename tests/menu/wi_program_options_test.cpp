@@ -224,37 +224,33 @@ TEST_F(wi_program_options, TheSplashShowsStarsThroughItsLettersThenTheTitle)
                                  480);
 
     // The window has no title until the splash is over; the splash is
-    // black for its first 0.4 s, so the first lit frame marks that time.
+    // black for its first 0.4 s.
     grab_s g;
     std::string why;
-    auto start = std::chrono::steady_clock::now();
-    auto lit_at = start;
     bool lit = false;
     for (int i = 0; i < 600 && !lit && !run.Ended(0); i++)
     {
-        if (krag_test::GrabClassWindow("krag2", &g.rgb, &g.w, &g.h, &why) && g.Lit() > 0)
-        {
-            lit = true;
-            lit_at = std::chrono::steady_clock::now();
-        }
-        else
+        lit = krag_test::GrabClassWindow("krag2", &g.rgb, &g.w, &g.h, &why) && g.Lit() > 0;
+        if (!lit)
             Sleep(20);
     }
     ASSERT_TRUE(lit) << "the splash never showed\n" << run.Errors();
 
     // The splash lasts 2.7 s of the program's clock, and a loaded machine
     // may draw few of its frames: frames are taken until one shows the
-    // stars through the letters and the logo (or the splash is over), and
-    // that frame is checked.
+    // stars through the letters and the logo, or until the splash is over
+    // (the window has its title: a frame grabbed then may be a later
+    // picture, so it is not counted), and the best frame is checked.
     // The stencil's top band (52 of 200 units) and its gap columns between
     // the letters are black; the letter rows show stars; the logo glows in
     // the bottom band.
     int top_band = 0, letter_rows = 0, gap = 0, logo = 0;
     grab_s best;
-    while (std::chrono::steady_clock::now() < lit_at + std::chrono::milliseconds(4000) &&
-           !run.Ended(0))
+    grab_s titled;
+    for (int i = 0; i < 2400 && !run.Ended(0); i++)
     {
-        if (!krag_test::GrabClassWindow("krag2", &g.rgb, &g.w, &g.h, &why))
+        if (!krag_test::GrabClassWindow("krag2", &g.rgb, &g.w, &g.h, &why) ||
+            krag_test::GrabWindow(TITLE, &titled.rgb, &titled.w, &titled.h, &why))
             break;
         int rows = g.Lit(0, 52 * 480 / 200, 640, 136 * 480 / 200);
         int glow = g.Lit(640 / 6, 480 - 480 / 6 - 15, 640 * 5 / 6, 480 - 480 / 6 + 15);

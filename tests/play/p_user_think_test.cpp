@@ -500,7 +500,9 @@ TEST_F(PlayerThinkTest, AHeldBodyStillTakesItsLaterStates)
         ASSERT_EQ(p->mo, mo);
         EXPECT_FALSE(mo->isRemoved());
         if (route.runs_out)
+        {
             EXPECT_EQ(mo->state, &states[stand]);
+        }
     }
 
     // Killed: the death states run to their end, the body stays the

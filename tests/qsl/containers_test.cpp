@@ -1,7 +1,11 @@
 // Definition containers: owned definitions that keep their address, the
-// searches from either end, moving an entry to the end, and a kind built
-// on them through the reader with its own redefinition rule.
+// searches from either end, moving an entry to the end, the linear work of
+// the searches while reading, and a kind built on them through the reader
+// with its own redefinition rule.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
 
 #include "qsl/containers.h"
 #include "qsl/fields.h"
@@ -182,6 +186,76 @@ TEST(QslContainers, NumberSearchesAgreeWithAScan)
             ASSERT_EQ(defs.Find(wanted), scan(wanted)) << step;
         }
     }
+}
+
+// Work is counted in reads of the entries' names and numbers, which every
+// search has to make: names through QSL_NameText, numbers through their
+// conversion to int.
+int name_reads = 0;
+int number_reads = 0;
+
+struct counted_name_s
+{
+    std::string text;
+};
+
+const char *QSL_NameText(const counted_name_s &name)
+{
+    name_reads++;
+    return name.text.c_str();
+}
+
+struct counted_number_s
+{
+    int value = 0;
+    operator int() const
+    {
+        number_reads++;
+        return value;
+    }
+};
+
+struct counted_def_c
+{
+    counted_name_s name;
+    counted_number_s number;
+};
+
+// Reads `n` new entries as a numbered kind does (each looked up by name and
+// by number before it is appended and given them), then looks a tenth of
+// them up again; the reads of names and of numbers this took.
+std::pair<int, int> ReadsForEntries(int n)
+{
+    counted_def_c *none = nullptr;
+    qsl_numbered_container_c<counted_def_c> defs(&none);
+    name_reads = number_reads = 0;
+    for (int i = 1; i <= n; i++)
+    {
+        const std::string name = "THING" + std::to_string(i);
+        EXPECT_EQ(defs.FindLast(name.c_str()), -1);
+        EXPECT_EQ(defs.Find(i), nullptr);
+        counted_def_c *def = defs.Append(new counted_def_c);
+        def->name.text = name;
+        def->number.value = i;
+    }
+    for (int i = 1; i <= n; i += 10)
+    {
+        EXPECT_EQ(defs.FindLast(("THING" + std::to_string(i)).c_str()), i - 1);
+        EXPECT_EQ(defs.Find(i), defs[i - 1]);
+    }
+    return {name_reads, number_reads};
+}
+
+// Reading stays linear in the entries: four times as many cost about four
+// times the reads, where a scan for each lookup would cost sixteen.
+TEST(QslContainers, LookupsWhileReadingStayLinear)
+{
+    const std::pair<int, int> small = ReadsForEntries(2000);
+    const std::pair<int, int> large = ReadsForEntries(8000);
+    ASSERT_GT(small.first, 0) << "the names' reads are not seen";
+    ASSERT_GT(small.second, 0) << "the numbers' reads are not seen";
+    EXPECT_LE(large.first, 5 * small.first);
+    EXPECT_LE(large.second, 5 * small.second);
 }
 
 // A kind whose redefined entries move to the end and whose lookups search

@@ -3,9 +3,7 @@
 // number cache and the fatal entries.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
-
 #include <string>
 
 #include "qsl/lines.h"
@@ -249,17 +247,16 @@ TEST_F(QslLines, FatalEntries)
     KRAG_EXPECT_FATAL(Read("[-5] COUNT=1;\n"), "Bad linetype number in lines.qsl: -5");
 }
 
-// Reading stays linear in the number of entries, numbered ones included.
-TEST_F(QslLines, ManyEntriesLoadQuickly)
+// Fifty thousand numbered entries load, one redefined, and lookups find
+// the latest of each number. That the searches reading makes stay linear
+// in the entries is counted in the containers' own test.
+TEST_F(QslLines, ManyEntriesLoadAndLookupsFindTheLatest)
 {
     std::string text;
     for (int i = 1; i <= 50000; i++)
         text += "[" + std::to_string(i) + "] COUNT=1;\n";
     text += "[7] COUNT=2;\n";
-    auto start = std::chrono::steady_clock::now();
     Read(text);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 20.0);
     ASSERT_NE(linetypes.Lookup(50000), nullptr);
     EXPECT_EQ(linetypes.Lookup(7)->count, 2);
     EXPECT_EQ(linetypes.GetSize(), 50000);

@@ -3,7 +3,6 @@
 // the number cache, cast and player lookups, and the thing action table.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
 #include <string>
 #include <cstring>
@@ -116,19 +115,16 @@ TEST_F(QslThings, RedefinitionResetsAndMovesToTheEnd)
     EXPECT_EQ(mobjtypes.Lookup(3001), nullptr);
 }
 
-// Reading stays linear in the number of entries: fifty thousand things,
-// each one a new name and some redefined, load in seconds, and lookups
-// find the latest of each name.
-TEST_F(QslThings, ManyEntriesLoadQuickly)
+// Fifty thousand things, each one a new name and one redefined, load, and
+// lookups find the latest of each name. That the searches reading makes
+// stay linear in the entries is counted in the containers' own test.
+TEST_F(QslThings, ManyEntriesLoadAndLookupsFindTheLatest)
 {
     std::string text;
     for (int i = 0; i < 50000; i++)
         text += "[THING" + std::to_string(i) + ":" + std::to_string(i + 1) + "]\n";
     text += "[THING7:70000]\n";
-    auto start = std::chrono::steady_clock::now();
     ReadThings(text);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 20.0);
     ASSERT_TRUE(Thing("THING49999"));
     EXPECT_EQ(Thing("THING7")->number, 70000);
     EXPECT_EQ(mobjtypes.FindFirst("THING7", 0), mobjtypes.GetSize() - 1);
