@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -25,8 +26,6 @@ struct wad_t
     lump_t *dir_head;
     lump_t *dir_tail;
     lump_t *current_level;
-    const char **level_names;
-    int num_level_names;
 };
 
 static wad_t wad;
@@ -41,38 +40,69 @@ static const char *level_lumps[] = {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES"
 static const char *gl_lumps[] = {"GL_VERT", "GL_SEGS", "GL_SSECT", "GL_NODES",
                                  "GL_PVS", nullptr};
 
-static int CheckNameInList(const char *name, const char **list, int count = 999)
+// A lump name of up to 8 characters as one number (false for a longer
+// name, which no lump has): the name lists are searched by comparing
+// numbers, since every lump of the directory is looked up in them a few
+// times.
+static bool NameKey(const char *name, uint64_t *key)
 {
-    for (int i = 0; list[i] && i < count; i++)
-        if (strcmp(name, list[i]) == 0)
-            return i;
+    size_t len = strnlen(name, 9);
+    if (len > 8)
+        return false;
+    *key = 0;
+    memcpy(key, name, len);
+    return true;
+}
+
+static std::vector<uint64_t> KeysOf(const char **list)
+{
+    std::vector<uint64_t> keys;
+    for (; *list; list++)
+    {
+        uint64_t key;
+        NameKey(*list, &key);
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+static const std::vector<uint64_t> level_lump_keys = KeysOf(level_lumps);
+static const std::vector<uint64_t> gl_lump_keys = KeysOf(gl_lumps);
+// the names of the input's levels
+static std::vector<uint64_t> level_keys;
+
+// The place of `name` in a list of keys, or -1.
+static int FindName(const std::vector<uint64_t> &keys, const char *name)
+{
+    uint64_t key;
+    if (!NameKey(name, &key))
+        return -1;
+    for (size_t i = 0; i < keys.size(); i++)
+        if (keys[i] == key)
+            return (int)i;
     return -1;
 }
 
 static int CheckLevelLumpName(const char *name)
 {
-    return CheckNameInList(name, level_lumps) >= 0;
+    return FindName(level_lump_keys, name) >= 0;
 }
 
 static int CheckGLLumpName(const char *name)
 {
-    return CheckNameInList(name, gl_lumps) >= 0;
+    return FindName(gl_lump_keys, name) >= 0;
 }
 
 static int CheckLevelName(const char *name)
 {
-    for (int i = 0; i < wad.num_level_names; i++)
-        if (strcmp(wad.level_names[i], name) == 0)
-            return 1;
-    return 0;
+    return FindName(level_keys, name) >= 0;
 }
 
 static void AddLevelName(const char *name)
 {
-    if ((wad.num_level_names % 20) == 0)
-        wad.level_names = (const char **)UtilRealloc(
-            wad.level_names, (wad.num_level_names + 20) * sizeof(const char *));
-    wad.level_names[wad.num_level_names++] = UtilStrDup(name);
+    uint64_t key;
+    if (NameKey(name, &key))
+        level_keys.push_back(key);
 }
 
 static lump_t *NewLump(char *name)
@@ -180,7 +210,7 @@ static int IsLevelCandidate(lump_t *lump)
     int count = 0;
     for (lump_t *L = lump->next; L && count < 4; L = L->next)
     {
-        int idx = CheckNameInList(L->name, level_lumps);
+        int idx = FindName(level_lump_keys, L->name);
         if (idx < 0)
             break;
         if (idx >= 8)
@@ -396,6 +426,7 @@ static int ReadDirectory(const char *filename, long file_len)
 int ReadWadFile(const char *filename)
 {
     memset(&wad, 0, sizeof(wad));
+    level_keys.clear();
 
     in_file = fopen(filename, "rb");
     if (!in_file)
@@ -710,12 +741,7 @@ void CloseWads()
     FreeLumpList(wad.dir_head);
     wad.dir_head = wad.dir_tail = nullptr;
 
-    for (int i = 0; i < wad.num_level_names; i++)
-        UtilFree((void *)wad.level_names[i]);
-    if (wad.level_names)
-        UtilFree(wad.level_names);
-    wad.level_names = nullptr;
-    wad.num_level_names = 0;
+    level_keys.clear();
     wad.current_level = nullptr;
 }
 
