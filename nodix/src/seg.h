@@ -39,8 +39,8 @@ struct superblock_t
     // the latest `changed` of the segs in this box and below
     int changed;
     // the partition search's packed copy of the segs this box holds
-    // itself: `own_count` pairs from `own_first` of its table, made for
-    // the search numbered `own_search`
+    // itself: `own_count` groups of four from `own_first` of its table,
+    // made for the search numbered `own_search`
     int own_first, own_count, own_search;
 };
 

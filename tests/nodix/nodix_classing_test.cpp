@@ -13,6 +13,7 @@
 
 #include "nodix/src/seg.h"
 #include "tests/nodix/nodix_harness.h"
+#include "tests/nodix/nodix_maps.h"
 #include "tests/support/gwa_validator.h"
 #include "tests/support/map_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -21,18 +22,7 @@
 namespace
 {
 using krag_test::map_builder_c;
-
-map_builder_c Room(int width, int height)
-{
-    map_builder_c map({"."});
-    int a = map.AddSector('a');
-    map.Line(0, 0, 0, height, a, -1);
-    map.Line(0, height, width, height, a, -1);
-    map.Line(width, height, width, 0, a, -1);
-    map.Line(width, 0, 0, 0, a, -1);
-    map.Thing(8, 8, 1);
-    return map;
-}
+using nodix_test::Room;
 
 // Rows of short walls, each row's walls ending 0 to 8 units from the line
 // of the row above and below, and posts standing off each row's line by
