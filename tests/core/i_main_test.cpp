@@ -69,8 +69,7 @@ void TakeScreenshot(run_c &run, const std::string &shot)
 {
     std::string why;
     ASSERT_TRUE(krag_test::TypeIntoWindow(TITLE, "`screenshot\n", &why)) << why;
-    for (int i = 0; i < 100 && !Exists(shot); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    krag_test::WaitUntil(100, [&] { return Exists(shot); });
     ASSERT_TRUE(Exists(shot)) << run.Errors();
 }
 
@@ -191,17 +190,14 @@ TEST_F(ProgramTest, ClosingTheWindowEndsWithoutWritingTheConfiguration)
 static std::vector<std::string> WaitForLines(run_c &run, const std::string &prefix, size_t count)
 {
     std::vector<std::string> lines;
-    for (int i = 0; i < 600; i++)
-    {
+    krag_test::WaitUntil(600, [&] {
         lines.clear();
         std::string debug = ReadAll(run.home + "/debug.txt");
         for (size_t at = debug.find("\n" + prefix); at != std::string::npos;
              at = debug.find("\n" + prefix, at + 1))
             lines.push_back(debug.substr(at + 1, debug.find('\n', at + 1) - at - 1));
-        if (lines.size() >= count || run.Ended(0))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+        return lines.size() >= count || run.Ended(0);
+    });
     return lines;
 }
 

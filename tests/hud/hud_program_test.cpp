@@ -11,13 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/hud/iwad_pictures.h"
@@ -206,26 +204,18 @@ protected:
 
         // The level is up once its title is announced; the console's
         // command runs after that, and the shot is taken from the next frame.
-        bool entered = false;
-        for (int i = 0; i < 1200 && !entered && !run.Ended(0); i++)
-        {
-            entered = krag_test::ReadFileText(home.Path() + "/debug.txt").find("Entering ") !=
-                      std::string::npos;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        ASSERT_TRUE(entered) << name << ": the level did not start\n" << run.Errors();
+        auto logged = [&](const char *what) {
+            return krag_test::ReadFileText(home.Path() + "/debug.txt").find(what) !=
+                   std::string::npos;
+        };
+        krag_test::WaitUntil(1200, [&] { return logged("Entering ") || run.Ended(0); });
+        ASSERT_TRUE(logged("Entering ")) << name << ": the level did not start\n" << run.Errors();
 
         std::string why;
         ASSERT_TRUE(krag_test::TypeIntoWindow(TITLE, "`screenshot\n", &why)) << why;
         // The file is complete once the console says it was captured.
-        bool captured = false;
-        for (int i = 0; i < 1200 && !captured && !run.Ended(0); i++)
-        {
-            captured = krag_test::ReadFileText(home.Path() + "/debug.txt").find("Captured to file") !=
-                       std::string::npos;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        ASSERT_TRUE(captured) << name << ": no screenshot\n" << run.Errors();
+        krag_test::WaitUntil(1200, [&] { return logged("Captured to file") || run.Ended(0); });
+        ASSERT_TRUE(logged("Captured to file")) << name << ": no screenshot\n" << run.Errors();
 
         std::string kept = "hud_shots/" + name + ".png";
         std::string data = krag_test::ReadFileText(taken);

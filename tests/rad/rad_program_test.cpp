@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -60,8 +58,7 @@ std::vector<unsigned char> ThirdShot(const std::vector<std::string> &extra, int 
 
     // A shot is whole once the next one was begun.
     const std::string dir = run.home + "/screenshots/";
-    for (int i = 0; i < 600 && !Exists(dir + "shot05.png"); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    krag_test::WaitUntil(600, [&] { return Exists(dir + "shot05.png"); });
     EXPECT_TRUE(Exists(dir + "shot05.png")) << run.Errors();
     if (getenv("KRAG_KEEP_SHOTS"))
         system(("cp " + dir + "shot03.png " + getenv("KRAG_KEEP_SHOTS") + "/" +
