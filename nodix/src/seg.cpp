@@ -18,7 +18,7 @@ superblock_t *NewSuperBlock()
     if (block)
     {
         quick_alloc_supers = block->subs[0];
-        memset(block, 0, sizeof(superblock_t));
+        ClearRecord(block);
     }
     else
         block = (superblock_t *)UtilCalloc(sizeof(superblock_t));

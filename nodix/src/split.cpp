@@ -17,7 +17,7 @@ static intersection_t *NewIntersection()
     if (!cut)
         return (intersection_t *)UtilCalloc(sizeof(intersection_t));
     quick_alloc_cuts = cut->next;
-    memset(cut, 0, sizeof(intersection_t));
+    ClearRecord(cut);
     return cut;
 }
 
