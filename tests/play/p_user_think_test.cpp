@@ -123,6 +123,24 @@ TEST_F(PlayerThinkTest, MomentumFollowsTheMovementFactors)
     EXPECT_LT(mo->mom[0], speed * 0.03125f * 50 * 10);
 }
 
+// Gives the player back the builder it had (a bot's own, which its bot is
+// freed through) once a script has driven it.
+class builder_kept_c
+{
+public:
+    explicit builder_kept_c(player_s *p) : p(p), builder(p->builder), data(p->build_data) {}
+    ~builder_kept_c()
+    {
+        p->builder = builder;
+        p->build_data = data;
+    }
+
+private:
+    player_s *p;
+    ticcmd_builder_t builder;
+    void *data;
+};
+
 // The body runs through its walking states while its player moves and is
 // back in its standing state a few tics after the player stops; a second
 // player's body (its own thing type, here under a script in place of the
@@ -148,6 +166,7 @@ TEST_F(PlayerThinkTest, TheBodyRunsWhileMovingAndStandsOnceStopped)
             if (each && each->mo && each->mo->info->name == row.body)
                 p = each;
         ASSERT_NE(p, nullptr);
+        const builder_kept_c kept(p);
         mobj_s *mo = p->mo;
         const mobjtype_c *info = mo->info;
         ASSERT_NE(info->chase_state, 0);
@@ -189,9 +208,13 @@ TEST_F(PlayerThinkTest, TheBodyRunsWhileMovingAndStandsOnceStopped)
             if (slow_at < 0 && p->actual_speed < 1)
                 slow_at = tic;
             if (mo->state == &states[info->idle_state])
+            {
                 stood_at = tic;
+            }
             else if (slow_at < 0)
+            {
                 EXPECT_TRUE(walking()) << "tic " << tic;
+            }
         }
         ASSERT_GE(slow_at, 0);
         ASSERT_GE(stood_at, slow_at);
