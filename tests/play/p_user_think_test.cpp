@@ -1,10 +1,14 @@
 // The player think on Freedoom's MAP01: the starting inventory the
-// definitions give, movement factors on foot, in the air and crouched,
-// turning and looking with their clamps, jumping, use once per press and
-// the death think.
+// definitions give, movement factors on foot, in the air and crouched, the
+// body running while it moves and standing once it stops, turning and
+// looking with their clamps, jumping, use once per press and the death
+// think.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
+#include <vector>
 
 #include "src/m_math.h"
 #include "src/r_point.h"
@@ -117,6 +121,107 @@ TEST_F(PlayerThinkTest, MomentumFollowsTheMovementFactors)
     Run(10, Cmd(50));
     EXPECT_GT(mo->mom[0], speed * 0.03125f * 50);
     EXPECT_LT(mo->mom[0], speed * 0.03125f * 50 * 10);
+}
+
+// Gives the player back the builder it had (a bot's own, which its bot is
+// freed through) once a script has driven it.
+class builder_kept_c
+{
+public:
+    explicit builder_kept_c(player_s *p) : p(p), builder(p->builder), data(p->build_data) {}
+    ~builder_kept_c()
+    {
+        p->builder = builder;
+        p->build_data = data;
+    }
+
+private:
+    player_s *p;
+    ticcmd_builder_t builder;
+    void *data;
+};
+
+// The body runs through its walking states while its player moves and is
+// back in its standing state a few tics after the player stops; a second
+// player's body (its own thing type, here under a script in place of the
+// bot's own commands) does the same.
+TEST_F(PlayerThinkTest, TheBodyRunsWhileMovingAndStandsOnceStopped)
+{
+    struct row_s
+    {
+        const char *body;
+        int bots;
+    } rows[] = {
+        {"OUR_HERO", 0},
+        {"PLAYER2", 1},
+    };
+    for (const row_s &row : rows)
+    {
+        SCOPED_TRACE(row.body);
+        krag_test::new_game_s game;
+        game.bots = row.bots;
+        ASSERT_TRUE(krag_test::StartNewGame("MAP01", game));
+        p = nullptr;
+        for (player_s *each : players)
+            if (each && each->mo && each->mo->info->name == row.body)
+                p = each;
+        ASSERT_NE(p, nullptr);
+        const builder_kept_c kept(p);
+        mobj_s *mo = p->mo;
+        const mobjtype_c *info = mo->info;
+        ASSERT_NE(info->chase_state, 0);
+        ASSERT_EQ(mo->state, &states[info->idle_state]);
+
+        // The walking loop: the states from the first walking one until it
+        // comes round again.
+        std::vector<const state_s *> walk;
+        for (int n = info->chase_state; n && walk.size() < 64; n = states[n].next_state)
+        {
+            walk.push_back(&states[n]);
+            if (states[n].next_state == info->chase_state)
+                break;
+        }
+        auto walking = [&] { return std::count(walk.begin(), walk.end(), mo->state) > 0; };
+
+        // Every tic of a steady walk, past its first steps, shows a walking
+        // frame, and the frames change as it goes.
+        Run(10, Cmd(25));
+        std::set<const state_s *> shown;
+        for (int tic = 0; tic < 24; tic++)
+        {
+            const float x = mo->x, y = mo->y;
+            Run(1, Cmd(25));
+            ASSERT_TRUE(mo->x != x || mo->y != y) << "tic " << tic;
+            EXPECT_TRUE(walking()) << "tic " << tic;
+            shown.insert(mo->state);
+        }
+        EXPECT_GT(shown.size(), 1u);
+
+        // Stopped: the body slides on, running, while its smoothed speed
+        // stays at 1 or more, and stands within a walking frame (and the
+        // short wait before the change) of it falling below; it then stays
+        // standing.
+        int slow_at = -1, stood_at = -1;
+        for (int tic = 0; tic < 2 * 35 && stood_at < 0; tic++)
+        {
+            Run(1, Cmd());
+            if (slow_at < 0 && p->actual_speed < 1)
+                slow_at = tic;
+            if (mo->state == &states[info->idle_state])
+            {
+                stood_at = tic;
+            }
+            else if (slow_at < 0)
+            {
+                EXPECT_TRUE(walking()) << "tic " << tic;
+            }
+        }
+        ASSERT_GE(slow_at, 0);
+        ASSERT_GE(stood_at, slow_at);
+        EXPECT_LE(stood_at - slow_at, 8);
+        Run(20, Cmd());
+        EXPECT_EQ(mo->state, &states[info->idle_state]);
+    }
 }
 
 TEST_F(PlayerThinkTest, TurningLookingAndTheirClamps)
@@ -450,9 +555,10 @@ static const state_s *RestingState(int n)
 }
 
 // Held in its last state after such a patch, the body still fires, feels
-// pain, walks and dies through its own states, and each sequence that runs
-// out leaves it held again; a second body standing for the player (a doll)
-// whose states run out goes away as any other object does.
+// pain, walks and dies through its own states, and each sequence (walking
+// once the player has stopped) leaves it held again; a second body standing
+// for the player (a doll) whose states run out goes away as any other
+// object does.
 TEST_F(PlayerThinkTest, AHeldBodyStillTakesItsLaterStates)
 {
     mobj_s *mo = p->mo;
@@ -483,13 +589,12 @@ TEST_F(PlayerThinkTest, AHeldBodyStillTakesItsLaterStates)
         int target;
         ticcmd_t cmd;
         void (*cause)(mobj_s *);
-        bool runs_out;  // back to the patched frame, else a loop
     };
     const route_s routes[] = {
-        {"firing", info->missile_state, Cmd(0, 0, 0, BUTTON_FIRE), nullptr, true},
+        {"firing", info->missile_state, Cmd(0, 0, 0, BUTTON_FIRE), nullptr},
         {"pain", info->pain_state, Cmd(),
-         [](mobj_s *body) { P_DamageMobj(body, nullptr, nullptr, 1, nullptr, false); }, true},
-        {"walking", info->chase_state, Cmd(25), nullptr, false},
+         [](mobj_s *body) { P_DamageMobj(body, nullptr, nullptr, 1, nullptr, false); }},
+        {"walking", info->chase_state, Cmd(25), nullptr},
     };
     for (const route_s &route : routes)
     {
@@ -499,10 +604,7 @@ TEST_F(PlayerThinkTest, AHeldBodyStillTakesItsLaterStates)
         Run(60, Cmd());
         ASSERT_EQ(p->mo, mo);
         EXPECT_FALSE(mo->isRemoved());
-        if (route.runs_out)
-        {
-            EXPECT_EQ(mo->state, &states[stand]);
-        }
+        EXPECT_EQ(mo->state, &states[stand]);
     }
 
     // Killed: the death states run to their end, the body stays the
