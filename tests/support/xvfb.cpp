@@ -50,16 +50,14 @@ const char *GLDriverPath()
 }
 
 // Mesa unloads its driver when the display closes; pinning it keeps its
-// frames nameable for the leak report at exit. Threads of the driver still
-// winding down when the process exits can crash the leak checker's thread
-// stopper: the software rasterizer's workers (it rasterizes on the calling
-// thread instead) and the shader cache's writer (the cache is left off).
-// A value already in the environment is kept.
+// frames nameable for the leak report at exit. The software rasterizer's
+// worker threads, still winding down when the process exits, can crash the
+// leak checker's thread stopper: it rasterizes on the calling thread
+// instead (a value already in the environment is kept).
 static void KeepDriverLoaded()
 {
 #if defined(__SANITIZE_ADDRESS__)
     setenv("LP_NUM_THREADS", "0", 0);
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     const char *path = GLDriverPath();
     if (path)
         dlopen(path, RTLD_NOW | RTLD_NODELETE);
