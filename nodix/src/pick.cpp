@@ -67,6 +67,15 @@ static inline void CountOnLine(const seg_t *check, const seg_t *part, eval_info_
     }
 }
 
+// What cutting a seg costs (more on a precious linedef), and touching a
+// precious one with the line.
+static inline int64_t CutCost(int precious)
+{
+    return (int64_t)cur_info->factor * (precious ? 10000 : 100);
+}
+
+static inline int64_t TouchCost() { return (int64_t)cur_info->factor * 4000; }
+
 static inline int64_t NearCost(double q, int factor, int weight)
 {
     double qnty = IFFY_LEN / q;
@@ -112,14 +121,20 @@ template <typename T> struct scratch_t
         *this = {};
     }
 
+    // Room for `count` in all, the contents unset and the size as it is.
+    void Reserve(size_t count)
+    {
+        if (count > capacity)
+        {
+            capacity = std::max(2 * capacity, count + 256);
+            data = (T *)UtilRealloc(data, capacity * sizeof(T));
+        }
+    }
+
     // Room for `count` more, their contents unset; gives the first.
     T *Grow(size_t count)
     {
-        if (size + count > capacity)
-        {
-            capacity = std::max(2 * capacity, size + count + 256);
-            data = (T *)UtilRealloc(data, capacity * sizeof(T));
-        }
+        Reserve(size + count);
         size += count;
         return data + size - count;
     }
@@ -147,9 +162,8 @@ static inline int64_t LineKey(const linedef_t *line)
 
 static void PackOwnSegs(superblock_t *block)
 {
-    const int factor = cur_info->factor;
-    const int64_t split_cost[2] = {(int64_t)factor * 100, (int64_t)factor * 10000};
-    const int64_t touch_cost[2] = {0, (int64_t)factor * 4000};
+    const int64_t cut_cost[2] = {CutCost(0), CutCost(1)};
+    const int64_t touch_cost[2] = {0, TouchCost()};
     size_t first = own_quads.size;
     seg_quad_t *quad = nullptr;
     int lane = LANES;
@@ -168,7 +182,7 @@ static void PackOwnSegs(superblock_t *block)
         quad->dy[lane] = seg->pdy;
         quad->real[lane] = seg->linedef ? -1 : 0;
         quad->mini[lane] = seg->linedef ? 0 : -1;
-        quad->cut_cost[lane] = split_cost[seg->precious];
+        quad->cut_cost[lane] = cut_cost[seg->precious];
         quad->touch_cost[lane] = touch_cost[seg->precious];
         quad->line[lane] = LineKey(seg->source_line);
         quad->seg[lane] = seg;
@@ -191,11 +205,7 @@ static void PackOwnSegs(superblock_t *block)
     block->own_first = (int)first;
     block->own_count = (int)(own_quads.size - first);
     block->own_search = own_search;
-    if (unclassed.capacity < (size_t)block->own_count)
-    {
-        unclassed.size = 0;
-        unclassed.Grow(block->own_count);
-    }
+    unclassed.Reserve(block->own_count);
 }
 
 // What the classed segs of a box add up to.
@@ -383,9 +393,8 @@ static void ScoreNearSeg(const seg_t *check, const seg_t *part, eval_info_t *inf
     int precious = check->precious;
     if (precious && (fa <= DIST_EPSILON || fb <= DIST_EPSILON))
     {
-        const int64_t touch = (int64_t)factor * 4000;
-        *cost += touch;
-        *mirror_cost += touch;
+        *cost += TouchCost();
+        *mirror_cost += TouchCost();
     }
 
     if (a <= -DIST_EPSILON || b <= -DIST_EPSILON)
@@ -393,7 +402,7 @@ static void ScoreNearSeg(const seg_t *check, const seg_t *part, eval_info_t *inf
         if (a >= DIST_EPSILON || b >= DIST_EPSILON)
         {
             info->splits++;
-            int64_t split = (int64_t)factor * (precious ? 10000 : 100);
+            int64_t split = CutCost(precious);
             if (fa < IFFY_LEN || fb < IFFY_LEN)
             {
                 info->iffy++;
