@@ -17,7 +17,7 @@
 #include "src/e_dirs.h"
 #include "src/hu_draw.h"
 #include "src/hu_gl.h"
-#include "src/i_video.h"
+#include "src/system/i_video.h"
 #include "src/v_colour.h"
 #include "src/vm_load.h"
 #include "src/vm_local.h"

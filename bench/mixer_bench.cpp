@@ -13,7 +13,7 @@
 #include "plib/sound_data.h"
 #include "qsl/sounds.h"
 #include "src/e_dirs.h"
-#include "src/i_sound.h"
+#include "src/system/i_sound.h"
 #include "src/s_cache.h"
 #include "src/s_mixer.h"
 #include "src/w_wad.h"

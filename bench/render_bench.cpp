@@ -29,7 +29,7 @@
 #include "plib/image_png.h"
 #include "src/con_var.h"
 #include "src/g_game.h"
-#include "src/i_video.h"
+#include "src/system/i_video.h"
 #include "src/r_bsp.h"
 #include "src/r_main.h"
 #include "src/r_units.h"

@@ -1,7 +1,7 @@
 #include "fuzz/fuzz_engine.h"
 
 #include "fuzz/fuzz_support.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 
 namespace krag_fuzz
 {

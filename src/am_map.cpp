@@ -17,7 +17,7 @@
 #include "src/hu_draw.h"
 #include "src/hu_stuff.h"
 #include "src/hu_style.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_cheat.h"
 #include "src/p_player.h"
 #include "src/r_defs.h"

@@ -17,7 +17,7 @@
 #include "src/con_main.h"
 #include "src/con_var.h"
 #include "src/g_game.h"
-#include "src/i_ctrl.h"
+#include "src/system/i_ctrl.h"
 #include "src/m_cheat.h"
 #include "src/m_menu.h"
 #include "src/m_misc.h"

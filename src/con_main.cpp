@@ -18,7 +18,7 @@
 #include "src/e_input.h"
 #include "src/g_game.h"
 #include "src/hu_stuff.h"
-#include "src/i_video.h"
+#include "src/system/i_video.h"
 
 // The frame-rate box and the position lines below it.
 cvar_c debug_fps;

@@ -3,7 +3,7 @@
 #ifndef KRAG_CON_MAIN_H
 #define KRAG_CON_MAIN_H
 
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 
 struct event_t;
 

@@ -13,7 +13,7 @@
 #include <strings.h>
 
 #include "src/con_main.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_argv.h"
 #include "src/z_zone.h"
 

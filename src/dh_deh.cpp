@@ -5,7 +5,7 @@
 #include "src/dh_deh.h"
 
 #include "deh_krag/deh_krag.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 
 #include <cstdarg>
 #include <cstdio>

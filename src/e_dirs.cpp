@@ -12,7 +12,7 @@
 #include "plib/filesys.h"
 #include "plib/path.h"
 #include "qsl/main.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_argv.h"
 #include "src/m_misc.h"
 #include "src/sv_main.h"

@@ -15,8 +15,8 @@
 #include "src/e_player.h"
 #include "src/g_game.h"
 #include "src/hu_stuff.h"
-#include "src/i_ctrl.h"
-#include "src/i_system.h"
+#include "src/system/i_ctrl.h"
+#include "src/system/i_system.h"
 #include "src/m_menu.h"
 
 cvar_c in_running;

@@ -19,7 +19,7 @@
 #include "src/e_loop.h"
 #include "src/e_player.h"
 #include "src/hu_draw.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_random.h"
 #include "src/p_action.h"
 #include "src/r_md2.h"

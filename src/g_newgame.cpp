@@ -4,7 +4,7 @@
 #include "src/g_game.h"
 
 #include "src/am_map.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_random.h"
 #include "src/n_network.h"
 #include "src/p_player.h"

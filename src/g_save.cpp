@@ -11,7 +11,7 @@
 #include "src/am_map.h"
 #include "src/con_main.h"
 #include "src/g_game.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_random.h"
 #include "src/n_network.h"
 #include "src/p_mobj.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "qsl/things.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_argv.h"
 #include "src/m_random.h"
 #include "src/p_bot.h"

@@ -10,8 +10,8 @@
 #include "src/e_main.h"
 #include "src/hu_font.h"
 #include "src/hu_gl.h"
-#include "src/i_system.h"
-#include "src/i_video.h"
+#include "src/system/i_system.h"
+#include "src/system/i_video.h"
 #include "src/v_colour.h"
 #include "src/w_image.h"
 

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "qsl/fonts.h"
-#include "src/i_system.h"
-#include "src/i_video.h"
+#include "src/system/i_system.h"
+#include "src/system/i_video.h"
 #include "src/r_draw2d.h"
 #include "src/w_image.h"
 

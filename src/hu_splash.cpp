@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "plib/image_data.h"
-#include "src/i_system.h"
-#include "src/i_video.h"
+#include "src/system/i_system.h"
+#include "src/system/i_video.h"
 #include "src/m_random.h"
 #include "src/r_texgl.h"
 

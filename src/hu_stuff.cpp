@@ -10,7 +10,7 @@
 #include "src/g_game.h"
 #include "src/hu_draw.h"
 #include "src/hu_style.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 
 bool chat_on = false;
 

@@ -3,8 +3,8 @@
 
 #include "src/hu_draw.h"
 #include "src/hu_font.h"
-#include "src/i_system.h"
-#include "src/i_video.h"
+#include "src/system/i_system.h"
+#include "src/system/i_video.h"
 #include "src/v_colour.h"
 #include "src/w_image.h"
 

@@ -7,7 +7,7 @@
 
 #include "plib/filesys.h"
 #include "src/e_main.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 
 int main(int argc, char **argv)
 {

@@ -2,7 +2,7 @@
 #include "src/l_files.h"
 
 #include "plib/filesys.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 
 static void ReadTime(const char *name, plib::timestamp_c &time)
 {

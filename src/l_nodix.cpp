@@ -4,7 +4,7 @@
 #include "src/l_nodix.h"
 
 #include "src/e_main.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 
 #include <cstdarg>
 #include <cstdio>

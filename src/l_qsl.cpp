@@ -4,7 +4,7 @@
 #include "src/l_qsl.h"
 
 #include "qsl/host.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_math.h"
 #include "src/p_action_table.h"
 #include "src/r_md5.h"

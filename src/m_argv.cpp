@@ -15,7 +15,7 @@
 
 #include "plib/file.h"
 #include "src/con_var.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 
 // Every entry is a copy owned by the list.
 static std::vector<std::unique_ptr<char[]>> myargv;

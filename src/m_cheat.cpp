@@ -17,7 +17,7 @@
 #include "src/e_main.h"
 #include "src/e_player.h"
 #include "src/g_game.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_menu.h"
 #include "src/p_inter.h"
 #include "src/p_inventory.h"

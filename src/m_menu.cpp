@@ -22,7 +22,7 @@
 #include "src/hu_font.h"
 #include "src/hu_stuff.h"
 #include "src/hu_style.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_menu_local.h"
 #include "src/m_misc.h"
 #include "src/m_netgame.h"

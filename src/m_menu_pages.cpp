@@ -11,7 +11,7 @@
 #include "src/e_main.h"
 #include "src/g_game.h"
 #include "src/hu_draw.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_menu.h"
 #include "src/m_menu_local.h"
 #include "src/m_option.h"

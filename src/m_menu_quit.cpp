@@ -7,7 +7,7 @@
 #include "qsl/sounds.h"
 #include "src/e_loop.h"
 #include "src/g_game.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_menu.h"
 #include "src/m_menu_local.h"
 #include "src/m_misc.h"

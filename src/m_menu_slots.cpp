@@ -16,7 +16,7 @@
 #include "src/hu_draw.h"
 #include "src/hu_font.h"
 #include "src/hu_style.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_menu.h"
 #include "src/m_menu_local.h"
 #include "src/rad_main.h"

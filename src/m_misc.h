@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 
 namespace plib
 {

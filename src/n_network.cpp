@@ -12,9 +12,9 @@
 #include "src/e_main.h"
 #include "src/e_player.h"
 #include "src/g_game.h"
-#include "src/i_ctrl.h"
-#include "src/i_net.h"
-#include "src/i_system.h"
+#include "src/system/i_ctrl.h"
+#include "src/system/i_net.h"
+#include "src/system/i_system.h"
 #include "src/m_argv.h"
 #include "src/m_menu.h"
 

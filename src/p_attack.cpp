@@ -12,7 +12,7 @@
 #include "qsl/things.h"
 #include "src/e_player.h"
 #include "src/g_game.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_misc.h"
 #include "src/m_random.h"
 #include "src/p_action.h"

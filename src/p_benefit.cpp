@@ -10,7 +10,7 @@
 #include "qsl/weapons.h"
 #include "src/e_player.h"
 #include "src/g_game.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/p_inter.h"
 #include "src/p_inventory.h"
 #include "src/p_mobj.h"

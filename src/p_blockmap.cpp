@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "qsl/things.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/p_geometry.h"
 #include "src/r_point.h"
 

@@ -14,7 +14,7 @@
 #include "qsl/weapons.h"
 #include "src/e_player.h"
 #include "src/g_game.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_random.h"
 #include "src/p_geometry.h"
 #include "src/p_mobj.h"

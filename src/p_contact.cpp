@@ -7,7 +7,7 @@
 
 #include "qsl/attacks.h"
 #include "qsl/things.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/p_inter.h"
 #include "src/p_mobj.h"
 #include "src/p_player.h"

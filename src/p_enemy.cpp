@@ -14,7 +14,7 @@
 #include "src/con_var.h"
 #include "src/e_player.h"
 #include "src/g_game.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_misc.h"
 #include "src/m_random.h"
 #include "src/p_action.h"

@@ -10,7 +10,7 @@
 
 #include "qsl/lines.h"
 #include "qsl/things.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/p_plane.h"
 
 namespace

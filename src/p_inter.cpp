@@ -16,7 +16,7 @@
 #include "src/con_main.h"
 #include "src/e_input.h"
 #include "src/g_game.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_random.h"
 #include "src/p_benefit.h"
 #include "src/p_geometry.h"

@@ -7,7 +7,7 @@
 #include "qsl/states.h"
 #include "qsl/things.h"
 #include "src/g_game.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_random.h"
 #include "src/p_blockmap.h"
 #include "src/p_gaps.h"

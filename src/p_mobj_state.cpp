@@ -5,7 +5,7 @@
 #include "qsl/states.h"
 #include "qsl/things.h"
 #include "src/e_player.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/p_mobj.h"
 
 int P_MobjFindLabel(const mobj_s *mo, const char *label)

@@ -9,7 +9,7 @@
 #include "qsl/planes.h"
 #include "qsl/sectors.h"
 #include "qsl/sounds.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_random.h"
 #include "src/p_change.h"
 #include "src/p_gaps.h"

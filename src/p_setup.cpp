@@ -23,7 +23,7 @@
 #include "src/con_var.h"
 #include "src/e_main.h"
 #include "src/g_game.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_math.h"
 #include "src/p_action.h"
 #include "src/p_blockmap.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_math.h"
 #include "src/p_setup_local.h"
 #include "src/r_defs.h"

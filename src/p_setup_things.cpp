@@ -8,7 +8,7 @@
 #include "qsl/things.h"
 #include "src/e_player.h"
 #include "src/g_game.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_random.h"
 #include "src/p_mobj.h"
 #include "src/p_setup_local.h"

@@ -10,7 +10,7 @@
 #include "qsl/things.h"
 #include "src/e_player.h"
 #include "src/g_game.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/p_blockmap.h"
 #include "src/p_contact.h"
 #include "src/p_geometry.h"

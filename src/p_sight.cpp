@@ -9,7 +9,7 @@
 
 #include "qsl/things.h"
 #include "qsl/lines.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/p_geometry.h"
 #include "src/p_traverse.h"
 #include "src/r_defs.h"

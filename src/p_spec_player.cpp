@@ -6,7 +6,7 @@
 #include "qsl/things.h"
 #include "src/con_main.h"
 #include "src/g_game.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_random.h"
 #include "src/p_gaps.h"
 #include "src/p_inter.h"

@@ -10,7 +10,7 @@
 #include "qsl/planes.h"
 #include "qsl/sectors.h"
 #include "src/g_game.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/p_gaps.h"
 #include "src/p_lights.h"
 #include "src/p_lineact.h"

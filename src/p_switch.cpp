@@ -5,7 +5,7 @@
 
 #include "qsl/lines.h"
 #include "qsl/switches.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/r_defs.h"
 #include "src/s_sound.h"
 #include "src/w_image.h"

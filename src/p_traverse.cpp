@@ -9,7 +9,7 @@
 
 #include "qsl/states.h"
 #include "qsl/things.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/p_blockmap.h"
 #include "src/p_geometry.h"
 #include "src/r_shader.h"

@@ -18,7 +18,7 @@
 #include "qsl/things.h"
 #include "src/e_input.h"
 #include "src/g_game.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_random.h"
 #include "src/n_network.h"
 #include "src/p_bot.h"

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "qsl/lines.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/n_network.h"
 #include "src/p_geometry.h"
 #include "src/p_mobj.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 
 bump_map_shader bmap_shader;
 

@@ -8,8 +8,8 @@
 #include <strings.h>
 
 #include "src/con_var.h"
-#include "src/i_system.h"
-#include "src/i_video.h"
+#include "src/system/i_system.h"
+#include "src/system/i_video.h"
 #include "src/r_main.h"
 #include "src/r_units.h"
 #include "src/r_view.h"

@@ -5,7 +5,7 @@
 #include "qsl/language.h"
 #include "src/con_var.h"
 #include "src/e_main.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/p_setup.h"
 #include "src/r_view.h"
 #include "src/v_colour.h"

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "qsl/main.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/r_model_lump.h"
 
 const float md2_normals[MD2_NUM_NORMALS][3] = {

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "qsl/things.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_math.h"
 #include "src/p_geometry.h"
 #include "src/p_mobj.h"

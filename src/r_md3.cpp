@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/r_md2.h"
 #include "src/r_model_lump.h"
 

@@ -14,7 +14,7 @@
 #include "plib/file.h"
 #include "qsl/states.h"
 #include "src/con_var.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_math.h"
 #include "src/p_mobj.h"
 #include "src/p_traverse.h"

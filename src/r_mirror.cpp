@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "qsl/lines.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/n_network.h"
 #include "src/r_bsp.h"
 #include "src/r_defs.h"

@@ -20,7 +20,7 @@
 #include "qsl/weapons.h"
 #include "src/con_var.h"
 #include "src/e_player.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/n_network.h"
 #include "src/p_mobj.h"
 #include "src/r_bsp.h"

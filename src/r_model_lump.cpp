@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "plib/file.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 
 model_lump_c::model_lump_c(plib::file_c *f, const char *reader_name, const char *lump_name)
     : reader(reader_name), name(lump_name ? lump_name : "?")

@@ -9,8 +9,8 @@
 #include <string>
 #include <tuple>
 
-#include "src/i_system.h"
-#include "src/i_video.h"
+#include "src/system/i_system.h"
+#include "src/system/i_video.h"
 #include "src/r_draw2d.h"
 #include "src/r_glsetup.h"
 #include "src/r_main.h"

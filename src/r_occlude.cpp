@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 
 struct occ_range_s
 {

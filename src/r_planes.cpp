@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "qsl/things.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/p_mobj.h"
 #include "src/p_traverse.h"
 #include "src/r_main.h"

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "src/i_system.h"
-#include "src/i_video.h"
+#include "src/system/i_system.h"
+#include "src/system/i_video.h"
 #include "src/r_main.h"
 
 // Made at build time by our generator: pairs of (count, value) standing

@@ -9,7 +9,7 @@
 #include <deque>
 
 #include "qsl/things.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/p_mobj.h"
 #include "src/r_defs.h"
 #include "src/r_main.h"

@@ -15,7 +15,7 @@
 #include "qsl/colmaps.h"
 #include "qsl/images.h"
 #include "src/con_var.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/r_colormap.h"
 #include "src/r_glsetup.h"
 #include "src/r_main.h"

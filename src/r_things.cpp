@@ -7,7 +7,7 @@
 
 #include "qsl/states.h"
 #include "qsl/things.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/p_geometry.h"
 #include "src/p_mobj.h"
 #include "src/p_setup.h"

@@ -11,7 +11,7 @@
 #include "qsl/things.h"
 #include "src/con_var.h"
 #include "src/g_game.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/n_network.h"
 #include "src/p_spec.h"
 #include "src/p_traverse.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "plib/image_data.h"
-#include "src/i_video.h"
+#include "src/system/i_video.h"
 #include "src/m_random.h"
 #include "src/r_glsetup.h"
 #include "src/r_main.h"

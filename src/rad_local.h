@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/rad_defs.h"
 
 class style_c;

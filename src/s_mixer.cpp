@@ -7,8 +7,8 @@
 #include <list>
 
 #include "plib/sound_data.h"
-#include "src/i_sound.h"
-#include "src/i_system.h"
+#include "src/system/i_sound.h"
+#include "src/system/i_system.h"
 #include "src/s_cache.h"
 
 mix_channel_c *mix_chan[MAX_CHANNELS];

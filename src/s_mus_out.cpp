@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "src/e_main.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/s_mus_out_sys.h"
 
 struct win32_mixer_t

@@ -10,7 +10,7 @@
 #include "plib/file.h"
 #include "qsl/playlist.h"
 #include "src/e_dirs.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_misc.h"
 #include "src/s_mixer.h"
 #include "src/s_mus_out.h"

@@ -15,7 +15,7 @@
 #include "plib/checksum.h"
 #include "plib/file.h"
 #include "plib/filesys.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 
 namespace
 {

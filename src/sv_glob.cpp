@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/sv_chunk.h"
 #include "src/w_image.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/sv_chunk.h"
 
 enum savefield_kind_e

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "qsl/states.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_math.h"
 #include "src/p_mobj.h"
 #include "src/sv_local.h"

@@ -13,7 +13,7 @@
 #include "plib/strings.h"
 #include "qsl/levels.h"
 #include "src/e_dirs.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/sv_main.h"
 
 namespace

@@ -8,7 +8,7 @@
 
 #include "src/e_player.h"
 #include "src/hu_draw.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/vm_local.h"
 
 int VM_ToInt(double value)

@@ -14,7 +14,7 @@
 #include "src/hu_draw.h"
 #include "src/hu_font.h"
 #include "src/hu_stuff.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/p_mobj.h"
 #include "src/s_sound.h"
 #include "src/vm_local.h"

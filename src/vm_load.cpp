@@ -14,7 +14,7 @@
 #include "src/e_dirs.h"
 #include "src/e_player.h"
 #include "src/hu_draw.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/vm_local.h"
 #include "src/w_wad.h"
 

@@ -7,7 +7,7 @@
 #include "qsl/things.h"
 #include "qsl/weapons.h"
 #include "src/e_player.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/p_mobj.h"
 #include "src/p_player.h"
 #include "src/r_point.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "qsl/anims.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/w_image.h"
 #include "src/w_texture.h"
 #include "src/w_wad.h"

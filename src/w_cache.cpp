@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_misc.h"
 #include "src/w_local.h"
 #include "src/z_zone.h"

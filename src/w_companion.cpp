@@ -15,7 +15,7 @@
 #include "plib/str_format.h"
 #include "src/dh_deh.h"
 #include "src/e_dirs.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/l_files.h"
 #include "src/l_nodix.h"
 #include "src/w_local.h"

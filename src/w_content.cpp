@@ -3,7 +3,7 @@
 // lumps handed to the image system.
 #include "qsl/readers.h"
 #include "src/e_main.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/l_qsl.h"
 #include "src/rad_main.h"
 #include "src/vm_load.h"

@@ -14,7 +14,7 @@
 #include "plib/image_png.h"
 #include "plib/image_tga.h"
 #include "src/e_main.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_argv.h"
 #include "src/m_misc.h"
 #include "src/r_main.h"

@@ -11,7 +11,7 @@
 #include "plib/image_tga.h"
 #include "qsl/images.h"
 #include "src/e_dirs.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_misc.h"
 #include "src/v_colour.h"
 #include "src/w_image.h"

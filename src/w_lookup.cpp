@@ -5,7 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/w_local.h"
 
 static bool IsGraphicKind(int kind)

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "src/con_var.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/p_mobj.h"
 #include "src/r_defs.h"
 #include "src/r_main.h"

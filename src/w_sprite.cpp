@@ -8,7 +8,7 @@
 #include <string>
 
 #include "src/e_main.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/w_image.h"
 #include "src/w_wad.h"
 

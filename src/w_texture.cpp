@@ -11,7 +11,7 @@
 #include <strings.h>
 
 #include "src/e_main.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/w_image.h"
 #include "src/w_image_local.h"
 #include "src/w_wad.h"

@@ -15,7 +15,7 @@
 #include "plib/path.h"
 #include "qsl/main.h"
 #include "src/dh_deh.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/w_local.h"
 #include "src/z_zone.h"
 

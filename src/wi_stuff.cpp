@@ -17,7 +17,7 @@
 #include "src/g_game.h"
 #include "src/hu_draw.h"
 #include "src/hu_style.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/p_mobj.h"
 #include "src/s_music.h"
 #include "src/s_sound.h"

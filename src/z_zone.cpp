@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 
 void Z_Init()
 {

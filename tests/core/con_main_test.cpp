@@ -10,7 +10,7 @@
 #include "src/con_var.h"
 #include "src/e_input.h"
 #include "src/g_game.h"
-#include "src/i_video.h"
+#include "src/system/i_video.h"
 #include "tests/support/console.h"
 
 using krag_test::Printed;

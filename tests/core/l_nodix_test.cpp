@@ -2,7 +2,7 @@
 // settings, its log lines, and fatal builder errors.
 #include <gtest/gtest.h>
 
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/l_nodix.h"
 #include "tests/support/fatal.h"
 #include "tests/support/gwa_validator.h"

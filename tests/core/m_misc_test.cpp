@@ -15,7 +15,7 @@
 #include "src/e_dirs.h"
 #include "src/e_input.h"
 #include "src/g_game.h"
-#include "src/i_video.h"
+#include "src/system/i_video.h"
 #include "src/m_misc.h"
 #include "src/w_image.h"
 #include "plib/file.h"

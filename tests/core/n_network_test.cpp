@@ -13,7 +13,7 @@
 #include "src/e_main.h"
 #include "src/e_player.h"
 #include "src/g_game.h"
-#include "src/i_net.h"
+#include "src/system/i_net.h"
 #include "src/m_menu.h"
 #include "src/n_network.h"
 #include "tests/support/args.h"

@@ -12,7 +12,7 @@
 #include "src/con_var.h"
 #include "src/hu_draw.h"
 #include "src/hu_gl.h"
-#include "src/i_video.h"
+#include "src/system/i_video.h"
 #include "src/v_colour.h"
 #include "src/w_image.h"
 #include "tests/support/play_world.h"

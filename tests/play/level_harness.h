@@ -17,7 +17,7 @@
 #include "qsl/levels.h"
 #include "qsl/main.h"
 #include "src/g_game.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/p_mobj.h"
 #include "src/p_setup.h"
 #include "src/r_defs.h"

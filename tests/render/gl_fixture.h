@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "src/con_var.h"
-#include "src/i_video.h"
+#include "src/system/i_video.h"
 #include "tests/support/x_grab.h"
 #include "src/r_glsetup.h"
 #include "src/r_modes.h"

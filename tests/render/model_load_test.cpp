@@ -14,7 +14,7 @@
 #include "plib/file.h"
 #include "qsl/states.h"
 #include "qsl/things.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/p_mobj.h"
 #include "md5_conv/md5_model.h"
 #include "src/r_md2.h"

@@ -22,7 +22,7 @@
 #include "src/e_main.h"
 #include "src/e_player.h"
 #include "src/g_game.h"
-#include "src/i_video.h"
+#include "src/system/i_video.h"
 #include "src/p_mobj.h"
 #include "src/r_defs.h"
 #include "src/r_bsp.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "src/con_var.h"
-#include "src/i_video.h"
+#include "src/system/i_video.h"
 #include "src/r_modes.h"
 #include "tests/support/fatal.h"
 #include "tests/support/log_capture.h"

@@ -13,7 +13,7 @@
 #include "qsl/colmaps.h"
 #include "src/con_var.h"
 #include "src/e_player.h"
-#include "src/i_video.h"
+#include "src/system/i_video.h"
 #include "src/p_mobj.h"
 #include "src/p_player.h"
 #include "src/r_effects.h"

@@ -18,7 +18,7 @@
 #include "qsl/states.h"
 #include "qsl/things.h"
 #include "src/g_game.h"
-#include "src/i_video.h"
+#include "src/system/i_video.h"
 #include "src/m_math.h"
 #include "src/p_blockmap.h"
 #include "src/p_gaps.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "src/i_video.h"
+#include "src/system/i_video.h"
 #include "src/r_main.h"
 #include "src/r_wipe.h"
 #include "tests/support/render_view.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "qsl/sounds.h"
-#include "src/i_sound.h"
+#include "src/system/i_sound.h"
 #include "tests/support/args.h"
 #include "tests/support/wad_writer.h"
 

@@ -4,7 +4,7 @@
 // tests capture is the engine's log file.
 #include <gtest/gtest.h>
 
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/p_mobj.h"
 #include "tests/support/report.h"
 

@@ -13,7 +13,7 @@
 #include "plib/file.h"
 #include "plib/image_data.h"
 #include "plib/image_png.h"
-#include "src/i_video.h"
+#include "src/system/i_video.h"
 #include "src/r_bsp.h"
 #include "src/r_defs.h"
 #include "src/r_point.h"

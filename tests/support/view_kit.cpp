@@ -12,7 +12,7 @@
 #include "src/con_var.h"
 #include "src/e_player.h"
 #include "src/g_game.h"
-#include "src/i_video.h"
+#include "src/system/i_video.h"
 #include "src/m_math.h"
 #include "src/p_gaps.h"
 #include "src/p_mobj.h"

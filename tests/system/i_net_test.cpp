@@ -15,8 +15,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "src/i_net.h"
-#include "src/i_system.h"
+#include "src/system/i_net.h"
+#include "src/system/i_system.h"
 #include "src/n_network.h"
 #include "tests/support/args.h"
 #include "tests/support/fatal.h"

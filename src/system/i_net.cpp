@@ -1,7 +1,7 @@
 // Sockets and network links over BSD sockets: IPv4 addresses, the local
 // address, the UDP broadcast link and the TCP reliable link with its nodes.
 // Sockets are non-blocking through fcntl and no send ever raises SIGPIPE.
-#include "src/i_net.h"
+#include "src/system/i_net.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -18,7 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_argv.h"
 
 std::vector<net_node_c *> net_nodes;

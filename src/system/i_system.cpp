@@ -1,7 +1,7 @@
 // Process-level services of the platform layer: the single-instance lock,
 // start-up and shut-down of the platform layers in their fixed order,
 // message boxes, ending the process, clocks and sleep.
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 
 #include <SDL/SDL.h>
 
@@ -19,10 +19,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "src/i_ctrl.h"
-#include "src/i_net.h"
-#include "src/i_sound.h"
-#include "src/i_video.h"
+#include "src/system/i_ctrl.h"
+#include "src/system/i_net.h"
+#include "src/system/i_sound.h"
+#include "src/system/i_video.h"
 #include "src/m_argv.h"
 #include "src/s_music.h"
 

@@ -8,7 +8,7 @@
 
 #include "plib/report.h"
 #include "src/con_main.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 
 FILE *logfile = nullptr;
 FILE *debugfile = nullptr;

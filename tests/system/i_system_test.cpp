@@ -10,9 +10,9 @@
 
 #include <sys/stat.h>
 
-#include "src/i_net.h"
-#include "src/i_sound.h"
-#include "src/i_system.h"
+#include "src/system/i_net.h"
+#include "src/system/i_sound.h"
+#include "src/system/i_system.h"
 #include "tests/support/args.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "src/i_sound.h"
-#include "src/i_system.h"
+#include "src/system/i_sound.h"
+#include "src/system/i_system.h"
 #include "src/s_music.h"
 #include "src/s_sound.h"
 #include "tests/support/args.h"

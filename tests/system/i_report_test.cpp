@@ -5,7 +5,7 @@
 #include <string>
 
 #include "src/e_main.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_misc.h"
 #include "tests/support/fatal.h"
 #include "tests/support/temp_dir.h"
@@ -100,7 +100,7 @@ TEST_F(ReportTest, ErrorWithoutLogWritesDebugOnly)
 TEST_F(ReportTest, AssertionNamesExpressionFunctionFileAndLine)
 {
     auto failing = [] { SYS_ASSERT(1 + 1 == 3); };
-    KRAG_EXPECT_FATAL(failing(), "Assertion '1 + 1 == 3' failed in operator() (tests/core/i_report_test.cpp:");
+    KRAG_EXPECT_FATAL(failing(), "Assertion '1 + 1 == 3' failed in operator() (tests/system/i_report_test.cpp:");
 }
 
 TEST_F(ReportTest, WarnErrorFollowsStrictAndQuietFlags)

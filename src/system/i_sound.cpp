@@ -1,7 +1,7 @@
 // The audio device over SDL 1.2: driver choice, the candidate formats
 // built from the settings, the device opened paused, the format published
 // to the mixer, the callback on SDL's audio thread and the audio lock.
-#include "src/i_sound.h"
+#include "src/system/i_sound.h"
 
 #include <SDL/SDL.h>
 
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_argv.h"
 #include "src/s_mixer.h"
 #include "src/s_music.h"

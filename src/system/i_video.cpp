@@ -1,7 +1,7 @@
 // The video device over SDL 1.2 with OpenGL: driver choice, the modes the
 // renderer may use, setting a mode, frames with the GLX swap interval, the
 // window title, gamma and the pointer grab.
-#include "src/i_video.h"
+#include "src/system/i_video.h"
 
 #include <SDL/SDL.h>
 
@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "src/con_var.h"
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 #include "src/m_argv.h"
 #include "src/r_modes.h"
 

@@ -2,7 +2,7 @@
 // the flag of the long work in progress and arms a watchdog; the main
 // thread notices at its next look, shuts the platform down in order and
 // ends the process by the same signal.
-#include "src/i_system.h"
+#include "src/system/i_system.h"
 
 #include <csignal>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Input devices and the event pump over SDL 1.2: key events with their
 // Unicode characters and the engine's key codes, mouse motion and buttons,
 // joystick buttons, axes and hats, focus changes and the close request.
-#include "src/i_ctrl.h"
+#include "src/system/i_ctrl.h"
 
 #include <SDL/SDL.h>
 
@@ -12,8 +12,8 @@
 #include "src/e_input.h"
 #include "src/e_keys.h"
 #include "src/e_main.h"
-#include "src/i_system.h"
-#include "src/i_video.h"
+#include "src/system/i_system.h"
+#include "src/system/i_video.h"
 #include "src/m_argv.h"
 
 // With 0 the keypad gives the plain characters instead of its own codes.

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "src/con_var.h"
-#include "src/i_system.h"
-#include "src/i_video.h"
+#include "src/system/i_system.h"
+#include "src/system/i_video.h"
 #include "src/r_modes.h"
 #include "tests/support/args.h"
 #include "tests/support/log_capture.h"
