@@ -14,7 +14,7 @@
 #include <string>
 
 #include "onyx/onyx.h"
-#include "src/e_dirs.h"
+#include "src/engine/e_dirs.h"
 #include "src/hu_draw.h"
 #include "src/hu_gl.h"
 #include "src/system/i_video.h"

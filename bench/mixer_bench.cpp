@@ -12,11 +12,11 @@
 
 #include "plib/sound_data.h"
 #include "qsl/sounds.h"
-#include "src/e_dirs.h"
+#include "src/engine/e_dirs.h"
 #include "src/system/i_sound.h"
 #include "src/s_cache.h"
 #include "src/s_mixer.h"
-#include "src/w_wad.h"
+#include "src/engine/w_wad.h"
 
 static const char *IWAD = "/usr/share/games/doom/freedoom2.wad";
 static constexpr int FRAMES = 1024;

@@ -43,8 +43,8 @@
 
 #include "qsl/things.h"
 #include "qsl/weapons.h"
-#include "src/e_player.h"
-#include "src/g_game.h"
+#include "src/engine/e_player.h"
+#include "src/engine/g_game.h"
 #include "src/p_bot.h"
 #include "src/p_mobj.h"
 #include "src/p_setup.h"

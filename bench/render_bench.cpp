@@ -27,8 +27,8 @@
 
 #include "plib/image_data.h"
 #include "plib/image_png.h"
-#include "src/con_var.h"
-#include "src/g_game.h"
+#include "src/engine/con_var.h"
+#include "src/engine/g_game.h"
 #include "src/system/i_video.h"
 #include "src/r_bsp.h"
 #include "src/r_main.h"

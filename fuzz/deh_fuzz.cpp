@@ -3,7 +3,7 @@
 // definition lumps written out as a WAD.
 #include "fuzz/fuzz_engine.h"
 #include "fuzz/fuzz_support.h"
-#include "src/dh_deh.h"
+#include "src/engine/dh_deh.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

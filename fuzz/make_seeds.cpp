@@ -24,7 +24,7 @@
 #include "plib/image_data.h"
 #include "plib/image_jpeg.h"
 #include "plib/image_png.h"
-#include "src/l_nodix.h"
+#include "src/engine/l_nodix.h"
 #include "tests/sound/ogg_fixture.h"
 #include "tests/support/model_files.h"
 

@@ -2,7 +2,7 @@
 // tick by tick, looping: nothing may be read past the score's data.
 #include "fuzz/fuzz_engine.h"
 #include "fuzz/fuzz_support.h"
-#include "src/e_main.h"
+#include "src/engine/e_main.h"
 #include "src/s_mus_out.h"
 #include "src/s_mus_out_sys.h"
 

@@ -2,7 +2,7 @@
 // runs it for a level that has no GL nodes.
 #include "fuzz/fuzz_engine.h"
 #include "fuzz/fuzz_support.h"
-#include "src/l_nodix.h"
+#include "src/engine/l_nodix.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

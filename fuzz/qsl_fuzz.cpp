@@ -5,7 +5,7 @@
 #include "fuzz/fuzz_support.h"
 #include "qsl/main.h"
 #include "qsl/readers.h"
-#include "src/l_qsl.h"
+#include "src/engine/l_qsl.h"
 
 static constexpr int DEFINITION_VERSION = 204;
 

@@ -2,7 +2,7 @@
 // without scripts or definitions and leaves none behind.
 #include "fuzz/fuzz_engine.h"
 #include "fuzz/fuzz_support.h"
-#include "src/l_qsl.h"
+#include "src/engine/l_qsl.h"
 #include "src/rad_main.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)

@@ -4,8 +4,8 @@
 // the lump cache.
 #include "fuzz/fuzz_engine.h"
 #include "fuzz/fuzz_support.h"
-#include "src/e_dirs.h"
-#include "src/w_wad.h"
+#include "src/engine/e_dirs.h"
+#include "src/engine/w_wad.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

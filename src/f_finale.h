@@ -4,7 +4,7 @@
 #ifndef KRAG_F_FINALE_H
 #define KRAG_F_FINALE_H
 
-#include "src/g_game.h"
+#include "src/engine/g_game.h"
 
 class map_finaledef_c;
 class mobjtype_c;

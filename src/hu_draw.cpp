@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "qsl/fonts.h"
-#include "src/con_var.h"
-#include "src/e_main.h"
+#include "src/engine/con_var.h"
+#include "src/engine/e_main.h"
 #include "src/hu_font.h"
 #include "src/hu_gl.h"
 #include "src/system/i_system.h"

@@ -13,7 +13,7 @@
 #include "plib/image_data.h"
 #include "src/system/i_system.h"
 #include "src/system/i_video.h"
-#include "src/m_random.h"
+#include "src/engine/m_random.h"
 #include "src/r_texgl.h"
 
 // Made at build time by our generator (data/tools/gen_logos.cpp): the logo

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "plib/filesys.h"
-#include "src/e_main.h"
+#include "src/engine/e_main.h"
 #include "src/system/i_system.h"
 
 int main(int argc, char **argv)

@@ -8,8 +8,8 @@
 #include "qsl/games.h"
 #include "qsl/language.h"
 #include "qsl/levels.h"
-#include "src/e_main.h"
-#include "src/g_game.h"
+#include "src/engine/e_main.h"
+#include "src/engine/g_game.h"
 #include "src/hu_draw.h"
 #include "src/system/i_system.h"
 #include "src/m_menu.h"
@@ -18,7 +18,7 @@
 #include "src/s_music.h"
 #include "src/s_sound.h"
 #include "src/w_image.h"
-#include "src/w_wad.h"
+#include "src/engine/w_wad.h"
 #include "src/wi_stuff.h"
 
 static void M_DrawMainMenu();

@@ -5,14 +5,14 @@
 
 #include "qsl/language.h"
 #include "qsl/sounds.h"
-#include "src/e_loop.h"
-#include "src/g_game.h"
+#include "src/engine/e_loop.h"
+#include "src/engine/g_game.h"
 #include "src/system/i_system.h"
 #include "src/m_menu.h"
 #include "src/m_menu_local.h"
-#include "src/m_misc.h"
-#include "src/m_random.h"
-#include "src/w_wad.h"
+#include "src/engine/m_misc.h"
+#include "src/engine/m_random.h"
+#include "src/engine/w_wad.h"
 
 static void EndGameResponse(int key)
 {

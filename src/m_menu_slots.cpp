@@ -9,10 +9,10 @@
 #include <string>
 
 #include "qsl/language.h"
-#include "src/con_main.h"
-#include "src/e_keys.h"
-#include "src/e_loop.h"
-#include "src/g_game.h"
+#include "src/engine/con_main.h"
+#include "src/engine/e_keys.h"
+#include "src/engine/e_loop.h"
+#include "src/engine/g_game.h"
 #include "src/hu_draw.h"
 #include "src/hu_font.h"
 #include "src/hu_style.h"

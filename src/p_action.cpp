@@ -12,11 +12,11 @@
 #include "qsl/sounds.h"
 #include "qsl/states.h"
 #include "qsl/things.h"
-#include "src/e_player.h"
-#include "src/g_game.h"
+#include "src/engine/e_player.h"
+#include "src/engine/g_game.h"
 #include "src/system/i_system.h"
-#include "src/m_misc.h"
-#include "src/m_random.h"
+#include "src/engine/m_misc.h"
+#include "src/engine/m_random.h"
 #include "src/p_attack.h"
 #include "src/p_blockmap.h"
 #include "src/p_inter.h"
@@ -28,7 +28,7 @@
 #include "src/r_shader.h"
 #include "src/rad_main.h"
 #include "src/s_sound.h"
-#include "src/w_wad.h"
+#include "src/engine/w_wad.h"
 
 namespace
 {

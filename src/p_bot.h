@@ -5,8 +5,8 @@
 #ifndef KRAG_P_BOT_H
 #define KRAG_P_BOT_H
 
-#include "src/e_ticcmd.h"
-#include "src/m_math.h"
+#include "src/engine/e_ticcmd.h"
+#include "src/engine/m_math.h"
 
 struct player_s;
 struct mobj_s;

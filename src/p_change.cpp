@@ -6,7 +6,7 @@
 #include "qsl/lines.h"
 #include "qsl/things.h"
 #include "src/system/i_system.h"
-#include "src/m_random.h"
+#include "src/engine/m_random.h"
 #include "src/p_gaps.h"
 #include "src/p_inter.h"
 #include "src/p_map.h"

@@ -3,7 +3,7 @@
 #ifndef KRAG_P_ENEMY_H
 #define KRAG_P_ENEMY_H
 
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 
 class cvar_c;
 struct mobj_s;

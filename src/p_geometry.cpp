@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 #include "src/r_defs.h"
 
 float P_ApproxDistance(float dx, float dy)

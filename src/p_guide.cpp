@@ -7,8 +7,8 @@
 
 #include "qsl/attacks.h"
 #include "qsl/things.h"
-#include "src/m_misc.h"
-#include "src/m_random.h"
+#include "src/engine/m_misc.h"
+#include "src/engine/m_random.h"
 #include "src/p_action.h"
 #include "src/p_attack.h"
 #include "src/p_blockmap.h"

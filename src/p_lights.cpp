@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "qsl/planes.h"
-#include "src/m_random.h"
+#include "src/engine/m_random.h"
 #include "src/p_setup.h"
 #include "src/p_spec.h"
 #include "src/r_defs.h"

@@ -6,9 +6,9 @@
 
 #include "qsl/lines.h"
 #include "qsl/things.h"
-#include "src/con_main.h"
-#include "src/e_player.h"
-#include "src/g_game.h"
+#include "src/engine/con_main.h"
+#include "src/engine/e_player.h"
+#include "src/engine/g_game.h"
 #include "src/p_lights.h"
 #include "src/p_mobj.h"
 #include "src/p_plane.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "qsl/lines.h"
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 #include "src/p_force.h"
 #include "src/p_lineact.h"
 #include "src/p_spec.h"

@@ -8,7 +8,7 @@
 #include "qsl/levels.h"
 #include "qsl/lines.h"
 #include "qsl/things.h"
-#include "src/g_game.h"
+#include "src/engine/g_game.h"
 #include "src/p_blockmap.h"
 #include "src/p_contact.h"
 #include "src/p_gaps.h"

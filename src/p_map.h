@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 
 struct mobj_s;
 struct line_s;

@@ -8,8 +8,8 @@
 
 #include "qsl/states.h"
 #include "qsl/things.h"
-#include "src/e_main.h"
-#include "src/n_network.h"
+#include "src/engine/e_main.h"
+#include "src/engine/n_network.h"
 #include "src/r_defs.h"
 
 mobj_s *const MOBJ_FREED = reinterpret_cast<mobj_s *>(~uintptr_t(0));

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "src/g_game.h"
-#include "src/m_math.h"
+#include "src/engine/g_game.h"
+#include "src/engine/m_math.h"
 
 class mobjtype_c;
 class atkdef_c;

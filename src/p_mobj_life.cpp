@@ -6,9 +6,9 @@
 
 #include "qsl/states.h"
 #include "qsl/things.h"
-#include "src/g_game.h"
+#include "src/engine/g_game.h"
 #include "src/system/i_system.h"
-#include "src/m_random.h"
+#include "src/engine/m_random.h"
 #include "src/p_blockmap.h"
 #include "src/p_gaps.h"
 #include "src/p_mobj.h"
@@ -17,7 +17,7 @@
 #include "src/r_shader.h"
 #include "src/s_sound.h"
 #include "src/wi_stuff.h"
-#include "src/z_zone.h"
+#include "src/engine/z_zone.h"
 
 mobj_s *think_cursor = nullptr;
 

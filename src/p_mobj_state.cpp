@@ -4,7 +4,7 @@
 // state of the same label.
 #include "qsl/states.h"
 #include "qsl/things.h"
-#include "src/e_player.h"
+#include "src/engine/e_player.h"
 #include "src/system/i_system.h"
 #include "src/p_mobj.h"
 

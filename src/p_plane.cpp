@@ -10,7 +10,7 @@
 #include "qsl/sectors.h"
 #include "qsl/sounds.h"
 #include "src/system/i_system.h"
-#include "src/m_random.h"
+#include "src/engine/m_random.h"
 #include "src/p_change.h"
 #include "src/p_gaps.h"
 #include "src/p_thingline.h"

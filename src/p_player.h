@@ -3,7 +3,7 @@
 #ifndef KRAG_P_PLAYER_H
 #define KRAG_P_PLAYER_H
 
-#include "src/e_player.h"
+#include "src/engine/e_player.h"
 
 struct sfx_s;
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "src/g_game.h"
-#include "src/m_argv.h"
+#include "src/engine/g_game.h"
+#include "src/engine/m_argv.h"
 #include "src/p_spec.h"
 #include "src/p_switch.h"
 #include "src/r_defs.h"

@@ -20,11 +20,11 @@
 #include "qsl/lines.h"
 #include "qsl/sectors.h"
 #include "src/am_map.h"
-#include "src/con_var.h"
-#include "src/e_main.h"
-#include "src/g_game.h"
+#include "src/engine/con_var.h"
+#include "src/engine/e_main.h"
+#include "src/engine/g_game.h"
 #include "src/system/i_system.h"
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 #include "src/p_action.h"
 #include "src/p_blockmap.h"
 #include "src/p_gaps.h"
@@ -37,7 +37,7 @@
 #include "src/s_music.h"
 #include "src/s_sound.h"
 #include "src/w_image.h"
-#include "src/w_wad.h"
+#include "src/engine/w_wad.h"
 
 vertex_s *vertexes = nullptr;
 int numvertexes = 0;

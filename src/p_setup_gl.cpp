@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "src/system/i_system.h"
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 #include "src/p_setup_local.h"
 #include "src/r_defs.h"
 #include "src/r_point.h"

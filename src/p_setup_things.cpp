@@ -6,15 +6,15 @@
 #include "qsl/sectors.h"
 #include "qsl/states.h"
 #include "qsl/things.h"
-#include "src/e_player.h"
-#include "src/g_game.h"
+#include "src/engine/e_player.h"
+#include "src/engine/g_game.h"
 #include "src/system/i_system.h"
-#include "src/m_random.h"
+#include "src/engine/m_random.h"
 #include "src/p_mobj.h"
 #include "src/p_setup_local.h"
 #include "src/r_defs.h"
 #include "src/r_point.h"
-#include "src/w_wad.h"
+#include "src/engine/w_wad.h"
 
 // How often each unknown thing type was met on this level.
 static std::map<int, int> unknown_thing_map;

@@ -8,8 +8,8 @@
 
 #include "qsl/attacks.h"
 #include "qsl/things.h"
-#include "src/e_player.h"
-#include "src/g_game.h"
+#include "src/engine/e_player.h"
+#include "src/engine/g_game.h"
 #include "src/system/i_system.h"
 #include "src/p_blockmap.h"
 #include "src/p_contact.h"

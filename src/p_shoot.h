@@ -4,7 +4,7 @@
 #ifndef KRAG_P_SHOOT_H
 #define KRAG_P_SHOOT_H
 
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 
 struct mobj_s;
 class damage_c;

@@ -7,7 +7,7 @@
 #include "qsl/lines.h"
 #include "qsl/planes.h"
 #include "qsl/sectors.h"
-#include "src/g_game.h"
+#include "src/engine/g_game.h"
 #include "src/p_lights.h"
 #include "src/p_plane.h"
 #include "src/p_setup.h"

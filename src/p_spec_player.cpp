@@ -4,10 +4,10 @@
 
 #include "qsl/sectors.h"
 #include "qsl/things.h"
-#include "src/con_main.h"
-#include "src/g_game.h"
+#include "src/engine/con_main.h"
+#include "src/engine/g_game.h"
 #include "src/system/i_system.h"
-#include "src/m_random.h"
+#include "src/engine/m_random.h"
 #include "src/p_gaps.h"
 #include "src/p_inter.h"
 #include "src/p_mobj.h"

@@ -9,7 +9,7 @@
 #include "qsl/lines.h"
 #include "qsl/planes.h"
 #include "qsl/sectors.h"
-#include "src/g_game.h"
+#include "src/engine/g_game.h"
 #include "src/system/i_system.h"
 #include "src/p_gaps.h"
 #include "src/p_lights.h"

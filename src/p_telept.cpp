@@ -5,7 +5,7 @@
 
 #include "qsl/lines.h"
 #include "qsl/things.h"
-#include "src/e_player.h"
+#include "src/engine/e_player.h"
 #include "src/p_map.h"
 #include "src/p_mobj.h"
 #include "src/p_spec.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "src/g_game.h"
+#include "src/engine/g_game.h"
 #include "src/m_menu.h"
 #include "src/p_force.h"
 #include "src/p_lights.h"

@@ -6,8 +6,8 @@
 
 #include "qsl/lines.h"
 #include "qsl/things.h"
-#include "src/e_player.h"
-#include "src/m_math.h"
+#include "src/engine/e_player.h"
+#include "src/engine/m_math.h"
 #include "src/p_contact.h"
 #include "src/p_lineact.h"
 #include "src/p_map.h"

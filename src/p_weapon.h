@@ -5,7 +5,7 @@
 #ifndef KRAG_P_WEAPON_H
 #define KRAG_P_WEAPON_H
 
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 
 struct mobj_s;
 struct player_s;

@@ -8,7 +8,7 @@
 
 #include "qsl/lines.h"
 #include "src/system/i_system.h"
-#include "src/n_network.h"
+#include "src/engine/n_network.h"
 #include "src/p_geometry.h"
 #include "src/p_mobj.h"
 #include "src/r_defs.h"

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 
 class image_c;
 struct mobj_s;

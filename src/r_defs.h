@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "plib/checksum.h"
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 #include "src/p_mobj.h"
 
 class image_c;

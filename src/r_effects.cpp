@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "src/con_var.h"
-#include "src/e_player.h"
+#include "src/engine/con_var.h"
+#include "src/engine/e_player.h"
 #include "src/system/i_system.h"
 #include "src/system/i_video.h"
 #include "src/p_mobj.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "src/con_var.h"
+#include "src/engine/con_var.h"
 #include "src/system/i_system.h"
 #include "src/system/i_video.h"
 #include "src/r_main.h"

@@ -3,8 +3,8 @@
 #include "src/r_main.h"
 
 #include "qsl/language.h"
-#include "src/con_var.h"
-#include "src/e_main.h"
+#include "src/engine/con_var.h"
+#include "src/engine/e_main.h"
 #include "src/system/i_system.h"
 #include "src/p_setup.h"
 #include "src/r_view.h"

@@ -8,7 +8,7 @@
 
 #include "qsl/things.h"
 #include "src/system/i_system.h"
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 #include "src/p_geometry.h"
 #include "src/p_mobj.h"
 #include "src/p_traverse.h"

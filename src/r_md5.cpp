@@ -13,9 +13,9 @@
 #include "md5_conv/md5_model.h"
 #include "plib/file.h"
 #include "qsl/states.h"
-#include "src/con_var.h"
+#include "src/engine/con_var.h"
 #include "src/system/i_system.h"
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 #include "src/p_mobj.h"
 #include "src/p_traverse.h"
 #include "src/r_defs.h"
@@ -25,7 +25,7 @@
 #include "src/r_texgl.h"
 #include "src/r_units.h"
 #include "src/w_image.h"
-#include "src/w_wad.h"
+#include "src/engine/w_wad.h"
 
 namespace
 {

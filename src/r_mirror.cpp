@@ -10,7 +10,7 @@
 
 #include "qsl/lines.h"
 #include "src/system/i_system.h"
-#include "src/n_network.h"
+#include "src/engine/n_network.h"
 #include "src/r_bsp.h"
 #include "src/r_defs.h"
 #include "src/r_point.h"

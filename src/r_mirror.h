@@ -10,7 +10,7 @@
 #ifndef KRAG_R_MIRROR_H
 #define KRAG_R_MIRROR_H
 
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 
 class drawmirror_c;
 class drawsub_c;

@@ -18,10 +18,10 @@
 #include "qsl/states.h"
 #include "qsl/things.h"
 #include "qsl/weapons.h"
-#include "src/con_var.h"
-#include "src/e_player.h"
+#include "src/engine/con_var.h"
+#include "src/engine/e_player.h"
 #include "src/system/i_system.h"
-#include "src/n_network.h"
+#include "src/engine/n_network.h"
 #include "src/p_mobj.h"
 #include "src/r_bsp.h"
 #include "src/r_md2.h"
@@ -31,7 +31,7 @@
 #include "src/r_things.h"
 #include "src/r_view.h"
 #include "src/w_image.h"
-#include "src/w_wad.h"
+#include "src/engine/w_wad.h"
 
 int nummodels = 0;
 // Loaded models stay for the run.

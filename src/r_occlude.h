@@ -3,7 +3,7 @@
 #ifndef KRAG_R_OCCLUDE_H
 #define KRAG_R_OCCLUDE_H
 
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 
 void RGL_1DOcclusionClear();
 // Covers [low, high]; a range with high below low wraps through 0. Spans

@@ -4,7 +4,7 @@
 #ifndef KRAG_R_POINT_H
 #define KRAG_R_POINT_H
 
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 
 struct subsector_s;
 struct region_properties_s;

@@ -6,17 +6,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "src/e_main.h"
-#include "src/e_player.h"
-#include "src/g_game.h"
-#include "src/n_network.h"
+#include "src/engine/e_main.h"
+#include "src/engine/e_player.h"
+#include "src/engine/g_game.h"
+#include "src/engine/n_network.h"
 #include "src/p_mobj.h"
 #include "src/p_traverse.h"
 #include "src/r_bsp.h"
 #include "src/r_defs.h"
 #include "src/r_effects.h"
 #include "src/r_glsetup.h"
-#include "src/con_var.h"
+#include "src/engine/con_var.h"
 #include "src/r_main.h"
 #include "src/r_model.h"
 #include "src/r_occlude.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "plib/image_data.h"
-#include "src/con_var.h"
-#include "src/e_main.h"
-#include "src/g_game.h"
+#include "src/engine/con_var.h"
+#include "src/engine/e_main.h"
+#include "src/engine/g_game.h"
 #include "src/system/i_video.h"
 #include "src/system/i_system.h"
 #include "src/r_defs.h"
@@ -30,7 +30,7 @@
 #include "src/v_colour.h"
 #include "src/w_image.h"
 #include "src/w_image_read.h"
-#include "src/w_wad.h"
+#include "src/engine/w_wad.h"
 
 bool custom_sky_box = false;
 

@@ -14,7 +14,7 @@
 #include "plib/image_hq2x.h"
 #include "qsl/colmaps.h"
 #include "qsl/images.h"
-#include "src/con_var.h"
+#include "src/engine/con_var.h"
 #include "src/system/i_system.h"
 #include "src/r_colormap.h"
 #include "src/r_glsetup.h"
@@ -23,7 +23,7 @@
 #include "src/v_colour.h"
 #include "src/w_image.h"
 #include "src/w_image_read.h"
-#include "src/w_wad.h"
+#include "src/engine/w_wad.h"
 
 std::vector<cached_image_s *> image_cache;
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "src/con_var.h"
+#include "src/engine/con_var.h"
 #include "src/system/i_system.h"
 #include "src/p_mobj.h"
 #include "src/r_bump.h"

@@ -5,7 +5,7 @@
 #define KRAG_R_VIEW_H
 
 #include "plib/math_vector.h"
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 
 struct mobj_s;
 struct subsector_s;

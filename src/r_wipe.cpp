@@ -10,7 +10,7 @@
 
 #include "plib/image_data.h"
 #include "src/system/i_video.h"
-#include "src/m_random.h"
+#include "src/engine/m_random.h"
 #include "src/r_glsetup.h"
 #include "src/r_main.h"
 #include "src/r_texgl.h"

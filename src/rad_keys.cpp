@@ -10,7 +10,7 @@
 #include "qsl/main.h"
 #include "qsl/sounds.h"
 #include "src/rad_local.h"
-#include "src/z_zone.h"
+#include "src/engine/z_zone.h"
 
 namespace
 {

@@ -5,14 +5,14 @@
 #include "qsl/main.h"
 #include "qsl/styles.h"
 #include "src/am_map.h"
-#include "src/e_input.h"
-#include "src/e_keys.h"
-#include "src/e_player.h"
+#include "src/engine/e_input.h"
+#include "src/engine/e_keys.h"
+#include "src/engine/e_player.h"
 #include "src/hu_draw.h"
 #include "src/hu_style.h"
 #include "src/rad_local.h"
 #include "src/rad_main.h"
-#include "src/z_zone.h"
+#include "src/engine/z_zone.h"
 
 bool rts_menuactive = false;
 

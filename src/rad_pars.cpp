@@ -21,11 +21,11 @@
 #include "qsl/fields.h"
 #include "qsl/host.h"
 #include "qsl/main.h"
-#include "src/e_dirs.h"
-#include "src/m_misc.h"
+#include "src/engine/e_dirs.h"
+#include "src/engine/m_misc.h"
 #include "src/rad_local.h"
 #include "src/rad_main.h"
-#include "src/z_zone.h"
+#include "src/engine/z_zone.h"
 
 rad_script_s *r_scripts = nullptr;
 

@@ -5,8 +5,8 @@
 
 #include "qsl/language.h"
 #include "qsl/sounds.h"
-#include "src/con_main.h"
-#include "src/e_player.h"
+#include "src/engine/con_main.h"
+#include "src/engine/e_player.h"
 #include "src/hu_draw.h"
 #include "src/rad_local.h"
 #include "src/rad_main.h"

@@ -7,9 +7,9 @@
 
 #include "qsl/main.h"
 #include "qsl/things.h"
-#include "src/e_player.h"
-#include "src/g_game.h"
-#include "src/m_random.h"
+#include "src/engine/e_player.h"
+#include "src/engine/g_game.h"
+#include "src/engine/m_random.h"
 #include "src/p_mobj.h"
 #include "src/r_defs.h"
 #include "src/r_point.h"

@@ -11,13 +11,13 @@
 #include "plib/sound_gather.h"
 #include "plib/sound_wav.h"
 #include "qsl/sounds.h"
-#include "src/e_dirs.h"
+#include "src/engine/e_dirs.h"
 #include "src/system/i_sound.h"
 #include "src/system/i_system.h"
-#include "src/m_misc.h"
+#include "src/engine/m_misc.h"
 #include "src/s_mixer.h"
 #include "src/s_ogg_source.h"
-#include "src/w_wad.h"
+#include "src/engine/w_wad.h"
 
 // In order of first load; entries live for the run even when unused, so a
 // sound decodes at most once.

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "src/e_main.h"
+#include "src/engine/e_main.h"
 #include "src/system/i_system.h"
 #include "src/s_mus_out_sys.h"
 

@@ -9,15 +9,15 @@
 
 #include "plib/file.h"
 #include "qsl/playlist.h"
-#include "src/e_dirs.h"
+#include "src/engine/e_dirs.h"
 #include "src/system/i_system.h"
-#include "src/m_misc.h"
+#include "src/engine/m_misc.h"
 #include "src/s_mixer.h"
 #include "src/s_mus_out.h"
 #include "src/s_ogg.h"
 #include "src/s_sound.h"
 #include "src/s_synth.h"
-#include "src/w_wad.h"
+#include "src/engine/w_wad.h"
 
 abstract_music_c *music_player = nullptr;
 int entry_playing = -1;

@@ -18,7 +18,7 @@
 #include "src/s_mixer.h"
 #include "src/s_music.h"
 #include "src/s_ogg_source.h"
-#include "src/w_wad.h"
+#include "src/engine/w_wad.h"
 
 static constexpr int OGG_BUFFER_FRAMES = 8192;
 

@@ -10,7 +10,7 @@
 #include "plib/mus2midi.h"
 #include "plib/path.h"
 #include "plib/sound_data.h"
-#include "src/e_dirs.h"
+#include "src/engine/e_dirs.h"
 #include "src/system/i_sound.h"
 #include "src/system/i_system.h"
 #include "src/s_mixer.h"

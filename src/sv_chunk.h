@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 
 constexpr uint32_t SAVE_VERSION = 0x20406;
 constexpr uint32_t SAVE_OLDEST_VERSION = 0x13401;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "src/g_game.h"
+#include "src/engine/g_game.h"
 
 class image_c;
 

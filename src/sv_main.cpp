@@ -13,7 +13,7 @@
 
 #include "qsl/states.h"
 #include "src/system/i_system.h"
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 #include "src/p_mobj.h"
 #include "src/sv_local.h"
 

@@ -12,13 +12,13 @@
 #include "qsl/attacks.h"
 #include "qsl/states.h"
 #include "qsl/things.h"
-#include "src/e_player.h"
-#include "src/g_game.h"
+#include "src/engine/e_player.h"
+#include "src/engine/g_game.h"
 #include "src/p_blockmap.h"
 #include "src/p_mobj.h"
 #include "src/r_defs.h"
 #include "src/sv_local.h"
-#include "src/z_zone.h"
+#include "src/engine/z_zone.h"
 
 namespace
 {

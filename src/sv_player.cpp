@@ -8,8 +8,8 @@
 
 #include "qsl/states.h"
 #include "qsl/weapons.h"
-#include "src/e_player.h"
-#include "src/g_game.h"
+#include "src/engine/e_player.h"
+#include "src/engine/g_game.h"
 #include "src/p_bot.h"
 #include "src/p_inventory.h"
 #include "src/p_player.h"

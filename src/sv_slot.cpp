@@ -12,7 +12,7 @@
 #include "plib/path.h"
 #include "plib/strings.h"
 #include "qsl/levels.h"
-#include "src/e_dirs.h"
+#include "src/engine/e_dirs.h"
 #include "src/system/i_system.h"
 #include "src/sv_main.h"
 

@@ -15,12 +15,12 @@
 
 #include "qsl/colmaps.h"
 #include "qsl/fields.h"
-#include "src/e_player.h"
+#include "src/engine/e_player.h"
 #include "src/system/i_system.h"
 #include "src/system/i_video.h"
-#include "src/m_argv.h"
+#include "src/engine/m_argv.h"
 #include "src/r_main.h"
-#include "src/w_wad.h"
+#include "src/engine/w_wad.h"
 
 unsigned char playpal_data[NUM_PALETTES][256][3];
 bool loaded_playpal = false;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "src/e_player.h"
+#include "src/engine/e_player.h"
 #include "src/hu_draw.h"
 #include "src/system/i_system.h"
 #include "src/vm_local.h"

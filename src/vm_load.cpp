@@ -11,12 +11,12 @@
 
 #include "plib/file.h"
 #include "plib/path.h"
-#include "src/e_dirs.h"
-#include "src/e_player.h"
+#include "src/engine/e_dirs.h"
+#include "src/engine/e_player.h"
 #include "src/hu_draw.h"
 #include "src/system/i_system.h"
 #include "src/vm_local.h"
-#include "src/w_wad.h"
+#include "src/engine/w_wad.h"
 
 onyx::vm_c *ui_vm = nullptr;
 player_s *ui_hud_who = nullptr;

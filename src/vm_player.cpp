@@ -6,7 +6,7 @@
 #include "qsl/main.h"
 #include "qsl/things.h"
 #include "qsl/weapons.h"
-#include "src/e_player.h"
+#include "src/engine/e_player.h"
 #include "src/system/i_system.h"
 #include "src/p_mobj.h"
 #include "src/p_player.h"

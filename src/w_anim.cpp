@@ -9,7 +9,7 @@
 #include "src/system/i_system.h"
 #include "src/w_image.h"
 #include "src/w_texture.h"
-#include "src/w_wad.h"
+#include "src/engine/w_wad.h"
 
 static void AnimateNamed(const animdef_c *def, int ns, int flags)
 {

@@ -13,15 +13,15 @@
 #include "plib/image_jpeg.h"
 #include "plib/image_png.h"
 #include "plib/image_tga.h"
-#include "src/e_main.h"
+#include "src/engine/e_main.h"
 #include "src/system/i_system.h"
-#include "src/m_argv.h"
-#include "src/m_misc.h"
+#include "src/engine/m_argv.h"
+#include "src/engine/m_misc.h"
 #include "src/r_main.h"
 #include "src/w_image_local.h"
 #include "src/w_image_read.h"
 #include "src/w_texture.h"
-#include "src/w_wad.h"
+#include "src/engine/w_wad.h"
 
 image_list_c real_graphics;
 image_list_c real_textures;

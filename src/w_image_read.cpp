@@ -10,14 +10,14 @@
 #include "plib/image_png.h"
 #include "plib/image_tga.h"
 #include "qsl/images.h"
-#include "src/e_dirs.h"
+#include "src/engine/e_dirs.h"
 #include "src/system/i_system.h"
-#include "src/m_misc.h"
+#include "src/engine/m_misc.h"
 #include "src/v_colour.h"
 #include "src/w_image.h"
 #include "src/w_image_local.h"
 #include "src/w_texture.h"
-#include "src/w_wad.h"
+#include "src/engine/w_wad.h"
 
 namespace
 {

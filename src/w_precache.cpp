@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "src/con_var.h"
+#include "src/engine/con_var.h"
 #include "src/system/i_system.h"
 #include "src/p_mobj.h"
 #include "src/r_defs.h"

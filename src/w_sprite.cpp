@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "src/e_main.h"
+#include "src/engine/e_main.h"
 #include "src/system/i_system.h"
 #include "src/w_image.h"
-#include "src/w_wad.h"
+#include "src/engine/w_wad.h"
 
 std::vector<std::unique_ptr<spritedef_c>> sprites;
 int numsprites = 0;

@@ -10,11 +10,11 @@
 #include <string>
 #include <strings.h>
 
-#include "src/e_main.h"
+#include "src/engine/e_main.h"
 #include "src/system/i_system.h"
 #include "src/w_image.h"
 #include "src/w_image_local.h"
-#include "src/w_wad.h"
+#include "src/engine/w_wad.h"
 
 texset_array_c tex_sets;
 

@@ -7,14 +7,14 @@
 
 #include <cctype>
 
-#include "src/con_main.h"
-#include "src/con_var.h"
-#include "src/e_input.h"
-#include "src/e_keys.h"
-#include "src/e_main.h"
+#include "src/engine/con_main.h"
+#include "src/engine/con_var.h"
+#include "src/engine/e_input.h"
+#include "src/engine/e_keys.h"
+#include "src/engine/e_main.h"
 #include "src/system/i_system.h"
 #include "src/system/i_video.h"
-#include "src/m_argv.h"
+#include "src/engine/m_argv.h"
 
 // With 0 the keypad gives the plain characters instead of its own codes.
 cvar_c in_keypad;

@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 #include "src/system/i_system.h"
-#include "src/m_argv.h"
+#include "src/engine/m_argv.h"
 
 std::vector<net_node_c *> net_nodes;
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "plib/report.h"
-#include "src/con_main.h"
+#include "src/engine/con_main.h"
 #include "src/system/i_system.h"
 
 FILE *logfile = nullptr;

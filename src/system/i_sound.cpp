@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "src/system/i_system.h"
-#include "src/m_argv.h"
+#include "src/engine/m_argv.h"
 #include "src/s_mixer.h"
 #include "src/s_music.h"
 #include "src/s_sound.h"

@@ -23,7 +23,7 @@
 #include "src/system/i_net.h"
 #include "src/system/i_sound.h"
 #include "src/system/i_video.h"
-#include "src/m_argv.h"
+#include "src/engine/m_argv.h"
 #include "src/s_music.h"
 
 // Milliseconds of the monotonic clock, cut to 32 bits: every difference of

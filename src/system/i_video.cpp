@@ -10,9 +10,9 @@
 
 #include <cstring>
 
-#include "src/con_var.h"
+#include "src/engine/con_var.h"
 #include "src/system/i_system.h"
-#include "src/m_argv.h"
+#include "src/engine/m_argv.h"
 #include "src/r_modes.h"
 
 // Grab the pointer while the window is active.

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "plib/image_png.h"
-#include "src/e_dirs.h"
-#include "src/w_wad.h"
+#include "src/engine/e_dirs.h"
+#include "src/engine/w_wad.h"
 #include "tests/support/mount.h"
 #include "tests/support/temp_dir.h"
 

@@ -22,8 +22,8 @@
 #include "qsl/things.h"
 #include "qsl/sounds.h"
 #include "qsl/states.h"
-#include "src/e_main.h"
-#include "src/w_wad.h"
+#include "src/engine/e_main.h"
+#include "src/engine/w_wad.h"
 #include "tests/support/mount.h"
 #include "tests/support/temp_dir.h"
 

@@ -4,8 +4,8 @@
 #include "tests/deh_krag/deh_harness.h"
 
 #include "qsl/main.h"
-#include "src/e_main.h"
-#include "src/l_qsl.h"
+#include "src/engine/e_main.h"
+#include "src/engine/l_qsl.h"
 
 namespace
 {

@@ -3,8 +3,8 @@
 // box in the top-right corner.
 #include <gtest/gtest.h>
 
-#include "src/con_main.h"
-#include "src/con_var.h"
+#include "src/engine/con_main.h"
+#include "src/engine/con_var.h"
 #include "tests/hud/hud_harness.h"
 
 using namespace hud_test;

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "src/e_main.h"
+#include "src/engine/e_main.h"
 #include "src/hu_font.h"
 #include "tests/hud/hud_harness.h"
 #include "tests/support/fatal.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "src/con_var.h"
+#include "src/engine/con_var.h"
 #include "src/hu_draw.h"
 #include "src/hu_gl.h"
 #include "src/system/i_video.h"

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "src/con_main.h"
+#include "src/engine/con_main.h"
 #include "src/hu_draw.h"
 #include "src/hu_font.h"
 #include "src/v_colour.h"

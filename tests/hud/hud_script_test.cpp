@@ -10,7 +10,7 @@
 
 #include "qsl/things.h"
 #include "src/am_map.h"
-#include "src/e_main.h"
+#include "src/engine/e_main.h"
 #include "src/hu_draw.h"
 #include "src/p_player.h"
 #include "tests/hud/hud_vm_harness.h"

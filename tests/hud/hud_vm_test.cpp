@@ -8,7 +8,7 @@
 
 #include "qsl/weapons.h"
 #include "src/am_map.h"
-#include "src/e_main.h"
+#include "src/engine/e_main.h"
 #include "qsl/things.h"
 #include "src/hu_draw.h"
 #include "src/hu_stuff.h"

@@ -19,7 +19,7 @@
 #include "plib/image_png.h"
 #include "qsl/main.h"
 #include "qsl/states.h"
-#include "src/e_dirs.h"
+#include "src/engine/e_dirs.h"
 #include "src/w_sprite.h"
 #include "tests/image/image_harness.h"
 #include "tests/support/wad_reader.h"

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "plib/image_data.h"
-#include "src/e_main.h"
+#include "src/engine/e_main.h"
 #include "src/v_colour.h"
 #include "src/w_image.h"
 #include "src/w_image_read.h"
 #include "src/w_texture.h"
-#include "src/w_wad.h"
+#include "src/engine/w_wad.h"
 #include "tests/support/mount.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wad_writer.h"

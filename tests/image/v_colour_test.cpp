@@ -8,7 +8,7 @@
 
 #include "qsl/colmaps.h"
 #include "qsl/fields.h"
-#include "src/e_player.h"
+#include "src/engine/e_player.h"
 #include "src/r_main.h"
 #include "tests/image/image_harness.h"
 

@@ -8,8 +8,8 @@
 
 #include "plib/image_png.h"
 #include "qsl/images.h"
-#include "src/e_dirs.h"
-#include "src/m_argv.h"
+#include "src/engine/e_dirs.h"
+#include "src/engine/m_argv.h"
 #include "src/r_main.h"
 #include "tests/image/image_harness.h"
 #include "tests/support/image_fixtures.h"

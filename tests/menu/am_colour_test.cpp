@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "src/e_player.h"
+#include "src/engine/e_player.h"
 #include "src/hu_stuff.h"
 #include "src/p_player.h"
 #include "tests/menu/am_harness.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "src/am_map.h"
-#include "src/e_input.h"
+#include "src/engine/e_input.h"
 #include "src/hu_draw.h"
 #include "src/r_defs.h"
 #include "tests/hud/hud_harness.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "src/con_var.h"
-#include "src/e_keys.h"
-#include "src/e_player.h"
-#include "src/g_game.h"
+#include "src/engine/con_var.h"
+#include "src/engine/e_keys.h"
+#include "src/engine/e_player.h"
+#include "src/engine/g_game.h"
 #include "src/hu_font.h"
 #include "src/hu_stuff.h"
 #include "src/hu_style.h"

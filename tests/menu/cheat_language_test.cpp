@@ -8,8 +8,8 @@
 
 #include "qsl/language.h"
 #include "qsl/things.h"
-#include "src/e_input.h"
-#include "src/e_player.h"
+#include "src/engine/e_input.h"
+#include "src/engine/e_player.h"
 #include "src/hu_stuff.h"
 #include "src/m_cheat.h"
 #include "src/p_player.h"

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cmath>
 
-#include "src/e_input.h"
+#include "src/engine/e_input.h"
 #include "src/f_finale.h"
 
 using wi_test::drawn_s;

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "qsl/language.h"
-#include "src/e_dirs.h"
-#include "src/e_input.h"
-#include "src/g_game.h"
+#include "src/engine/e_dirs.h"
+#include "src/engine/e_input.h"
+#include "src/engine/g_game.h"
 #include "src/m_menu.h"
 #include "src/m_menu_local.h"
 #include "tests/hud/hud_harness.h"

@@ -11,9 +11,9 @@
 
 #include "qsl/language.h"
 #include "src/am_map.h"
-#include "src/con_var.h"
-#include "src/e_keys.h"
-#include "src/e_loop.h"
+#include "src/engine/con_var.h"
+#include "src/engine/e_keys.h"
+#include "src/engine/e_loop.h"
 #include "src/hu_draw.h"
 #include "src/hu_font.h"
 #include "src/hu_stuff.h"

@@ -9,7 +9,7 @@
 
 #include "qsl/games.h"
 #include "qsl/levels.h"
-#include "src/e_keys.h"
+#include "src/engine/e_keys.h"
 #include "src/system/i_system.h"
 #include "src/p_bot.h"
 #include "src/wi_stuff.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "qsl/language.h"
-#include "src/e_keys.h"
+#include "src/engine/e_keys.h"
 #include "src/hu_draw.h"
 #include "src/m_menu.h"
 #include "src/m_menu_local.h"

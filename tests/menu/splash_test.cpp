@@ -12,7 +12,7 @@
 
 #include "plib/image_data.h"
 #include "src/hu_splash.h"
-#include "src/m_random.h"
+#include "src/engine/m_random.h"
 #include "tests/render/gl_fixture.h"
 
 extern const unsigned char splash_logo_data[];

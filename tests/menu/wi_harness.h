@@ -14,8 +14,8 @@
 
 #include "qsl/levels.h"
 #include "qsl/sounds.h"
-#include "src/e_player.h"
-#include "src/g_game.h"
+#include "src/engine/e_player.h"
+#include "src/engine/g_game.h"
 #include "src/hu_draw.h"
 #include "src/p_player.h"
 #include "src/v_colour.h"

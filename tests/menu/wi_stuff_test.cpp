@@ -8,7 +8,7 @@
 
 #include "qsl/games.h"
 #include "qsl/things.h"
-#include "src/e_input.h"
+#include "src/engine/e_input.h"
 #include "src/f_finale.h"
 #include "src/p_mobj.h"
 #include "src/wi_stuff.h"

@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "src/m_random.h"
+#include "src/engine/m_random.h"
 #include "src/p_player.h"
 #include "src/p_map.h"
 #include "src/p_sight.h"

@@ -6,8 +6,8 @@
 #include <set>
 #include <utility>
 
-#include "src/e_player.h"
-#include "src/g_game.h"
+#include "src/engine/e_player.h"
+#include "src/engine/g_game.h"
 #include "src/p_bot.h"
 #include "src/p_inter.h"
 #include "src/p_mobj.h"

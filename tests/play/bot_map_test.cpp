@@ -8,8 +8,8 @@
 #include <set>
 
 #include "qsl/things.h"
-#include "src/e_player.h"
-#include "src/m_random.h"
+#include "src/engine/e_player.h"
+#include "src/engine/m_random.h"
 #include "src/p_bot.h"
 #include "src/p_geometry.h"
 #include "src/p_inventory.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 #include "src/p_inter.h"
 #include "src/p_shoot.h"
 #include "tests/play/combat_harness.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "qsl/things.h"
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 #include "src/p_action.h"
 #include "src/p_mobj.h"
 #include "src/p_shoot.h"

@@ -3,7 +3,7 @@
 // tunnel memory; charges that hit, touchy things and usable things.
 #include <gtest/gtest.h>
 
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 #include "src/p_contact.h"
 #include "src/p_inter.h"
 #include "tests/play/combat_harness.h"

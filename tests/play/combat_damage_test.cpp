@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "qsl/things.h"
-#include "src/m_random.h"
+#include "src/engine/m_random.h"
 #include "src/p_inter.h"
 #include "src/p_inventory.h"
 #include "tests/play/combat_harness.h"

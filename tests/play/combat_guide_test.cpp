@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 #include "src/p_action.h"
 #include "src/p_blockmap.h"
 #include "src/r_point.h"

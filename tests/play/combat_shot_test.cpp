@@ -10,7 +10,7 @@
 
 #include "qsl/attacks.h"
 #include "qsl/things.h"
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 #include "src/p_inter.h"
 #include "src/p_mobj.h"
 #include "src/p_player.h"

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "src/e_player.h"
-#include "src/g_game.h"
-#include "src/m_random.h"
-#include "src/n_network.h"
+#include "src/engine/e_player.h"
+#include "src/engine/g_game.h"
+#include "src/engine/m_random.h"
+#include "src/engine/n_network.h"
 #include "src/p_action.h"
 #include "src/p_attack.h"
 #include "src/p_enemy.h"

@@ -17,9 +17,9 @@
 
 #include "qsl/states.h"
 #include "qsl/things.h"
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 #include "qsl/lines.h"
-#include "src/e_player.h"
+#include "src/engine/e_player.h"
 #include "src/p_blockmap.h"
 #include "src/p_gaps.h"
 #include "src/p_sight.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "qsl/attacks.h"
-#include "src/m_random.h"
+#include "src/engine/m_random.h"
 #include "src/p_action.h"
 #include "src/p_inter.h"
 #include "src/r_shader.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "qsl/attacks.h"
-#include "src/con_var.h"
-#include "src/e_player.h"
-#include "src/m_random.h"
+#include "src/engine/con_var.h"
+#include "src/engine/e_player.h"
+#include "src/engine/m_random.h"
 #include "src/p_action.h"
 #include "src/p_blockmap.h"
 #include "src/p_enemy.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "qsl/attacks.h"
-#include "src/m_random.h"
+#include "src/engine/m_random.h"
 #include "src/p_action.h"
 #include "src/p_attack.h"
 #include "src/r_point.h"

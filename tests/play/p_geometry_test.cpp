@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 #include "src/p_geometry.h"
 #include "src/r_defs.h"
 

@@ -10,9 +10,9 @@
 
 #include "qsl/states.h"
 #include "qsl/things.h"
-#include "src/g_game.h"
-#include "src/m_random.h"
-#include "src/n_network.h"
+#include "src/engine/g_game.h"
+#include "src/engine/m_random.h"
+#include "src/engine/n_network.h"
 #include "src/p_mobj.h"
 #include "src/p_player.h"
 #include "src/p_setup.h"

@@ -13,8 +13,8 @@
 #include "qsl/colmaps.h"
 #include "qsl/lines.h"
 #include "qsl/sectors.h"
-#include "src/e_player.h"
-#include "src/g_game.h"
+#include "src/engine/e_player.h"
+#include "src/engine/g_game.h"
 #include "tests/play/level_harness.h"
 
 namespace

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "qsl/things.h"
-#include "src/e_player.h"
-#include "src/g_game.h"
+#include "src/engine/e_player.h"
+#include "src/engine/g_game.h"
 #include "src/p_mobj.h"
 #include "src/r_point.h"
 #include "tests/play/level_harness.h"

@@ -9,7 +9,7 @@
 #include "qsl/lines.h"
 #include "qsl/planes.h"
 #include "qsl/things.h"
-#include "src/e_player.h"
+#include "src/engine/e_player.h"
 #include "src/p_lineact.h"
 #include "src/p_mobj.h"
 #include "src/p_plane.h"

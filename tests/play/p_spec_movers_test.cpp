@@ -14,7 +14,7 @@
 #include "qsl/planes.h"
 #include "qsl/switches.h"
 #include "qsl/things.h"
-#include "src/m_argv.h"
+#include "src/engine/m_argv.h"
 #include "src/p_blockmap.h"
 #include "src/p_change.h"
 #include "src/p_lineact.h"

@@ -16,7 +16,7 @@
 #include "qsl/sectors.h"
 #include "qsl/sounds.h"
 #include "qsl/things.h"
-#include "src/e_player.h"
+#include "src/engine/e_player.h"
 #include "src/p_blockmap.h"
 #include "src/p_gaps.h"
 #include "src/p_lineact.h"

@@ -12,7 +12,7 @@
 #include "qsl/sectors.h"
 #include "qsl/switches.h"
 #include "qsl/things.h"
-#include "src/e_player.h"
+#include "src/engine/e_player.h"
 #include "src/p_blockmap.h"
 #include "src/p_force.h"
 #include "src/p_gaps.h"

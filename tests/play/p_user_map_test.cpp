@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "qsl/things.h"
-#include "src/e_player.h"
+#include "src/engine/e_player.h"
 #include "src/p_player.h"
 #include "tests/play/level_harness.h"
 #include "tests/support/play_input.h"

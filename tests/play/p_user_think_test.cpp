@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 #include "src/r_point.h"
 #include "tests/support/sound_record.h"
 #include "src/p_inter.h"

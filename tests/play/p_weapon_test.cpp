@@ -14,7 +14,7 @@
 #include "qsl/benefits.h"
 #include "qsl/things.h"
 #include "qsl/weapons.h"
-#include "src/con_var.h"
+#include "src/engine/con_var.h"
 #include "src/p_action.h"
 #include "src/r_main.h"
 #include "src/p_benefit.h"

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "src/e_player.h"
-#include "src/m_random.h"
+#include "src/engine/e_player.h"
+#include "src/engine/m_random.h"
 #include "src/p_mobj.h"
 #include "qsl/states.h"
 #include "qsl/things.h"
 #include "src/w_sprite.h"
-#include "src/w_wad.h"
+#include "src/engine/w_wad.h"
 #include "tests/support/play_check.h"
 #include "tests/support/play_input.h"
 #include "tests/support/play_world.h"

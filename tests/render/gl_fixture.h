@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "src/con_var.h"
+#include "src/engine/con_var.h"
 #include "src/system/i_video.h"
 #include "tests/support/x_grab.h"
 #include "src/r_glsetup.h"

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 #include "src/p_mobj.h"
 #include "tests/support/render_view.h"
 

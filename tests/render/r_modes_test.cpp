@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "src/con_var.h"
+#include "src/engine/con_var.h"
 #include "src/system/i_video.h"
 #include "src/r_modes.h"
 #include "tests/support/fatal.h"

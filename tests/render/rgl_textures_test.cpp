@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "src/e_main.h"
+#include "src/engine/e_main.h"
 #include "src/r_draw2d.h"
 #include "src/r_main.h"
 #include "src/r_texgl.h"

@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "qsl/colmaps.h"
-#include "src/con_var.h"
-#include "src/e_player.h"
+#include "src/engine/con_var.h"
+#include "src/engine/e_player.h"
 #include "src/system/i_video.h"
 #include "src/p_mobj.h"
 #include "src/p_player.h"

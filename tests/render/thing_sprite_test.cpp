@@ -17,9 +17,9 @@
 
 #include "qsl/states.h"
 #include "qsl/things.h"
-#include "src/g_game.h"
+#include "src/engine/g_game.h"
 #include "src/system/i_video.h"
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 #include "src/p_blockmap.h"
 #include "src/p_gaps.h"
 #include "src/p_mobj.h"
@@ -34,7 +34,7 @@
 #include "src/r_view.h"
 #include "src/w_image.h"
 #include "src/w_sprite.h"
-#include "src/z_zone.h"
+#include "src/engine/z_zone.h"
 #include "tests/support/play_world.h"
 #include "tests/support/render_view.h"
 

@@ -12,7 +12,7 @@
 #include "qsl/colmaps.h"
 #include "qsl/games.h"
 #include "qsl/levels.h"
-#include "src/g_game.h"
+#include "src/engine/g_game.h"
 #include "src/r_colormap.h"
 #include "src/r_defs.h"
 #include "src/r_effects.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "qsl/images.h"
-#include "src/g_game.h"
+#include "src/engine/g_game.h"
 #include "src/r_defs.h"
 #include "src/r_main.h"
 #include "src/r_sky.h"

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "src/g_game.h"
+#include "src/engine/g_game.h"
 #include "src/r_bsp.h"
 #include "src/r_defs.h"
 #include "src/r_texgl.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "src/g_save.h"
+#include "src/engine/g_save.h"
 #include "tests/save/save_harness.h"
 #include "tests/support/play_world.h"
 #include "tests/support/temp_dir.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "src/e_dirs.h"
-#include "src/e_player.h"
-#include "src/g_game.h"
-#include "src/g_save.h"
+#include "src/engine/e_dirs.h"
+#include "src/engine/e_player.h"
+#include "src/engine/g_game.h"
+#include "src/engine/g_save.h"
 #include <gtest/gtest.h>
 
 #include "tests/support/play_check.h"

@@ -12,11 +12,11 @@
 #include <map>
 #include <string>
 
-#include "src/g_game.h"
+#include "src/engine/g_game.h"
 #include "src/p_mobj.h"
 #include "src/r_defs.h"
 #include "src/sv_main.h"
-#include "tests/core/g_harness.h"
+#include "tests/engine/g_harness.h"
 #include "tests/support/play_world.h"
 #include "tests/support/wad_reader.h"
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "src/g_save.h"
+#include "src/engine/g_save.h"
 #include "src/p_mobj.h"
 #include "src/sv_main.h"
 #include "tests/save/save_harness.h"

@@ -1,8 +1,8 @@
 // A game saved and loaded again plays on as the game that was never saved.
 #include <gtest/gtest.h>
 
-#include "src/g_game.h"
-#include "src/g_save.h"
+#include "src/engine/g_game.h"
+#include "src/engine/g_save.h"
 #include "src/p_mobj.h"
 #include "src/p_tick.h"
 #include "tests/save/save_harness.h"

@@ -13,8 +13,8 @@
 #include <random>
 #include <string>
 
-#include "src/g_game.h"
-#include "src/g_save.h"
+#include "src/engine/g_game.h"
+#include "src/engine/g_save.h"
 #include "src/p_mobj.h"
 #include "src/p_setup.h"
 #include "src/sv_chunk.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "plib/filesys.h"
-#include "src/e_dirs.h"
+#include "src/engine/e_dirs.h"
 #include "src/sv_main.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"

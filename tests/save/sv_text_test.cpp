@@ -10,7 +10,7 @@
 #include "qsl/states.h"
 #include "qsl/things.h"
 #include "qsl/weapons.h"
-#include "src/g_save.h"
+#include "src/engine/g_save.h"
 #include "src/p_lights.h"
 #include "src/p_mobj.h"
 #include "src/p_plane.h"

@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "qsl/playlist.h"
-#include "src/e_dirs.h"
-#include "src/g_game.h"
+#include "src/engine/e_dirs.h"
+#include "src/engine/g_game.h"
 #include "src/system/i_sound.h"
 #include "src/system/i_system.h"
 #include "src/s_mixer.h"
 #include "src/s_music.h"
 #include "src/s_sound.h"
-#include "src/w_wad.h"
+#include "src/engine/w_wad.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/play_world.h"
 #include "tests/support/temp_dir.h"

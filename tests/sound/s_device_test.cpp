@@ -7,8 +7,8 @@
 
 #include "plib/sound_data.h"
 #include "qsl/host.h"
-#include "src/e_player.h"
-#include "src/g_game.h"
+#include "src/engine/e_player.h"
+#include "src/engine/g_game.h"
 #include "src/system/i_sound.h"
 #include "src/system/i_system.h"
 #include "src/p_mobj.h"

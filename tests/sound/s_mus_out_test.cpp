@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "src/e_main.h"
+#include "src/engine/e_main.h"
 #include "src/s_mus_out.h"
 #include "src/s_mus_out_sys.h"
 #include "tests/support/log_capture.h"

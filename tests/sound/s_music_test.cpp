@@ -14,7 +14,7 @@
 #include "plib/filesys.h"
 #include "plib/sound_data.h"
 #include "qsl/playlist.h"
-#include "src/e_dirs.h"
+#include "src/engine/e_dirs.h"
 #include "src/s_mixer.h"
 #include "src/s_mus_out.h"
 #include "src/s_music.h"

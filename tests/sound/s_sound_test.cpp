@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "plib/sound_data.h"
-#include "src/e_main.h"
-#include "src/e_player.h"
-#include "src/g_game.h"
+#include "src/engine/e_main.h"
+#include "src/engine/e_player.h"
+#include "src/engine/g_game.h"
 #include "src/p_mobj.h"
 #include "src/s_mixer.h"
 #include "src/s_music.h"

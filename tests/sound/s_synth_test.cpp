@@ -5,7 +5,7 @@
 #include <string>
 
 #include "plib/filesys.h"
-#include "src/e_dirs.h"
+#include "src/engine/e_dirs.h"
 #include "src/s_music.h"
 #include "src/s_synth.h"
 #include "synth/synth.h"

@@ -16,8 +16,8 @@
 
 #include "plib/sound_data.h"
 #include "qsl/sounds.h"
-#include "src/con_cmd.h"
-#include "src/g_game.h"
+#include "src/engine/con_cmd.h"
+#include "src/engine/g_game.h"
 #include "src/system/i_sound.h"
 #include "src/system/i_system.h"
 #include "src/s_mixer.h"

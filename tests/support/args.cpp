@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "src/m_argv.h"
+#include "src/engine/m_argv.h"
 
 namespace krag_test
 {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "qsl/states.h"
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 #include "src/p_blockmap.h"
 #include "src/r_defs.h"
 

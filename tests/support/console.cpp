@@ -1,7 +1,7 @@
 // Reading what the console shows, for tests.
 #include "tests/support/console.h"
 
-#include "src/con_main.h"
+#include "src/engine/con_main.h"
 
 namespace krag_test
 {

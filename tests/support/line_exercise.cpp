@@ -7,8 +7,8 @@
 
 #include "qsl/lines.h"
 #include "qsl/planes.h"
-#include "src/e_player.h"
-#include "src/g_game.h"
+#include "src/engine/e_player.h"
+#include "src/engine/g_game.h"
 #include "src/p_blockmap.h"
 #include "src/p_lineact.h"
 #include "src/p_map.h"

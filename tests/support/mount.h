@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "plib/file.h"
-#include "src/e_dirs.h"
-#include "src/w_wad.h"
+#include "src/engine/e_dirs.h"
+#include "src/engine/w_wad.h"
 #include "tests/support/fatal.h"
 #include "tests/support/log_capture.h"
 

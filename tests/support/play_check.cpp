@@ -10,8 +10,8 @@
 
 #include "qsl/states.h"
 #include "qsl/things.h"
-#include "src/e_player.h"
-#include "src/m_random.h"
+#include "src/engine/e_player.h"
+#include "src/engine/m_random.h"
 #include "src/p_blockmap.h"
 #include "src/p_mobj.h"
 #include "src/p_setup.h"

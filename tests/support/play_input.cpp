@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "src/e_player.h"
+#include "src/engine/e_player.h"
 #include "src/p_setup.h"
 #include "src/p_tick.h"
-#include "src/w_wad.h"
+#include "src/engine/w_wad.h"
 
 namespace krag_test
 {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "src/e_ticcmd.h"
+#include "src/engine/e_ticcmd.h"
 
 struct player_s;
 

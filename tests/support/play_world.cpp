@@ -13,8 +13,8 @@
 #include "plib/filesys.h"
 #include "qsl/levels.h"
 #include "qsl/main.h"
-#include "src/e_dirs.h"
-#include "src/g_game.h"
+#include "src/engine/e_dirs.h"
+#include "src/engine/g_game.h"
 #include "src/p_setup.h"
 #include "src/p_switch.h"
 #include "src/v_colour.h"
@@ -22,7 +22,7 @@
 #include "src/w_image.h"
 #include "src/w_sprite.h"
 #include "src/w_texture.h"
-#include "src/w_wad.h"
+#include "src/engine/w_wad.h"
 #include "tests/support/fatal.h"
 
 namespace krag_test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "src/m_math.h"
+#include "src/engine/m_math.h"
 
 struct mobj_s;
 struct player_s;

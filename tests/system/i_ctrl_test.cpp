@@ -17,9 +17,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "src/con_var.h"
-#include "src/e_input.h"
-#include "src/e_main.h"
+#include "src/engine/con_var.h"
+#include "src/engine/e_input.h"
+#include "src/engine/e_main.h"
 #include "src/system/i_ctrl.h"
 #include "src/system/i_system.h"
 #include "src/system/i_video.h"

@@ -17,7 +17,7 @@
 
 #include "src/system/i_net.h"
 #include "src/system/i_system.h"
-#include "src/n_network.h"
+#include "src/engine/n_network.h"
 #include "tests/support/args.h"
 #include "tests/support/fatal.h"
 #include "tests/support/log_capture.h"

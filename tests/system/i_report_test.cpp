@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "src/e_main.h"
+#include "src/engine/e_main.h"
 #include "src/system/i_system.h"
-#include "src/m_misc.h"
+#include "src/engine/m_misc.h"
 #include "tests/support/fatal.h"
 #include "tests/support/temp_dir.h"
 

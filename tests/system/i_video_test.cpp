@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "src/con_var.h"
+#include "src/engine/con_var.h"
 #include "src/system/i_system.h"
 #include "src/system/i_video.h"
 #include "src/r_modes.h"

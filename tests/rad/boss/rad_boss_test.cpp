@@ -11,9 +11,9 @@
 
 #include "qsl/host.h"
 #include "qsl/things.h"
-#include "src/e_dirs.h"
-#include "src/e_player.h"
-#include "src/g_game.h"
+#include "src/engine/e_dirs.h"
+#include "src/engine/e_player.h"
+#include "src/engine/g_game.h"
 #include "src/p_inter.h"
 #include "src/p_mobj.h"
 #include "src/p_player.h"
