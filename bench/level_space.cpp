@@ -16,9 +16,9 @@
 
 #include "qsl/states.h"
 #include "qsl/things.h"
-#include "src/p_blockmap.h"
-#include "src/p_sight.h"
-#include "src/p_traverse.h"
+#include "src/play/p_blockmap.h"
+#include "src/play/p_sight.h"
+#include "src/play/p_traverse.h"
 #include "tests/support/play_world.h"
 
 // Every heap allocation of the process, so that the queries can be shown

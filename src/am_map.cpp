@@ -19,7 +19,7 @@
 #include "src/hu_style.h"
 #include "src/system/i_system.h"
 #include "src/m_cheat.h"
-#include "src/p_player.h"
+#include "src/play/p_player.h"
 #include "src/r_defs.h"
 
 // Wall lines thick and antialiased; grid spacing in map units.

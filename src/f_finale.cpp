@@ -21,7 +21,7 @@
 #include "src/hu_draw.h"
 #include "src/system/i_system.h"
 #include "src/engine/m_random.h"
-#include "src/p_action.h"
+#include "src/play/p_action.h"
 #include "src/r_md2.h"
 #include "src/r_model.h"
 #include "src/r_weapon.h"

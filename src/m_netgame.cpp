@@ -23,7 +23,7 @@
 #include "src/m_menu.h"
 #include "src/m_menu_local.h"
 #include "src/engine/n_network.h"
-#include "src/p_bot.h"
+#include "src/play/p_bot.h"
 #include "src/wi_stuff.h"
 
 static newgame_params_c *ng_params = nullptr;

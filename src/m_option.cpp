@@ -31,7 +31,7 @@
 #include "src/m_menu_local.h"
 #include "src/engine/m_misc.h"
 #include "src/m_netgame.h"
-#include "src/p_setup.h"
+#include "src/play/p_setup.h"
 #include "src/r_main.h"
 #include "src/r_modes.h"
 #include "src/r_texgl.h"

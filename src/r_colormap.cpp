@@ -9,7 +9,7 @@
 #include "qsl/games.h"
 #include "qsl/levels.h"
 #include "src/engine/g_game.h"
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 #include "src/r_defs.h"
 #include "src/r_effects.h"
 #include "src/r_texgl.h"

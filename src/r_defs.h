@@ -16,7 +16,7 @@
 
 #include "plib/checksum.h"
 #include "src/engine/m_math.h"
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 
 class image_c;
 class colourmap_c;

@@ -6,7 +6,7 @@
 #include "src/engine/con_var.h"
 #include "src/engine/e_main.h"
 #include "src/system/i_system.h"
-#include "src/p_setup.h"
+#include "src/play/p_setup.h"
 #include "src/r_view.h"
 #include "src/v_colour.h"
 #include "src/w_image.h"

@@ -22,7 +22,7 @@
 #include "src/engine/e_player.h"
 #include "src/system/i_system.h"
 #include "src/engine/n_network.h"
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 #include "src/r_bsp.h"
 #include "src/r_md2.h"
 #include "src/r_md5.h"

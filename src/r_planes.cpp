@@ -7,8 +7,8 @@
 
 #include "qsl/things.h"
 #include "src/system/i_system.h"
-#include "src/p_mobj.h"
-#include "src/p_traverse.h"
+#include "src/play/p_mobj.h"
+#include "src/play/p_traverse.h"
 #include "src/r_main.h"
 #include "src/r_bsp.h"
 #include "src/r_colormap.h"

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "src/p_gaps.h"
-#include "src/p_geometry.h"
+#include "src/play/p_gaps.h"
+#include "src/play/p_geometry.h"
 #include "src/r_defs.h"
 
 angle_t R_PointToAngle(float x1, float y1, float x2, float y2)

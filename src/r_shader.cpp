@@ -10,7 +10,7 @@
 
 #include "qsl/things.h"
 #include "src/system/i_system.h"
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 #include "src/r_defs.h"
 #include "src/r_main.h"
 #include "src/r_mirror.h"

@@ -8,7 +8,7 @@
 
 #include "src/engine/con_var.h"
 #include "src/system/i_system.h"
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 #include "src/r_bump.h"
 #include "src/r_main.h"
 

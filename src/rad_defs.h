@@ -7,7 +7,7 @@
 
 #include "plib/checksum.h"
 #include "plib/math_angle.h"
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 
 struct benefit_s;
 struct condition_check_s;

@@ -10,7 +10,7 @@
 #include "src/engine/e_player.h"
 #include "src/engine/g_game.h"
 #include "src/engine/m_random.h"
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 #include "src/r_defs.h"
 #include "src/r_point.h"
 #include "src/rad_local.h"

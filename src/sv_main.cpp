@@ -14,7 +14,7 @@
 #include "qsl/states.h"
 #include "src/system/i_system.h"
 #include "src/engine/m_math.h"
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 #include "src/sv_local.h"
 
 bool sv_loading_hub = false;

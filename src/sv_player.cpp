@@ -10,9 +10,9 @@
 #include "qsl/weapons.h"
 #include "src/engine/e_player.h"
 #include "src/engine/g_game.h"
-#include "src/p_bot.h"
-#include "src/p_inventory.h"
-#include "src/p_player.h"
+#include "src/play/p_bot.h"
+#include "src/play/p_inventory.h"
+#include "src/play/p_player.h"
 #include "src/sv_local.h"
 
 namespace

@@ -15,7 +15,7 @@
 #include "src/hu_font.h"
 #include "src/hu_stuff.h"
 #include "src/system/i_system.h"
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 #include "src/s_sound.h"
 #include "src/vm_local.h"
 #include "src/w_image.h"

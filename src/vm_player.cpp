@@ -8,8 +8,8 @@
 #include "qsl/weapons.h"
 #include "src/engine/e_player.h"
 #include "src/system/i_system.h"
-#include "src/p_mobj.h"
-#include "src/p_player.h"
+#include "src/play/p_mobj.h"
+#include "src/play/p_player.h"
 #include "src/r_point.h"
 #include "src/vm_local.h"
 

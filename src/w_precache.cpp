@@ -7,7 +7,7 @@
 
 #include "src/engine/con_var.h"
 #include "src/system/i_system.h"
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 #include "src/r_defs.h"
 #include "src/r_main.h"
 #include "src/r_model.h"

@@ -18,7 +18,7 @@
 #include "src/hu_draw.h"
 #include "src/hu_style.h"
 #include "src/system/i_system.h"
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 #include "src/s_music.h"
 #include "src/s_sound.h"
 #include "src/w_image.h"

@@ -12,7 +12,7 @@
 #include "src/hu_style.h"
 #include "src/system/i_system.h"
 #include "src/system/i_video.h"
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 #include "src/r_defs.h"
 #include "src/w_image.h"
 

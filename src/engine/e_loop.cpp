@@ -17,7 +17,7 @@
 #include "src/m_menu.h"
 #include "src/engine/m_misc.h"
 #include "src/engine/n_network.h"
-#include "src/p_setup.h"
+#include "src/play/p_setup.h"
 #include "src/r_main.h"
 #include "src/rad_main.h"
 #include "src/s_music.h"

@@ -3,7 +3,7 @@
 #include "src/engine/g_game.h"
 
 #include "qsl/benefits.h"
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 
 // Set on a body by the player code while it crouches.
 static constexpr int CROUCHING_FLAG = 0x2000000;

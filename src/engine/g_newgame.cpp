@@ -7,7 +7,7 @@
 #include "src/system/i_system.h"
 #include "src/engine/m_random.h"
 #include "src/engine/n_network.h"
-#include "src/p_player.h"
+#include "src/play/p_player.h"
 #include "src/s_music.h"
 #include "src/s_sound.h"
 

@@ -10,12 +10,12 @@
 #include "src/system/i_system.h"
 #include "src/engine/m_argv.h"
 #include "src/engine/m_random.h"
-#include "src/p_bot.h"
-#include "src/p_inventory.h"
-#include "src/p_map.h"
-#include "src/p_mobj.h"
-#include "src/p_player.h"
-#include "src/p_weapon.h"
+#include "src/play/p_bot.h"
+#include "src/play/p_inventory.h"
+#include "src/play/p_map.h"
+#include "src/play/p_mobj.h"
+#include "src/play/p_player.h"
+#include "src/play/p_weapon.h"
 
 player_s *players[MAXPLAYERS];
 int numplayers = 0;

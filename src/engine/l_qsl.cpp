@@ -6,7 +6,7 @@
 #include "qsl/host.h"
 #include "src/system/i_system.h"
 #include "src/engine/m_math.h"
-#include "src/p_action_table.h"
+#include "src/play/p_action_table.h"
 #include "src/r_md5.h"
 
 void L_SetDefinitionHost()

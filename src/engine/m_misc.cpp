@@ -30,7 +30,7 @@
 #include "src/system/i_video.h"
 #include "src/engine/m_argv.h"
 #include "src/m_menu.h"
-#include "src/p_setup.h"
+#include "src/play/p_setup.h"
 #include "src/r_draw2d.h"
 #include "src/r_main.h"
 #include "src/s_music.h"

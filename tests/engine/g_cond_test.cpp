@@ -4,7 +4,7 @@
 
 #include "qsl/benefits.h"
 #include "src/engine/g_game.h"
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include "src/am_map.h"
 #include "src/engine/e_input.h"
 #include "src/f_finale.h"
-#include "src/p_setup.h"
+#include "src/play/p_setup.h"
 #include "src/sv_main.h"
 #include "src/wi_stuff.h"
 #include "tests/engine/g_harness.h"

@@ -9,7 +9,7 @@
 #include "qsl/things.h"
 #include "src/engine/e_player.h"
 #include "src/engine/g_game.h"
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 #include "tests/engine/g_harness.h"
 #include "tests/support/fatal.h"
 #include "tests/support/log_capture.h"

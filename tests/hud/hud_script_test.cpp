@@ -12,7 +12,7 @@
 #include "src/am_map.h"
 #include "src/engine/e_main.h"
 #include "src/hu_draw.h"
-#include "src/p_player.h"
+#include "src/play/p_player.h"
 #include "tests/hud/hud_vm_harness.h"
 #include "tests/support/mount.h"
 

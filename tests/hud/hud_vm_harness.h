@@ -14,7 +14,7 @@
 #include "src/engine/e_dirs.h"
 #include "src/engine/e_player.h"
 #include "src/engine/g_game.h"
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 #include "src/vm_load.h"
 #include "src/vm_local.h"
 #include "tests/hud/hud_harness.h"

@@ -12,7 +12,7 @@
 #include "qsl/things.h"
 #include "src/hu_draw.h"
 #include "src/hu_stuff.h"
-#include "src/p_player.h"
+#include "src/play/p_player.h"
 #include "tests/hud/hud_vm_harness.h"
 #include "tests/support/fatal.h"
 #include "tests/support/mount.h"

@@ -10,7 +10,7 @@
 
 #include "src/engine/e_player.h"
 #include "src/hu_stuff.h"
-#include "src/p_player.h"
+#include "src/play/p_player.h"
 #include "tests/menu/am_harness.h"
 #include "tests/play/level_harness.h"
 

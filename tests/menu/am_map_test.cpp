@@ -20,8 +20,8 @@
 #include "src/hu_style.h"
 #include "qsl/language.h"
 #include "qsl/things.h"
-#include "src/p_mobj.h"
-#include "src/p_player.h"
+#include "src/play/p_mobj.h"
+#include "src/play/p_player.h"
 #include "tests/menu/am_harness.h"
 #include "tests/support/fatal.h"
 

@@ -12,7 +12,7 @@
 #include "src/engine/e_player.h"
 #include "src/hu_stuff.h"
 #include "src/m_cheat.h"
-#include "src/p_player.h"
+#include "src/play/p_player.h"
 #include "tests/play/level_harness.h"
 
 namespace

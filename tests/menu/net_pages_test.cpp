@@ -11,7 +11,7 @@
 #include "qsl/levels.h"
 #include "src/engine/e_keys.h"
 #include "src/system/i_system.h"
-#include "src/p_bot.h"
+#include "src/play/p_bot.h"
 #include "src/wi_stuff.h"
 #include "tests/menu/opt_harness.h"
 #include "tests/support/args.h"

@@ -17,7 +17,7 @@
 #include "src/engine/e_player.h"
 #include "src/engine/g_game.h"
 #include "src/hu_draw.h"
-#include "src/p_player.h"
+#include "src/play/p_player.h"
 #include "src/v_colour.h"
 #include "src/w_image.h"
 #include "tests/hud/hud_harness.h"

@@ -10,7 +10,7 @@
 #include "qsl/things.h"
 #include "src/engine/e_input.h"
 #include "src/f_finale.h"
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 #include "src/wi_stuff.h"
 
 using wi_test::drawn_s;

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "src/engine/m_random.h"
-#include "src/p_player.h"
-#include "src/p_map.h"
-#include "src/p_sight.h"
+#include "src/play/p_player.h"
+#include "src/play/p_map.h"
+#include "src/play/p_sight.h"
 #include "src/r_point.h"
 #include "tests/play/bot_harness.h"
 #include "tests/support/log_capture.h"

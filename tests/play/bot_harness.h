@@ -10,9 +10,9 @@
 
 #include "qsl/things.h"
 #include "qsl/weapons.h"
-#include "src/p_bot.h"
-#include "src/p_inventory.h"
-#include "src/p_mobj.h"
+#include "src/play/p_bot.h"
+#include "src/play/p_inventory.h"
+#include "src/play/p_mobj.h"
 #include "tests/play/player_harness.h"
 
 namespace bot_test

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "src/engine/m_math.h"
-#include "src/p_inter.h"
-#include "src/p_shoot.h"
+#include "src/play/p_inter.h"
+#include "src/play/p_shoot.h"
 #include "tests/play/combat_harness.h"
 
 using namespace combat_test;

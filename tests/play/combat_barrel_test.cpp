@@ -11,10 +11,10 @@
 
 #include "qsl/things.h"
 #include "src/engine/m_math.h"
-#include "src/p_action.h"
-#include "src/p_mobj.h"
-#include "src/p_shoot.h"
-#include "src/p_sight.h"
+#include "src/play/p_action.h"
+#include "src/play/p_mobj.h"
+#include "src/play/p_shoot.h"
+#include "src/play/p_sight.h"
 #include "tests/play/player_harness.h"
 #include "tests/support/play_check.h"
 

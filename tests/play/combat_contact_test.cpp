@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "src/engine/m_math.h"
-#include "src/p_contact.h"
-#include "src/p_inter.h"
+#include "src/play/p_contact.h"
+#include "src/play/p_inter.h"
 #include "tests/play/combat_harness.h"
 #include "tests/support/fatal.h"
 

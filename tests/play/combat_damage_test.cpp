@@ -8,8 +8,8 @@
 
 #include "qsl/things.h"
 #include "src/engine/m_random.h"
-#include "src/p_inter.h"
-#include "src/p_inventory.h"
+#include "src/play/p_inter.h"
+#include "src/play/p_inventory.h"
 #include "tests/play/combat_harness.h"
 #include "tests/support/console.h"
 #include "tests/support/fatal.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "src/engine/m_math.h"
-#include "src/p_action.h"
-#include "src/p_blockmap.h"
+#include "src/play/p_action.h"
+#include "src/play/p_blockmap.h"
 #include "src/r_point.h"
 #include "tests/play/combat_harness.h"
 #include "tests/support/log_capture.h"

@@ -9,9 +9,9 @@
 
 #include "qsl/things.h"
 #include "qsl/weapons.h"
-#include "src/p_inter.h"
-#include "src/p_inventory.h"
-#include "src/p_tick.h"
+#include "src/play/p_inter.h"
+#include "src/play/p_inventory.h"
+#include "src/play/p_tick.h"
 #include "tests/play/player_harness.h"
 #include "tests/support/console.h"
 #include "tests/support/sound_record.h"

@@ -9,8 +9,8 @@
 
 #include "qsl/attacks.h"
 #include "src/engine/m_random.h"
-#include "src/p_action.h"
-#include "src/p_inter.h"
+#include "src/play/p_action.h"
+#include "src/play/p_inter.h"
 #include "src/r_shader.h"
 #include "tests/play/mobj_harness.h"
 #include "tests/support/fatal.h"

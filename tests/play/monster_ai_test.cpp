@@ -11,9 +11,9 @@
 #include "src/engine/con_var.h"
 #include "src/engine/e_player.h"
 #include "src/engine/m_random.h"
-#include "src/p_action.h"
-#include "src/p_blockmap.h"
-#include "src/p_enemy.h"
+#include "src/play/p_action.h"
+#include "src/play/p_blockmap.h"
+#include "src/play/p_enemy.h"
 #include "src/rad_defs.h"
 #include "tests/play/mobj_harness.h"
 

@@ -12,8 +12,8 @@
 
 #include "qsl/attacks.h"
 #include "src/engine/m_random.h"
-#include "src/p_action.h"
-#include "src/p_attack.h"
+#include "src/play/p_action.h"
+#include "src/play/p_attack.h"
 #include "src/r_point.h"
 #include "tests/play/mobj_harness.h"
 

@@ -10,9 +10,9 @@
 #include "qsl/weapons.h"
 #include "src/engine/l_qsl.h"
 #include "src/engine/m_math.h"
-#include "src/p_action.h"
-#include "src/p_action_table.h"
-#include "src/p_weapon.h"
+#include "src/play/p_action.h"
+#include "src/play/p_action_table.h"
+#include "src/play/p_weapon.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/p_blockmap.h"
+#include "src/play/p_blockmap.h"
 
 namespace
 {

@@ -9,8 +9,8 @@
 
 #include "qsl/lines.h"
 #include "qsl/things.h"
-#include "src/p_gaps.h"
-#include "src/p_plane.h"
+#include "src/play/p_gaps.h"
+#include "src/play/p_plane.h"
 #include "tests/support/fatal.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "src/engine/m_math.h"
-#include "src/p_geometry.h"
+#include "src/play/p_geometry.h"
 #include "src/r_defs.h"
 
 namespace

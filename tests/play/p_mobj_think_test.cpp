@@ -9,7 +9,7 @@
 
 #include "qsl/levels.h"
 #include "src/m_menu.h"
-#include "src/p_tick.h"
+#include "src/play/p_tick.h"
 #include "src/rad_main.h"
 #include "src/w_image.h"
 #include "tests/play/mobj_harness.h"

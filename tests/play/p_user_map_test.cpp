@@ -7,7 +7,7 @@
 
 #include "qsl/things.h"
 #include "src/engine/e_player.h"
-#include "src/p_player.h"
+#include "src/play/p_player.h"
 #include "tests/play/level_harness.h"
 #include "tests/support/play_input.h"
 

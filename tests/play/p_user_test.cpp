@@ -6,7 +6,7 @@
 
 #include "qsl/language.h"
 #include "src/engine/e_player.h"
-#include "src/p_player.h"
+#include "src/play/p_player.h"
 #include "tests/support/fatal.h"
 
 TEST(PlayerRecordTest, CreatedDeadWithNameAndUnsetConsistency)

@@ -13,8 +13,8 @@
 #include "src/engine/m_math.h"
 #include "src/r_point.h"
 #include "tests/support/sound_record.h"
-#include "src/p_inter.h"
-#include "src/p_inventory.h"
+#include "src/play/p_inter.h"
+#include "src/play/p_inventory.h"
 #include "tests/play/player_harness.h"
 
 using namespace player_test;

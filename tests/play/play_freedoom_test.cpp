@@ -8,7 +8,7 @@
 
 #include "src/engine/e_player.h"
 #include "src/engine/m_random.h"
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 #include "qsl/states.h"
 #include "qsl/things.h"
 #include "src/w_sprite.h"

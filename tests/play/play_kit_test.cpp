@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "src/p_player.h"
+#include "src/play/p_player.h"
 #include "tests/play/mobj_harness.h"
 #include "tests/support/play_check.h"
 #include "tests/support/play_input.h"

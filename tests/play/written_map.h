@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "src/p_force.h"
-#include "src/p_mobj.h"
-#include "src/p_plane.h"
-#include "src/p_setup.h"
-#include "src/p_spec.h"
-#include "src/p_switch.h"
+#include "src/play/p_force.h"
+#include "src/play/p_mobj.h"
+#include "src/play/p_plane.h"
+#include "src/play/p_setup.h"
+#include "src/play/p_spec.h"
+#include "src/play/p_switch.h"
 #include "src/w_image.h"
 #include "tests/play/level_harness.h"
 

@@ -15,7 +15,7 @@
 #include "qsl/states.h"
 #include "qsl/things.h"
 #include "src/system/i_system.h"
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 #include "md5_conv/md5_model.h"
 #include "src/r_md2.h"
 #include "src/r_md5.h"

@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "src/engine/m_math.h"
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 #include "tests/support/render_view.h"
 
 namespace model_test

@@ -23,7 +23,7 @@
 #include "src/engine/e_player.h"
 #include "src/engine/g_game.h"
 #include "src/system/i_video.h"
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 #include "src/r_defs.h"
 #include "src/r_bsp.h"
 #include "src/r_main.h"

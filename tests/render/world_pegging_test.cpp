@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "src/p_gaps.h"
-#include "src/p_plane.h"
+#include "src/play/p_gaps.h"
+#include "src/play/p_plane.h"
 #include "src/r_defs.h"
 #include "tests/render/wall_bands.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "src/engine/g_game.h"
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 #include "src/r_defs.h"
 #include "src/sv_main.h"
 #include "tests/engine/g_harness.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "src/engine/g_save.h"
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 #include "src/sv_main.h"
 #include "tests/save/save_harness.h"
 #include "tests/support/program_run.h"

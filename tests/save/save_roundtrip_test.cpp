@@ -3,8 +3,8 @@
 
 #include "src/engine/g_game.h"
 #include "src/engine/g_save.h"
-#include "src/p_mobj.h"
-#include "src/p_tick.h"
+#include "src/play/p_mobj.h"
+#include "src/play/p_tick.h"
 #include "tests/save/save_harness.h"
 #include "tests/support/play_world.h"
 #include "tests/support/temp_dir.h"

@@ -15,8 +15,8 @@
 
 #include "src/engine/g_game.h"
 #include "src/engine/g_save.h"
-#include "src/p_mobj.h"
-#include "src/p_setup.h"
+#include "src/play/p_mobj.h"
+#include "src/play/p_setup.h"
 #include "src/sv_chunk.h"
 #include "src/sv_glob.h"
 #include "src/sv_main.h"

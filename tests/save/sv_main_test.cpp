@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 #include "src/r_defs.h"
 #include "src/sv_chunk.h"
 #include "src/sv_local.h"

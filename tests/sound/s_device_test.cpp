@@ -11,7 +11,7 @@
 #include "src/engine/g_game.h"
 #include "src/system/i_sound.h"
 #include "src/system/i_system.h"
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 #include "src/s_mixer.h"
 #include "src/s_music.h"
 #include "src/s_sound.h"

@@ -9,7 +9,7 @@
 #include "src/engine/e_main.h"
 #include "src/engine/e_player.h"
 #include "src/engine/g_game.h"
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 #include "src/s_mixer.h"
 #include "src/s_music.h"
 #include "src/s_sound.h"

@@ -5,7 +5,7 @@
 
 #include "qsl/states.h"
 #include "src/engine/m_math.h"
-#include "src/p_blockmap.h"
+#include "src/play/p_blockmap.h"
 #include "src/r_defs.h"
 
 namespace krag_test

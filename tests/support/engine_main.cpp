@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "src/system/i_system.h"
-#include "src/p_mobj.h"
+#include "src/play/p_mobj.h"
 #include "tests/support/report.h"
 
 namespace

@@ -12,9 +12,9 @@
 #include "qsl/things.h"
 #include "src/engine/e_player.h"
 #include "src/engine/m_random.h"
-#include "src/p_blockmap.h"
-#include "src/p_mobj.h"
-#include "src/p_setup.h"
+#include "src/play/p_blockmap.h"
+#include "src/play/p_mobj.h"
+#include "src/play/p_setup.h"
 #include "src/r_defs.h"
 #include "src/r_point.h"
 

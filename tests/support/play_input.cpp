@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "src/engine/e_player.h"
-#include "src/p_setup.h"
-#include "src/p_tick.h"
+#include "src/play/p_setup.h"
+#include "src/play/p_tick.h"
 #include "src/engine/w_wad.h"
 
 namespace krag_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/p_setup.h"
+#include "src/play/p_setup.h"
 #include "src/s_sound.h"
 
 namespace krag_test
