@@ -18,7 +18,7 @@
 #include "src/hu_draw.h"
 #include "src/hu_gl.h"
 #include "src/system/i_video.h"
-#include "src/v_colour.h"
+#include "src/render/v_colour.h"
 #include "src/vm_load.h"
 #include "src/vm_local.h"
 #include "tests/support/play_world.h"

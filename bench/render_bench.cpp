@@ -30,9 +30,9 @@
 #include "src/engine/con_var.h"
 #include "src/engine/g_game.h"
 #include "src/system/i_video.h"
-#include "src/r_bsp.h"
-#include "src/r_main.h"
-#include "src/r_units.h"
+#include "src/render/r_bsp.h"
+#include "src/render/r_main.h"
+#include "src/render/r_units.h"
 #include "tests/support/play_world.h"
 #include "tests/support/view_kit.h"
 

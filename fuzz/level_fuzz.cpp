@@ -22,10 +22,10 @@
 #include "src/engine/g_game.h"
 #include "src/play/p_setup.h"
 #include "src/play/p_switch.h"
-#include "src/v_colour.h"
-#include "src/w_image.h"
-#include "src/w_sprite.h"
-#include "src/w_texture.h"
+#include "src/render/v_colour.h"
+#include "src/render/w_image.h"
+#include "src/render/w_sprite.h"
+#include "src/render/w_texture.h"
 #include "src/engine/w_wad.h"
 
 namespace

@@ -4,7 +4,7 @@
 #include "fuzz/fuzz_engine.h"
 #include "fuzz/fuzz_support.h"
 #include "plib/file.h"
-#include "src/r_md2.h"
+#include "src/render/r_md2.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

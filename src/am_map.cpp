@@ -20,7 +20,7 @@
 #include "src/system/i_system.h"
 #include "src/m_cheat.h"
 #include "src/play/p_player.h"
-#include "src/r_defs.h"
+#include "src/render/r_defs.h"
 
 // Wall lines thick and antialiased; grid spacing in map units.
 cvar_c am_smoothing;

@@ -22,13 +22,13 @@
 #include "src/system/i_system.h"
 #include "src/engine/m_random.h"
 #include "src/play/p_action.h"
-#include "src/r_md2.h"
-#include "src/r_model.h"
-#include "src/r_weapon.h"
+#include "src/render/r_md2.h"
+#include "src/render/r_model.h"
+#include "src/render/r_weapon.h"
 #include "src/s_music.h"
 #include "src/s_sound.h"
-#include "src/v_colour.h"
-#include "src/w_image.h"
+#include "src/render/v_colour.h"
+#include "src/render/w_image.h"
 
 namespace
 {

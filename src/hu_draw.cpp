@@ -12,8 +12,8 @@
 #include "src/hu_gl.h"
 #include "src/system/i_system.h"
 #include "src/system/i_video.h"
-#include "src/v_colour.h"
-#include "src/w_image.h"
+#include "src/render/v_colour.h"
+#include "src/render/w_image.h"
 
 // The monitor's shape, width over height.
 cvar_c r_aspect;

@@ -9,8 +9,8 @@
 #include "qsl/fonts.h"
 #include "src/system/i_system.h"
 #include "src/system/i_video.h"
-#include "src/r_draw2d.h"
-#include "src/w_image.h"
+#include "src/render/r_draw2d.h"
+#include "src/render/w_image.h"
 
 font_container_c hu_fonts;
 

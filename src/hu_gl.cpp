@@ -3,8 +3,8 @@
 
 #include <GL/glew.h>
 
-#include "src/r_bsp.h"
-#include "src/r_texgl.h"
+#include "src/render/r_bsp.h"
+#include "src/render/r_texgl.h"
 
 static unsigned RealImageTexture(const image_c *image, const colourmap_c *colmap)
 {

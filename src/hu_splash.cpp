@@ -14,7 +14,7 @@
 #include "src/system/i_system.h"
 #include "src/system/i_video.h"
 #include "src/engine/m_random.h"
-#include "src/r_texgl.h"
+#include "src/render/r_texgl.h"
 
 // Made at build time by our generator (data/tools/gen_logos.cpp): the logo
 // as pairs of (count, grey) from its top row on, ended by a count of 0, and

@@ -5,8 +5,8 @@
 #include "src/hu_font.h"
 #include "src/system/i_system.h"
 #include "src/system/i_video.h"
-#include "src/v_colour.h"
-#include "src/w_image.h"
+#include "src/render/v_colour.h"
+#include "src/render/w_image.h"
 
 style_container_c hu_styles;
 

@@ -27,9 +27,9 @@
 #include "src/engine/m_misc.h"
 #include "src/m_netgame.h"
 #include "src/m_option.h"
-#include "src/r_main.h"
+#include "src/render/r_main.h"
 #include "src/s_sound.h"
-#include "src/w_image.h"
+#include "src/render/w_image.h"
 
 cvar_c m_language;
 

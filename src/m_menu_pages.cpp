@@ -17,7 +17,7 @@
 #include "src/m_option.h"
 #include "src/s_music.h"
 #include "src/s_sound.h"
-#include "src/w_image.h"
+#include "src/render/w_image.h"
 #include "src/engine/w_wad.h"
 #include "src/wi_stuff.h"
 

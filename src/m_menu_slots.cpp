@@ -23,7 +23,7 @@
 #include "src/sv_chunk.h"
 #include "src/sv_glob.h"
 #include "src/sv_main.h"
-#include "src/w_image.h"
+#include "src/render/w_image.h"
 
 static void M_DrawLoad();
 static void M_DrawSave();

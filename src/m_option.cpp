@@ -32,13 +32,13 @@
 #include "src/engine/m_misc.h"
 #include "src/m_netgame.h"
 #include "src/play/p_setup.h"
-#include "src/r_main.h"
-#include "src/r_modes.h"
-#include "src/r_texgl.h"
+#include "src/render/r_main.h"
+#include "src/render/r_modes.h"
+#include "src/render/r_texgl.h"
 #include "src/s_music.h"
 #include "src/s_sound.h"
 #include "src/s_synth.h"
-#include "src/w_image.h"
+#include "src/render/w_image.h"
 
 extern cvar_c m_language;
 extern cvar_c debug_fps, debug_pos;

@@ -18,15 +18,15 @@
 #include "src/play/p_map.h"
 #include "src/play/p_mobj.h"
 #include "src/play/p_spec.h"
-#include "src/r_defs.h"
-#include "src/r_main.h"
-#include "src/r_point.h"
-#include "src/r_sky.h"
+#include "src/render/r_defs.h"
+#include "src/render/r_main.h"
+#include "src/render/r_point.h"
+#include "src/render/r_sky.h"
 #include "src/rad_local.h"
 #include "src/rad_main.h"
 #include "src/s_music.h"
 #include "src/s_sound.h"
-#include "src/w_image.h"
+#include "src/render/w_image.h"
 
 void RAD_ActNOP(rad_trigger_s *, void *)
 {

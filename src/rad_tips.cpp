@@ -11,8 +11,8 @@
 #include "src/rad_local.h"
 #include "src/rad_main.h"
 #include "src/s_sound.h"
-#include "src/v_colour.h"
-#include "src/w_image.h"
+#include "src/render/v_colour.h"
+#include "src/render/w_image.h"
 
 drawtip_s tip_slots[MAXTIPSLOT];
 

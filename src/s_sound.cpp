@@ -18,7 +18,7 @@
 #include "src/play/p_geometry.h"
 #include "src/play/p_mobj.h"
 #include "src/play/p_tick.h"
-#include "src/r_point.h"
+#include "src/render/r_point.h"
 #include "src/s_cache.h"
 #include "src/s_mixer.h"
 #include "src/s_music.h"

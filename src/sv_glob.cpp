@@ -10,7 +10,7 @@
 
 #include "src/system/i_system.h"
 #include "src/sv_chunk.h"
-#include "src/w_image.h"
+#include "src/render/w_image.h"
 
 namespace
 {

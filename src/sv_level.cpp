@@ -13,10 +13,10 @@
 #include "src/play/p_plane.h"
 #include "src/play/p_setup.h"
 #include "src/play/p_spec.h"
-#include "src/r_defs.h"
-#include "src/r_point.h"
+#include "src/render/r_defs.h"
+#include "src/render/r_point.h"
 #include "src/sv_local.h"
-#include "src/w_image.h"
+#include "src/render/w_image.h"
 
 namespace
 {

@@ -13,8 +13,8 @@
 #include "src/play/p_setup.h"
 #include "src/play/p_spec.h"
 #include "src/play/p_switch.h"
-#include "src/r_defs.h"
-#include "src/r_point.h"
+#include "src/render/r_defs.h"
+#include "src/render/r_point.h"
 #include "src/sv_local.h"
 
 namespace

@@ -18,7 +18,7 @@
 #include "src/play/p_mobj.h"
 #include "src/s_sound.h"
 #include "src/vm_local.h"
-#include "src/w_image.h"
+#include "src/render/w_image.h"
 
 static float F(onyx::vm_c *vm, int index)
 {

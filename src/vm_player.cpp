@@ -10,7 +10,7 @@
 #include "src/system/i_system.h"
 #include "src/play/p_mobj.h"
 #include "src/play/p_player.h"
-#include "src/r_point.h"
+#include "src/render/r_point.h"
 #include "src/vm_local.h"
 
 static player_s *Who()

@@ -21,7 +21,7 @@
 #include "src/play/p_mobj.h"
 #include "src/s_music.h"
 #include "src/s_sound.h"
-#include "src/w_image.h"
+#include "src/render/w_image.h"
 
 wi_stats_s wi_stats;
 mobj_s *background_camera_mo = nullptr;

@@ -13,8 +13,8 @@
 #include "src/system/i_system.h"
 #include "src/system/i_video.h"
 #include "src/play/p_mobj.h"
-#include "src/r_defs.h"
-#include "src/w_image.h"
+#include "src/render/r_defs.h"
+#include "src/render/w_image.h"
 
 extern cvar_c debug_fps;
 extern cvar_c debug_pos;

@@ -7,7 +7,7 @@
 #include "src/system/i_system.h"
 #include "src/engine/m_math.h"
 #include "src/play/p_action_table.h"
-#include "src/r_md5.h"
+#include "src/render/r_md5.h"
 
 void L_SetDefinitionHost()
 {

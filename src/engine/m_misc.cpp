@@ -31,11 +31,11 @@
 #include "src/engine/m_argv.h"
 #include "src/m_menu.h"
 #include "src/play/p_setup.h"
-#include "src/r_draw2d.h"
-#include "src/r_main.h"
+#include "src/render/r_draw2d.h"
+#include "src/render/r_main.h"
 #include "src/s_music.h"
 #include "src/s_sound.h"
-#include "src/w_image.h"
+#include "src/render/w_image.h"
 
 // Shows the disk icon while lumps are read.
 cvar_c m_diskicon;

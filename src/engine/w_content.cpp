@@ -7,7 +7,7 @@
 #include "src/engine/l_qsl.h"
 #include "src/rad_main.h"
 #include "src/vm_load.h"
-#include "src/w_image.h"
+#include "src/render/w_image.h"
 #include "src/engine/w_local.h"
 
 enum

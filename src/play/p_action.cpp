@@ -25,7 +25,7 @@
 #include "src/play/p_player.h"
 #include "src/play/p_shoot.h"
 #include "src/play/p_weapon.h"
-#include "src/r_shader.h"
+#include "src/render/r_shader.h"
 #include "src/rad_main.h"
 #include "src/s_sound.h"
 #include "src/engine/w_wad.h"

@@ -24,7 +24,7 @@
 #include "src/play/p_player.h"
 #include "src/play/p_shoot.h"
 #include "src/play/p_sight.h"
-#include "src/r_point.h"
+#include "src/render/r_point.h"
 #include "src/s_sound.h"
 
 brain_spots_s brain_spots;

@@ -10,7 +10,7 @@
 #include "qsl/things.h"
 #include "src/system/i_system.h"
 #include "src/play/p_geometry.h"
-#include "src/r_point.h"
+#include "src/render/r_point.h"
 
 float bmap_orgx, bmap_orgy;
 int bmap_width, bmap_height;

@@ -21,7 +21,7 @@
 #include "src/play/p_player.h"
 #include "src/play/p_sight.h"
 #include "src/play/p_traverse.h"
-#include "src/r_point.h"
+#include "src/render/r_point.h"
 
 int bot_skill = 1;
 

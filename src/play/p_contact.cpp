@@ -11,7 +11,7 @@
 #include "src/play/p_inter.h"
 #include "src/play/p_mobj.h"
 #include "src/play/p_player.h"
-#include "src/r_point.h"
+#include "src/render/r_point.h"
 #include "src/s_sound.h"
 
 namespace

@@ -17,7 +17,7 @@
 #include "src/play/p_mobj.h"
 #include "src/play/p_shoot.h"
 #include "src/play/p_sight.h"
-#include "src/r_point.h"
+#include "src/render/r_point.h"
 #include "src/s_sound.h"
 
 namespace

@@ -25,7 +25,7 @@
 #include "src/play/p_player.h"
 #include "src/play/p_setup.h"
 #include "src/play/p_weapon.h"
-#include "src/r_point.h"
+#include "src/render/r_point.h"
 #include "src/rad_main.h"
 #include "src/s_sound.h"
 

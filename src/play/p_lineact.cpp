@@ -17,7 +17,7 @@
 #include "src/play/p_switch.h"
 #include "src/play/p_telept.h"
 #include "src/rad_main.h"
-#include "src/r_defs.h"
+#include "src/render/r_defs.h"
 #include "src/s_music.h"
 #include "src/s_sound.h"
 

@@ -8,8 +8,8 @@
 #include "src/play/p_force.h"
 #include "src/play/p_lineact.h"
 #include "src/play/p_spec.h"
-#include "src/r_defs.h"
-#include "src/r_point.h"
+#include "src/render/r_defs.h"
+#include "src/render/r_point.h"
 
 namespace
 {

@@ -18,9 +18,9 @@
 #include "src/play/p_mobj.h"
 #include "src/play/p_plane.h"
 #include "src/play/p_traverse.h"
-#include "src/r_defs.h"
-#include "src/r_point.h"
-#include "src/w_image.h"
+#include "src/render/r_defs.h"
+#include "src/render/r_point.h"
+#include "src/render/w_image.h"
 
 try_move_info_s tm_I;
 

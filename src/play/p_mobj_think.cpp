@@ -21,10 +21,10 @@
 #include "src/play/p_mobj_local.h"
 #include "src/play/p_player.h"
 #include "src/play/p_setup.h"
-#include "src/r_defs.h"
-#include "src/r_point.h"
+#include "src/render/r_defs.h"
+#include "src/render/r_point.h"
 #include "src/s_sound.h"
-#include "src/w_image.h"
+#include "src/render/w_image.h"
 
 namespace
 {

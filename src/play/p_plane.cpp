@@ -18,10 +18,10 @@
 #include "src/play/p_setup.h"
 #include "src/play/p_spec.h"
 #include "src/play/p_traverse.h"
-#include "src/r_defs.h"
-#include "src/r_sky.h"
+#include "src/render/r_defs.h"
+#include "src/render/r_sky.h"
 #include "src/s_sound.h"
-#include "src/w_image.h"
+#include "src/render/w_image.h"
 
 namespace
 {

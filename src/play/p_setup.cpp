@@ -31,12 +31,12 @@
 #include "src/play/p_mobj.h"
 #include "src/play/p_setup_local.h"
 #include "src/play/p_spec.h"
-#include "src/r_defs.h"
-#include "src/r_point.h"
-#include "src/r_sky.h"
+#include "src/render/r_defs.h"
+#include "src/render/r_point.h"
+#include "src/render/r_sky.h"
 #include "src/s_music.h"
 #include "src/s_sound.h"
-#include "src/w_image.h"
+#include "src/render/w_image.h"
 #include "src/engine/w_wad.h"
 
 vertex_s *vertexes = nullptr;

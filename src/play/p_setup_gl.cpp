@@ -7,8 +7,8 @@
 #include "src/system/i_system.h"
 #include "src/engine/m_math.h"
 #include "src/play/p_setup_local.h"
-#include "src/r_defs.h"
-#include "src/r_point.h"
+#include "src/render/r_defs.h"
+#include "src/render/r_point.h"
 
 static bool HasMagic(const uint8_t *data, int length, const char *magic)
 {

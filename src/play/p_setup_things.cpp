@@ -12,8 +12,8 @@
 #include "src/engine/m_random.h"
 #include "src/play/p_mobj.h"
 #include "src/play/p_setup_local.h"
-#include "src/r_defs.h"
-#include "src/r_point.h"
+#include "src/render/r_defs.h"
+#include "src/render/r_point.h"
 #include "src/engine/w_wad.h"
 
 // How often each unknown thing type was met on this level.

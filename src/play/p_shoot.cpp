@@ -21,8 +21,8 @@
 #include "src/play/p_setup.h"
 #include "src/play/p_sight.h"
 #include "src/play/p_traverse.h"
-#include "src/r_defs.h"
-#include "src/w_image.h"
+#include "src/render/r_defs.h"
+#include "src/render/w_image.h"
 
 namespace
 {

@@ -12,8 +12,8 @@
 #include "src/system/i_system.h"
 #include "src/play/p_geometry.h"
 #include "src/play/p_traverse.h"
-#include "src/r_defs.h"
-#include "src/r_point.h"
+#include "src/render/r_defs.h"
+#include "src/render/r_point.h"
 
 namespace
 {

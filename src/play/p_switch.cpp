@@ -6,9 +6,9 @@
 #include "qsl/lines.h"
 #include "qsl/switches.h"
 #include "src/system/i_system.h"
-#include "src/r_defs.h"
+#include "src/render/r_defs.h"
 #include "src/s_sound.h"
-#include "src/w_image.h"
+#include "src/render/w_image.h"
 
 namespace
 {

@@ -9,9 +9,9 @@
 #include "src/play/p_map.h"
 #include "src/play/p_mobj.h"
 #include "src/play/p_spec.h"
-#include "src/r_defs.h"
-#include "src/r_main.h"
-#include "src/r_point.h"
+#include "src/render/r_defs.h"
+#include "src/render/r_main.h"
+#include "src/render/r_point.h"
 
 namespace
 {

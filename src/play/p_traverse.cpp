@@ -12,7 +12,7 @@
 #include "src/system/i_system.h"
 #include "src/play/p_blockmap.h"
 #include "src/play/p_geometry.h"
-#include "src/r_shader.h"
+#include "src/render/r_shader.h"
 
 int validcount = 1;
 divline_s trace;

@@ -30,10 +30,10 @@
 #include "src/play/p_spec.h"
 #include "src/play/p_use.h"
 #include "src/play/p_weapon.h"
-#include "src/r_defs.h"
+#include "src/render/r_defs.h"
 #include "src/engine/con_var.h"
-#include "src/r_main.h"
-#include "src/r_point.h"
+#include "src/render/r_main.h"
+#include "src/render/r_point.h"
 #include "src/s_sound.h"
 
 sfx_s *sfx_jpidle, *sfx_jpmove, *sfx_jprise, *sfx_jpdown, *sfx_jpflow;

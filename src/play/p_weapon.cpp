@@ -21,10 +21,10 @@
 #include "src/play/p_player.h"
 #include "src/play/p_setup.h"
 #include "src/engine/con_var.h"
-#include "src/r_main.h"
+#include "src/render/r_main.h"
 #include "src/rad_main.h"
 #include "src/s_sound.h"
-#include "src/w_sprite.h"
+#include "src/render/w_sprite.h"
 
 // The weapon sprite's height while fully down; 0 is fully up.
 static constexpr float WEAPONBOTTOM = 96.0f;

@@ -13,7 +13,7 @@
 #include "src/engine/con_var.h"
 #include "src/system/i_system.h"
 #include "src/engine/m_argv.h"
-#include "src/r_modes.h"
+#include "src/render/r_modes.h"
 
 // Grab the pointer while the window is active.
 cvar_c in_grab;

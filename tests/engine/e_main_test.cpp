@@ -11,7 +11,7 @@
 #include "src/system/i_sound.h"
 #include "src/system/i_video.h"
 #include "src/engine/m_argv.h"
-#include "src/r_main.h"
+#include "src/render/r_main.h"
 #include "tests/support/args.h"
 #include "tests/support/fatal.h"
 #include "tests/support/log_capture.h"

@@ -17,7 +17,7 @@
 #include "src/engine/g_game.h"
 #include "src/system/i_video.h"
 #include "src/engine/m_misc.h"
-#include "src/w_image.h"
+#include "src/render/w_image.h"
 #include "plib/file.h"
 #include "plib/image_data.h"
 #include "plib/image_png.h"

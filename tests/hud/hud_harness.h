@@ -13,8 +13,8 @@
 #include "src/hu_draw.h"
 #include "src/hu_gl.h"
 #include "src/system/i_video.h"
-#include "src/v_colour.h"
-#include "src/w_image.h"
+#include "src/render/v_colour.h"
+#include "src/render/w_image.h"
 #include "tests/support/play_world.h"
 
 namespace hud_test

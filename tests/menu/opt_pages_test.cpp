@@ -14,7 +14,7 @@
 #include "src/engine/e_input.h"
 #include "src/engine/e_keys.h"
 #include "src/hu_stuff.h"
-#include "src/r_main.h"
+#include "src/render/r_main.h"
 #include "src/s_music.h"
 #include "tests/menu/opt_harness.h"
 

@@ -12,7 +12,7 @@
 #include "src/m_menu.h"
 #include "src/m_menu_local.h"
 #include "src/m_option.h"
-#include "src/v_colour.h"
+#include "src/render/v_colour.h"
 #include "tests/menu/opt_harness.h"
 #include "tests/render/gl_fixture.h"
 

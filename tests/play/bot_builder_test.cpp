@@ -12,7 +12,7 @@
 #include "src/play/p_player.h"
 #include "src/play/p_map.h"
 #include "src/play/p_sight.h"
-#include "src/r_point.h"
+#include "src/render/r_point.h"
 #include "tests/play/bot_harness.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/play_check.h"

@@ -18,7 +18,7 @@
 #include "src/play/p_sight.h"
 #include "src/play/p_tick.h"
 #include "src/play/p_weapon.h"
-#include "src/w_sprite.h"
+#include "src/render/w_sprite.h"
 #include "tests/play/level_harness.h"
 #include "tests/support/play_check.h"
 #include "tests/support/play_input.h"

@@ -8,7 +8,7 @@
 #include "src/engine/m_math.h"
 #include "src/play/p_action.h"
 #include "src/play/p_blockmap.h"
-#include "src/r_point.h"
+#include "src/render/r_point.h"
 #include "tests/play/combat_harness.h"
 #include "tests/support/log_capture.h"
 

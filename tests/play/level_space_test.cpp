@@ -25,8 +25,8 @@
 #include "src/play/p_sight.h"
 #include "src/play/p_thingline.h"
 #include "src/play/p_traverse.h"
-#include "src/r_point.h"
-#include "src/r_shader.h"
+#include "src/render/r_point.h"
+#include "src/render/r_shader.h"
 #include "tests/support/play_world.h"
 
 namespace

@@ -11,7 +11,7 @@
 #include "src/engine/m_random.h"
 #include "src/play/p_action.h"
 #include "src/play/p_inter.h"
-#include "src/r_shader.h"
+#include "src/render/r_shader.h"
 #include "tests/play/mobj_harness.h"
 #include "tests/support/fatal.h"
 

@@ -14,7 +14,7 @@
 #include "src/engine/m_random.h"
 #include "src/play/p_action.h"
 #include "src/play/p_attack.h"
-#include "src/r_point.h"
+#include "src/render/r_point.h"
 #include "tests/play/mobj_harness.h"
 
 namespace

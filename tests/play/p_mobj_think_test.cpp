@@ -11,7 +11,7 @@
 #include "src/m_menu.h"
 #include "src/play/p_tick.h"
 #include "src/rad_main.h"
-#include "src/w_image.h"
+#include "src/render/w_image.h"
 #include "tests/play/mobj_harness.h"
 
 using namespace mobj_test;

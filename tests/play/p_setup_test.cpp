@@ -16,7 +16,7 @@
 #include "src/engine/e_player.h"
 #include "src/engine/g_game.h"
 #include "src/play/p_mobj.h"
-#include "src/r_point.h"
+#include "src/render/r_point.h"
 #include "tests/play/level_harness.h"
 #include "tests/support/wad_reader.h"
 

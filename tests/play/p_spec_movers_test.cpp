@@ -20,7 +20,7 @@
 #include "src/play/p_lineact.h"
 #include "src/play/p_mobj.h"
 #include "src/play/p_telept.h"
-#include "src/r_point.h"
+#include "src/render/r_point.h"
 #include "tests/play/written_map.h"
 #include "tests/support/sound_record.h"
 

@@ -21,7 +21,7 @@
 #include "src/play/p_setup.h"
 #include "src/play/p_spec.h"
 #include "src/play/p_switch.h"
-#include "src/w_image.h"
+#include "src/render/w_image.h"
 #include "tests/play/written_map.h"
 
 namespace

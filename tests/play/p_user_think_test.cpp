@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "src/engine/m_math.h"
-#include "src/r_point.h"
+#include "src/render/r_point.h"
 #include "tests/support/sound_record.h"
 #include "src/play/p_inter.h"
 #include "src/play/p_inventory.h"

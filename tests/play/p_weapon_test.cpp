@@ -16,7 +16,7 @@
 #include "qsl/weapons.h"
 #include "src/engine/con_var.h"
 #include "src/play/p_action.h"
-#include "src/r_main.h"
+#include "src/render/r_main.h"
 #include "src/play/p_benefit.h"
 #include "src/play/p_inventory.h"
 #include "src/play/p_weapon.h"

@@ -11,7 +11,7 @@
 #include "src/play/p_mobj.h"
 #include "qsl/states.h"
 #include "qsl/things.h"
-#include "src/w_sprite.h"
+#include "src/render/w_sprite.h"
 #include "src/engine/w_wad.h"
 #include "tests/support/play_check.h"
 #include "tests/support/play_input.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "src/r_defs.h"
-#include "src/r_point.h"
+#include "src/render/r_defs.h"
+#include "src/render/r_point.h"
 
 TEST(PointTest, AnglesAtTheAxesUseTheReflectedOctants)
 {

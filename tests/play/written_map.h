@@ -13,7 +13,7 @@
 #include "src/play/p_setup.h"
 #include "src/play/p_spec.h"
 #include "src/play/p_switch.h"
-#include "src/w_image.h"
+#include "src/render/w_image.h"
 #include "tests/play/level_harness.h"
 
 namespace play_test

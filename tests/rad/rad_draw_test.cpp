@@ -14,7 +14,7 @@
 #include "src/rad_defs.h"
 #include "src/rad_local.h"
 #include "src/rad_main.h"
-#include "src/v_colour.h"
+#include "src/render/v_colour.h"
 #include "tests/hud/hud_harness.h"
 
 namespace

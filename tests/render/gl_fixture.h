@@ -17,8 +17,8 @@
 #include "src/engine/con_var.h"
 #include "src/system/i_video.h"
 #include "tests/support/x_grab.h"
-#include "src/r_glsetup.h"
-#include "src/r_modes.h"
+#include "src/render/r_glsetup.h"
+#include "src/render/r_modes.h"
 #include "tests/support/args.h"
 #include "tests/support/xvfb.h"
 

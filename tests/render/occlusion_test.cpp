@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/r_occlude.h"
+#include "src/render/r_occlude.h"
 #include "tests/support/fatal.h"
 
 namespace

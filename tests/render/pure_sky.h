@@ -3,7 +3,7 @@
 #ifndef KRAG_TESTS_RENDER_PURE_SKY_H
 #define KRAG_TESTS_RENDER_PURE_SKY_H
 
-#include "src/w_image.h"
+#include "src/render/w_image.h"
 
 namespace krag_test
 {

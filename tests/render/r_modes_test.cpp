@@ -9,7 +9,7 @@
 
 #include "src/engine/con_var.h"
 #include "src/system/i_video.h"
-#include "src/r_modes.h"
+#include "src/render/r_modes.h"
 #include "tests/support/fatal.h"
 #include "tests/support/log_capture.h"
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/r_tiling.h"
+#include "src/render/r_tiling.h"
 
 namespace
 {

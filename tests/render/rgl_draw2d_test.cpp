@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "qsl/colmaps.h"
-#include "src/r_draw2d.h"
-#include "src/r_main.h"
-#include "src/r_texgl.h"
-#include "src/v_colour.h"
-#include "tests/image/image_harness.h"
+#include "src/render/r_draw2d.h"
+#include "src/render/r_main.h"
+#include "src/render/r_texgl.h"
+#include "src/render/v_colour.h"
+#include "tests/render/image/image_harness.h"
 #include "tests/render/gl_fixture.h"
 
 using namespace image_test;

@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "src/r_main.h"
-#include "src/r_progress.h"
+#include "src/render/r_main.h"
+#include "src/render/r_progress.h"
 #include "tests/render/gl_fixture.h"
 
 using krag_test::rgb_t;

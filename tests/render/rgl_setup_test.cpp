@@ -7,8 +7,8 @@
 #include <cmath>
 #include <string>
 
-#include "src/r_main.h"
-#include "src/r_view.h"
+#include "src/render/r_main.h"
+#include "src/render/r_view.h"
 #include "tests/render/gl_fixture.h"
 #include "tests/support/fatal.h"
 #include "tests/support/log_capture.h"

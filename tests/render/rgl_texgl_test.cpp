@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "qsl/colmaps.h"
-#include "src/r_main.h"
-#include "src/r_texgl.h"
-#include "tests/image/image_harness.h"
+#include "src/render/r_main.h"
+#include "src/render/r_texgl.h"
+#include "tests/render/image/image_harness.h"
 #include "tests/render/gl_fixture.h"
 #include "tests/support/fatal.h"
 #include "tests/support/log_capture.h"

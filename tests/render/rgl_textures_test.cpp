@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "src/engine/e_main.h"
-#include "src/r_draw2d.h"
-#include "src/r_main.h"
-#include "src/r_texgl.h"
-#include "src/v_colour.h"
-#include "src/w_image.h"
-#include "src/w_texture.h"
+#include "src/render/r_draw2d.h"
+#include "src/render/r_main.h"
+#include "src/render/r_texgl.h"
+#include "src/render/v_colour.h"
+#include "src/render/w_image.h"
+#include "src/render/w_texture.h"
 #include "tests/support/mount.h"
 #include "tests/render/gl_fixture.h"
 #include "tests/support/temp_dir.h"

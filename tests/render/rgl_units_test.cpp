@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "src/r_main.h"
-#include "src/r_units.h"
+#include "src/render/r_main.h"
+#include "src/render/r_units.h"
 #include "tests/render/gl_fixture.h"
 #include "tests/support/fatal.h"
 

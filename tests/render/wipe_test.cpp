@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "src/system/i_video.h"
-#include "src/r_main.h"
-#include "src/r_wipe.h"
+#include "src/render/r_main.h"
+#include "src/render/r_wipe.h"
 #include "tests/support/render_view.h"
 
 namespace

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "src/r_bsp.h"
-#include "src/r_defs.h"
+#include "src/render/r_bsp.h"
+#include "src/render/r_defs.h"
 #include "tests/support/play_world.h"
 #include "tests/support/render_view.h"
 

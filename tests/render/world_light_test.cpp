@@ -13,10 +13,10 @@
 #include "qsl/games.h"
 #include "qsl/levels.h"
 #include "src/engine/g_game.h"
-#include "src/r_colormap.h"
-#include "src/r_defs.h"
-#include "src/r_effects.h"
-#include "src/r_shader.h"
+#include "src/render/r_colormap.h"
+#include "src/render/r_defs.h"
+#include "src/render/r_effects.h"
+#include "src/render/r_shader.h"
 #include "tests/support/render_view.h"
 
 namespace

@@ -20,9 +20,9 @@
 #include "src/engine/g_game.h"
 #include "src/play/p_lights.h"
 #include "src/play/p_mobj.h"
-#include "src/r_colormap.h"
-#include "src/r_defs.h"
-#include "src/r_main.h"
+#include "src/render/r_colormap.h"
+#include "src/render/r_defs.h"
+#include "src/render/r_main.h"
 #include "tests/render/written_view.h"
 
 namespace

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "src/r_main.h"
-#include "src/r_texgl.h"
+#include "src/render/r_main.h"
+#include "src/render/r_texgl.h"
 #include "tests/render/wall_bands.h"
 
 namespace

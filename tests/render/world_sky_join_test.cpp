@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "src/r_main.h"
+#include "src/render/r_main.h"
 #include "tests/render/pure_sky.h"
 #include "tests/render/written_view.h"
 

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "src/engine/g_game.h"
-#include "src/r_bsp.h"
-#include "src/r_defs.h"
-#include "src/r_texgl.h"
-#include "src/w_image.h"
-#include "src/w_sprite.h"
+#include "src/render/r_bsp.h"
+#include "src/render/r_defs.h"
+#include "src/render/r_texgl.h"
+#include "src/render/w_image.h"
+#include "src/render/w_sprite.h"
 #include "tests/support/play_world.h"
 #include "tests/support/render_view.h"
 

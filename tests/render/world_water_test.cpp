@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "src/r_defs.h"
-#include "src/r_point.h"
+#include "src/render/r_defs.h"
+#include "src/render/r_point.h"
 #include "tests/render/written_view.h"
 
 namespace

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "src/play/p_mobj.h"
-#include "src/r_defs.h"
+#include "src/render/r_defs.h"
 #include "src/sv_chunk.h"
 #include "src/sv_local.h"
 #include "src/sv_main.h"

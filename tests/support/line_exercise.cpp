@@ -17,8 +17,8 @@
 #include "src/play/p_player.h"
 #include "src/play/p_spec.h"
 #include "src/play/p_use.h"
-#include "src/r_defs.h"
-#include "src/r_point.h"
+#include "src/render/r_defs.h"
+#include "src/render/r_point.h"
 #include "tests/support/play_input.h"
 #include "tests/support/play_world.h"
 

@@ -15,8 +15,8 @@
 #include "src/play/p_blockmap.h"
 #include "src/play/p_mobj.h"
 #include "src/play/p_setup.h"
-#include "src/r_defs.h"
-#include "src/r_point.h"
+#include "src/render/r_defs.h"
+#include "src/render/r_point.h"
 
 namespace krag_test
 {

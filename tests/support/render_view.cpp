@@ -14,9 +14,9 @@
 #include "plib/image_data.h"
 #include "plib/image_png.h"
 #include "src/system/i_video.h"
-#include "src/r_bsp.h"
-#include "src/r_defs.h"
-#include "src/r_point.h"
+#include "src/render/r_bsp.h"
+#include "src/render/r_defs.h"
+#include "src/render/r_point.h"
 #include "tests/support/args.h"
 #include "tests/support/xvfb.h"
 

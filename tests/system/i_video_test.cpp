@@ -12,7 +12,7 @@
 #include "src/engine/con_var.h"
 #include "src/system/i_system.h"
 #include "src/system/i_video.h"
-#include "src/r_modes.h"
+#include "src/render/r_modes.h"
 #include "tests/support/args.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/xvfb.h"
