@@ -14,8 +14,8 @@
 #include "qsl/sounds.h"
 #include "src/engine/e_dirs.h"
 #include "src/system/i_sound.h"
-#include "src/s_cache.h"
-#include "src/s_mixer.h"
+#include "src/sound/s_cache.h"
+#include "src/sound/s_mixer.h"
 #include "src/engine/w_wad.h"
 
 static const char *IWAD = "/usr/share/games/doom/freedoom2.wad";

@@ -3,8 +3,8 @@
 #include "fuzz/fuzz_engine.h"
 #include "fuzz/fuzz_support.h"
 #include "src/engine/e_main.h"
-#include "src/s_mus_out.h"
-#include "src/s_mus_out_sys.h"
+#include "src/sound/s_mus_out.h"
+#include "src/sound/s_mus_out_sys.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -2,7 +2,7 @@
 #include "fuzz/fuzz_engine.h"
 #include "fuzz/fuzz_support.h"
 #include "plib/sound_data.h"
-#include "src/s_cache.h"
+#include "src/sound/s_cache.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -25,8 +25,8 @@
 #include "src/render/r_md2.h"
 #include "src/render/r_model.h"
 #include "src/render/r_weapon.h"
-#include "src/s_music.h"
-#include "src/s_sound.h"
+#include "src/sound/s_music.h"
+#include "src/sound/s_sound.h"
 #include "src/render/v_colour.h"
 #include "src/render/w_image.h"
 

@@ -28,7 +28,7 @@
 #include "src/m_netgame.h"
 #include "src/m_option.h"
 #include "src/render/r_main.h"
-#include "src/s_sound.h"
+#include "src/sound/s_sound.h"
 #include "src/render/w_image.h"
 
 cvar_c m_language;

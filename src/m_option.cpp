@@ -35,9 +35,9 @@
 #include "src/render/r_main.h"
 #include "src/render/r_modes.h"
 #include "src/render/r_texgl.h"
-#include "src/s_music.h"
-#include "src/s_sound.h"
-#include "src/s_synth.h"
+#include "src/sound/s_music.h"
+#include "src/sound/s_sound.h"
+#include "src/sound/s_synth.h"
 #include "src/render/w_image.h"
 
 extern cvar_c m_language;

@@ -24,8 +24,8 @@
 #include "src/render/r_sky.h"
 #include "src/rad_local.h"
 #include "src/rad_main.h"
-#include "src/s_music.h"
-#include "src/s_sound.h"
+#include "src/sound/s_music.h"
+#include "src/sound/s_sound.h"
 #include "src/render/w_image.h"
 
 void RAD_ActNOP(rad_trigger_s *, void *)

@@ -10,7 +10,7 @@
 #include "src/hu_draw.h"
 #include "src/rad_local.h"
 #include "src/rad_main.h"
-#include "src/s_sound.h"
+#include "src/sound/s_sound.h"
 #include "src/render/v_colour.h"
 #include "src/render/w_image.h"
 

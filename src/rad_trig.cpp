@@ -15,7 +15,7 @@
 #include "src/render/r_point.h"
 #include "src/rad_local.h"
 #include "src/rad_main.h"
-#include "src/s_sound.h"
+#include "src/sound/s_sound.h"
 
 rad_trigger_s *active_triggers = nullptr;
 

@@ -16,7 +16,7 @@
 #include "src/hu_stuff.h"
 #include "src/system/i_system.h"
 #include "src/play/p_mobj.h"
-#include "src/s_sound.h"
+#include "src/sound/s_sound.h"
 #include "src/vm_local.h"
 #include "src/render/w_image.h"
 

@@ -19,8 +19,8 @@
 #include "src/hu_style.h"
 #include "src/system/i_system.h"
 #include "src/play/p_mobj.h"
-#include "src/s_music.h"
-#include "src/s_sound.h"
+#include "src/sound/s_music.h"
+#include "src/sound/s_sound.h"
 #include "src/render/w_image.h"
 
 wi_stats_s wi_stats;

@@ -21,7 +21,7 @@
 #include "src/m_cheat.h"
 #include "src/m_menu.h"
 #include "src/engine/m_misc.h"
-#include "src/s_sound.h"
+#include "src/sound/s_sound.h"
 #include "src/engine/w_wad.h"
 #include "src/engine/z_zone.h"
 

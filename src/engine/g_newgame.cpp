@@ -8,8 +8,8 @@
 #include "src/engine/m_random.h"
 #include "src/engine/n_network.h"
 #include "src/play/p_player.h"
-#include "src/s_music.h"
-#include "src/s_sound.h"
+#include "src/sound/s_music.h"
+#include "src/sound/s_sound.h"
 
 const gameflags_s default_gameflags = {
     false,  // no_monsters

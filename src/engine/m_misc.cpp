@@ -33,8 +33,8 @@
 #include "src/play/p_setup.h"
 #include "src/render/r_draw2d.h"
 #include "src/render/r_main.h"
-#include "src/s_music.h"
-#include "src/s_sound.h"
+#include "src/sound/s_music.h"
+#include "src/sound/s_sound.h"
 #include "src/render/w_image.h"
 
 // Shows the disk icon while lumps are read.

@@ -25,7 +25,7 @@
 #include "src/play/p_shoot.h"
 #include "src/play/p_sight.h"
 #include "src/render/r_point.h"
-#include "src/s_sound.h"
+#include "src/sound/s_sound.h"
 
 brain_spots_s brain_spots;
 int current_spot = 0;

@@ -12,7 +12,7 @@
 #include "src/play/p_mobj.h"
 #include "src/play/p_player.h"
 #include "src/render/r_point.h"
-#include "src/s_sound.h"
+#include "src/sound/s_sound.h"
 
 namespace
 {

@@ -31,7 +31,7 @@
 #include "src/render/r_point.h"
 #include "src/rad_defs.h"
 #include "src/rad_main.h"
-#include "src/s_sound.h"
+#include "src/sound/s_sound.h"
 
 cvar_c g_aggression;
 

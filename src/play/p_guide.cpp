@@ -18,7 +18,7 @@
 #include "src/play/p_shoot.h"
 #include "src/play/p_sight.h"
 #include "src/render/r_point.h"
-#include "src/s_sound.h"
+#include "src/sound/s_sound.h"
 
 namespace
 {

@@ -27,7 +27,7 @@
 #include "src/play/p_weapon.h"
 #include "src/render/r_point.h"
 #include "src/rad_main.h"
-#include "src/s_sound.h"
+#include "src/sound/s_sound.h"
 
 namespace
 {

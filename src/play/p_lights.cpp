@@ -11,7 +11,7 @@
 #include "src/play/p_setup.h"
 #include "src/play/p_spec.h"
 #include "src/render/r_defs.h"
-#include "src/s_sound.h"
+#include "src/sound/s_sound.h"
 
 namespace
 {

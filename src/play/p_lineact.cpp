@@ -18,8 +18,8 @@
 #include "src/play/p_telept.h"
 #include "src/rad_main.h"
 #include "src/render/r_defs.h"
-#include "src/s_music.h"
-#include "src/s_sound.h"
+#include "src/sound/s_music.h"
+#include "src/sound/s_sound.h"
 
 namespace
 {

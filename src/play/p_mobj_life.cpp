@@ -15,7 +15,7 @@
 #include "src/play/p_mobj_local.h"
 #include "src/render/r_defs.h"
 #include "src/render/r_shader.h"
-#include "src/s_sound.h"
+#include "src/sound/s_sound.h"
 #include "src/wi_stuff.h"
 #include "src/engine/z_zone.h"
 

@@ -23,7 +23,7 @@
 #include "src/play/p_setup.h"
 #include "src/render/r_defs.h"
 #include "src/render/r_point.h"
-#include "src/s_sound.h"
+#include "src/sound/s_sound.h"
 #include "src/render/w_image.h"
 
 namespace

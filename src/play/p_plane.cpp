@@ -20,7 +20,7 @@
 #include "src/play/p_traverse.h"
 #include "src/render/r_defs.h"
 #include "src/render/r_sky.h"
-#include "src/s_sound.h"
+#include "src/sound/s_sound.h"
 #include "src/render/w_image.h"
 
 namespace

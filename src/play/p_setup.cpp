@@ -34,8 +34,8 @@
 #include "src/render/r_defs.h"
 #include "src/render/r_point.h"
 #include "src/render/r_sky.h"
-#include "src/s_music.h"
-#include "src/s_sound.h"
+#include "src/sound/s_music.h"
+#include "src/sound/s_sound.h"
 #include "src/render/w_image.h"
 #include "src/engine/w_wad.h"
 

@@ -7,7 +7,7 @@
 #include "qsl/switches.h"
 #include "src/system/i_system.h"
 #include "src/render/r_defs.h"
-#include "src/s_sound.h"
+#include "src/sound/s_sound.h"
 #include "src/render/w_image.h"
 
 namespace

@@ -14,7 +14,7 @@
 #include "src/play/p_mobj.h"
 #include "src/play/p_traverse.h"
 #include "src/render/r_defs.h"
-#include "src/s_sound.h"
+#include "src/sound/s_sound.h"
 
 namespace
 {

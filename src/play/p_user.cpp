@@ -34,7 +34,7 @@
 #include "src/engine/con_var.h"
 #include "src/render/r_main.h"
 #include "src/render/r_point.h"
-#include "src/s_sound.h"
+#include "src/sound/s_sound.h"
 
 sfx_s *sfx_jpidle, *sfx_jpmove, *sfx_jprise, *sfx_jpdown, *sfx_jpflow;
 

@@ -23,7 +23,7 @@
 #include "src/engine/con_var.h"
 #include "src/render/r_main.h"
 #include "src/rad_main.h"
-#include "src/s_sound.h"
+#include "src/sound/s_sound.h"
 #include "src/render/w_sprite.h"
 
 // The weapon sprite's height while fully down; 0 is fully up.

@@ -11,9 +11,9 @@
 
 #include "src/system/i_system.h"
 #include "src/engine/m_argv.h"
-#include "src/s_mixer.h"
-#include "src/s_music.h"
-#include "src/s_sound.h"
+#include "src/sound/s_mixer.h"
+#include "src/sound/s_music.h"
+#include "src/sound/s_sound.h"
 
 bool nosound = false;
 bool force_waveout = false;

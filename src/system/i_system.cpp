@@ -24,7 +24,7 @@
 #include "src/system/i_sound.h"
 #include "src/system/i_video.h"
 #include "src/engine/m_argv.h"
-#include "src/s_music.h"
+#include "src/sound/s_music.h"
 
 // Milliseconds of the monotonic clock, cut to 32 bits: every difference of
 // two readings is taken in unsigned arithmetic, so the wrap is harmless.

@@ -18,7 +18,7 @@
 #include "src/hu_font.h"
 #include "src/hu_stuff.h"
 #include "src/render/r_main.h"
-#include "src/s_sound.h"
+#include "src/sound/s_sound.h"
 #include "tests/menu/menu_harness.h"
 #include "tests/support/log_capture.h"
 

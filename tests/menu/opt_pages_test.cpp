@@ -15,7 +15,7 @@
 #include "src/engine/e_keys.h"
 #include "src/hu_stuff.h"
 #include "src/render/r_main.h"
-#include "src/s_music.h"
+#include "src/sound/s_music.h"
 #include "tests/menu/opt_harness.h"
 
 extern cvar_c m_diskicon, debug_fps, m_language;

@@ -7,7 +7,7 @@
 
 #include "plib/sound_data.h"
 #include "qsl/host.h"
-#include "src/s_cache.h"
+#include "src/sound/s_cache.h"
 #include "tests/support/mount.h"
 #include "tests/sound/ogg_fixture.h"
 #include "tests/sound/sound_fixture.h"

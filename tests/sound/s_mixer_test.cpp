@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "plib/sound_data.h"
-#include "src/s_mixer.h"
-#include "src/s_music.h"
+#include "src/sound/s_mixer.h"
+#include "src/sound/s_music.h"
 #include "tests/sound/sound_fixture.h"
 #include "tests/support/fatal.h"
 

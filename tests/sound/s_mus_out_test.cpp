@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "src/engine/e_main.h"
-#include "src/s_mus_out.h"
-#include "src/s_mus_out_sys.h"
+#include "src/sound/s_mus_out.h"
+#include "src/sound/s_mus_out_sys.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/mus_writer.h"
 

@@ -6,8 +6,8 @@
 
 #include "plib/filesys.h"
 #include "src/engine/e_dirs.h"
-#include "src/s_music.h"
-#include "src/s_synth.h"
+#include "src/sound/s_music.h"
+#include "src/sound/s_synth.h"
 #include "synth/synth.h"
 #include "tests/sound/sound_fixture.h"
 #include "tests/support/log_capture.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "src/play/p_setup.h"
-#include "src/s_sound.h"
+#include "src/sound/s_sound.h"
 
 namespace krag_test
 {

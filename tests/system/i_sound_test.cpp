@@ -15,8 +15,8 @@
 
 #include "src/system/i_sound.h"
 #include "src/system/i_system.h"
-#include "src/s_music.h"
-#include "src/s_sound.h"
+#include "src/sound/s_music.h"
+#include "src/sound/s_sound.h"
 #include "tests/support/args.h"
 #include "tests/support/fatal.h"
 #include "tests/support/log_capture.h"

@@ -1,7 +1,7 @@
 // The synthesizer's music player: the search for its configuration in a
 // fixed list of directories, the MUS conversion, and the player that
 // renders 4096-frame buffers into the music queue whenever it has room.
-#include "src/s_synth.h"
+#include "src/sound/s_synth.h"
 
 #include <string>
 
@@ -13,8 +13,8 @@
 #include "src/engine/e_dirs.h"
 #include "src/system/i_sound.h"
 #include "src/system/i_system.h"
-#include "src/s_mixer.h"
-#include "src/s_music.h"
+#include "src/sound/s_mixer.h"
+#include "src/sound/s_music.h"
 #include "synth/synth.h"
 
 static bool synth_inited = false;

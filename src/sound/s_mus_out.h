@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "src/s_music.h"
+#include "src/sound/s_music.h"
 
 struct win32_mixer_t;
 

@@ -2,7 +2,7 @@
 // singular and precious sounds, channels shared between the categories by
 // fixed limits, stealing the least valuable channel, and the volumes set
 // once per tic from the listener's place and facing.
-#include "src/s_sound.h"
+#include "src/sound/s_sound.h"
 
 #include <cmath>
 
@@ -19,9 +19,9 @@
 #include "src/play/p_mobj.h"
 #include "src/play/p_tick.h"
 #include "src/render/r_point.h"
-#include "src/s_cache.h"
-#include "src/s_mixer.h"
-#include "src/s_music.h"
+#include "src/sound/s_cache.h"
+#include "src/sound/s_mixer.h"
+#include "src/sound/s_music.h"
 
 sound_seam_s *sound_seam = nullptr;
 

@@ -2,7 +2,7 @@
 // it plays) through the Vorbis file library's callback interface, and on
 // every tic decodes 8192-frame buffers into the music queue, folding
 // stereo to mono for a mono device and seeking back to the start to loop.
-#include "src/s_ogg.h"
+#include "src/sound/s_ogg.h"
 
 #include <climits>
 #include <cstdio>
@@ -15,9 +15,9 @@
 #include "qsl/playlist.h"
 #include "src/system/i_sound.h"
 #include "src/system/i_system.h"
-#include "src/s_mixer.h"
-#include "src/s_music.h"
-#include "src/s_ogg_source.h"
+#include "src/sound/s_mixer.h"
+#include "src/sound/s_music.h"
+#include "src/sound/s_ogg_source.h"
 #include "src/engine/w_wad.h"
 
 static constexpr int OGG_BUFFER_FRAMES = 8192;

@@ -3,7 +3,7 @@
 // events as MIDI short messages; a semaphore keeps those ticks apart from
 // the creation and deletion of the player, and the synthesizer line's
 // volume is the music level.
-#include "src/s_mus_out.h"
+#include "src/sound/s_mus_out.h"
 
 #include <SDL/SDL.h>
 
@@ -13,7 +13,7 @@
 
 #include "src/engine/e_main.h"
 #include "src/system/i_system.h"
-#include "src/s_mus_out_sys.h"
+#include "src/sound/s_mus_out_sys.h"
 
 struct win32_mixer_t
 {

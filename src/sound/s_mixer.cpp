@@ -1,7 +1,7 @@
 // The software mixer: fixed-point stepping, nearest-sample reads, integer
 // volumes, 32-bit sums clipped into the device's format, and the music
 // queue whose buffers join without a gap.
-#include "src/s_mixer.h"
+#include "src/sound/s_mixer.h"
 
 #include <cstring>
 #include <list>
@@ -9,7 +9,7 @@
 #include "plib/sound_data.h"
 #include "src/system/i_sound.h"
 #include "src/system/i_system.h"
-#include "src/s_cache.h"
+#include "src/sound/s_cache.h"
 
 mix_channel_c *mix_chan[MAX_CHANNELS];
 int num_chan = 0;

@@ -1,5 +1,5 @@
 // Ogg Vorbis bytes in memory as a Vorbis file library source.
-#include "src/s_ogg_source.h"
+#include "src/sound/s_ogg_source.h"
 
 #include <cstdio>
 #include <cstring>

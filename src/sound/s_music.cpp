@@ -2,7 +2,7 @@
 // recognises the data by its first bytes and hands it to the Ogg, the
 // synthesizer or the MIDI-out player; forwards pause, volume and the tic
 // to the current player; starts and stops the music back ends.
-#include "src/s_music.h"
+#include "src/sound/s_music.h"
 
 #include <climits>
 #include <cstring>
@@ -12,11 +12,11 @@
 #include "src/engine/e_dirs.h"
 #include "src/system/i_system.h"
 #include "src/engine/m_misc.h"
-#include "src/s_mixer.h"
-#include "src/s_mus_out.h"
-#include "src/s_ogg.h"
-#include "src/s_sound.h"
-#include "src/s_synth.h"
+#include "src/sound/s_mixer.h"
+#include "src/sound/s_mus_out.h"
+#include "src/sound/s_ogg.h"
+#include "src/sound/s_sound.h"
+#include "src/sound/s_synth.h"
 #include "src/engine/w_wad.h"
 
 abstract_music_c *music_player = nullptr;

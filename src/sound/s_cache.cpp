@@ -1,6 +1,6 @@
 // The sound cache: RIFF WAVE, Ogg Vorbis and the base game's 8-bit sound
 // lumps told apart by their first bytes, one entry per definition.
-#include "src/s_cache.h"
+#include "src/sound/s_cache.h"
 
 #include <climits>
 #include <cstring>
@@ -15,8 +15,8 @@
 #include "src/system/i_sound.h"
 #include "src/system/i_system.h"
 #include "src/engine/m_misc.h"
-#include "src/s_mixer.h"
-#include "src/s_ogg_source.h"
+#include "src/sound/s_mixer.h"
+#include "src/sound/s_ogg_source.h"
 #include "src/engine/w_wad.h"
 
 // In order of first load; entries live for the run even when unused, so a

@@ -2,7 +2,7 @@
 // has no mixer and no MIDI output; the recording device has one mixer with
 // a synthesizer line and keeps every message it is sent. Periodic timers
 // are threads that wake on steady-clock deadlines.
-#include "src/s_mus_out_sys.h"
+#include "src/sound/s_mus_out_sys.h"
 
 #include <algorithm>
 #include <atomic>
