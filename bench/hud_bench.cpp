@@ -15,12 +15,12 @@
 
 #include "onyx/onyx.h"
 #include "src/engine/e_dirs.h"
-#include "src/hu_draw.h"
-#include "src/hu_gl.h"
+#include "src/hud/hu_draw.h"
+#include "src/hud/hu_gl.h"
 #include "src/system/i_video.h"
 #include "src/render/v_colour.h"
-#include "src/vm_load.h"
-#include "src/vm_local.h"
+#include "src/hud/vm_load.h"
+#include "src/hud/vm_local.h"
 #include "tests/support/play_world.h"
 
 namespace

@@ -18,7 +18,7 @@
 #include "src/engine/e_input.h"
 #include "src/engine/e_loop.h"
 #include "src/engine/e_player.h"
-#include "src/hu_draw.h"
+#include "src/hud/hu_draw.h"
 #include "src/system/i_system.h"
 #include "src/engine/m_random.h"
 #include "src/play/p_action.h"

@@ -10,7 +10,7 @@
 #include "qsl/levels.h"
 #include "src/engine/e_main.h"
 #include "src/engine/g_game.h"
-#include "src/hu_draw.h"
+#include "src/hud/hu_draw.h"
 #include "src/system/i_system.h"
 #include "src/m_menu.h"
 #include "src/m_menu_local.h"

@@ -7,7 +7,7 @@
 #include "qsl/sounds.h"
 #include "src/engine/con_main.h"
 #include "src/engine/e_player.h"
-#include "src/hu_draw.h"
+#include "src/hud/hu_draw.h"
 #include "src/rad_local.h"
 #include "src/rad_main.h"
 #include "src/sound/s_sound.h"

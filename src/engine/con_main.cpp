@@ -17,7 +17,7 @@
 #include "src/engine/con_var.h"
 #include "src/engine/e_input.h"
 #include "src/engine/g_game.h"
-#include "src/hu_stuff.h"
+#include "src/hud/hu_stuff.h"
 #include "src/system/i_video.h"
 
 // The frame-rate box and the position lines below it.

@@ -14,7 +14,7 @@
 #include "src/engine/e_main.h"
 #include "src/engine/e_player.h"
 #include "src/engine/g_game.h"
-#include "src/hu_stuff.h"
+#include "src/hud/hu_stuff.h"
 #include "src/system/i_ctrl.h"
 #include "src/system/i_system.h"
 #include "src/m_menu.h"

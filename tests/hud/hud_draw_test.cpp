@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "src/engine/e_main.h"
-#include "src/hu_font.h"
+#include "src/hud/hu_font.h"
 #include "tests/hud/hud_harness.h"
 #include "tests/support/fatal.h"
 

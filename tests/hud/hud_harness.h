@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "src/engine/con_var.h"
-#include "src/hu_draw.h"
-#include "src/hu_gl.h"
+#include "src/hud/hu_draw.h"
+#include "src/hud/hu_gl.h"
 #include "src/system/i_video.h"
 #include "src/render/v_colour.h"
 #include "src/render/w_image.h"

@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "src/engine/con_main.h"
-#include "src/hu_draw.h"
-#include "src/hu_font.h"
+#include "src/hud/hu_draw.h"
+#include "src/hud/hu_font.h"
 #include "src/render/v_colour.h"
 #include "src/render/w_image.h"
 #include "tests/hud/iwad_pictures.h"

@@ -11,7 +11,7 @@
 #include "qsl/things.h"
 #include "src/am_map.h"
 #include "src/engine/e_main.h"
-#include "src/hu_draw.h"
+#include "src/hud/hu_draw.h"
 #include "src/play/p_player.h"
 #include "tests/hud/hud_vm_harness.h"
 #include "tests/support/mount.h"

@@ -15,8 +15,8 @@
 #include "src/engine/e_player.h"
 #include "src/engine/g_game.h"
 #include "src/play/p_mobj.h"
-#include "src/vm_load.h"
-#include "src/vm_local.h"
+#include "src/hud/vm_load.h"
+#include "src/hud/vm_local.h"
 #include "tests/hud/hud_harness.h"
 
 namespace hud_test

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "src/engine/e_player.h"
-#include "src/hu_stuff.h"
+#include "src/hud/hu_stuff.h"
 #include "src/play/p_player.h"
 #include "tests/menu/am_harness.h"
 #include "tests/play/level_harness.h"

@@ -11,7 +11,7 @@
 
 #include "src/am_map.h"
 #include "src/engine/e_input.h"
-#include "src/hu_draw.h"
+#include "src/hud/hu_draw.h"
 #include "src/render/r_defs.h"
 #include "tests/hud/hud_harness.h"
 

@@ -18,7 +18,7 @@
 #include "src/engine/e_keys.h"
 #include "src/engine/e_player.h"
 #include "src/engine/g_game.h"
-#include "src/hu_stuff.h"
+#include "src/hud/hu_stuff.h"
 #include "src/m_cheat.h"
 #include "src/m_menu.h"
 #include "src/m_menu_local.h"

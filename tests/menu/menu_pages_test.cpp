@@ -16,7 +16,7 @@
 #include "src/engine/e_loop.h"
 #include "src/engine/e_main.h"
 #include "src/engine/g_save.h"
-#include "src/hu_font.h"
+#include "src/hud/hu_font.h"
 #include "src/sound/s_music.h"
 #include "src/sound/s_sound.h"
 #include "src/sv_chunk.h"

@@ -21,7 +21,7 @@
 #include "src/engine/con_var.h"
 #include "src/engine/e_input.h"
 #include "src/engine/g_game.h"
-#include "src/hu_font.h"
+#include "src/hud/hu_font.h"
 #include "src/m_menu.h"
 #include "src/engine/m_misc.h"
 #include "src/m_netgame.h"

@@ -13,7 +13,7 @@
 #include "src/engine/con_main.h"
 #include "src/engine/e_input.h"
 #include "src/engine/e_keys.h"
-#include "src/hu_stuff.h"
+#include "src/hud/hu_stuff.h"
 #include "src/render/r_main.h"
 #include "src/sound/s_music.h"
 #include "tests/menu/opt_harness.h"

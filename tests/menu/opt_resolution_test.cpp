@@ -8,7 +8,7 @@
 
 #include "qsl/language.h"
 #include "src/engine/e_keys.h"
-#include "src/hu_draw.h"
+#include "src/hud/hu_draw.h"
 #include "src/m_menu.h"
 #include "src/m_menu_local.h"
 #include "src/m_option.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "plib/image_data.h"
-#include "src/hu_splash.h"
+#include "src/hud/hu_splash.h"
 #include "src/engine/m_random.h"
 #include "tests/render/gl_fixture.h"
 

@@ -16,7 +16,7 @@
 #include "qsl/sounds.h"
 #include "src/engine/e_player.h"
 #include "src/engine/g_game.h"
-#include "src/hu_draw.h"
+#include "src/hud/hu_draw.h"
 #include "src/play/p_player.h"
 #include "src/render/v_colour.h"
 #include "src/render/w_image.h"

@@ -9,7 +9,7 @@
 
 #include "qsl/styles.h"
 #include "src/am_map.h"
-#include "src/hu_style.h"
+#include "src/hud/hu_style.h"
 #include "src/engine/e_input.h"
 #include "src/rad_defs.h"
 #include "src/rad_local.h"

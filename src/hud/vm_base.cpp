@@ -7,9 +7,9 @@
 #include <string>
 
 #include "src/engine/e_player.h"
-#include "src/hu_draw.h"
+#include "src/hud/hu_draw.h"
 #include "src/system/i_system.h"
-#include "src/vm_local.h"
+#include "src/hud/vm_local.h"
 
 int VM_ToInt(double value)
 {

@@ -1,5 +1,5 @@
 // Patch fonts and their cache.
-#include "src/hu_font.h"
+#include "src/hud/hu_font.h"
 
 #include <algorithm>
 #include <cctype>

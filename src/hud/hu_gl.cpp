@@ -1,5 +1,5 @@
 // The 2D layer's GL operations on the real OpenGL.
-#include "src/hu_gl.h"
+#include "src/hud/hu_gl.h"
 
 #include <GL/glew.h>
 

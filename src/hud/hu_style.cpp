@@ -1,8 +1,8 @@
 // Styles and styled text.
-#include "src/hu_style.h"
+#include "src/hud/hu_style.h"
 
-#include "src/hu_draw.h"
-#include "src/hu_font.h"
+#include "src/hud/hu_draw.h"
+#include "src/hud/hu_font.h"
 #include "src/system/i_system.h"
 #include "src/system/i_video.h"
 #include "src/render/v_colour.h"

@@ -1,7 +1,7 @@
 // The start-up splash screen: the star texture made from the random table,
 // the logo unpacked from its run-length pairs, the star field and its
 // stencil drawn frame by frame in window pixels until 3.1 seconds passed.
-#include "src/hu_splash.h"
+#include "src/hud/hu_splash.h"
 
 #include <GL/glew.h>
 

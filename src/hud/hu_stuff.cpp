@@ -1,5 +1,5 @@
 // The HUD message line, the level's HUD set-up and the chat interface.
-#include "src/hu_stuff.h"
+#include "src/hud/hu_stuff.h"
 
 #include "qsl/language.h"
 #include "qsl/levels.h"
@@ -8,8 +8,8 @@
 #include "src/engine/e_input.h"
 #include "src/engine/e_player.h"
 #include "src/engine/g_game.h"
-#include "src/hu_draw.h"
-#include "src/hu_style.h"
+#include "src/hud/hu_draw.h"
+#include "src/hud/hu_style.h"
 #include "src/system/i_system.h"
 
 bool chat_on = false;

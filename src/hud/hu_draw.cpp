@@ -1,6 +1,6 @@
 // The 2D drawing layer: the per-frame area, the drawing state, images,
 // boxes, lines, text, the world view and the scissor stack.
-#include "src/hu_draw.h"
+#include "src/hud/hu_draw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include "qsl/fonts.h"
 #include "src/engine/con_var.h"
 #include "src/engine/e_main.h"
-#include "src/hu_font.h"
-#include "src/hu_gl.h"
+#include "src/hud/hu_font.h"
+#include "src/hud/hu_gl.h"
 #include "src/system/i_system.h"
 #include "src/system/i_video.h"
 #include "src/render/v_colour.h"

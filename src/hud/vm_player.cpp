@@ -11,7 +11,7 @@
 #include "src/play/p_mobj.h"
 #include "src/play/p_player.h"
 #include "src/render/r_point.h"
-#include "src/vm_local.h"
+#include "src/hud/vm_local.h"
 
 static player_s *Who()
 {

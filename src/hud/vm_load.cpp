@@ -2,7 +2,7 @@
 // function, filled with the HUD scripts of the definitions directory and
 // of the data files' ONYXHUDS lumps, and run once per level start and once
 // per view every frame. Any failure to compile or run a script is fatal.
-#include "src/vm_load.h"
+#include "src/hud/vm_load.h"
 
 #include <climits>
 #include <cstdarg>
@@ -13,9 +13,9 @@
 #include "plib/path.h"
 #include "src/engine/e_dirs.h"
 #include "src/engine/e_player.h"
-#include "src/hu_draw.h"
+#include "src/hud/hu_draw.h"
 #include "src/system/i_system.h"
-#include "src/vm_local.h"
+#include "src/hud/vm_local.h"
 #include "src/engine/w_wad.h"
 
 onyx::vm_c *ui_vm = nullptr;

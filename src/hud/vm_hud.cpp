@@ -11,13 +11,13 @@
 #include "src/am_map.h"
 #include "src/engine/e_player.h"
 #include "src/engine/g_game.h"
-#include "src/hu_draw.h"
-#include "src/hu_font.h"
-#include "src/hu_stuff.h"
+#include "src/hud/hu_draw.h"
+#include "src/hud/hu_font.h"
+#include "src/hud/hu_stuff.h"
 #include "src/system/i_system.h"
 #include "src/play/p_mobj.h"
 #include "src/sound/s_sound.h"
-#include "src/vm_local.h"
+#include "src/hud/vm_local.h"
 #include "src/render/w_image.h"
 
 static float F(onyx::vm_c *vm, int index)
