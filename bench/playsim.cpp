@@ -49,7 +49,7 @@
 #include "src/play/p_mobj.h"
 #include "src/play/p_setup.h"
 #include "src/play/p_weapon.h"
-#include "src/wi_stuff.h"
+#include "src/menu/wi_stuff.h"
 #include "tests/support/line_exercise.h"
 #include "tests/support/play_check.h"
 #include "tests/support/play_input.h"

@@ -4,7 +4,7 @@
 #include "qsl/language.h"
 #include "qsl/main.h"
 #include "qsl/styles.h"
-#include "src/am_map.h"
+#include "src/menu/am_map.h"
 #include "src/engine/e_input.h"
 #include "src/engine/e_keys.h"
 #include "src/engine/e_player.h"

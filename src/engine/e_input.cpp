@@ -17,7 +17,7 @@
 #include "src/hud/hu_stuff.h"
 #include "src/system/i_ctrl.h"
 #include "src/system/i_system.h"
-#include "src/m_menu.h"
+#include "src/menu/m_menu.h"
 
 cvar_c in_running;
 cvar_c in_stageturn;

@@ -7,14 +7,14 @@
 #include "src/engine/con_main.h"
 #include "src/engine/con_var.h"
 #include "src/engine/e_main.h"
-#include "src/f_finale.h"
+#include "src/menu/f_finale.h"
 #include "src/engine/g_game.h"
 #include "src/hud/hu_draw.h"
 #include "src/hud/hu_stuff.h"
 #include "src/system/i_ctrl.h"
 #include "src/system/i_system.h"
 #include "src/system/i_video.h"
-#include "src/m_menu.h"
+#include "src/menu/m_menu.h"
 #include "src/engine/m_misc.h"
 #include "src/engine/n_network.h"
 #include "src/play/p_setup.h"
@@ -26,7 +26,7 @@
 #include "src/hud/vm_load.h"
 #include "src/render/w_image.h"
 #include "src/engine/w_wad.h"
-#include "src/wi_stuff.h"
+#include "src/menu/wi_stuff.h"
 
 extern cvar_c r_maxfps;
 

@@ -3,7 +3,7 @@
 // mode, flags, random state).
 #include "src/engine/g_game.h"
 
-#include "src/am_map.h"
+#include "src/menu/am_map.h"
 #include "src/system/i_system.h"
 #include "src/engine/m_random.h"
 #include "src/engine/n_network.h"

@@ -8,7 +8,7 @@
 
 #include "qsl/boom.h"
 #include "qsl/levels.h"
-#include "src/am_map.h"
+#include "src/menu/am_map.h"
 #include "src/engine/con_main.h"
 #include "src/engine/g_game.h"
 #include "src/system/i_system.h"
@@ -22,7 +22,7 @@
 #include "src/sv_chunk.h"
 #include "src/sv_glob.h"
 #include "src/sv_main.h"
-#include "src/wi_stuff.h"
+#include "src/menu/wi_stuff.h"
 
 static std::time_t (*save_clock)() = [] { return std::time(nullptr); };
 

@@ -16,7 +16,7 @@
 #include "src/system/i_net.h"
 #include "src/system/i_system.h"
 #include "src/engine/m_argv.h"
-#include "src/m_menu.h"
+#include "src/menu/m_menu.h"
 
 cvar_c m_busywait;
 cvar_c r_lerp;

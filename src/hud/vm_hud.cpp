@@ -8,7 +8,7 @@
 #include "qsl/games.h"
 #include "qsl/levels.h"
 #include "qsl/sounds.h"
-#include "src/am_map.h"
+#include "src/menu/am_map.h"
 #include "src/engine/e_player.h"
 #include "src/engine/g_game.h"
 #include "src/hud/hu_draw.h"

@@ -12,7 +12,7 @@
 #include "qsl/language.h"
 #include "qsl/things.h"
 #include "qsl/weapons.h"
-#include "src/am_map.h"
+#include "src/menu/am_map.h"
 #include "src/engine/con_main.h"
 #include "src/engine/e_input.h"
 #include "src/engine/g_game.h"

@@ -16,7 +16,7 @@
 #include "src/render/r_defs.h"
 #include "src/render/r_shader.h"
 #include "src/sound/s_sound.h"
-#include "src/wi_stuff.h"
+#include "src/menu/wi_stuff.h"
 #include "src/engine/z_zone.h"
 
 mobj_s *think_cursor = nullptr;

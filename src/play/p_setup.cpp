@@ -19,7 +19,7 @@
 #include "qsl/levels.h"
 #include "qsl/lines.h"
 #include "qsl/sectors.h"
-#include "src/am_map.h"
+#include "src/menu/am_map.h"
 #include "src/engine/con_var.h"
 #include "src/engine/e_main.h"
 #include "src/engine/g_game.h"

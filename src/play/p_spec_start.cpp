@@ -20,7 +20,7 @@
 #include "src/play/p_spec.h"
 #include "src/play/p_switch.h"
 #include "src/render/r_defs.h"
-#include "src/wi_stuff.h"
+#include "src/menu/wi_stuff.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "src/engine/g_game.h"
-#include "src/m_menu.h"
+#include "src/menu/m_menu.h"
 #include "src/play/p_force.h"
 #include "src/play/p_lights.h"
 #include "src/play/p_mobj.h"

@@ -10,12 +10,12 @@
 #include <unistd.h>
 
 #include "qsl/fields.h"
-#include "src/am_map.h"
+#include "src/menu/am_map.h"
 #include "src/engine/e_input.h"
-#include "src/f_finale.h"
+#include "src/menu/f_finale.h"
 #include "src/play/p_setup.h"
 #include "src/sv_main.h"
-#include "src/wi_stuff.h"
+#include "src/menu/wi_stuff.h"
 #include "tests/engine/g_harness.h"
 #include "tests/support/fatal.h"
 

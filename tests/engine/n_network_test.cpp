@@ -14,7 +14,7 @@
 #include "src/engine/e_player.h"
 #include "src/engine/g_game.h"
 #include "src/system/i_net.h"
-#include "src/m_menu.h"
+#include "src/menu/m_menu.h"
 #include "src/engine/n_network.h"
 #include "tests/support/args.h"
 #include "tests/support/console.h"

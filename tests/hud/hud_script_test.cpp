@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "qsl/things.h"
-#include "src/am_map.h"
+#include "src/menu/am_map.h"
 #include "src/engine/e_main.h"
 #include "src/hud/hu_draw.h"
 #include "src/play/p_player.h"

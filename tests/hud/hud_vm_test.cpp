@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "qsl/weapons.h"
-#include "src/am_map.h"
+#include "src/menu/am_map.h"
 #include "src/engine/e_main.h"
 #include "qsl/things.h"
 #include "src/hud/hu_draw.h"

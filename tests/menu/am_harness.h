@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "src/am_map.h"
+#include "src/menu/am_map.h"
 #include "src/engine/e_input.h"
 #include "src/hud/hu_draw.h"
 #include "src/render/r_defs.h"

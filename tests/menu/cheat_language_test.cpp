@@ -11,7 +11,7 @@
 #include "src/engine/e_input.h"
 #include "src/engine/e_player.h"
 #include "src/hud/hu_stuff.h"
-#include "src/m_cheat.h"
+#include "src/menu/m_cheat.h"
 #include "src/play/p_player.h"
 #include "tests/play/level_harness.h"
 

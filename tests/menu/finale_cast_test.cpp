@@ -17,7 +17,7 @@
 #include "qsl/states.h"
 #include "qsl/things.h"
 #include "src/engine/e_input.h"
-#include "src/f_finale.h"
+#include "src/menu/f_finale.h"
 #include "src/engine/m_random.h"
 #include "tests/support/model_files.h"
 #include "tests/support/render_view.h"

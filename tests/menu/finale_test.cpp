@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "src/engine/e_input.h"
-#include "src/f_finale.h"
+#include "src/menu/f_finale.h"
 
 using wi_test::drawn_s;
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "qsl/language.h"
-#include "src/am_map.h"
+#include "src/menu/am_map.h"
 #include "src/engine/con_var.h"
 #include "src/engine/e_keys.h"
 #include "src/engine/e_loop.h"

@@ -12,7 +12,7 @@
 #include "src/engine/e_keys.h"
 #include "src/system/i_system.h"
 #include "src/play/p_bot.h"
-#include "src/wi_stuff.h"
+#include "src/menu/wi_stuff.h"
 #include "tests/menu/opt_harness.h"
 #include "tests/support/args.h"
 #include "tests/support/fatal.h"

@@ -9,7 +9,7 @@
 
 #include "qsl/language.h"
 #include "qsl/levels.h"
-#include "src/am_map.h"
+#include "src/menu/am_map.h"
 #include "src/engine/con_main.h"
 #include "src/engine/e_input.h"
 #include "src/engine/e_keys.h"

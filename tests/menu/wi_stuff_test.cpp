@@ -9,9 +9,9 @@
 #include "qsl/games.h"
 #include "qsl/things.h"
 #include "src/engine/e_input.h"
-#include "src/f_finale.h"
+#include "src/menu/f_finale.h"
 #include "src/play/p_mobj.h"
-#include "src/wi_stuff.h"
+#include "src/menu/wi_stuff.h"
 
 using wi_test::drawn_s;
 

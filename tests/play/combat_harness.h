@@ -19,7 +19,7 @@
 #include "src/play/p_mobj.h"
 #include "src/play/p_player.h"
 #include "src/play/p_setup.h"
-#include "src/wi_stuff.h"
+#include "src/menu/wi_stuff.h"
 #include "tests/support/box_level.h"
 #include "tests/support/sound_record.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "qsl/levels.h"
-#include "src/m_menu.h"
+#include "src/menu/m_menu.h"
 #include "src/play/p_tick.h"
 #include "src/rad_main.h"
 #include "src/render/w_image.h"

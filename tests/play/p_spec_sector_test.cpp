@@ -28,7 +28,7 @@
 #include "src/play/p_telept.h"
 #include "src/render/r_defs.h"
 #include "src/render/r_point.h"
-#include "src/wi_stuff.h"
+#include "src/menu/wi_stuff.h"
 #include "tests/support/console.h"
 #include "tests/support/play_input.h"
 #include "tests/support/play_world.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "qsl/styles.h"
-#include "src/am_map.h"
+#include "src/menu/am_map.h"
 #include "src/hud/hu_style.h"
 #include "src/engine/e_input.h"
 #include "src/rad_defs.h"

@@ -22,7 +22,7 @@
 #include "src/play/p_setup.h"
 #include "src/render/r_defs.h"
 #include "src/engine/w_wad.h"
-#include "src/wi_stuff.h"
+#include "src/menu/wi_stuff.h"
 #include "tests/support/play_check.h"
 #include "tests/support/play_input.h"
 #include "tests/support/play_world.h"

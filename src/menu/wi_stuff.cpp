@@ -1,5 +1,5 @@
 // The intermission screen.
-#include "src/wi_stuff.h"
+#include "src/menu/wi_stuff.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,7 +13,7 @@
 #include "qsl/things.h"
 #include "src/engine/e_loop.h"
 #include "src/engine/e_player.h"
-#include "src/f_finale.h"
+#include "src/menu/f_finale.h"
 #include "src/engine/g_game.h"
 #include "src/hud/hu_draw.h"
 #include "src/hud/hu_style.h"

@@ -2,7 +2,7 @@
 // that steps values and rebinds keys, the drawer, and the routines that
 // apply a change (resolution, images, sound, crosshair, language and the
 // game-play flags of the level in progress).
-#include "src/m_option.h"
+#include "src/menu/m_option.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +12,7 @@
 #include "qsl/language.h"
 #include "qsl/levels.h"
 #include "qsl/styles.h"
-#include "src/am_map.h"
+#include "src/menu/am_map.h"
 #include "src/engine/con_main.h"
 #include "src/engine/con_var.h"
 #include "src/engine/e_input.h"
@@ -27,10 +27,10 @@
 #include "src/system/i_sound.h"
 #include "src/system/i_system.h"
 #include "src/system/i_video.h"
-#include "src/m_menu.h"
-#include "src/m_menu_local.h"
+#include "src/menu/m_menu.h"
+#include "src/menu/m_menu_local.h"
 #include "src/engine/m_misc.h"
-#include "src/m_netgame.h"
+#include "src/menu/m_netgame.h"
 #include "src/play/p_setup.h"
 #include "src/render/r_main.h"
 #include "src/render/r_modes.h"

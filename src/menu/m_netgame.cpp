@@ -2,7 +2,7 @@
 // (game, level, mode, skill, bots, monsters, flags), the join page with its
 // address and timers, and the player list that starts the game. The network
 // layer exchanges no game data, so the game started here is local, with bots.
-#include "src/m_netgame.h"
+#include "src/menu/m_netgame.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,11 +20,11 @@
 #include "src/system/i_net.h"
 #include "src/system/i_system.h"
 #include "src/engine/m_argv.h"
-#include "src/m_menu.h"
-#include "src/m_menu_local.h"
+#include "src/menu/m_menu.h"
+#include "src/menu/m_menu_local.h"
 #include "src/engine/n_network.h"
 #include "src/play/p_bot.h"
-#include "src/wi_stuff.h"
+#include "src/menu/wi_stuff.h"
 
 static newgame_params_c *ng_params = nullptr;
 

@@ -1,7 +1,7 @@
 // The automap: its view state (centre, zoom, follow, grid, reveal level,
 // marks), its keys and ticker, and its drawing of the level's segs, things
 // and marks into a HUD rectangle through the HUD line primitive.
-#include "src/am_map.h"
+#include "src/menu/am_map.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +18,7 @@
 #include "src/hud/hu_stuff.h"
 #include "src/hud/hu_style.h"
 #include "src/system/i_system.h"
-#include "src/m_cheat.h"
+#include "src/menu/m_cheat.h"
 #include "src/play/p_player.h"
 #include "src/render/r_defs.h"
 

@@ -1,5 +1,5 @@
 // The finale screens.
-#include "src/f_finale.h"
+#include "src/menu/f_finale.h"
 
 #include <GL/glew.h>
 
@@ -14,7 +14,7 @@
 #include "qsl/sounds.h"
 #include "qsl/states.h"
 #include "qsl/things.h"
-#include "src/am_map.h"
+#include "src/menu/am_map.h"
 #include "src/engine/e_input.h"
 #include "src/engine/e_loop.h"
 #include "src/engine/e_player.h"

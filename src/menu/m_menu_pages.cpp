@@ -12,14 +12,14 @@
 #include "src/engine/g_game.h"
 #include "src/hud/hu_draw.h"
 #include "src/system/i_system.h"
-#include "src/m_menu.h"
-#include "src/m_menu_local.h"
-#include "src/m_option.h"
+#include "src/menu/m_menu.h"
+#include "src/menu/m_menu_local.h"
+#include "src/menu/m_option.h"
 #include "src/sound/s_music.h"
 #include "src/sound/s_sound.h"
 #include "src/render/w_image.h"
 #include "src/engine/w_wad.h"
-#include "src/wi_stuff.h"
+#include "src/menu/wi_stuff.h"
 
 static void M_DrawMainMenu();
 static void M_DrawEpisode();

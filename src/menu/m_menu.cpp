@@ -2,14 +2,14 @@
 // entry, the responder that owns the keyboard while a menu is open, the
 // function-key shortcuts, navigation, drawing, the ticker and the start-up.
 // The pages themselves live in m_menu_pages.cpp and m_menu_slots.cpp.
-#include "src/m_menu.h"
+#include "src/menu/m_menu.h"
 
 #include <cctype>
 
 #include "qsl/language.h"
 #include "qsl/sounds.h"
 #include "qsl/styles.h"
-#include "src/am_map.h"
+#include "src/menu/am_map.h"
 #include "src/engine/con_main.h"
 #include "src/engine/con_var.h"
 #include "src/engine/e_input.h"
@@ -23,10 +23,10 @@
 #include "src/hud/hu_stuff.h"
 #include "src/hud/hu_style.h"
 #include "src/system/i_system.h"
-#include "src/m_menu_local.h"
+#include "src/menu/m_menu_local.h"
 #include "src/engine/m_misc.h"
-#include "src/m_netgame.h"
-#include "src/m_option.h"
+#include "src/menu/m_netgame.h"
+#include "src/menu/m_option.h"
 #include "src/render/r_main.h"
 #include "src/sound/s_sound.h"
 #include "src/render/w_image.h"

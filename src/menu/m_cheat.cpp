@@ -1,7 +1,7 @@
 // Cheat codes: the words (read from the language table at start-up), their
 // matching key by key, what each does to the console player, and the level
 // and music changes the questions ask for.
-#include "src/m_cheat.h"
+#include "src/menu/m_cheat.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -18,7 +18,7 @@
 #include "src/engine/e_player.h"
 #include "src/engine/g_game.h"
 #include "src/system/i_system.h"
-#include "src/m_menu.h"
+#include "src/menu/m_menu.h"
 #include "src/play/p_inter.h"
 #include "src/play/p_inventory.h"
 #include "src/play/p_mobj.h"
