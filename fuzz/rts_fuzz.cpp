@@ -3,7 +3,7 @@
 #include "fuzz/fuzz_engine.h"
 #include "fuzz/fuzz_support.h"
 #include "src/engine/l_qsl.h"
-#include "src/rad_main.h"
+#include "src/rad/rad_main.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "qsl/main.h"
-#include "src/rad_defs.h"
-#include "src/rad_main.h"
+#include "src/rad/rad_defs.h"
+#include "src/rad/rad_main.h"
 #include "src/sv_local.h"
 
 namespace

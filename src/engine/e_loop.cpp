@@ -19,7 +19,7 @@
 #include "src/engine/n_network.h"
 #include "src/play/p_setup.h"
 #include "src/render/r_main.h"
-#include "src/rad_main.h"
+#include "src/rad/rad_main.h"
 #include "src/sound/s_music.h"
 #include "src/sound/s_sound.h"
 #include "src/render/v_colour.h"

@@ -37,7 +37,7 @@
 #include "src/render/r_main.h"
 #include "src/render/r_modes.h"
 #include "src/render/r_progress.h"
-#include "src/rad_main.h"
+#include "src/rad/rad_main.h"
 #include "src/sound/s_music.h"
 #include "src/sound/s_sound.h"
 #include "src/sv_main.h"

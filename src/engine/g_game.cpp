@@ -32,7 +32,7 @@
 #include "src/play/p_setup.h"
 #include "src/play/p_tick.h"
 #include "src/render/r_main.h"
-#include "src/rad_main.h"
+#include "src/rad/rad_main.h"
 #include "src/sound/s_music.h"
 #include "src/sound/s_sound.h"
 #include "src/sv_main.h"

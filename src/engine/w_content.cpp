@@ -5,7 +5,7 @@
 #include "src/engine/e_main.h"
 #include "src/system/i_system.h"
 #include "src/engine/l_qsl.h"
-#include "src/rad_main.h"
+#include "src/rad/rad_main.h"
 #include "src/hud/vm_load.h"
 #include "src/render/w_image.h"
 #include "src/engine/w_local.h"

@@ -24,7 +24,7 @@
 #include "src/play/p_mobj.h"
 #include "src/play/p_player.h"
 #include "src/play/p_weapon.h"
-#include "src/rad_main.h"
+#include "src/rad/rad_main.h"
 #include "src/sound/s_music.h"
 
 extern cvar_c debug_hom, debug_fps, debug_pos;

@@ -19,7 +19,7 @@
 #include "src/system/i_system.h"
 #include "src/menu/m_menu.h"
 #include "src/menu/m_menu_local.h"
-#include "src/rad_main.h"
+#include "src/rad/rad_main.h"
 #include "src/sv_chunk.h"
 #include "src/sv_glob.h"
 #include "src/sv_main.h"

@@ -26,7 +26,7 @@
 #include "src/play/p_shoot.h"
 #include "src/play/p_weapon.h"
 #include "src/render/r_shader.h"
-#include "src/rad_main.h"
+#include "src/rad/rad_main.h"
 #include "src/sound/s_sound.h"
 #include "src/engine/w_wad.h"
 

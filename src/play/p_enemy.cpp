@@ -29,8 +29,8 @@
 #include "src/play/p_traverse.h"
 #include "src/render/r_defs.h"
 #include "src/render/r_point.h"
-#include "src/rad_defs.h"
-#include "src/rad_main.h"
+#include "src/rad/rad_defs.h"
+#include "src/rad/rad_main.h"
 #include "src/sound/s_sound.h"
 
 cvar_c g_aggression;

@@ -26,7 +26,7 @@
 #include "src/play/p_setup.h"
 #include "src/play/p_weapon.h"
 #include "src/render/r_point.h"
-#include "src/rad_main.h"
+#include "src/rad/rad_main.h"
 #include "src/sound/s_sound.h"
 
 namespace

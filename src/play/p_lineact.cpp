@@ -16,7 +16,7 @@
 #include "src/play/p_spec.h"
 #include "src/play/p_switch.h"
 #include "src/play/p_telept.h"
-#include "src/rad_main.h"
+#include "src/rad/rad_main.h"
 #include "src/render/r_defs.h"
 #include "src/sound/s_music.h"
 #include "src/sound/s_sound.h"

@@ -14,7 +14,7 @@
 #include "src/play/p_player.h"
 #include "src/play/p_setup.h"
 #include "src/play/p_spec.h"
-#include "src/rad_main.h"
+#include "src/rad/rad_main.h"
 
 bool fast_forward_active = false;
 

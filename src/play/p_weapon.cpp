@@ -22,7 +22,7 @@
 #include "src/play/p_setup.h"
 #include "src/engine/con_var.h"
 #include "src/render/r_main.h"
-#include "src/rad_main.h"
+#include "src/rad/rad_main.h"
 #include "src/sound/s_sound.h"
 #include "src/render/w_sprite.h"
 

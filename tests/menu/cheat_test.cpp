@@ -24,7 +24,7 @@
 #include "src/menu/m_menu_local.h"
 #include "src/play/p_mobj.h"
 #include "src/play/p_player.h"
-#include "src/rad_main.h"
+#include "src/rad/rad_main.h"
 #include "tests/support/play_world.h"
 #include "tests/support/temp_dir.h"
 

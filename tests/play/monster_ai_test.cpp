@@ -14,7 +14,7 @@
 #include "src/play/p_action.h"
 #include "src/play/p_blockmap.h"
 #include "src/play/p_enemy.h"
-#include "src/rad_defs.h"
+#include "src/rad/rad_defs.h"
 #include "tests/play/mobj_harness.h"
 
 namespace

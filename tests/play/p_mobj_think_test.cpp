@@ -10,7 +10,7 @@
 #include "qsl/levels.h"
 #include "src/menu/m_menu.h"
 #include "src/play/p_tick.h"
-#include "src/rad_main.h"
+#include "src/rad/rad_main.h"
 #include "src/render/w_image.h"
 #include "tests/play/mobj_harness.h"
 

@@ -8,8 +8,8 @@
 #include "deh_krag/rscript.h"
 #include "deh_krag/wad.h"
 #include "qsl/host.h"
-#include "src/rad_defs.h"
-#include "src/rad_main.h"
+#include "src/rad/rad_defs.h"
+#include "src/rad/rad_main.h"
 #include "tests/deh_krag/deh_harness.h"
 
 namespace

@@ -11,9 +11,9 @@
 #include "src/menu/am_map.h"
 #include "src/hud/hu_style.h"
 #include "src/engine/e_input.h"
-#include "src/rad_defs.h"
-#include "src/rad_local.h"
-#include "src/rad_main.h"
+#include "src/rad/rad_defs.h"
+#include "src/rad/rad_local.h"
+#include "src/rad/rad_main.h"
 #include "src/render/v_colour.h"
 #include "tests/hud/hud_harness.h"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "qsl/host.h"
-#include "src/rad_defs.h"
-#include "src/rad_local.h"
-#include "src/rad_main.h"
+#include "src/rad/rad_defs.h"
+#include "src/rad/rad_local.h"
+#include "src/rad/rad_main.h"
 #include "tests/support/fatal.h"
 #include "tests/support/log_capture.h"
 

@@ -19,8 +19,8 @@
 #include "src/play/p_player.h"
 #include "src/play/p_setup.h"
 #include "src/render/r_defs.h"
-#include "src/rad_defs.h"
-#include "src/rad_main.h"
+#include "src/rad/rad_defs.h"
+#include "src/rad/rad_main.h"
 #include "tests/support/play_input.h"
 #include "tests/support/play_world.h"
 

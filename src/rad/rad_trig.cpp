@@ -13,8 +13,8 @@
 #include "src/play/p_mobj.h"
 #include "src/render/r_defs.h"
 #include "src/render/r_point.h"
-#include "src/rad_local.h"
-#include "src/rad_main.h"
+#include "src/rad/rad_local.h"
+#include "src/rad/rad_main.h"
 #include "src/sound/s_sound.h"
 
 rad_trigger_s *active_triggers = nullptr;

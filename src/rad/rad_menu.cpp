@@ -10,8 +10,8 @@
 #include "src/engine/e_player.h"
 #include "src/hud/hu_draw.h"
 #include "src/hud/hu_style.h"
-#include "src/rad_local.h"
-#include "src/rad_main.h"
+#include "src/rad/rad_local.h"
+#include "src/rad/rad_main.h"
 #include "src/engine/z_zone.h"
 
 bool rts_menuactive = false;

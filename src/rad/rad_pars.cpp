@@ -23,8 +23,8 @@
 #include "qsl/main.h"
 #include "src/engine/e_dirs.h"
 #include "src/engine/m_misc.h"
-#include "src/rad_local.h"
-#include "src/rad_main.h"
+#include "src/rad/rad_local.h"
+#include "src/rad/rad_main.h"
 #include "src/engine/z_zone.h"
 
 rad_script_s *r_scripts = nullptr;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "src/system/i_system.h"
-#include "src/rad_defs.h"
+#include "src/rad/rad_defs.h"
 
 class style_c;
 

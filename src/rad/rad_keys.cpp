@@ -9,7 +9,7 @@
 #include "qsl/fields.h"
 #include "qsl/main.h"
 #include "qsl/sounds.h"
-#include "src/rad_local.h"
+#include "src/rad/rad_local.h"
 #include "src/engine/z_zone.h"
 
 namespace
