@@ -4,9 +4,9 @@
 // touching a game.
 #include "fuzz/fuzz_engine.h"
 #include "fuzz/fuzz_support.h"
-#include "src/sv_chunk.h"
-#include "src/sv_glob.h"
-#include "src/sv_main.h"
+#include "src/save/sv_chunk.h"
+#include "src/save/sv_glob.h"
+#include "src/save/sv_main.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -15,7 +15,7 @@
 #include "src/system/i_system.h"
 #include "src/engine/m_argv.h"
 #include "src/engine/m_misc.h"
-#include "src/sv_main.h"
+#include "src/save/sv_main.h"
 #include "src/engine/w_wad.h"
 
 std::string home_dir;

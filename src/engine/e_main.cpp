@@ -40,7 +40,7 @@
 #include "src/rad/rad_main.h"
 #include "src/sound/s_music.h"
 #include "src/sound/s_sound.h"
-#include "src/sv_main.h"
+#include "src/save/sv_main.h"
 #include "src/render/v_colour.h"
 #include "src/hud/vm_load.h"
 #include "src/render/w_anim.h"

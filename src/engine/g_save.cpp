@@ -19,9 +19,9 @@
 #include "src/play/p_tick.h"
 #include "src/render/r_defs.h"
 #include "src/render/r_main.h"
-#include "src/sv_chunk.h"
-#include "src/sv_glob.h"
-#include "src/sv_main.h"
+#include "src/save/sv_chunk.h"
+#include "src/save/sv_glob.h"
+#include "src/save/sv_main.h"
 #include "src/menu/wi_stuff.h"
 
 static std::time_t (*save_clock)() = [] { return std::time(nullptr); };

@@ -20,9 +20,9 @@
 #include "src/menu/m_menu.h"
 #include "src/menu/m_menu_local.h"
 #include "src/rad/rad_main.h"
-#include "src/sv_chunk.h"
-#include "src/sv_glob.h"
-#include "src/sv_main.h"
+#include "src/save/sv_chunk.h"
+#include "src/save/sv_glob.h"
+#include "src/save/sv_main.h"
 #include "src/render/w_image.h"
 
 static void M_DrawLoad();

@@ -14,7 +14,7 @@
 #include "src/engine/e_input.h"
 #include "src/menu/f_finale.h"
 #include "src/play/p_setup.h"
-#include "src/sv_main.h"
+#include "src/save/sv_main.h"
 #include "src/menu/wi_stuff.h"
 #include "tests/engine/g_harness.h"
 #include "tests/support/fatal.h"

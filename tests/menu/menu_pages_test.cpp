@@ -19,8 +19,8 @@
 #include "src/hud/hu_font.h"
 #include "src/sound/s_music.h"
 #include "src/sound/s_sound.h"
-#include "src/sv_chunk.h"
-#include "src/sv_main.h"
+#include "src/save/sv_chunk.h"
+#include "src/save/sv_main.h"
 #include "tests/menu/menu_harness.h"
 #include "tests/support/log_capture.h"
 

@@ -15,7 +15,7 @@
 #include "src/engine/g_game.h"
 #include "src/play/p_mobj.h"
 #include "src/render/r_defs.h"
-#include "src/sv_main.h"
+#include "src/save/sv_main.h"
 #include "tests/engine/g_harness.h"
 #include "tests/support/play_world.h"
 #include "tests/support/wad_reader.h"

@@ -17,7 +17,7 @@
 
 #include "src/engine/g_save.h"
 #include "src/play/p_mobj.h"
-#include "src/sv_main.h"
+#include "src/save/sv_main.h"
 #include "tests/save/save_harness.h"
 #include "tests/support/program_run.h"
 #include "tests/support/x_keys.h"

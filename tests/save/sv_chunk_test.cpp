@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "src/sv_chunk.h"
+#include "src/save/sv_chunk.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "src/sv_chunk.h"
-#include "src/sv_glob.h"
+#include "src/save/sv_chunk.h"
+#include "src/save/sv_glob.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 

@@ -11,9 +11,9 @@
 
 #include "src/play/p_mobj.h"
 #include "src/render/r_defs.h"
-#include "src/sv_chunk.h"
-#include "src/sv_local.h"
-#include "src/sv_main.h"
+#include "src/save/sv_chunk.h"
+#include "src/save/sv_local.h"
+#include "src/save/sv_main.h"
 #include "tests/save/save_harness.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/play_world.h"

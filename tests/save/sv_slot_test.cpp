@@ -8,7 +8,7 @@
 
 #include "plib/filesys.h"
 #include "src/engine/e_dirs.h"
-#include "src/sv_main.h"
+#include "src/save/sv_main.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "src/system/i_system.h"
-#include "src/sv_chunk.h"
+#include "src/save/sv_chunk.h"
 
 enum savefield_kind_e
 {

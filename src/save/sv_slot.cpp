@@ -14,7 +14,7 @@
 #include "qsl/levels.h"
 #include "src/engine/e_dirs.h"
 #include "src/system/i_system.h"
-#include "src/sv_main.h"
+#include "src/save/sv_main.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // Save-game globals: the "Glob" chunk, one "Vari" chunk of key and text
 // value per row of the key table, in table order (FLAGS before GRAVITY,
 // which FLAGS would otherwise clear).
-#include "src/sv_glob.h"
+#include "src/save/sv_glob.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "src/system/i_system.h"
-#include "src/sv_chunk.h"
+#include "src/save/sv_chunk.h"
 #include "src/render/w_image.h"
 
 namespace

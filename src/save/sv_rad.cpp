@@ -11,7 +11,7 @@
 #include "qsl/main.h"
 #include "src/rad/rad_defs.h"
 #include "src/rad/rad_main.h"
-#include "src/sv_local.h"
+#include "src/save/sv_local.h"
 
 namespace
 {

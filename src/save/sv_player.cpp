@@ -13,7 +13,7 @@
 #include "src/play/p_bot.h"
 #include "src/play/p_inventory.h"
 #include "src/play/p_player.h"
-#include "src/sv_local.h"
+#include "src/save/sv_local.h"
 
 namespace
 {

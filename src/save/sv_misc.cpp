@@ -15,7 +15,7 @@
 #include "src/play/p_switch.h"
 #include "src/render/r_defs.h"
 #include "src/render/r_point.h"
-#include "src/sv_local.h"
+#include "src/save/sv_local.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 // ("Data"). A loader matches what it finds by name, reads what it knows,
 // skips what it does not by the stored kind and size, and leaves what the
 // file lacks untouched. Also the generic numeric field routines.
-#include "src/sv_main.h"
+#include "src/save/sv_main.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -15,7 +15,7 @@
 #include "src/system/i_system.h"
 #include "src/engine/m_math.h"
 #include "src/play/p_mobj.h"
-#include "src/sv_local.h"
+#include "src/save/sv_local.h"
 
 bool sv_loading_hub = false;
 void *sv_current_elem = nullptr;

@@ -17,7 +17,7 @@
 #include "src/play/p_blockmap.h"
 #include "src/play/p_mobj.h"
 #include "src/render/r_defs.h"
-#include "src/sv_local.h"
+#include "src/save/sv_local.h"
 #include "src/engine/z_zone.h"
 
 namespace

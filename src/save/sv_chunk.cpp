@@ -3,7 +3,7 @@
 // open file, its checksum, error flag and chunk stack. A file read back is
 // untrusted: damage sets the error flag with a warning and never ends the
 // program; values then read as 0 and strings as null.
-#include "src/sv_chunk.h"
+#include "src/save/sv_chunk.h"
 
 #include <cmath>
 #include <cstring>
