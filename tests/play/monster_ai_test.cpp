@@ -1,6 +1,6 @@
 // Monster behaviour in a one-room level: seeing players, choosing and
-// keeping directions, the chase's decisions, path modes, and aggression
-// between monsters.
+// keeping directions, the chase's decisions, the walk-sound chase, path
+// modes, and aggression between monsters.
 #include <gtest/gtest.h>
 
 #include <cmath>
