@@ -311,9 +311,10 @@ TEST_F(playback_test, PanningChoosesTheMixingModeAndItsAmplitudes)
         Synth_PlaySome(buf.data(), 1);
         const Voice &v = voice[MAX_VOICES - 1];
         EXPECT_EQ(v.panned, c.panned);
-        // Velocity 127, volume 90, expression 127; amp=100; quiet factor 1.
+        // Velocity 127, volume 90, expression 127; amp=100; quiet factor 1,
+        // whose master level is a quarter of full.
         double a = static_cast<int>(127 * vol_table[90] * vol_table[127] * 16129.0);
-        double g = 1.0 * 0.99993896484375;
+        double g = 1.0 * 0.99993896484375 / 4;
         double unit = a * g / (1 << 20);
         EXPECT_NEAR(v.left_amp, c.left * unit, unit * 1e-6);
         if (c.panned == PANNED_MYSTERY)
