@@ -15,7 +15,7 @@
 #include "src/engine/n_network.h"
 #include "src/menu/m_menu.h"
 #include "src/play/p_mobj.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_point.h"
 #include "tests/support/play_world.h"
 #include "tests/support/render_view.h"
