@@ -8,9 +8,9 @@
 
 #include "src/play/p_change.h"
 #include "src/play/p_gaps.h"
+#include "src/play/p_level.h"
 #include "src/play/p_map.h"
 #include "src/play/p_mobj.h"
-#include "src/play/p_level.h"
 #include "tests/play/mobj_harness.h"
 #include "tests/support/play_check.h"
 
