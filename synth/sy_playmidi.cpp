@@ -67,9 +67,9 @@ constexpr int32_t MAX_BLOCK_FRAMES = 4096;
 
 // A voice at full velocity, volume and expression reaches about half of
 // the output's range, and songs sound a dozen voices and more at once: the
-// loudest of the base game's songs would peak at over three times the
-// range. The master level keeps that much room, so music at the normal
-// quiet factor is never clipped; each quiet step halves it from there.
+// loudest Freedoom songs would peak at over three times the range. The
+// master level keeps that much room, so they are not clipped at the normal
+// quiet factor; each quiet step halves it from there.
 constexpr double MASTER_HEADROOM = 0.25;
 
 void compute_master_volume(double base)
