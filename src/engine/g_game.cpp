@@ -204,13 +204,26 @@ static void DoLoadGame()
     ShowLoadRefusal(why);
 }
 
+// The chosen slot is replaced whole, and only by a complete save; the game
+// is said to be saved only once the slot holds it, and a failure says only
+// that, in the log and on the message line.
 static void DoSaveGame()
 {
-    std::string path = SV_FileName(CURRENT_SLOT, HEAD_FILE);
-    // The chosen slot is replaced whole, and only by a complete save.
-    if (G_SaveGameToFile(path.c_str(), defer_save_desc) &&
-        SV_CopySlot(CURRENT_SLOT, SV_SlotName(defer_save_slot)))
+    const std::string path = SV_FileName(CURRENT_SLOT, HEAD_FILE);
+    const char *slot = SV_SlotName(defer_save_slot);
+    bool saved = G_WriteGameToFile(path.c_str(), defer_save_desc);
+    if (saved && !SV_CopySlot(CURRENT_SLOT, slot))
+    {
+        I_Printf("Unable to copy savegame into %s\n", SV_DirName(slot).c_str());
+        saved = false;
+    }
+    if (saved)
+    {
+        G_ReportGameSaved(SV_FileName(slot, HEAD_FILE).c_str());
         CON_Printf("%s", language["GameSaved"]);
+    }
+    else
+        CON_Message("Game not saved!");
     defer_save_desc[0] = 0;
 }
 

@@ -99,7 +99,7 @@ static void WriteGame(const char *description)
     SV_FinishSave();
 }
 
-bool G_SaveGameToFile(const char *path, const char *description)
+bool G_WriteGameToFile(const char *path, const char *description)
 {
     SYS_ASSERT(currmap);
     if (!SV_OpenWriteFile(path, SAVE_VERSION))
@@ -114,10 +114,21 @@ bool G_SaveGameToFile(const char *path, const char *description)
         I_Printf("Unable to write savegame file: %s\n", path);
         return false;
     }
+    return true;
+}
 
+void G_ReportGameSaved(const char *path)
+{
     DebugPlayer("SAVE-GAME");
     I_Printf("Game successfully saved: %s\n", path);
     CON_Message("Game Saved!");
+}
+
+bool G_SaveGameToFile(const char *path, const char *description)
+{
+    if (!G_WriteGameToFile(path, description))
+        return false;
+    G_ReportGameSaved(path);
     return true;
 }
 

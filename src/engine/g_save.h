@@ -4,9 +4,14 @@
 
 #include <ctime>
 
-// Writes a save file of the running level and game; false, with the old
-// file kept, when it could not be written whole.
+// Writes a save file of the running level and game and reports it saved;
+// false, with the old file kept, when it could not be written whole.
 bool G_SaveGameToFile(const char *path, const char *description);
+// The same without the report of success, for a save that is not yet
+// where it belongs (a slot's is reported once the slot holds it).
+bool G_WriteGameToFile(const char *path, const char *description);
+// "Game successfully saved" in the log, "Game Saved!" on the message line.
+void G_ReportGameSaved(const char *path);
 
 // Reads a save file: a whole game, or (is_hub) only the current level.
 // False when the file is refused: the refusal is printed and the running

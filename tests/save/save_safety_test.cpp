@@ -2,10 +2,12 @@
 // fails the save and keeps the old slot, a save killed at any moment leaves
 // every slot old or new and whole, a damaged slot or one made with other
 // level data is refused with the game (or the title) and the working folder
-// untouched, also when the damage shows only while its records are read.
+// untouched, also when the damage shows only while its records are read,
+// and a save is said to be saved only once its slot holds it.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <stdio.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +21,7 @@
 #include "src/engine/e_keys.h"
 #include "src/engine/g_game.h"
 #include "src/engine/g_save.h"
+#include "src/hud/hu_stuff.h"
 #include "src/menu/m_menu.h"
 #include "src/menu/m_menu_local.h"
 #include "src/play/p_mobj.h"
@@ -26,11 +29,13 @@
 #include "src/save/sv_chunk.h"
 #include "src/save/sv_glob.h"
 #include "src/save/sv_main.h"
+#include "src/system/i_system.h"
 #include "tests/save/save_harness.h"
 #include "tests/save/save_reader.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/play_check.h"
 #include "tests/support/play_world.h"
+#include "tests/support/report.h"
 #include "tests/support/temp_dir.h"
 
 namespace
@@ -96,7 +101,7 @@ protected:
                         const std::function<void(krag_test::saved_chunks_t *)> &arrange)
     {
         const std::string plain = dir.File("plain.ksg");
-        EXPECT_TRUE(G_SaveGameToFile(plain.c_str(), "variant"));
+        EXPECT_TRUE(G_WriteGameToFile(plain.c_str(), "variant"));
         const std::string bytes = krag_test::ReadFile(plain);
         int version;
         SV_OpenReadBuffer(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
@@ -264,6 +269,121 @@ TEST_F(SaveSafety, AFileThatDoesNotFitIsRefusedOverTheTitle)
         EXPECT_EQ(msg_mode, 1) << slot;
         CloseBox();
     }
+}
+
+// Watches the log and the debug file: each line that says the game was
+// saved is weighed against the slot at the very moment it is written.
+class saved_witness_c
+{
+public:
+    saved_witness_c(std::string slot_head, std::string current_head)
+        : slot(std::move(slot_head)), current(std::move(current_head))
+    {
+        cookie_io_functions_t io = {nullptr, &Write, nullptr, nullptr};
+        stream = fopencookie(this, "w", io);
+        setvbuf(stream, nullptr, _IONBF, 0);
+        old_log = *krag_test::LogSlot();
+        old_debug = debugfile;
+        *krag_test::LogSlot() = stream;
+        debugfile = stream;
+    }
+    ~saved_witness_c()
+    {
+        *krag_test::LogSlot() = old_log;
+        debugfile = old_debug;
+        fclose(stream);
+    }
+    saved_witness_c(const saved_witness_c &) = delete;
+    saved_witness_c &operator=(const saved_witness_c &) = delete;
+
+    struct claim_s
+    {
+        std::string line;
+        bool slot_held_it;
+    };
+    std::vector<claim_s> claims;
+    std::string text;
+
+private:
+    static ssize_t Write(void *cookie, const char *buf, size_t size)
+    {
+        auto *w = static_cast<saved_witness_c *>(cookie);
+        w->pending.append(buf, size);
+        for (size_t nl; (nl = w->pending.find('\n')) != std::string::npos;)
+        {
+            const std::string line = w->pending.substr(0, nl);
+            w->pending.erase(0, nl + 1);
+            w->text += line + "\n";
+            if (line.find("Game successfully saved") != std::string::npos ||
+                line.find("SAVE-GAME") != std::string::npos)
+                w->claims.push_back(
+                    {line, krag_test::ReadFile(w->slot) == krag_test::ReadFile(w->current)});
+        }
+        return static_cast<ssize_t>(size);
+    }
+
+    const std::string slot, current;
+    std::string pending;
+    FILE *stream;
+    FILE *old_log;
+    FILE *old_debug;
+};
+
+TEST_F(SaveSafety, ASaveIsSaidToBeSavedOnlyOnceItsSlotHoldsIt)
+{
+    Save(1, "before");
+    const std::string old = krag_test::ReadFile(Head(1));
+    Play(35);
+
+    // What stands in the way: a file where the slot's new copy is built, a
+    // folder where the working folder's file is written.
+    const struct
+    {
+        const char *what;
+        std::string path;
+        bool is_folder;
+        const char *logged;
+    } rows[] = {
+        {"the slot's copy cannot be made", SV_DirName(SV_SlotName(1)) + ".new", false,
+         "Unable to copy savegame into"},
+        {"the working folder takes no file", SV_FileName("current", "head") + ".tmp", true,
+         "Unable to create savegame file"},
+    };
+    for (const auto &row : rows)
+    {
+        if (row.is_folder)
+            ASSERT_EQ(mkdir(row.path.c_str(), 0755), 0) << row.what;
+        else
+        {
+            FILE *fp = fopen(row.path.c_str(), "w");
+            ASSERT_NE(fp, nullptr) << row.what;
+            fclose(fp);
+        }
+        {
+            saved_witness_c witness(Head(1), SV_FileName("current", "head"));
+            Save(1, "after");
+            for (const auto &claim : witness.claims)
+                ADD_FAILURE() << row.what << ": said " << claim.line;
+            EXPECT_NE(witness.text.find(row.logged), std::string::npos)
+                << row.what << "\n" << witness.text;
+        }
+        EXPECT_STREQ(HU_CurrentMessage(), "Game not saved!") << row.what;
+        EXPECT_TRUE(krag_test::ReadFile(Head(1)) == old) << row.what;
+        ASSERT_EQ(row.is_folder ? rmdir(row.path.c_str()) : unlink(row.path.c_str()), 0);
+    }
+
+    saved_witness_c witness(Head(1), SV_FileName("current", "head"));
+    Save(1, "after");
+    bool log_line = false, debug_line = false;
+    for (const auto &claim : witness.claims)
+    {
+        EXPECT_TRUE(claim.slot_held_it) << "said before the slot held it: " << claim.line;
+        log_line = log_line || claim.line.find("Game successfully saved") != std::string::npos;
+        debug_line = debug_line || claim.line.find("SAVE-GAME") != std::string::npos;
+    }
+    EXPECT_TRUE(log_line && debug_line) << witness.text;
+    EXPECT_STREQ(HU_CurrentMessage(), "Game Saved!");
+    EXPECT_FALSE(krag_test::ReadFile(Head(1)) == old);
 }
 
 TEST_F(SaveSafety, AFullDiskFailsTheSaveAndKeepsTheOldSlot)
