@@ -17,7 +17,7 @@
 #include "src/play/p_mobj.h"
 #include "src/play/p_setup.h"
 #include "src/play/p_tick.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_main.h"
 #include "src/save/sv_chunk.h"
 #include "src/save/sv_glob.h"

@@ -27,7 +27,7 @@
 #include "src/play/p_mobj.h"
 #include "src/play/p_sight.h"
 #include "src/play/p_traverse.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_point.h"
 #include "src/rad/rad_defs.h"
 #include "src/rad/rad_main.h"

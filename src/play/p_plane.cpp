@@ -18,7 +18,7 @@
 #include "src/play/p_setup.h"
 #include "src/play/p_spec.h"
 #include "src/play/p_traverse.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_sky.h"
 #include "src/sound/s_sound.h"
 #include "src/render/w_image.h"

@@ -31,7 +31,7 @@
 #include "src/play/p_mobj.h"
 #include "src/play/p_setup_local.h"
 #include "src/play/p_spec.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_point.h"
 #include "src/render/r_sky.h"
 #include "src/sound/s_music.h"

@@ -12,7 +12,7 @@
 #include "src/engine/m_random.h"
 #include "src/play/p_mobj.h"
 #include "src/play/p_setup_local.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_point.h"
 #include "src/engine/w_wad.h"
 

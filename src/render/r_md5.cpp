@@ -18,7 +18,7 @@
 #include "src/engine/m_math.h"
 #include "src/play/p_mobj.h"
 #include "src/play/p_traverse.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_main.h"
 #include "src/render/r_mirror.h"
 #include "src/render/r_model.h"

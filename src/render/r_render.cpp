@@ -13,7 +13,7 @@
 #include "src/play/p_mobj.h"
 #include "src/play/p_traverse.h"
 #include "src/render/r_bsp.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_effects.h"
 #include "src/render/r_glsetup.h"
 #include "src/engine/con_var.h"

@@ -16,7 +16,7 @@
 #include "src/engine/g_game.h"
 #include "src/play/p_blockmap.h"
 #include "src/play/p_mobj.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/save/sv_local.h"
 #include "src/engine/z_zone.h"
 

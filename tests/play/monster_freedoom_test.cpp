@@ -22,7 +22,7 @@
 #include "src/play/p_sight.h"
 #include "src/play/p_spec.h"
 #include "src/play/p_traverse.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "tests/support/play_input.h"
 #include "tests/support/play_world.h"
 

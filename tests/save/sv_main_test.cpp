@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "src/play/p_mobj.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/save/sv_chunk.h"
 #include "src/save/sv_local.h"
 #include "src/save/sv_main.h"

@@ -16,7 +16,7 @@
 #include "src/engine/m_math.h"
 #include "src/play/p_gaps.h"
 #include "src/play/p_mobj.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/engine/m_argv.h"
 #include "src/render/r_glsetup.h"
 #include "src/render/r_main.h"
