@@ -827,6 +827,48 @@ void P_ShutdownLevel()
     P_DestroyBlockMap();
 }
 
+// A level in the Ulvar format has a BEHAVIOR lump after its map lumps.
+static bool IsUlvarLevel(int lumpnum)
+{
+    return W_VerifyLumpName(lumpnum + 11, "BEHAVIOR");
+}
+
+bool P_ReadLevelSums(const char *lump_name, level_sums_s *out)
+{
+    const int lumpnum = W_CheckNumForName2(lump_name);
+    if (lumpnum < 0)
+        return false;
+    const bool ulvar = IsUlvarLevel(lumpnum);
+    // The lumps and record sizes that LoadSectors, LoadLineDefs and
+    // LoadThings count by.
+    const struct
+    {
+        int offset;
+        const char *name;
+        int record;
+        int *count;
+        unsigned int *crc;
+    } rows[] = {
+        {8, "SECTORS", 26, &out->sectors, &out->sector_crc},
+        {2, "LINEDEFS", ulvar ? 16 : 14, &out->lines, &out->line_crc},
+        {1, "THINGS", ulvar ? 20 : 10, &out->things, &out->thing_crc},
+    };
+    for (const auto &row : rows)
+    {
+        const int lump = lumpnum + row.offset;
+        if (!W_VerifyLumpName(lump, row.name))
+            return false;
+        const int length = W_LumpLength(lump);
+        const auto *data = static_cast<const uint8_t *>(W_CacheLumpNum2(lump));
+        plib::crc32_c crc;
+        crc.AddBlock(data, length);
+        W_DoneWithLump(data);
+        *row.count = length / row.record;
+        *row.crc = crc.crc;
+    }
+    return true;
+}
+
 void P_SetupLevel()
 {
     if (level_active)
@@ -844,12 +886,9 @@ void P_SetupLevel()
     mapline_CRC.crc = 1;
     mapthing_CRC.crc = 1;
     v5_nodes = false;
-    ulvar_level = false;
-    if (lumpnum + 11 < numlumps && W_VerifyLumpName(lumpnum + 11, "BEHAVIOR"))
-    {
-        ulvar_level = true;
+    ulvar_level = IsUlvarLevel(lumpnum);
+    if (ulvar_level)
         I_Debugf("Detected Ulvar level.\n");
-    }
     numsides = 0;
     numextrafloors = 0;
     numvertgaps = 0;

@@ -166,6 +166,15 @@ TEST_F(PwadLevelTest, UlvarLevelsTakeTypesFromTheirFirstArgument)
         EXPECT_EQ(lines[i].flags & ~0xFF, 0);
     }
     EXPECT_EQ(mapthing_NUM, 3);
+    // The lumps alone give the same figures in this layout.
+    level_sums_s sums;
+    ASSERT_TRUE(P_ReadLevelSums("MAP01", &sums));
+    EXPECT_EQ(sums.lines, numlines);
+    EXPECT_EQ(sums.things, 3);
+    EXPECT_EQ(sums.line_crc, mapline_CRC.crc);
+    EXPECT_EQ(sums.thing_crc, mapthing_CRC.crc);
+    EXPECT_FALSE(P_ReadLevelSums("MAP99", &sums));
+    EXPECT_FALSE(P_ReadLevelSums("PLAYPAL", &sums));
 
     // Heights add to the floor; only the low four option bits count, so the
     // not-in-single-player bit is gone, and the thing id is the tag.
