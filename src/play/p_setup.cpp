@@ -884,6 +884,47 @@ void P_ShutdownLevel()
     P_DestroyBlockMap();
 }
 
+// A level in the Ulvar format has a BEHAVIOR lump among its lumps.
+static bool IsUlvarLevel(int lumpnum)
+{
+    return FindLevelLump(lumpnum, "BEHAVIOR") >= 0;
+}
+
+bool P_ReadLevelSums(const char *lump_name, level_sums_s *out)
+{
+    const int lumpnum = W_CheckNumForName2(lump_name);
+    if (lumpnum < 0)
+        return false;
+    const bool ulvar = IsUlvarLevel(lumpnum);
+    // The lumps and record sizes that LoadSectors, LoadLineDefs and
+    // LoadThings count by.
+    const struct
+    {
+        const char *name;
+        int record;
+        int *count;
+        unsigned int *crc;
+    } rows[] = {
+        {"SECTORS", 26, &out->sectors, &out->sector_crc},
+        {"LINEDEFS", ulvar ? 16 : 14, &out->lines, &out->line_crc},
+        {"THINGS", ulvar ? 20 : 10, &out->things, &out->thing_crc},
+    };
+    for (const auto &row : rows)
+    {
+        const int lump = FindLevelLump(lumpnum, row.name);
+        if (lump < 0)
+            return false;
+        const int length = W_LumpLength(lump);
+        const auto *data = static_cast<const uint8_t *>(W_CacheLumpNum2(lump));
+        plib::crc32_c crc;
+        crc.AddBlock(data, length);
+        W_DoneWithLump(data);
+        *row.count = length / row.record;
+        *row.crc = crc.crc;
+    }
+    return true;
+}
+
 void P_SetupLevel()
 {
     if (level_active)
@@ -905,12 +946,9 @@ void P_SetupLevel()
     mapline_CRC.crc = 1;
     mapthing_CRC.crc = 1;
     v5_nodes = false;
-    ulvar_level = false;
-    if (FindLevelLump(lumpnum, "BEHAVIOR") >= 0)
-    {
-        ulvar_level = true;
+    ulvar_level = IsUlvarLevel(lumpnum);
+    if (ulvar_level)
         I_Debugf("Detected Ulvar level.\n");
-    }
     numsides = 0;
     numextrafloors = 0;
     numvertgaps = 0;

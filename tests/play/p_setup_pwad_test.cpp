@@ -192,6 +192,12 @@ TEST_F(PwadLevelTest, ALevelOfItsMapLumpsAloneLoads)
     EXPECT_EQ(five.vertexes, whole.vertexes);
     EXPECT_EQ(mapthing_NUM, things);
     EXPECT_EQ(five.thing_sectors, whole.thing_sectors);
+    // A save's check of the level finds the lumps the same way.
+    level_sums_s sums;
+    ASSERT_TRUE(P_ReadLevelSums("MAP01", &sums));
+    EXPECT_EQ(sums.sectors, numsectors);
+    EXPECT_EQ(sums.sector_crc, mapsector_CRC.crc);
+    EXPECT_EQ(sums.things, mapthing_NUM);
 }
 
 // Long names are no level markers when mounted, so such levels carry their
@@ -249,6 +255,15 @@ TEST_F(PwadLevelTest, UlvarLevelsTakeTypesFromTheirFirstArgument)
         EXPECT_EQ(lines[i].flags & ~0xFF, 0);
     }
     EXPECT_EQ(mapthing_NUM, 3);
+    // The lumps alone give the same figures in this layout.
+    level_sums_s sums;
+    ASSERT_TRUE(P_ReadLevelSums("MAP01", &sums));
+    EXPECT_EQ(sums.lines, numlines);
+    EXPECT_EQ(sums.things, 3);
+    EXPECT_EQ(sums.line_crc, mapline_CRC.crc);
+    EXPECT_EQ(sums.thing_crc, mapthing_CRC.crc);
+    EXPECT_FALSE(P_ReadLevelSums("MAP99", &sums));
+    EXPECT_FALSE(P_ReadLevelSums("PLAYPAL", &sums));
 
     // Heights add to the floor; only the low four option bits count, so the
     // not-in-single-player bit is gone, and the thing id is the tag.
