@@ -408,6 +408,21 @@ TEST_P(QslContent, ReferencedTextsExist)
     EXPECT_TRUE(absent.empty()) << list;
 }
 
+// The start-up steps print these texts as their progress messages, as they
+// are: one without its line end runs into whatever is printed next on the
+// terminal, in the log and on the console ("OtherStarting the renderer").
+TEST_P(QslContent, StartupProgressTextsEndTheirLines)
+{
+    LoadAll();
+    ASSERT_TRUE(language.Select(0));
+    for (const char *ref : {"MiscInfo", "PlayState", "RefreshDaemon"})
+    {
+        ASSERT_TRUE(language.IsValidRef(ref)) << ref;
+        const std::string text = language[ref];
+        EXPECT_TRUE(!text.empty() && text.back() == '\n') << ref << " = \"" << text << "\"";
+    }
+}
+
 // The picture that closes an episode stays until a key is pressed, as the
 // end of a game should; a wait of 0 would show it for a single tic.
 TEST_P(QslContent, ClosingPicturesStayUntilAKey)
