@@ -4,6 +4,7 @@
 #include "src/play/p_blockmap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -16,6 +17,7 @@ float bmap_orgx, bmap_orgy;
 int bmap_width, bmap_height;
 std::vector<line_s *> *bmap_lines = nullptr;
 mobj_s **bmap_things = nullptr;
+float bmap_thing_reach = 0;
 int dlmap_width, dlmap_height;
 mobj_s **dlmap_things = nullptr;
 touch_node_s *free_touch_nodes = nullptr;
@@ -186,6 +188,7 @@ void P_CreateThingBlockMap()
     const size_t blocks = size_t(bmap_width) * size_t(bmap_height);
     delete[] bmap_things;
     bmap_things = new mobj_s *[blocks]();
+    bmap_thing_reach = 0;
 
     dlmap_width = ((bmap_width + 4) * BLOCKMAP_UNIT - 1) / LIGHTMAP_UNIT;
     dlmap_height = ((bmap_height + 4) * BLOCKMAP_UNIT - 1) / LIGHTMAP_UNIT;
@@ -348,6 +351,12 @@ static void ReleaseStaleNodes(mobj_s *mo)
     }
 }
 
+static void RaiseThingReach(float radius)
+{
+    if (!(radius <= bmap_thing_reach))
+        bmap_thing_reach = radius < BLOCKMAP_UNIT ? radius : HUGE_VALF;
+}
+
 template <mobj_s *mobj_s::*Next, mobj_s *mobj_s::*Prev>
 static void PushThing(mobj_s **head, mobj_s *mo)
 {
@@ -379,7 +388,12 @@ void P_SetThingPosition(mobj_s *mo)
     {
         const int block = P_BlockIndex(mo->x, mo->y);
         if (block >= 0)
+        {
             PushThing<&mobj_s::bnext, &mobj_s::bprev>(&bmap_things[block], mo);
+            RaiseThingReach(mo->radius);
+            if (mo->info)
+                RaiseThingReach(mo->info->radius);
+        }
     }
 
     if (P_ThingEmitsLight(mo))

@@ -74,8 +74,19 @@ bool P_BlockThingsIterator(float x1, float y1, float x2, float y2,
                            bool (*func)(mobj_s *, void *), void *data)
 {
     // Things are filed by their centre, so one up to a block away can still
-    // overlap the box.
-    const cell_range_s r = CellRange(x1, y1, x2, y2, BLOCKMAP_UNIT, bmap_width, bmap_height, 1);
+    // overlap the box. Within that margin only the blocks that hold centres
+    // within reach of the box are walked: the others hold no thing the box
+    // test would pass, so the calls and their order stay the same. The unit
+    // of slack covers the rounding of the box test.
+    cell_range_s r = CellRange(x1, y1, x2, y2, BLOCKMAP_UNIT, bmap_width, bmap_height, 1);
+    if (bmap_thing_reach < BLOCKMAP_UNIT)
+    {
+        const float reach = bmap_thing_reach + 1;
+        r.x_lo = std::max(r.x_lo, int(x1 - reach - bmap_orgx) / BLOCKMAP_UNIT);
+        r.x_hi = std::min(r.x_hi, int(x2 + reach - bmap_orgx) / BLOCKMAP_UNIT);
+        r.y_lo = std::max(r.y_lo, int(y1 - reach - bmap_orgy) / BLOCKMAP_UNIT);
+        r.y_hi = std::min(r.y_hi, int(y2 + reach - bmap_orgy) / BLOCKMAP_UNIT);
+    }
     for (int by = r.y_lo; by <= r.y_hi; by++)
         for (int bx = r.x_lo; bx <= r.x_hi; bx++)
             for (mobj_s *mo = bmap_things[bx + by * bmap_width]; mo; mo = mo->bnext)
