@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "qsl/things.h"
 #include "src/system/i_system.h"
@@ -251,6 +252,10 @@ static void UnlinkFromSector(touch_node_s *tn)
     tn->sec_next = tn->sec_prev = nullptr;
 }
 
+// Set when working out a thing's touch list took, released or moved a
+// node.
+static bool touch_list_changed;
+
 static void TouchSector(mobj_s *mo, sector_s *sec)
 {
     for (touch_node_s *tn = mo->touch_sectors; tn; tn = tn->mo_next)
@@ -264,6 +269,7 @@ static void TouchSector(mobj_s *mo, sector_s *sec)
             tn->mo = mo;
             if (tn->sec != sec)
             {
+                touch_list_changed = true;
                 UnlinkFromSector(tn);
                 tn->sec = sec;
                 tn->sec_next = sec->touch_things;
@@ -276,6 +282,7 @@ static void TouchSector(mobj_s *mo, sector_s *sec)
         SYS_ASSERT(tn->mo == mo);
     }
 
+    touch_list_changed = true;
     touch_node_s *tn = free_touch_nodes;
     if (tn)
         free_touch_nodes = tn->mo_next;
@@ -335,6 +342,7 @@ static void ReleaseStaleNodes(mobj_s *mo)
         tn = tn->mo_next;
     if (!tn)
         return;
+    touch_list_changed = true;
 
     if (tn->mo_prev)
         tn->mo_prev->mo_next = nullptr;
@@ -349,6 +357,15 @@ static void ReleaseStaleNodes(mobj_s *mo)
         FreeNode(tn);
         tn = next;
     }
+}
+
+// Equal to the bit, so that a zero of the other sign is another value.
+static bool SameBits(float a, float b)
+{
+    uint32_t ia, ib;
+    std::memcpy(&ia, &a, sizeof ia);
+    std::memcpy(&ib, &b, sizeof ib);
+    return ia == ib;
 }
 
 static void RaiseThingReach(float radius)
@@ -373,16 +390,35 @@ void P_SetThingPosition(mobj_s *mo)
         I_Error("INTERNAL ERROR: Double P_SetThingPosition call.");
     SYS_ASSERT(! (mo->dlnext || mo->dlprev));
 
-    mo->subsector = R_PointInSubsector(mo->x, mo->y);
+    // The BSP does not change: the same square lies in the same subsector
+    // and touches the same sectors as when the thing was last linked there.
+    const bool same_square = mo->touch_settled && SameBits(mo->x, mo->touch_x) &&
+                             SameBits(mo->y, mo->touch_y) &&
+                             SameBits(mo->radius, mo->touch_radius);
+    if (!same_square)
+        mo->subsector = R_PointInSubsector(mo->x, mo->y);
     mo->props = R_PointGetProps(mo->subsector, mo->z + mo->height / 2);
 
     if (!(mo->flags & MF_NOSECTOR))
         PushThing<&mobj_s::snext, &mobj_s::sprev>(&mo->subsector->thinglist, mo);
 
-    const float square[4] = {mo->y + mo->radius, mo->y - mo->radius, mo->x - mo->radius,
-                             mo->x + mo->radius};
-    TouchSectorsUnder(mo, square, root_node);
-    ReleaseStaleNodes(mo);
+    if (same_square)
+    {
+        for (touch_node_s *tn = mo->touch_sectors; tn; tn = tn->mo_next)
+            tn->mo = mo;
+    }
+    else
+    {
+        const float square[4] = {mo->y + mo->radius, mo->y - mo->radius, mo->x - mo->radius,
+                                 mo->x + mo->radius};
+        touch_list_changed = false;
+        TouchSectorsUnder(mo, square, root_node);
+        ReleaseStaleNodes(mo);
+        mo->touch_settled = !touch_list_changed;
+        mo->touch_x = mo->x;
+        mo->touch_y = mo->y;
+        mo->touch_radius = mo->radius;
+    }
 
     if (!(mo->flags & MF_NOBLOCKMAP))
     {
@@ -497,6 +533,7 @@ void P_UnsetThingFinally(mobj_s *mo)
         tn = next;
     }
     mo->touch_sectors = nullptr;
+    mo->touch_settled = false;
 }
 
 void P_FreeSectorTouchNodes(sector_s *sec)

@@ -129,6 +129,11 @@ struct mobj_s : public position_c
     int16_t last_model_anim;
 
     touch_node_s *touch_sectors;
+    // The square the touch list was last worked out for, when working it
+    // out changed nothing: a relink at that square finds the same sectors
+    // in the same order, so it can keep the list as it stands.
+    float touch_x, touch_y, touch_radius;
+    bool touch_settled;
 
     // Numbered at creation, and again in list order when a game is loaded:
     // what orders objects the same way run after run (never their address).
