@@ -384,6 +384,13 @@ static void PushThing(mobj_s **head, mobj_s *mo)
     *head = mo;
 }
 
+subsector_s *P_ThingSubsectorAt(const mobj_s *mo, float x, float y)
+{
+    if (mo->subsector && SameBits(x, mo->touch_x) && SameBits(y, mo->touch_y))
+        return mo->subsector;
+    return R_PointInSubsector(x, y);
+}
+
 void P_SetThingPosition(mobj_s *mo)
 {
     if (mo->snext || mo->sprev || mo->bnext || mo->bprev)
@@ -395,8 +402,7 @@ void P_SetThingPosition(mobj_s *mo)
     const bool same_square = mo->touch_settled && SameBits(mo->x, mo->touch_x) &&
                              SameBits(mo->y, mo->touch_y) &&
                              SameBits(mo->radius, mo->touch_radius);
-    if (!same_square)
-        mo->subsector = R_PointInSubsector(mo->x, mo->y);
+    mo->subsector = P_ThingSubsectorAt(mo, mo->x, mo->y);
     mo->props = R_PointGetProps(mo->subsector, mo->z + mo->height / 2);
 
     if (!(mo->flags & MF_NOSECTOR))

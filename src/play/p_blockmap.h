@@ -41,6 +41,10 @@ void P_DestroyBlockMap();
 // True when the thing lights the area around it or its sector.
 bool P_ThingEmitsLight(const mobj_s *mo);
 
+// The subsector of the point (x, y), which for the point the thing was
+// last linked at is the one it was linked into.
+subsector_s *P_ThingSubsectorAt(const mobj_s *mo, float x, float y);
+
 void P_SetThingPosition(mobj_s *mo);
 // Touch nodes stay for reuse by the next P_SetThingPosition.
 void P_UnsetThingPosition(mobj_s *mo);

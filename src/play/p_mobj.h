@@ -129,9 +129,10 @@ struct mobj_s : public position_c
     int16_t last_model_anim;
 
     touch_node_s *touch_sectors;
-    // The square the touch list was last worked out for, when working it
-    // out changed nothing: a relink at that square finds the same sectors
-    // in the same order, so it can keep the list as it stands.
+    // The square the links were last worked out for: `subsector` holds its
+    // centre. When working the touch list out there changed nothing
+    // (`touch_settled`), a relink at that square would find the same sectors
+    // in the same order, so it keeps the list as it stands.
     float touch_x, touch_y, touch_radius;
     bool touch_settled;
 
