@@ -605,7 +605,7 @@ void P_ActWalkSoundChase(mobj_s *mo)
 {
     if (!mo->info->walksound)
     {
-        M_WarnError("WALKSOUND_CHASE: %s hasn't got a walksound.\n", mo->info->name.c_str());
+        M_WarnErrorOnce("WALKSOUND_CHASE: %s hasn't got a walksound.\n", mo->info->name.c_str());
         return;
     }
     S_StartFX(mo->info->walksound, P_MobjGetSfxCategory(mo), mo, 0);

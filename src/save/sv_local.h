@@ -64,6 +64,9 @@ struct savearray_s
     void (*create_elems)(int count);
     void (*finalise_elems)();
     loaded_array_s *counterpart;
+    // Drops what create_elems made when the load stops before finishing;
+    // null when the level's own clean-up can take it as it is.
+    void (*abandon_elems)() = nullptr;
 };
 
 // A field row as a file describes it.

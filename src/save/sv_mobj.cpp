@@ -410,6 +410,25 @@ void MobjCreate(int count)
     }
 }
 
+// Until MobjFinalise links them, the objects made here are only in the
+// object list: a load that stops before then frees them without unlinking
+// them from a level they never entered, and the players let go of them.
+void MobjAbandon()
+{
+    while (mobjlisthead)
+    {
+        mobj_s *mo = mobjlisthead;
+        mobjlisthead = mo->next;
+        Z_Free(mo);
+    }
+    for (player_s *p : players)
+        if (p)
+        {
+            p->mo = nullptr;
+            p->attacker = nullptr;
+        }
+}
+
 void CountRef(mobj_s *ref)
 {
     if (ref)
@@ -570,7 +589,7 @@ savestruct_s sv_struct_mobj = {"mobj_t", "mobj", mobj_fields, nullptr};
 savestruct_s sv_struct_spawnpoint = {"spawnpoint_t", "spwn", spawnpoint_fields, nullptr};
 savestruct_s sv_struct_itemq = {"iteminque_t", "itmq", itemq_fields, nullptr};
 
-savearray_s sv_array_mobj = {"mobjs",  &sv_struct_mobj, true,          MobjCount,
-                             MobjElem, MobjCreate,      MobjFinalise, nullptr};
+savearray_s sv_array_mobj = {"mobjs",      &sv_struct_mobj, true,    MobjCount, MobjElem,
+                             MobjCreate,   MobjFinalise,    nullptr, MobjAbandon};
 savearray_s sv_array_itemq = {"itemquehead", &sv_struct_itemq, true,          ItemqCount,
                               ItemqElem,     ItemqCreate,      ItemqFinalise, nullptr};
