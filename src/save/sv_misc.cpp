@@ -481,10 +481,10 @@ savestruct_s sv_struct_button = {"button_t", "butn", button_fields, nullptr};
 
 savearray_s sv_array_slider = {"active_sliders", &sv_struct_slider, true,
                                SliderCount,      SliderElem,        SliderCreate,
-                               SliderFinalise,   nullptr};
+                               SliderFinalise,   nullptr, nullptr};
 savearray_s sv_array_plane = {"plane_movers", &sv_struct_plane, true,          PlaneCount,
-                              PlaneElem,      PlaneCreate,      PlaneFinalise, nullptr};
+                              PlaneElem,      PlaneCreate,      PlaneFinalise, nullptr, nullptr};
 savearray_s sv_array_light = {"lights",  &sv_struct_light, true,          LightCount,
-                              LightElem, LightCreate,      LightFinalise, nullptr};
+                              LightElem, LightCreate,      LightFinalise, nullptr, nullptr};
 savearray_s sv_array_button = {"buttonlist", &sv_struct_button, true,           ButtonCount,
-                               ButtonElem,   ButtonCreate,      ButtonFinalise, nullptr};
+                               ButtonElem,   ButtonCreate,      ButtonFinalise, nullptr, nullptr};

@@ -4,7 +4,9 @@
 // load leaves the current players alone.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "qsl/states.h"
 #include "qsl/weapons.h"
@@ -12,7 +14,9 @@
 #include "src/engine/g_game.h"
 #include "src/play/p_bot.h"
 #include "src/play/p_inventory.h"
+#include "src/play/p_mobj.h"
 #include "src/play/p_player.h"
+#include "src/play/p_weapon.h"
 #include "src/save/sv_local.h"
 
 namespace
@@ -90,7 +94,7 @@ void SR_GetWeaponSlot(void *storage, int index, const char *)
     int v = static_cast<int>(SV_GetInt());
     if (v < -2 || v >= MAXWEAPONS)
     {
-        I_Warning("LOADGAME: bad weapon slot %d\n", v);
+        SV_LoadWarning("LOADGAME: bad weapon slot %d\n", v);
         v = -1;
     }
     static_cast<int *>(storage)[index] = v;
@@ -161,7 +165,7 @@ void SR_PlayerGetState(void *storage, int index, const char *)
     const int s = SV_StateOfLabel(owner->state_grp, label, offset);
     if (s == 0)
     {
-        I_Warning("LOADGAME: no such label `%s' for weapon state.\n", label.c_str());
+        SV_LoadWarning("LOADGAME: no such label `%s' for weapon state.\n", label.c_str());
         *field = owner->ready_state > 0 ? &states[owner->ready_state] : nullptr;
         return;
     }
@@ -324,6 +328,17 @@ const savefield_s psprite_fields[] = {
 // The array
 //
 
+// A player before the file fills it, in the load and in the check pass.
+void MakePlaceholder(player_s *p)
+{
+    p->pnum = -1;
+    snprintf(p->playername, sizeof(p->playername), "Player%d", 0);
+    for (int &k : p->key_choices)
+        k = -1;
+    for (playerweapon_t &w : p->weapons)
+        w.model_skin = 1;
+}
+
 void PlayerCreate(int count)
 {
     I_Debugf("SV_PlayerCreateElems...\n");
@@ -336,13 +351,7 @@ void PlayerCreate(int count)
     for (int i = 0; i < count; i++)
     {
         P_CreatePlayer(i, false);
-        player_s *p = players[i];
-        p->pnum = -1;
-        snprintf(p->playername, sizeof(p->playername), "Player%d", 0);
-        for (int &k : p->key_choices)
-            k = -1;
-        for (playerweapon_t &w : p->weapons)
-            w.model_skin = 1;
+        MakePlaceholder(players[i]);
     }
     numplayers = count;
     numbots = 0;
@@ -407,7 +416,102 @@ void PlayerFinalise()
         G_SetDisplayPlayer(consoleplayer1);
 }
 
+//
+// The check pass's records
+//
+
+std::vector<std::unique_ptr<player_s>> checked_players;
+
+void CheckPlayerCreate(int count)
+{
+    checked_players.clear();
+    if (count > MAXPLAYERS)
+    {
+        SV_LoadDamage("LOADGAME: too many players (%d)\n", count);
+        return;
+    }
+    for (int i = 0; i < count; i++)
+    {
+        checked_players.push_back(std::make_unique<player_s>());
+        MakePlaceholder(checked_players.back().get());
+    }
+}
+
+void *CheckPlayerElem(int index)
+{
+    if (index < 0 || index >= static_cast<int>(checked_players.size()))
+    {
+        SV_LoadDamage("LOADGAME: Invalid player index: %d\n", index);
+        return nullptr;
+    }
+    return checked_players[index].get();
+}
+
+bool HoldsWeapon(const player_s *p, int slot)
+{
+    return slot >= 0 && slot < MAXWEAPONS && p->weapons[slot].info;
+}
+
+// The weapon in hand, the one being changed to and the ones the weapon
+// keys bring back are taken from their slots' definitions.
+void CheckWeapons(const player_s *p)
+{
+    for (int i = 0; i < MAXWEAPONS; i++)
+        if (p->weapons[i].owned && !p->weapons[i].info)
+            SV_LoadDamage("LOADGAME: player %d owns weapon slot %d, which holds no weapon\n",
+                          p->pnum, i);
+    if (p->ready_wp != WPSEL_None && !HoldsWeapon(p, p->ready_wp))
+        SV_LoadDamage("LOADGAME: player %d holds the empty weapon slot %d\n", p->pnum,
+                      p->ready_wp);
+    if (p->pending_wp != WPSEL_None && p->pending_wp != WPSEL_NoChange &&
+        !HoldsWeapon(p, p->pending_wp))
+        SV_LoadDamage("LOADGAME: player %d changes to the empty weapon slot %d\n", p->pnum,
+                      p->pending_wp);
+    for (int k = 0; k < NUMWEAPONKEYS; k++)
+        if (p->key_choices[k] >= 0 && !HoldsWeapon(p, p->key_choices[k]))
+            SV_LoadDamage("LOADGAME: player %d keeps the empty weapon slot %d on key %d\n",
+                          p->pnum, p->key_choices[k], k);
+}
+
+// What the players' finalising takes for granted, and bodies that are
+// their players' own.
+void CheckPlayers()
+{
+    if (checked_players.empty())
+        SV_LoadDamage("LOADGAME: No players !!\n");
+    bool taken[MAXPLAYERS] = {};
+    for (size_t i = 0; i < checked_players.size() && !SV_ReadFailed(); i++)
+    {
+        const player_s *p = checked_players[i].get();
+        if (p->pnum < 0)
+            SV_LoadDamage("LOADGAME: player did not load (index %d) !\n", static_cast<int>(i));
+        else if (p->pnum >= MAXPLAYERS)
+            SV_LoadDamage("LOADGAME: player with bad index (%d) !\n", p->pnum);
+        else if (!p->mo)
+            SV_LoadDamage("LOADGAME: Player %d has no mobj !\n", p->pnum);
+        else if (taken[p->pnum])
+            SV_LoadDamage("LOADGAME: Two players with same number !\n");
+        else if (p->mo->player != p)
+            SV_LoadDamage("LOADGAME: the body of player %d is not its own\n", p->pnum);
+        else
+        {
+            taken[p->pnum] = true;
+            CheckWeapons(p);
+        }
+    }
+}
+
+const savecheck_s player_check = {CheckPlayerCreate, CheckPlayerElem, CheckPlayers};
+
 }  // namespace
+
+player_s *SV_ReferencedPlayer(uint32_t index)
+{
+    // A hub load keeps the game's players and reads none of the file's.
+    if (sv_checking && !sv_loading_hub)
+        return index < checked_players.size() ? checked_players[index].get() : nullptr;
+    return static_cast<player_s *>(SV_PlayerGetElem(static_cast<int>(index)));
+}
 
 int SV_PlayerCountElems()
 {
@@ -438,6 +542,6 @@ savestruct_s sv_struct_playerweapon = {"playerweapon_t", "weap", weapon_fields, 
 savestruct_s sv_struct_playerammo = {"playerammo_t", "ammo", ammo_fields, nullptr};
 savestruct_s sv_struct_psprite = {"pspdef_t", "pspr", psprite_fields, nullptr};
 
-savearray_s sv_array_player = {"players",       &sv_struct_player, false,
-                               SV_PlayerCountElems, SV_PlayerGetElem, PlayerCreate,
-                               PlayerFinalise,  nullptr};
+savearray_s sv_array_player = {"players",          &sv_struct_player, false,
+                               SV_PlayerCountElems, SV_PlayerGetElem,  PlayerCreate,
+                               PlayerFinalise,      &player_check,     nullptr};
