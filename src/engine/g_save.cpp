@@ -192,6 +192,7 @@ bool G_LoadGameFromFile(const char *path, bool is_hub)
         globs->mapline.count != numlines || globs->mapline.crc != mapline_CRC.crc ||
         globs->mapthing.count != mapthing_NUM || globs->mapthing.crc != mapthing_CRC.crc)
     {
+        SV_FreeGLOB(globs);
         SV_CloseReadFile();
         I_Error("LOAD-GAME: Level data does not match !  Check WADs\n");
     }
@@ -213,7 +214,10 @@ bool G_LoadGameFromFile(const char *path, bool is_hub)
     QSL_BoomClearGenTypes();
 
     if (!SV_LoadEverything() || SV_GetError())
+    {
+        SV_FreeGLOB(globs);
         I_Error("Bad Save Game !\n");
+    }
 
     SV_FreeGLOB(globs);
     SV_FinishLoad();
