@@ -308,7 +308,7 @@ const savefield_s exfloor_fields[] = {
 };
 
 const savefield_s props_fields[] = {
-    SV_ROW(dummy_props, lightlevel, "lightlevel_i", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_props, lightlevel, "lightlevel_i", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
     SV_ROW(dummy_props, colourmap, "colourmap", 1, SFKIND_STRING, 0, nullptr, SR_LevelGetColmap,
            SR_LevelPutColmap),

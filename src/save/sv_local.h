@@ -143,7 +143,7 @@ void SV_SaveStruct(const void *record, const savestruct_s *info);
 // Reads one record chunk; with no description (the file did not describe
 // the embedded structure) the chunk is skipped. With no record (the check
 // pass, for elements it keeps no records of) the chunk is read through as
-// a load reads it and its floats are decoded, the values dropped.
+// a load reads it and its floats and counts are read, the values dropped.
 bool SV_LoadStruct(void *record, const loaded_struct_s *info);
 
 // Reports damage met while loading the structures: the error flag ends the
@@ -191,6 +191,11 @@ void SR_PutVec3(const void *storage, int index, const char *extra);
 void SR_GetAngleFromSlope(void *storage, int index, const char *extra);
 void SR_PutAngleToSlope(const void *storage, int index, const char *extra);
 void SR_GetFloatFromInt(void *storage, int index, const char *extra);
+// An int the play code counts with (tics, kills, rounds, light levels),
+// stepping and comparing it without looking at the ends of an int: one
+// beyond 2^29 either way is damage. No game gets near (that many tics are
+// half a year), and the sum or difference of two stays an int.
+void SR_GetCount(void *storage, int index, const char *extra);
 // The tangent stored for an angle: angles from 90 to 270 degrees have no
 // slope that reads back to them and are stored as the steepest slope the
 // format keeps, ±89.5 degrees.

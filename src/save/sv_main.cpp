@@ -41,6 +41,9 @@ savearray_s *const known_arrays[] = {
     &sv_array_player, &sv_array_itemq,  &sv_array_mobj,
 };
 
+// The field being read, which damage found in its value names.
+const char *reading_field = "";
+
 std::vector<std::unique_ptr<loaded_struct_s>> loaded_structs;
 std::vector<std::unique_ptr<loaded_array_s>> loaded_arrays;
 
@@ -138,8 +141,8 @@ bool SkipElement(const loaded_field_s &f)
     }
 }
 
-// One element of a known field, consumed as its reader consumes it; a
-// float is decoded, so that one out of range is found.
+// One element of a known field, consumed as its reader consumes it; floats
+// and counts are read, so that one out of range is found.
 void WalkKnownElement(const savefield_s &k)
 {
     switch (k.kind)
@@ -150,6 +153,12 @@ void WalkKnownElement(const savefield_s &k)
         {
             for (int n = 0; n < k.size / 6; n++)
                 SV_GetFloat();
+            return;
+        }
+        if (k.field_get == SR_GetCount)
+        {
+            int count;
+            SR_GetCount(&count, 0, nullptr);
             return;
         }
         [[fallthrough]];
@@ -520,6 +529,7 @@ bool SV_LoadStruct(void *record, const loaded_struct_s *info)
     for (const loaded_field_s &f : info->fields)
     {
         const savefield_s *k = f.known_field;
+        reading_field = f.name.c_str();
         for (int i = 0; i < f.count && !SV_ReadFailed(); i++)
         {
             if (k && i < k->count && k->field_get && base)
@@ -704,4 +714,13 @@ void SR_PutAngleToSlope(const void *storage, int index, const char *)
 void SR_GetFloatFromInt(void *storage, int index, const char *)
 {
     static_cast<float *>(storage)[index] = static_cast<float>(SV_GetInt());
+}
+
+void SR_GetCount(void *storage, int index, const char *)
+{
+    constexpr int MAX_COUNT = 1 << 29;
+    const int v = static_cast<int>(SV_GetInt());
+    if (v < -MAX_COUNT || v > MAX_COUNT)
+        SV_LoadDamage("LOADGAME: Corrupt savegame (%s of %d is out of range)\n", reading_field, v);
+    static_cast<int *>(storage)[index] = v;
 }

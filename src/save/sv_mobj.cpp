@@ -286,11 +286,11 @@ const savefield_s mobj_fields[] = {
            SR_PutInt),
     SV_ROW(dummy_mobj, movedir, "movedir", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetMoveDir,
            SR_PutInt),
-    SV_ROW(dummy_mobj, movecount, "movecount", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_mobj, movecount, "movecount", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
-    SV_ROW(dummy_mobj, reactiontime, "reactiontime", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_mobj, reactiontime, "reactiontime", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
-    SV_ROW(dummy_mobj, threshold, "threshold", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_mobj, threshold, "threshold", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
     SV_ROW(dummy_mobj, model_skin, "model_skin", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
            SR_PutInt),
@@ -377,7 +377,7 @@ const savefield_s spawnpoint_fields[] = {
 const savefield_s itemq_fields[] = {
     SV_ROW(dummy_itemq, spawnpoint, "spawnpoint", 1, SFKIND_STRUCT, 0, "spawnpoint_t",
            SR_MobjGetSpawnPoint, SR_MobjPutSpawnPoint),
-    SV_ROW(dummy_itemq, time, "time", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt, SR_PutInt),
+    SV_ROW(dummy_itemq, time, "time", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount, SR_PutInt),
     SV_END_ROWS,
 };
 
@@ -581,6 +581,7 @@ void CheckMobjs()
             SV_LoadDamage("LOADGAME: object %d looks for player %d\n", n, mo->look_index);
         else if (mo->tic_skip < 0 || mo->tic_skip > MAX_TIC_SKIP)
             SV_LoadDamage("LOADGAME: object %d skips %d tics\n", n, mo->tic_skip);
+
         // A hub's old bodies are swapped for their players' new ones.
         else if (sv_loading_hub && (mo->hyperflags & HF_OLD_AVATAR) && !mo->player)
             SV_LoadDamage("LOADGAME: object %d is an old body of no player\n", n);
@@ -607,9 +608,13 @@ void *CheckItemqElem(int index)
 void CheckItemq()
 {
     for (size_t i = 0; i < checked_itemq.size() && !SV_ReadFailed(); i++)
-        if (!SpawnPointInWorld(checked_itemq[i]->spawnpoint))
+    {
+        const iteminque_s *q = checked_itemq[i].get();
+        if (!SpawnPointInWorld(q->spawnpoint))
             SV_LoadDamage("LOADGAME: queued item %d lies outside the world\n",
                           static_cast<int>(i));
+
+    }
 }
 
 const savecheck_s mobj_check = {CheckMobjCreate, CheckMobjElem, CheckMobjs};

@@ -212,8 +212,8 @@ const savefield_s player_fields[] = {
     SV_ROW(dummy_player, keep_powers, "keep_powers", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
            SR_PutInt),
     SV_ROW(dummy_player, cards, "cards_ke", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt, SR_PutInt),
-    SV_ROW(dummy_player, frags, "frags", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt, SR_PutInt),
-    SV_ROW(dummy_player, totalfrags, "totalfrags", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, frags, "frags", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount, SR_PutInt),
+    SV_ROW(dummy_player, totalfrags, "totalfrags", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
     SV_ROW(dummy_player, ready_wp, "ready_wp", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetWeaponSlot,
            SR_PutInt),
@@ -224,18 +224,18 @@ const savefield_s player_fields[] = {
     SV_ROW(dummy_player, ammo, "ammo", NUMAMMO, SFKIND_STRUCT, 0, "playerammo_t",
            SR_PlayerGetAmmo, SR_PlayerPutAmmo),
     SV_ROW(dummy_player, cheats, "cheats", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt, SR_PutInt),
-    SV_ROW(dummy_player, refire, "refire", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt, SR_PutInt),
-    SV_ROW(dummy_player, killcount, "killcount", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, refire, "refire", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount, SR_PutInt),
+    SV_ROW(dummy_player, killcount, "killcount", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
-    SV_ROW(dummy_player, itemcount, "itemcount", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, itemcount, "itemcount", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
-    SV_ROW(dummy_player, secretcount, "secretcount", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, secretcount, "secretcount", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
-    SV_ROW(dummy_player, jumpwait, "jumpwait", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, jumpwait, "jumpwait", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
-    SV_ROW(dummy_player, idlewait, "idlewait", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, idlewait, "idlewait", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
-    SV_ROW(dummy_player, air_in_lungs, "air_in_lungs", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, air_in_lungs, "air_in_lungs", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
     SV_ROW(dummy_player, underwater, "underwater", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetBoolean,
            SR_PutBoolean),
@@ -251,38 +251,38 @@ const savefield_s player_fields[] = {
            SR_PutBoolean),
     SV_ROW(dummy_player, actiondown, "actiondown", 2, SFKIND_NUMERIC, 4, nullptr, SR_GetBoolean,
            SR_PutBoolean),
-    SV_ROW(dummy_player, damagecount, "damagecount", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, damagecount, "damagecount", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
-    SV_ROW(dummy_player, bonuscount, "bonuscount", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, bonuscount, "bonuscount", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
     SV_ROW(dummy_player, attacker, "attacker", 1, SFKIND_INDEX, 4, "mobjs", SR_MobjGetMobj,
            SR_MobjPutMobj),
     SV_ROW(dummy_player, damage_pain, "damage_pain", 1, SFKIND_NUMERIC, 6, nullptr, SR_GetFloat,
            SR_PutFloat),
-    SV_ROW(dummy_player, extralight, "extralight", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, extralight, "extralight", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
-    SV_ROW(dummy_player, effect_left, "effect_left", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, effect_left, "effect_left", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
     SV_ROW(dummy_player, bob, "bob", 1, SFKIND_NUMERIC, 6, nullptr, SR_GetFloat, SR_PutFloat),
     SV_ROW(dummy_player, kick_offset, "kick_offset", 1, SFKIND_NUMERIC, 6, nullptr, SR_GetFloat,
            SR_PutFloat),
-    SV_ROW(dummy_player, splash_wait, "splash_wait", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, splash_wait, "splash_wait", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
     SV_ROW(dummy_player, swimming, "swimming", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetBoolean,
            SR_PutBoolean),
     SV_ROW(dummy_player, wet_feet, "wet_feet", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetBoolean,
            SR_PutBoolean),
-    SV_ROW(dummy_player, grin_count, "grin_count", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, grin_count, "grin_count", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
     SV_ROW(dummy_player, attackdown_count, "attackdown_count", 1, SFKIND_NUMERIC, 4, nullptr,
-           SR_GetInt, SR_PutInt),
+           SR_GetCount, SR_PutInt),
     SV_ROW(dummy_player, remember_atk, "remember_atk", 2, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
            SR_PutInt),
     SV_ROW(dummy_player, weapon_last_frame, "weapon_last_frame", 1, SFKIND_NUMERIC, 4, nullptr,
            SR_GetInt, SR_PutInt),
     SV_ROW(dummy_player, key_choices, "key_choices", NUMWEAPONKEYS, SFKIND_NUMERIC, 4, nullptr,
            SR_GetWeaponSlot, SR_PutInt),
-    SV_ROW(dummy_player, level_time, "level_time", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, level_time, "level_time", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
     SV_END_ROWS,
 };
@@ -293,9 +293,9 @@ const savefield_s weapon_fields[] = {
     SV_ROW(dummy_weapon, owned, "owned", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetBoolean,
            SR_PutBoolean),
     SV_ROW(dummy_weapon, flags, "flags", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt, SR_PutInt),
-    SV_ROW(dummy_weapon, clip_size, "clip_size", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_weapon, clip_size, "clip_size", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
-    SV_ROW(dummy_weapon, sa_clip_size, "sa_clip_size", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_weapon, sa_clip_size, "sa_clip_size", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
     SV_ROW(dummy_weapon, model_skin, "model_skin", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
            SR_PutInt),
@@ -303,8 +303,8 @@ const savefield_s weapon_fields[] = {
 };
 
 const savefield_s ammo_fields[] = {
-    SV_ROW(dummy_ammo, num, "num", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt, SR_PutInt),
-    SV_ROW(dummy_ammo, max, "max", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt, SR_PutInt),
+    SV_ROW(dummy_ammo, num, "num", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount, SR_PutInt),
+    SV_ROW(dummy_ammo, max, "max", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount, SR_PutInt),
     SV_END_ROWS,
 };
 
@@ -313,7 +313,7 @@ const savefield_s psprite_fields[] = {
            SR_PlayerPutState),
     SV_ROW(dummy_psprite, next_state, "next_state", 1, SFKIND_STRING, 0, nullptr,
            SR_PlayerGetState, SR_PlayerPutState),
-    SV_ROW(dummy_psprite, tics, "tics", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt, SR_PutInt),
+    SV_ROW(dummy_psprite, tics, "tics", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount, SR_PutInt),
     SV_ROW(dummy_psprite, visibility, "visibility", 1, SFKIND_NUMERIC, 6, nullptr, SR_GetFloat,
            SR_PutFloat),
     SV_ROW(dummy_psprite, vis_target, "vis_target", 1, SFKIND_NUMERIC, 6, nullptr, SR_GetFloat,
@@ -471,6 +471,16 @@ void CheckWeapons(const player_s *p)
         if (p->key_choices[k] >= 0 && !HoldsWeapon(p, p->key_choices[k]))
             SV_LoadDamage("LOADGAME: player %d keeps the empty weapon slot %d on key %d\n",
                           p->pnum, p->key_choices[k], k);
+    // The weapon's actions work on the weapon in hand: with none, nothing
+    // of a weapon is shown.
+    if (p->ready_wp == WPSEL_None &&
+        (p->psprites[ps_weapon].state || p->psprites[ps_flash].state ||
+         p->psprites[ps_crosshair].state))
+        SV_LoadDamage("LOADGAME: player %d shows a weapon without one in hand\n", p->pnum);
+    // The state an attack goes on from when it is fired again.
+    for (int state : p->remember_atk)
+        if (state < -1 || state >= num_states)
+            SV_LoadDamage("LOADGAME: player %d goes on firing from state %d\n", p->pnum, state);
 }
 
 // What the players' finalising takes for granted, and bodies that are

@@ -85,7 +85,7 @@ void SR_GetTipSlot(void *storage, int index, const char *)
     int v = static_cast<int>(SV_GetInt());
     if (v < 0 || v >= MAXTIPSLOT)
     {
-        I_Warning("LOADGAME: bad tip slot %d\n", v);
+        SV_LoadWarning("LOADGAME: bad tip slot %d\n", v);
         v = 0;
     }
     static_cast<int *>(storage)[index] = v;

@@ -321,6 +321,33 @@ TEST_F(SaveSafety, AWeaponSlotWithoutItsWeaponIsRefused)
              f.SetInt("players", 0, "ready_wp", 1);
          },
          "LOADGAME: player 0 holds the empty weapon slot 1"},
+        {"a weapon shown with none in hand", [](auto &f) { f.SetInt("players", 0, "ready_wp", -1); },
+         "LOADGAME: player 0 shows a weapon without one in hand"},
+        {"an attack going on from no state",
+         [](auto &f) { f.SetInt("players", 0, "remember_atk[0]", 1 << 30); },
+         "LOADGAME: player 0 goes on firing from state 1073741824"},
+    });
+}
+
+TEST_F(SaveSafety, ACountAtTheEndsOfAnIntIsRefused)
+{
+    const int low = -2147483647 - 1, high = 2147483647;
+    ExpectRefused({
+        {"the player's held fire",
+         [=](auto &f) { f.SetInt("players", 0, "attackdown_count", high); },
+         "LOADGAME: Corrupt savegame (attackdown_count of 2147483647 is out of range)"},
+        {"a weapon sprite's tics",
+         [=](auto &f) { f.SetInt("players", 0, "psprites[0].tics", low); },
+         "(tics of -2147483648 is out of range)"},
+        {"the player's rounds", [=](auto &f) { f.SetInt("players", 0, "ammo[0].num", low); },
+         "(num of -2147483648 is out of range)"},
+        {"a monster's steps", [=](auto &f) { f.SetInt("mobjs", Monster(f), "movecount", low); },
+         "(movecount of -2147483648 is out of range)"},
+        {"a light's brightest level", [=](auto &f) { f.SetInt("lights", 0, "maxlight", low); },
+         "(maxlight of -2147483648 is out of range)"},
+        {"a sector's light level",
+         [=](auto &f) { f.SetInt("sectors", 3, "props.lightlevel_i", high); },
+         "(lightlevel_i of 2147483647 is out of range)"},
     });
 }
 
