@@ -14,6 +14,9 @@
 // so that runs can be compared with cmp. The last lines report the kills
 // of the first player and the damage it took.
 //
+// --file PWAD mounts an add-on WAD after the engine's own, as the game's
+// -file does (repeatable), so that its levels can be played.
+//
 // --bots N adds N bots to the game; without --input or --script the
 // console player plays as a bot too. --all without --exercise-lines is the
 // soak: every level of the IWAD in the soak's configurations in turn
@@ -22,8 +25,8 @@
 // configurations; --check checks every tic and counts the levels that
 // failed.
 //
-//   playsim --iwad FILE [--input DEMOn | --script FILE] [--map NAME] [--bots N]
-//           [--skill N] [--tics N] [--check] [--report player] [--hash FILE]
+//   playsim --iwad FILE [--file PWAD] [--input DEMOn | --script FILE] [--map NAME]
+//           [--bots N] [--skill N] [--tics N] [--check] [--report player] [--hash FILE]
 //   playsim --iwad FILE [--map NAME | --all] --exercise-lines
 //   playsim --iwad FILE --all [--bots N] [--tics N] [--check]
 //
@@ -62,6 +65,7 @@ namespace
 struct options_s
 {
     std::string iwad = krag_test::FREEDOOM2_WAD;
+    std::vector<std::string> pwads;
     std::string demo;
     std::string script;
     std::string map;
@@ -78,8 +82,9 @@ struct options_s
 [[noreturn]] void Usage(const char *why)
 {
     fprintf(stderr, "playsim: %s\n", why);
-    fprintf(stderr, "usage: playsim --iwad FILE [--input DEMOn | --script FILE] [--map NAME] "
-                    "[--bots N] [--skill N] [--tics N] [--check] [--report player] [--hash FILE]\n"
+    fprintf(stderr, "usage: playsim --iwad FILE [--file PWAD] [--input DEMOn | --script FILE] "
+                    "[--map NAME] [--bots N] [--skill N] [--tics N] [--check] [--report player] "
+                    "[--hash FILE]\n"
                     "       playsim --iwad FILE [--map NAME | --all] --exercise-lines\n"
                     "       playsim --iwad FILE --all [--bots N] [--tics N] [--check]\n");
     exit(2);
@@ -101,6 +106,8 @@ options_s ParseOptions(int argc, char **argv)
         const char *value = argv[++i];
         if (arg == "--iwad")
             o.iwad = value;
+        else if (arg == "--file")
+            o.pwads.push_back(value);
         else if (arg == "--input")
             o.demo = value;
         else if (arg == "--script")
@@ -325,7 +332,7 @@ bool IwadHasEpisodes() { return !krag_test::MapNames().empty() && krag_test::Map
 int main(int argc, char **argv)
 {
     options_s o = ParseOptions(argc, argv);
-    krag_test::LoadWorld(o.iwad, krag_test::SharedCacheDir());
+    krag_test::LoadWorld(o.iwad, krag_test::SharedCacheDir(), o.pwads);
 
     krag_test::demo_s demo;
     if (!o.demo.empty())

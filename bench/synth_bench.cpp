@@ -1,7 +1,9 @@
 // Times the synthesizer on real songs: loading (configuration, song and
 // the patches it needs) and rendering at 44100 Hz stereo, against real
 // time, and beside the peer synthesizer `wildmidi` rendering the same song
-// with the same configuration in the same run.
+// with the same configuration in the same run. It reports the level of
+// both renders too: the share of samples clipped at full scale, the peak
+// and the RMS level.
 //
 //   synth_bench [-c CFG] [-o OUT.wav] [SONG.mid | WAD LUMP] ...
 //
@@ -12,7 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +130,62 @@ private:
     }
 };
 
+// The level of a render: samples at full scale, the peak and the sum of
+// squares over every value.
+struct level_s
+{
+    int64_t values = 0;
+    int64_t clipped = 0;
+    int peak = 0;
+    double squares = 0;
+
+    void Add(const short *pcm, size_t n)
+    {
+        for (size_t i = 0; i < n; i++)
+        {
+            int v = pcm[i];
+            clipped += v == 32767 || v == -32768;
+            peak = std::max(peak, std::abs(v));
+            squares += static_cast<double>(v) * v;
+        }
+        values += static_cast<int64_t>(n);
+    }
+    double Rms() const { return values ? std::sqrt(squares / static_cast<double>(values)) : 0; }
+    std::string Text() const
+    {
+        char text[160];
+        if (clipped)
+            snprintf(text, sizeof(text), "CLIPPED %lld of %lld samples (%.4f%%), peak %d, rms %.0f",
+                     static_cast<long long>(clipped), static_cast<long long>(values),
+                     100.0 * static_cast<double>(clipped) / static_cast<double>(values), peak, Rms());
+        else
+            snprintf(text, sizeof(text), "no clipping, peak %d, rms %.0f", peak, Rms());
+        return text;
+    }
+};
+
+// The level of the 16-bit samples of a WAV file's data chunk.
+bool WavLevel(const std::string &path, level_s *level)
+{
+    std::string wav;
+    if (!ReadFile(path, &wav) || wav.compare(0, 4, "RIFF") != 0)
+        return false;
+    for (size_t at = 12; at + 8 <= wav.size();)
+    {
+        uint32_t size = Le32(wav, at + 4);
+        if (wav.compare(at, 4, "data") == 0)
+        {
+            size_t n = std::min<size_t>(size, wav.size() - at - 8) / 2;
+            std::vector<short> pcm(n);
+            memcpy(pcm.data(), wav.data() + at + 8, 2 * n);
+            level->Add(pcm.data(), n);
+            return true;
+        }
+        at += 8 + static_cast<size_t>(size) + (size & 1);
+    }
+    return false;
+}
+
 struct song_s
 {
     std::string label;
@@ -183,6 +243,7 @@ void Bench(const std::string &config, const song_s &song)
     // for, else to a scratch file.
     const std::string scratch = "/tmp/synth_bench_ours.wav";
     double seconds;
+    level_s level;
     {
         wav_writer_c out(song.wav.empty() ? scratch : song.wav);
         std::vector<short> buf(2 * 4096);
@@ -192,6 +253,7 @@ void Bench(const std::string &config, const song_s &song)
         {
             frames += n;
             out.Write(buf.data(), 2 * static_cast<size_t>(n));
+            level.Add(buf.data(), 2 * static_cast<size_t>(n));
         }
         seconds = static_cast<double>(frames) / RATE;
     }
@@ -206,6 +268,7 @@ void Bench(const std::string &config, const song_s &song)
     printf("  ours:  loading %.3f s, rendering and writing %.3f s (%.0fx real time), all %.3f s%s%s\n",
            t1 - t0, t2 - t1,
            seconds / (t2 - t1), ours, song.wav.empty() ? "" : ", written to ", song.wav.c_str());
+    printf("  ours:  %s\n", level.Text().c_str());
 
     char midi_path[] = "/tmp/synth_bench_XXXXXX";
     int fd = mkstemp(midi_path);
@@ -220,13 +283,20 @@ void Bench(const std::string &config, const song_s &song)
     close(fd);
     std::string peer_wav = std::string(midi_path) + ".wav";
     double peer = RunPeer(config, midi_path, peer_wav);
+    level_s peer_level;
+    bool peer_read = peer >= 0 && WavLevel(peer_wav, &peer_level);
     unlink(midi_path);
     unlink(peer_wav.c_str());
     if (peer < 0)
+    {
         printf("  peer:  wildmidi did not run\n");
-    else
-        printf("  peer:  wildmidi all %.3f s (%.0fx real time); ours takes %.2f of its time\n", peer,
-               seconds / peer, ours / peer);
+        return;
+    }
+    printf("  peer:  wildmidi all %.3f s (%.0fx real time); ours takes %.2f of its time\n", peer,
+           seconds / peer, ours / peer);
+    if (peer_read && peer_level.Rms() > 0)
+        printf("  peer:  %s; ours is %.2f times its rms\n", peer_level.Text().c_str(),
+               level.Rms() / peer_level.Rms());
 }
 }
 

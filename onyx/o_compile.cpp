@@ -453,6 +453,8 @@ void real_vm_c::GLOB_FunctionBody(def_s *def, type_s *ftype, int fnum)
     comp.scope = sc;
     comp.slot_count = 0;
     comp.temporaries.clear();
+    comp.free_temporaries.clear();
+    comp.taken_temporaries.clear();
     comp.current_function = fnum;
     comp.return_type = ftype->return_type;
 
@@ -615,51 +617,68 @@ void real_vm_c::PatchJump(int jump)
     Statement(jump)->b = target;
 }
 
+// The first free temporary, in the order they were made, whose slots hold
+// the type; it takes the type. None free: a new one.
 def_s *real_vm_c::NewTemporary(type_s *type)
 {
-    for (def_s *t : comp.temporaries)
+    std::set<int> *first = nullptr;
+    for (auto size = comp.free_temporaries.lower_bound(type_size[type->type]);
+         size != comp.free_temporaries.end(); ++size)
+        if (!size->second.empty() && (!first || *size->second.begin() < *first->begin()))
+            first = &size->second;
+
+    int position = (int)comp.temporaries.size();
+    if (first)
     {
-        if ((t->flags & DF_FREE_TEMP) && type_size[t->type->type] >= type_size[type->type])
-        {
-            t->type = type;
-            t->flags &= ~DF_FREE_TEMP;
-            return t;
-        }
+        position = *first->begin();
+        first->erase(first->begin());
+        def_s *t = comp.temporaries[position];
+        t->type = type;
+        t->flags &= ~DF_FREE_TEMP;
     }
-    def_s *t = NewLocal(type, "TEMP", DF_TEMPORARY);
-    comp.temporaries.push_back(t);
-    return t;
+    else
+    {
+        comp.temporaries.push_back(NewLocal(type, "TEMP", DF_TEMPORARY));
+    }
+    comp.taken_temporaries.push_back(position);
+    return comp.temporaries[position];
 }
 
 void real_vm_c::FreeTemporaries()
 {
-    for (def_s *t : comp.temporaries)
+    for (int position : comp.taken_temporaries)
+    {
+        def_s *t = comp.temporaries[position];
         t->flags |= DF_FREE_TEMP;
+        comp.free_temporaries[type_size[t->type->type]].insert(position);
+    }
+    comp.taken_temporaries.clear();
 }
 
 // ---- expressions ----
 
+// A literal met before is the same constant: the same type and the same
+// text, or the same bits of its numbers.
 def_s *real_vm_c::EXP_Literal()
 {
-    const double *v = comp.literal_vec;
     int type = comp.literal_type->type;
-    for (def_s *d : comp.all_literals)
+    std::string key(1, (char)type);
+    if (type == ev_string)
+        key += comp.literal_string;
+    else
+        key.append(reinterpret_cast<const char *>(comp.literal_vec),
+                   type_size[type] * sizeof(double));
+
+    auto known = comp.literals.find(key);
+    if (known != comp.literals.end())
     {
-        if (d->type->type != type)
-            continue;
-        const double *known = reinterpret_cast<double *>(global_mem.deref(d->ofs));
-        bool same = type == ev_string ? strcmp(StringText(known[0]), comp.literal_string) == 0
-                                      : memcmp(known, v, type_size[type] * sizeof(double)) == 0;
-        if (same)
-        {
-            LEX_Next();
-            return d;
-        }
+        LEX_Next();
+        return known->second;
     }
     def_s *d = NewDef(comp.literal_type, "CONSTANT VALUE", nullptr);
     d->flags |= DF_CONSTANT;
     StoreGlobalLiteral(d);
-    comp.all_literals.push_back(d);
+    comp.literals.emplace(key, d);
     LEX_Next();
     return d;
 }

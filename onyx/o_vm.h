@@ -7,9 +7,12 @@
 #include "onyx/o_memory.h"
 #include "onyx/onyx.h"
 
+#include <map>
 #include <memory>
+#include <set>
 #include <stdint.h>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace onyx
@@ -173,8 +176,16 @@ class compiling_c
     std::vector<std::unique_ptr<scope_c>> module_scopes;
     std::vector<std::unique_ptr<scope_c>> function_scopes;
     std::vector<std::unique_ptr<type_s>> all_types;
-    std::vector<def_s *> all_literals;
+    // The literals by their type and value, each the first made of them.
+    std::unordered_map<std::string, def_s *> literals;
+    // The current function's temporaries in the order they were made; the
+    // free ones by their slot count, each set in that order; and those
+    // taken since the temporaries were last freed. The first free one
+    // large enough is found without a look at every temporary, which a
+    // statement of a long chain of operations makes by the thousand.
     std::vector<def_s *> temporaries;
+    std::map<int, std::set<int>> free_temporaries;
+    std::vector<int> taken_temporaries;
     std::vector<std::unique_ptr<def_s>> all_defs;
 
     def_s def_void{&type_void, "VOID", OFS_VOID, nullptr, 0, nullptr};

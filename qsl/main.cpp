@@ -137,24 +137,122 @@ static std::string CutToRoom(const std::string &text, size_t room)
     return room > 3 ? text.substr(0, room - 3) + "..." : text.substr(0, room);
 }
 
-// The message and where in the text it arose always reach the user: each
-// context part is cut to the room the parts before it left, so that a
-// huge line (or name) can never push the message out.
+// One conversion of a message's format, as snprintf makes it.
+template <typename T>
+static void AppendConversion(std::string &out, const std::string &spec, T value)
+{
+    int length = snprintf(nullptr, 0, spec.c_str(), value);
+    if (length <= 0)
+        return;
+    std::string piece((size_t)length + 1, '\0');
+    snprintf(&piece[0], piece.size(), spec.c_str(), value);
+    out.append(piece, 0, (size_t)length);
+}
+
+// The text argument of a message quoted by its first line, marked "..."
+// when cut; a precision bounds what may be read of it.
+static std::string FirstLine(const char *text, long precision)
+{
+    if (!text)
+        return "(null)";
+    std::string line = precision >= 0 ? std::string(text, strnlen(text, precision)) : text;
+    size_t line_end = line.find('\n');
+    if (line_end != std::string::npos)
+        line = line.substr(0, line_end) + "...";
+    return line;
+}
+
+// The message as vsnprintf makes it, but with each text argument quoted by
+// its first line: values are the texts messages quote, and one may run
+// over many lines (a #DEFINE carried over line ends, a string with line
+// feeds). Line ends of the format itself stay. The formats are checked at
+// compile time; the rest of a format from a conversion not taken here on
+// is left to vsnprintf.
+static std::string FormatMessage(const char *fmt, va_list args)
+{
+    std::string out;
+    for (const char *p = fmt; *p;)
+    {
+        if (*p != '%')
+        {
+            out += *p++;
+            continue;
+        }
+        const char *start = p++;
+        p += strspn(p, "-+ #0");
+        p += strspn(p, "0123456789");
+        long precision = -1;
+        if (*p == '.')
+        {
+            precision = strtol(p + 1, nullptr, 10);
+            p += 1 + strspn(p + 1, "0123456789");
+        }
+        const bool is_long = *p == 'l';
+        if (is_long)
+            p++;
+        const char conversion = *p;
+        if (conversion)
+            p++;
+        const std::string spec(start, p);
+
+        auto is = [conversion](const char *set) { return conversion && strchr(set, conversion); };
+        if (spec == "%%")
+            out += '%';
+        else if (is("s") && !is_long)
+            AppendConversion(out, spec, FirstLine(va_arg(args, const char *), precision).c_str());
+        else if (is("di") && is_long)
+            AppendConversion(out, spec, va_arg(args, long));
+        else if (is("dic") && !is_long)
+            AppendConversion(out, spec, va_arg(args, int));
+        else if (is("fFeEgG") && !is_long)
+            AppendConversion(out, spec, va_arg(args, double));
+        else
+        {
+            va_list copy;
+            va_copy(copy, args);
+            int length = vsnprintf(nullptr, 0, start, copy);
+            va_end(copy);
+            if (length > 0)
+            {
+                std::string rest((size_t)length + 1, '\0');
+                vsnprintf(&rest[0], rest.size(), start, args);
+                out.append(rest, 0, (size_t)length);
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+// The message and where in the text it arose always reach the user: the
+// place and the entry keep their room whatever the message's length, and
+// the line contents take the room left, so that a huge value, line or name
+// can never push the message or its place out.
 [[noreturn]] static void ErrorText(const char *message)
 {
     constexpr size_t ERROR_LIMIT = 2047;
+    constexpr size_t NAME_ROOM = 500;
 
-    std::string text = CutToRoom(message, ERROR_LIMIT);
+    std::string where;
+    if (!cur_qsl_filename.empty())
+        where += plib::STR_Format("Error occurred near line %d of ", cur_qsl_line_num) +
+                 CutToRoom(cur_qsl_filename, NAME_ROOM) + "\n";
+    if (!cur_qsl_entryname.empty())
+        where += "Error occurred in entry: " + CutToRoom(cur_qsl_entryname, NAME_ROOM) + "\n";
+    std::string text = message;
+    if (text.size() + where.size() > ERROR_LIMIT)
+    {
+        text = CutToRoom(text, ERROR_LIMIT - where.size() - (where.empty() ? 0 : 1));
+        if (!where.empty())
+            text += "\n";
+    }
+    text += where;
     auto append = [&](const std::string &before, const std::string &context) {
         size_t fixed = before.size() + 1;
         if (context.empty() || text.size() + fixed >= ERROR_LIMIT)
             return;
         text += before + CutToRoom(context, ERROR_LIMIT - text.size() - fixed) + "\n";
     };
-    if (!cur_qsl_filename.empty())
-        append(plib::STR_Format("Error occurred near line %d of ", cur_qsl_line_num),
-               cur_qsl_filename);
-    append("Error occurred in entry: ", cur_qsl_entryname);
     append("Line contents: ", cur_qsl_linedata);
 
     plib::Printf("\n");
@@ -180,43 +278,42 @@ static void WarningText(const char *message)
 
 void QSL_Error(const char *fmt, ...)
 {
-    char message[2048];
     va_list args;
     va_start(args, fmt);
-    int length = vsnprintf(message, sizeof(message), fmt, args);
+    std::string message = FormatMessage(fmt, args);
     va_end(args);
 
-    // A message cut by its buffer says so.
-    if (length < 0 || length >= (int)sizeof(message))
-        strcpy(message + sizeof(message) - 4, "...");
-    ErrorText(message);
+    // A message too long for its buffer is cut and says so.
+    constexpr size_t MESSAGE_LIMIT = 2047;
+    ErrorText(CutToRoom(message, MESSAGE_LIMIT).c_str());
 }
+
+// Warnings are cut where their buffer always cut them.
+constexpr size_t WARNING_LIMIT = 1023;
 
 void QSL_Warning(const char *fmt, ...)
 {
     if (no_warnings)
         return;
 
-    char message[1024];
     va_list args;
     va_start(args, fmt);
-    vsnprintf(message, sizeof(message), fmt, args);
+    std::string message = FormatMessage(fmt, args);
     va_end(args);
 
-    WarningText(message);
+    WarningText(message.substr(0, WARNING_LIMIT).c_str());
 }
 
 void QSL_WarnError(const char *fmt, ...)
 {
-    char message[1024];
     va_list args;
     va_start(args, fmt);
-    vsnprintf(message, sizeof(message), fmt, args);
+    std::string message = FormatMessage(fmt, args).substr(0, WARNING_LIMIT);
     va_end(args);
 
     if (strict_errors)
-        ErrorText(message);
-    WarningText(message);
+        ErrorText(message.c_str());
+    WarningText(message.c_str());
 }
 
 //

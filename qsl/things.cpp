@@ -272,6 +272,25 @@ static void *ExplodeDamageValue(void *record)
     return &static_cast<mobjtype_c *>(record)->explode_damage.val;
 }
 
+// A thing's radius and height are its size: the play code takes every
+// object's top to lie above its bottom, so a negative size is refused.
+static void GetSize(const char *field, const char *value, void *destination)
+{
+    QSL_MainGetFloat(value, destination);
+    if (*(float *)destination < 0)
+        QSL_Error("Bad %s value '%s': Must not be negative\n", field, value);
+}
+
+static void GetRadius(const char *value, void *destination)
+{
+    GetSize("RADIUS", value, destination);
+}
+
+static void GetHeight(const char *value, void *destination)
+{
+    GetSize("HEIGHT", value, destination);
+}
+
 #define M(member) QSL_FIELD(mobjtype_c, member)
 
 static const commandlist_s thing_commands[] = {
@@ -281,8 +300,8 @@ static const commandlist_s thing_commands[] = {
     { "*EXPLODE_DAMAGE", nullptr, M(explode_damage), damage_commands },
     { "*CHOKE_DAMAGE", nullptr, M(choke_damage), damage_commands },
     { "SPAWNHEALTH", QSL_MainGetFloat, M(spawnhealth), nullptr },
-    { "RADIUS", QSL_MainGetFloat, M(radius), nullptr },
-    { "HEIGHT", QSL_MainGetFloat, M(height), nullptr },
+    { "RADIUS", GetRadius, M(radius), nullptr },
+    { "HEIGHT", GetHeight, M(height), nullptr },
     { "MASS", QSL_MainGetFloat, M(mass), nullptr },
     { "SPEED", QSL_MainGetFloat, M(speed), nullptr },
     { "FAST", QSL_MainGetFloat, M(fast), nullptr },

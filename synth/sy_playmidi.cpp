@@ -65,9 +65,16 @@ int32_t common_buf_size;
 // event).
 constexpr int32_t MAX_BLOCK_FRAMES = 4096;
 
+// A voice at full velocity, volume and expression reaches about half of
+// the output's range, and songs sound a dozen voices and more at once: the
+// loudest Freedoom songs would peak at over three times the range. The
+// master level keeps that much room, so they are not clipped at the normal
+// quiet factor; each quiet step halves it from there.
+constexpr double MASTER_HEADROOM = 0.25;
+
 void compute_master_volume(double base)
 {
-    master_volume = base;
+    master_volume = base * MASTER_HEADROOM;
     if (quiet_factor == 0)
         master_volume *= 2.0;
     else if (quiet_factor >= 2)

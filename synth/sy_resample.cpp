@@ -160,8 +160,10 @@ void resample_pingpong(resampler_s &r)
     const int32_t start = sp->loop_start, end = sp->loop_end;
     if (r.step == 0)
         r.step = 1;
-    // Plays forward until the loop is reached.
-    if (r.position < start && r.step > 0)
+    // Plays forward until the loop is reached, through as many vibrato
+    // steps as that takes: a position before the loop is the opening, not
+    // a point to fold back into it.
+    while (r.produced < r.wanted && r.position < start && r.step > 0)
     {
         int32_t n = r.room();
         r.step = std::max(r.step, 1);

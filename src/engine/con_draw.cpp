@@ -13,7 +13,7 @@
 #include "src/system/i_system.h"
 #include "src/system/i_video.h"
 #include "src/play/p_mobj.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/w_image.h"
 
 extern cvar_c debug_fps;

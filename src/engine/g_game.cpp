@@ -16,6 +16,7 @@
 #include "qsl/levels.h"
 #include "src/menu/am_map.h"
 #include "src/engine/con_main.h"
+#include "src/engine/e_dirs.h"
 #include "src/engine/e_input.h"
 #include "src/engine/e_loop.h"
 #include "src/menu/f_finale.h"
@@ -130,48 +131,99 @@ static void DoNewGame()
     F_StartFinale(&currmap->f_pre, GA_LOAD_LEVEL);
 }
 
-// The slot's own file is loaded, and "current" takes the slot's files only
-// once that succeeded: a slot that fails leaves game, "current" and slot as
-// they were.
-static bool LoadSlot(const char *name)
+// The slot's own file is checked and loaded, and "current" takes the
+// slot's files only once the load went through: a slot that fails leaves
+// game, "current" and slot as they were. False with the reason.
+static bool LoadSlot(const char *name, std::string *why)
 {
-    if (!SV_PrepareSlotCopy(name, CURRENT_SLOT))
+    const std::string path = SV_FileName(name, HEAD_FILE);
+    if (!G_CheckGameFile(path.c_str()))
+    {
+        *why = G_LoadRefusal();
         return false;
-    std::string path = SV_FileName(name, HEAD_FILE);
+    }
+    if (!SV_PrepareSlotCopy(name, CURRENT_SLOT))
+    {
+        *why = "LOAD-GAME: cannot copy " + SV_DirName(name);
+        I_Printf("%s\n", why->c_str());
+        return false;
+    }
     if (!G_LoadGameFromFile(path.c_str(), false))
     {
         SV_AbandonSlotCopy(CURRENT_SLOT);
+        *why = G_LoadRefusal();
         return false;
     }
     SV_CommitSlotCopy(CURRENT_SLOT);
     return true;
 }
 
+// The refusal in a box over the game or the title; the box names files
+// below the save directory by the slot, not by the whole path.
+static void ShowLoadRefusal(std::string why)
+{
+    const std::string dir = save_dir + "/";
+    for (size_t at; (at = why.find(dir)) != std::string::npos;)
+        why.erase(at, dir.size());
+    const size_t colon = why.find(": ");
+    if (colon != std::string::npos)
+        why.replace(colon, 2, ":\n");
+    M_StartMessage((why + "\n\nPress a key.").c_str(), nullptr, false);
+}
+
 static void DoLoadGame()
 {
     E_ForceWipe();
 
-    const char *name = SV_SlotName(defer_load_slot);
-    I_Debugf("G_DoLoadGame : %s\n", name);
+    std::string why;
+    bool loaded = false;
+    if (defer_load_slot < 0 || defer_load_slot >= SAVE_NUMSLOTS)
+    {
+        char text[64];
+        snprintf(text, sizeof(text), "LOAD-GAME: No save slot %d", defer_load_slot);
+        why = text;
+        I_Printf("%s\n", text);
+    }
+    else
+    {
+        const char *name = SV_SlotName(defer_load_slot);
+        I_Debugf("G_DoLoadGame : %s\n", name);
+        loaded = LoadSlot(name, &why);
+    }
 
-    if (LoadSlot(name))
+    if (loaded)
     {
         HU_Start();
         V_SetPalette(0, 0);
+        return;
     }
     // A slot that fails to load at start-up (-loadgame) leaves nothing
     // running: the title is shown instead of an empty screen.
-    else if (gamestate == GS_NONE)
+    if (gamestate == GS_NONE)
         E_StartTitle();
+    ShowLoadRefusal(why);
 }
 
+// The chosen slot is replaced whole, and only by a complete save; the game
+// is said to be saved only once the slot holds it, and a failure says only
+// that, in the log and on the message line.
 static void DoSaveGame()
 {
-    std::string path = SV_FileName(CURRENT_SLOT, HEAD_FILE);
-    // The chosen slot is replaced whole, and only by a complete save.
-    if (G_SaveGameToFile(path.c_str(), defer_save_desc) &&
-        SV_CopySlot(CURRENT_SLOT, SV_SlotName(defer_save_slot)))
+    const std::string path = SV_FileName(CURRENT_SLOT, HEAD_FILE);
+    const char *slot = SV_SlotName(defer_save_slot);
+    bool saved = G_WriteGameToFile(path.c_str(), defer_save_desc);
+    if (saved && !SV_CopySlot(CURRENT_SLOT, slot))
+    {
+        I_Printf("Unable to copy savegame into %s\n", SV_DirName(slot).c_str());
+        saved = false;
+    }
+    if (saved)
+    {
+        G_ReportGameSaved(SV_FileName(slot, HEAD_FILE).c_str());
         CON_Printf("%s", language["GameSaved"]);
+    }
+    else
+        CON_Message("Game not saved!");
     defer_save_desc[0] = 0;
 }
 

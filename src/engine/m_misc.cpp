@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "plib/file.h"
@@ -464,6 +465,23 @@ void M_WarnError(const char *fmt, ...)
     if (strict_errors)
         I_Error("%s", message_buf);
     if (!no_warnings)
+        I_Warning("%s", message_buf);
+}
+
+void M_WarnErrorOnce(const char *fmt, ...)
+{
+    char message_buf[MESSAGE_LIMIT + 1];
+    va_list args;
+    va_start(args, fmt);
+    I_FormatMessage(message_buf, __func__, fmt, args);
+    va_end(args);
+
+    // Kept for the run, as the definitions are; a message silenced by
+    // no_warnings is not counted as reported.
+    static std::set<std::string> reported;
+    if (strict_errors)
+        I_Error("%s", message_buf);
+    if (!no_warnings && reported.insert(message_buf).second)
         I_Warning("%s", message_buf);
 }
 

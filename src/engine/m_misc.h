@@ -23,6 +23,10 @@ extern bool png_scrshots;
 // An error in content (definitions, images, actions): fatal under
 // strict_errors, silent under no_warnings, otherwise a warning.
 void M_WarnError(const char *fmt, ...) KRAG_PRINTF(1, 2);
+// The same for errors met while the world runs (a thing's state lacks what
+// its action needs), which would otherwise repeat every few tics: each
+// distinct message, so each thing type's, is reported the first time only.
+void M_WarnErrorOnce(const char *fmt, ...) KRAG_PRINTF(1, 2);
 
 // The configuration file: reset the settings and read it; write it.
 void M_LoadDefaults();

@@ -20,7 +20,7 @@
 #include "src/system/i_system.h"
 #include "src/menu/m_cheat.h"
 #include "src/play/p_player.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 
 // Wall lines thick and antialiased; grid spacing in map units.
 cvar_c am_smoothing;

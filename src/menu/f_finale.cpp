@@ -23,6 +23,7 @@
 #include "src/engine/m_random.h"
 #include "src/play/p_action.h"
 #include "src/render/r_md2.h"
+#include "src/render/r_md5.h"
 #include "src/render/r_model.h"
 #include "src/render/r_weapon.h"
 #include "src/sound/s_music.h"
@@ -476,23 +477,25 @@ void CastTicker()
 }
 
 // A member in a model state, drawn flat with its own depth so that its
-// near faces hide its far ones; the 2D layer around it draws without.
+// near faces hide its far ones; the 2D layer around it draws without. A
+// skeletal model stands in its state's pose and its meshes' own skins, as
+// in the world.
 void DrawCastModel(const state_s &st, float x, float y, float sx, float sy)
 {
     modeldef_c *def = W_GetModel(st.sprite);
-    // The flat drawing knows only the one-mesh kinds; a skeletal model
-    // leaves the member's title alone on the screen.
-    if (!def->md2)
-        return;
-    const int skin_num = castorder->model_skin;
-    const image_c *skin =
-        (skin_num >= 0 && skin_num < MODEL_SKINS) ? def->skins[skin_num].skin : nullptr;
-    if (!skin)
-        skin = W_ImageForDummySkin();
-
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
-    MD2_RenderModel_2D(def->md2.get(), skin, st.frame, x, y, sx, sy, castorder);
+    if (def->md2)
+    {
+        const int skin_num = castorder->model_skin;
+        const image_c *skin =
+            (skin_num >= 0 && skin_num < MODEL_SKINS) ? def->skins[skin_num].skin : nullptr;
+        if (!skin)
+            skin = W_ImageForDummySkin();
+        MD2_RenderModel_2D(def->md2.get(), skin, st.frame, x, y, sx, sy, castorder);
+    }
+    else
+        MD5_RenderModel_2D(def, st.md5_anim, st.frame, x, y, sy);
     glDisable(GL_DEPTH_TEST);
 }
 

@@ -135,7 +135,7 @@ void P_ActPlaySound(mobj_s *mo)
     sfx_s *sound = const_cast<sfx_s *>(Argument<sfx_s>(mo));
     if (!sound)
     {
-        M_WarnError("P_ActPlaySound: missing sound name in %s.\n", TypeName(mo));
+        M_WarnErrorOnce("P_ActPlaySound: missing sound name in %s.\n", TypeName(mo));
         return;
     }
     PlayOwnSound(mo, sound);
@@ -265,7 +265,7 @@ void P_ActJump(mobj_s *mo)
     const act_jump_info_s *jump = Argument<act_jump_info_s>(mo);
     if (!jump)
     {
-        M_WarnError("JUMP action used in [%s] without a label !\n", TypeName(mo));
+        M_WarnErrorOnce("JUMP action used in [%s] without a label !\n", TypeName(mo));
         return;
     }
     SYS_ASSERT(jump->chance >= 0);
@@ -351,7 +351,7 @@ void P_ActDropItem(mobj_s *mo)
     const mobjtype_c *type = ref ? ref->GetRef() : mo->info->dropitem;
     if (!type)
     {
-        M_WarnError("P_ActDropItem: %s specifies no item to drop.\n", TypeName(mo));
+        M_WarnErrorOnce("P_ActDropItem: %s specifies no item to drop.\n", TypeName(mo));
         return;
     }
     const float r1 = static_cast<float>(P_RandomNegPos());

@@ -365,7 +365,7 @@ void ShootToSpot(mobj_s *mo, const atkdef_c *atk)
     {
         if (!spot_type)
         {
-            M_WarnError("Thing [%s] used SHOOT_TO_SPOT attack, but has no SPIT_SPOT\n",
+            M_WarnErrorOnce("Thing [%s] used SHOOT_TO_SPOT attack, but has no SPIT_SPOT\n",
                         mo->info->name.c_str());
             return;
         }
@@ -617,7 +617,7 @@ void P_ActMeleeAttack(mobj_s *mo)
     const atkdef_c *atk = StateAttack(mo, mo->info->closecombat);
     if (!atk)
     {
-        M_WarnError("P_ActMeleeAttack: %s has no close combat attack.\n", mo->info->name.c_str());
+        M_WarnErrorOnce("P_ActMeleeAttack: %s has no close combat attack.\n", mo->info->name.c_str());
         return;
     }
     AimedAttack(mo, atk);
@@ -628,7 +628,7 @@ void P_ActRangeAttack(mobj_s *mo)
     const atkdef_c *atk = StateAttack(mo, mo->info->rangeattack);
     if (!atk)
     {
-        M_WarnError("P_ActRangeAttack: %s hasn't got a range attack.\n", mo->info->name.c_str());
+        M_WarnErrorOnce("P_ActRangeAttack: %s hasn't got a range attack.\n", mo->info->name.c_str());
         return;
     }
     AimedAttack(mo, atk);

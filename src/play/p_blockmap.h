@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 
 constexpr int BLOCKMAP_UNIT = 128;
 constexpr int LIGHTMAP_UNIT = 512;

@@ -12,7 +12,7 @@
 #include "src/play/p_map.h"
 #include "src/play/p_mobj.h"
 #include "src/play/p_setup.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 
 namespace
 {
@@ -45,8 +45,8 @@ void FitIntoGap(mobj_s *mo)
     mo->floorz = tm_I.floorz;
     mo->ceilingz = tm_I.ceilnz;
     mo->dropoffz = tm_I.dropoffz;
-    mo->above_mo = tm_I.above;
-    mo->below_mo = tm_I.below;
+    mo->SetAboveMo(tm_I.above);
+    mo->SetBelowMo(tm_I.below);
 
     if (std::fabs(oldz - oldfloorz) < 1)
         mo->z = mo->floorz;

@@ -3,7 +3,7 @@
 #include "qsl/planes.h"
 #include "src/play/p_plane.h"
 #include "src/play/p_spec.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 
 namespace
 {

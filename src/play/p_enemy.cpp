@@ -27,7 +27,7 @@
 #include "src/play/p_mobj.h"
 #include "src/play/p_sight.h"
 #include "src/play/p_traverse.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_point.h"
 #include "src/rad/rad_defs.h"
 #include "src/rad/rad_main.h"
@@ -605,7 +605,7 @@ void P_ActWalkSoundChase(mobj_s *mo)
 {
     if (!mo->info->walksound)
     {
-        M_WarnError("WALKSOUND_CHASE: %s hasn't got a walksound.\n", mo->info->name.c_str());
+        M_WarnErrorOnce("WALKSOUND_CHASE: %s hasn't got a walksound.\n", mo->info->name.c_str());
         return;
     }
     S_StartFX(mo->info->walksound, P_MobjGetSfxCategory(mo), mo, 0);

@@ -9,7 +9,7 @@
 #include "src/play/p_mobj.h"
 #include "src/play/p_sight.h"
 #include "src/play/p_spec.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 
 force_list_s active_forces;
 

@@ -5,7 +5,7 @@
 #ifndef KRAG_P_GAPS_H
 #define KRAG_P_GAPS_H
 
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 
 // Bits of an extra floor's type word.
 enum

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "src/engine/m_math.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 
 float P_ApproxDistance(float dx, float dy)
 {

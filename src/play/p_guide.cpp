@@ -76,7 +76,7 @@ void P_ActCreateSmokeTrail(mobj_s *mo)
     const mobjtype_c *puff = attack->puff;
     if (!puff)
     {
-        M_WarnError("P_ActCreateSmokeTrail: attack %s has no PUFF object\n", attack->name.c_str());
+        M_WarnErrorOnce("P_ActCreateSmokeTrail: attack %s has no PUFF object\n", attack->name.c_str());
         return;
     }
     mobj_s *smoke = P_MobjCreateObject(mo->x - mo->mom[0] / 2, mo->y - mo->mom[1] / 2, mo->z, puff);

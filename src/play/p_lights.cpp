@@ -10,7 +10,7 @@
 #include "src/engine/m_random.h"
 #include "src/play/p_setup.h"
 #include "src/play/p_spec.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/sound/s_sound.h"
 
 namespace

@@ -17,7 +17,7 @@
 #include "src/play/p_switch.h"
 #include "src/play/p_telept.h"
 #include "src/rad/rad_main.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/sound/s_music.h"
 #include "src/sound/s_sound.h"
 

@@ -8,7 +8,7 @@
 #include "src/play/p_force.h"
 #include "src/play/p_lineact.h"
 #include "src/play/p_spec.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_point.h"
 
 namespace

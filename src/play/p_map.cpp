@@ -18,7 +18,7 @@
 #include "src/play/p_mobj.h"
 #include "src/play/p_plane.h"
 #include "src/play/p_traverse.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_point.h"
 #include "src/render/w_image.h"
 

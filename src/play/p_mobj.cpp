@@ -10,7 +10,7 @@
 #include "qsl/things.h"
 #include "src/engine/e_main.h"
 #include "src/engine/n_network.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 
 mobj_s *const MOBJ_FREED = reinterpret_cast<mobj_s *>(~uintptr_t(0));
 

@@ -13,7 +13,7 @@
 #include "src/play/p_gaps.h"
 #include "src/play/p_mobj.h"
 #include "src/play/p_mobj_local.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_shader.h"
 #include "src/sound/s_sound.h"
 #include "src/menu/wi_stuff.h"

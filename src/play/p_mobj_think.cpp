@@ -21,7 +21,7 @@
 #include "src/play/p_mobj_local.h"
 #include "src/play/p_player.h"
 #include "src/play/p_setup.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_point.h"
 #include "src/sound/s_sound.h"
 #include "src/render/w_image.h"

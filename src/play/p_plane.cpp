@@ -18,7 +18,7 @@
 #include "src/play/p_setup.h"
 #include "src/play/p_spec.h"
 #include "src/play/p_traverse.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_sky.h"
 #include "src/sound/s_sound.h"
 #include "src/render/w_image.h"
@@ -599,8 +599,13 @@ void P_DestroyAllPlanes()
 {
     for (plane_move_s *pm : active_planes)
     {
-        pm->sector->floor_move = nullptr;
-        pm->sector->ceil_move = nullptr;
+        // A save's load that stopped part-way leaves planes without their
+        // sector.
+        if (pm->sector)
+        {
+            pm->sector->floor_move = nullptr;
+            pm->sector->ceil_move = nullptr;
+        }
         delete pm;
     }
     active_planes.clear();
@@ -745,7 +750,9 @@ void P_DestroyAllSliders()
 {
     for (slider_move_s *smov : active_sliders)
     {
-        smov->line->slider_move = nullptr;
+        // As for the planes: a stopped load leaves doors without a line.
+        if (smov->line)
+            smov->line->slider_move = nullptr;
         delete smov;
     }
     active_sliders.clear();

@@ -9,7 +9,7 @@
 #include "src/engine/m_argv.h"
 #include "src/play/p_spec.h"
 #include "src/play/p_switch.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 
 std::vector<line_s *> active_line_anims;
 std::vector<sector_s *> active_sector_anims;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "qsl/boom.h"
@@ -31,7 +32,7 @@
 #include "src/play/p_mobj.h"
 #include "src/play/p_setup_local.h"
 #include "src/play/p_spec.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_point.h"
 #include "src/render/r_sky.h"
 #include "src/sound/s_music.h"
@@ -312,8 +313,7 @@ static void LoadLineDefs(int lump, int sides_lump)
 
     // Out-of-range side numbers with bit 15 set read as no side, which
     // needs the sidedef count before the sides are read.
-    int num_sidedefs =
-        W_VerifyLumpName(sides_lump, "SIDEDEFS") ? W_LumpLength(sides_lump) / 30 : 0;
+    int num_sidedefs = W_LumpLength(sides_lump) / 30;
 
     lines = new line_s[numlines]();
     temp_line_sides.assign((size_t)numlines * 2, -1);
@@ -765,6 +765,63 @@ static void CreateVertexSeclists()
     }
 }
 
+// The names a level's lumps carry. The lumps that follow a level's marker
+// in its file and bear one of them are the level's, up to the first lump of
+// any other name: the nodes builder takes a level's lumps the same way, so
+// the map read is the map its GL nodes were built for.
+static const char *const level_lump_names[] = {
+    "THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",     "SSECTORS",
+    "NODES",  "SECTORS",  "REJECT",   "BLOCKMAP", "BEHAVIOR", "SCRIPTS",
+};
+
+static bool IsLevelLumpName(const char *name)
+{
+    for (const char *level_name : level_lump_names)
+        if (strncmp(name, level_name, 8) == 0)
+            return true;
+    return false;
+}
+
+// The level's lump of that name (the first, when an editor left two), or
+// -1 when the level has none.
+static int FindLevelLump(int marker, const char *name)
+{
+    int file = W_GetFileForLump(marker);
+    for (int lump = marker + 1; lump < numlumps && W_GetFileForLump(lump) == file; lump++)
+    {
+        const char *lump_name = W_GetLumpName(lump);
+        if (!IsLevelLumpName(lump_name))
+            break;
+        if (strncmp(lump_name, name, 8) == 0)
+            return lump;
+    }
+    return -1;
+}
+
+// The map lumps every level needs, found by name wherever the level holds
+// them.
+struct map_lumps_s
+{
+    int things, linedefs, sidedefs, vertexes, sectors;
+};
+
+static map_lumps_s FindMapLumps(int marker)
+{
+    map_lumps_s found;
+    const std::pair<int *, const char *> wanted[] = {
+        {&found.things, "THINGS"},     {&found.linedefs, "LINEDEFS"},
+        {&found.sidedefs, "SIDEDEFS"}, {&found.vertexes, "VERTEXES"},
+        {&found.sectors, "SECTORS"},
+    };
+    for (const auto &lump : wanted)
+    {
+        *lump.first = FindLevelLump(marker, lump.second);
+        if (*lump.first < 0)
+            I_Error("Bad WAD: level %s missing %s.\n", setup_level_name, lump.second);
+    }
+    return found;
+}
+
 // Whether a GL marker lump belongs to the map: "GL_" plus a short name, or
 // a "GL_LEVEL" marker whose LEVEL= line names a longer one.
 static int FindGLMarker(const char *name, int map_lump)
@@ -827,6 +884,47 @@ void P_ShutdownLevel()
     P_DestroyBlockMap();
 }
 
+// A level in the Ulvar format has a BEHAVIOR lump among its lumps.
+static bool IsUlvarLevel(int lumpnum)
+{
+    return FindLevelLump(lumpnum, "BEHAVIOR") >= 0;
+}
+
+bool P_ReadLevelSums(const char *lump_name, level_sums_s *out)
+{
+    const int lumpnum = W_CheckNumForName2(lump_name);
+    if (lumpnum < 0)
+        return false;
+    const bool ulvar = IsUlvarLevel(lumpnum);
+    // The lumps and record sizes that LoadSectors, LoadLineDefs and
+    // LoadThings count by.
+    const struct
+    {
+        const char *name;
+        int record;
+        int *count;
+        unsigned int *crc;
+    } rows[] = {
+        {"SECTORS", 26, &out->sectors, &out->sector_crc},
+        {"LINEDEFS", ulvar ? 16 : 14, &out->lines, &out->line_crc},
+        {"THINGS", ulvar ? 20 : 10, &out->things, &out->thing_crc},
+    };
+    for (const auto &row : rows)
+    {
+        const int lump = FindLevelLump(lumpnum, row.name);
+        if (lump < 0)
+            return false;
+        const int length = W_LumpLength(lump);
+        const auto *data = static_cast<const uint8_t *>(W_CacheLumpNum2(lump));
+        plib::crc32_c crc;
+        crc.AddBlock(data, length);
+        W_DoneWithLump(data);
+        *row.count = length / row.record;
+        *row.crc = crc.crc;
+    }
+    return true;
+}
+
 void P_SetupLevel()
 {
     if (level_active)
@@ -836,6 +934,10 @@ void P_SetupLevel()
 
     setup_level_name = currmap->lump;
     int lumpnum = W_GetNumForName2(setup_level_name);
+    // A marker that lacks a map lump is refused as such: mounting took it
+    // for no level and built no GL nodes for it, so GL nodes of its name
+    // are another file's.
+    const map_lumps_s map = FindMapLumps(lumpnum);
     int gl_lumpnum = FindGLMarker(setup_level_name, lumpnum);
     if (gl_lumpnum < 0 || gl_lumpnum < lumpnum)
         I_Error("Internal error: missing GL-Nodes.\n");
@@ -844,20 +946,17 @@ void P_SetupLevel()
     mapline_CRC.crc = 1;
     mapthing_CRC.crc = 1;
     v5_nodes = false;
-    ulvar_level = false;
-    if (lumpnum + 11 < numlumps && W_VerifyLumpName(lumpnum + 11, "BEHAVIOR"))
-    {
-        ulvar_level = true;
+    ulvar_level = IsUlvarLevel(lumpnum);
+    if (ulvar_level)
         I_Debugf("Detected Ulvar level.\n");
-    }
     numsides = 0;
     numextrafloors = 0;
     numvertgaps = 0;
 
-    LoadVertexes(lumpnum + 4);
-    LoadSectors(lumpnum + 8);
-    LoadLineDefs(lumpnum + 2, lumpnum + 3);
-    LoadSideDefs(lumpnum + 3);
+    LoadVertexes(map.vertexes);
+    LoadSectors(map.sectors);
+    LoadLineDefs(map.linedefs, map.sidedefs);
+    LoadSideDefs(map.sidedefs);
     SetupExtraFloorBlocks();
     SetupSlidingDoors();
     SetupVertGaps();
@@ -889,7 +988,7 @@ void P_SetupLevel()
     P_SpawnSpecials1();
     G_ClearPlayerStarts();
 
-    LoadThings(lumpnum + 1);
+    LoadThings(map.things);
     CreateVertexSeclists();
 
     P_SpawnSpecials2(currmap->autotag);

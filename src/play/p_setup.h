@@ -18,6 +18,18 @@ void P_SetupLevel();
 // caller that goes on after a failed load (the fuzz targets) calls it.
 void P_ShutdownLevel();
 
+// The counts and checksums of a level's sector, line and thing lumps, as
+// P_SetupLevel finds them (numsectors, mapsector_CRC and the rest), read
+// without setting anything up: a save names the level it was made in by
+// them and is checked against them before the running game is touched.
+struct level_sums_s
+{
+    int sectors = 0, lines = 0, things = 0;
+    unsigned int sector_crc = 0, line_crc = 0, thing_crc = 0;
+};
+// False when the level or one of those lumps is missing.
+bool P_ReadLevelSums(const char *lump_name, level_sums_s *out);
+
 // Start-up step: the play state's progress message and empty start lists.
 void P_Init();
 void P_MapInit();

@@ -7,7 +7,7 @@
 #include "src/system/i_system.h"
 #include "src/engine/m_math.h"
 #include "src/play/p_setup_local.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_point.h"
 
 static bool HasMagic(const uint8_t *data, int length, const char *magic)

@@ -12,7 +12,7 @@
 #include "src/engine/m_random.h"
 #include "src/play/p_mobj.h"
 #include "src/play/p_setup_local.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_point.h"
 #include "src/engine/w_wad.h"
 
@@ -243,7 +243,10 @@ void LoadThings(int lump)
         }
 
         angle_t angle = ThingAngle(degrees);
-        const mobjtype_c *info = mobjtypes.Lookup(type);
+        // Number 0 names the container's default definition, which has no
+        // states; editors leave things of type 0 in maps, and they are
+        // unknown like any other number without a definition.
+        const mobjtype_c *info = type != 0 ? mobjtypes.Lookup(type) : nullptr;
         if (!info)
         {
             UnknownThingWarning(type, x, y);

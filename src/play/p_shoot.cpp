@@ -21,7 +21,7 @@
 #include "src/play/p_setup.h"
 #include "src/play/p_sight.h"
 #include "src/play/p_traverse.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/w_image.h"
 
 namespace

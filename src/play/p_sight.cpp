@@ -12,7 +12,7 @@
 #include "src/system/i_system.h"
 #include "src/play/p_geometry.h"
 #include "src/play/p_traverse.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_point.h"
 
 namespace

@@ -12,7 +12,7 @@
 #include "src/play/p_plane.h"
 #include "src/play/p_setup.h"
 #include "src/play/p_switch.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/w_image.h"
 
 namespace

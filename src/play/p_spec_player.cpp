@@ -14,7 +14,7 @@
 #include "src/play/p_player.h"
 #include "src/play/p_setup.h"
 #include "src/play/p_spec.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/sound/s_sound.h"
 
 namespace

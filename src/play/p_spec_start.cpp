@@ -19,7 +19,7 @@
 #include "src/play/p_setup_local.h"
 #include "src/play/p_spec.h"
 #include "src/play/p_switch.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/menu/wi_stuff.h"
 
 namespace

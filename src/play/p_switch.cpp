@@ -6,7 +6,7 @@
 #include "qsl/lines.h"
 #include "qsl/switches.h"
 #include "src/system/i_system.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/sound/s_sound.h"
 #include "src/render/w_image.h"
 

@@ -9,7 +9,7 @@
 #include "src/play/p_map.h"
 #include "src/play/p_mobj.h"
 #include "src/play/p_spec.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_main.h"
 #include "src/render/r_point.h"
 
@@ -195,6 +195,13 @@ bool EV_Teleport(line_s *line, int tag, mobj_s *thing, const teleportdef_c *def)
     thing->angle = new_angle;
     if (dest.thing && !(special & (TELSP_Relative | TELSP_SameDir | TELSP_Rotate)))
         thing->vertangle = dest.thing->vertangle;
+
+    // A teleport is a jump, not a move: frames drawn before the next tic
+    // show the thing, and a player's eye, at the arrival rather than swept
+    // across the map from where it left.
+    thing->UpdateLastTicRender();
+    if (p)
+        p->prev_viewz = p->viewz;
 
     if (special & TELSP_Silent)
         return true;

@@ -6,7 +6,7 @@
 #include "qsl/things.h"
 #include "src/engine/m_math.h"
 #include "src/play/p_geometry.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 
 static line_s *checkempty_line;
 

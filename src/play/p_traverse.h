@@ -4,7 +4,7 @@
 #ifndef KRAG_P_TRAVERSE_H
 #define KRAG_P_TRAVERSE_H
 
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 
 // One crossing of a traced path: exactly one of thing and line is set.
 struct intercept_s

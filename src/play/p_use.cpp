@@ -13,7 +13,7 @@
 #include "src/play/p_map.h"
 #include "src/play/p_mobj.h"
 #include "src/play/p_traverse.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/sound/s_sound.h"
 
 namespace

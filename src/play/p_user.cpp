@@ -30,7 +30,7 @@
 #include "src/play/p_spec.h"
 #include "src/play/p_use.h"
 #include "src/play/p_weapon.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/engine/con_var.h"
 #include "src/render/r_main.h"
 #include "src/render/r_point.h"

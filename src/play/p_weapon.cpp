@@ -1162,7 +1162,7 @@ void A_WeaponPlaySound(mobj_s *mo)
     sfx_s *sound = acting ? static_cast<sfx_s *>(acting->action_arg) : nullptr;
     if (!sound)
     {
-        M_WarnError("A_WeaponPlaySound: missing sound name !\n");
+        M_WarnErrorOnce("A_WeaponPlaySound: missing sound name !\n");
         return;
     }
     WeaponSound(p, sound);
@@ -1194,7 +1194,7 @@ void A_WeaponJump(mobj_s *mo)
     const state_s *acting = psp->state;
     if (!acting || !acting->action_arg)
     {
-        M_WarnError("JUMP used in weapon [%s] without a label !\n",
+        M_WarnErrorOnce("JUMP used in weapon [%s] without a label !\n",
                     p->ready_wp >= 0 ? ReadyInfo(p)->name.c_str() : "");
         return;
     }

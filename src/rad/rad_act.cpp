@@ -18,7 +18,7 @@
 #include "src/play/p_map.h"
 #include "src/play/p_mobj.h"
 #include "src/play/p_spec.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_main.h"
 #include "src/render/r_point.h"
 #include "src/render/r_sky.h"

@@ -11,7 +11,7 @@
 #include "src/engine/g_game.h"
 #include "src/engine/m_random.h"
 #include "src/play/p_mobj.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_point.h"
 #include "src/rad/rad_local.h"
 #include "src/rad/rad_main.h"

@@ -11,7 +11,7 @@
 #include "src/engine/n_network.h"
 #include "src/play/p_geometry.h"
 #include "src/play/p_mobj.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_mirror.h"
 #include "src/render/r_occlude.h"
 #include "src/render/r_point.h"

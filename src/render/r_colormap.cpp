@@ -10,7 +10,7 @@
 #include "qsl/levels.h"
 #include "src/engine/g_game.h"
 #include "src/play/p_mobj.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_effects.h"
 #include "src/render/r_texgl.h"
 #include "src/render/r_units.h"

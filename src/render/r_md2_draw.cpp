@@ -13,7 +13,7 @@
 #include "src/play/p_mobj.h"
 #include "src/play/p_traverse.h"
 #include "src/render/r_colormap.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_effects.h"
 #include "src/render/r_main.h"
 #include "src/render/r_md2.h"

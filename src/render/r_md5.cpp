@@ -18,7 +18,7 @@
 #include "src/engine/m_math.h"
 #include "src/play/p_mobj.h"
 #include "src/play/p_traverse.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_main.h"
 #include "src/render/r_mirror.h"
 #include "src/render/r_model.h"
@@ -59,6 +59,18 @@ bool AnimationPose(const MD5umodel *m, int anim, int frame, MD5jointpose *out)
         return false;
     md5_pose_load(a, frame, out);
     return true;
+}
+
+// A mesh's skin; a missing one is reported and the dummy skin drawn.
+const image_c *MeshSkin(const modeldef_c *md, size_t mesh)
+{
+    const image_c *skin = mesh < md->mesh_skins.size() ? md->mesh_skins[mesh] : nullptr;
+    if (!skin)
+    {
+        I_Debugf("Render model: no skin \"%s\"\n", md->md5->meshes[mesh].shader);
+        skin = W_ImageForDummySkin();
+    }
+    return skin;
 }
 
 void SkinMesh(const MD5umodel *m, const MD5mesh &mesh)
@@ -169,12 +181,7 @@ void MD5_RenderModel(modeldef_c *md, int last_anim, int last_frame, int cur_anim
     for (size_t mi = 0; mi < m->meshes.size(); mi++)
     {
         const MD5mesh &mesh = m->meshes[mi];
-        const image_c *skin = mi < md->mesh_skins.size() ? md->mesh_skins[mi] : nullptr;
-        if (!skin)
-        {
-            I_Debugf("Render model: no skin \"%s\"\n", mesh.shader);
-            skin = W_ImageForDummySkin();
-        }
+        const image_c *skin = MeshSkin(md, mi);
         const GLuint tex = W_ImageCache(skin, true, nullptr);
         const float s_mul = float(skin->actual_w) / skin->total_w;
         const float t_mul = float(skin->actual_h) / skin->total_h;
@@ -209,4 +216,48 @@ void MD5_RenderModel(modeldef_c *md, int last_anim, int last_frame, int cur_anim
         }
     }
     RGL_FlushModelLights();
+}
+
+void MD5_RenderModel_2D(modeldef_c *md, int anim, int frame, float x, float y, float scale)
+{
+    SYS_ASSERT(md->modeltype == MODEL_MD5_UNIFIED);
+    const MD5umodel *m = md->md5.get();
+    const int joints = (int)m->joints.size();
+    // The state's own pose: the cast has no previous state to blend from.
+    if (!AnimationPose(m, anim, frame, jpcur))
+        md5_pose_load_identity(m->joints.data(), joints, jpcur);
+    md5_pose_to_matrix(jpcur, joints, posemats);
+
+    // At its own size times the model scale, as in the world. The model
+    // looks along +x at the viewer, so its left (+y) is the screen's right
+    // and +x comes nearer; a model up to this many units from its origin
+    // either way stays inside the 2D layer's depth range.
+    constexpr float DEPTH_REACH = 4096.0f;
+    const float v = (float)r_md5scale.d;
+    const float k = v * scale;
+    const float depth = v / DEPTH_REACH;
+
+    glEnable(GL_TEXTURE_2D);
+    glColor4f(1, 1, 1, 1);
+    for (size_t mi = 0; mi < m->meshes.size(); mi++)
+    {
+        const MD5mesh &mesh = m->meshes[mi];
+        const image_c *skin = MeshSkin(md, mi);
+        glBindTexture(GL_TEXTURE_2D, W_ImageCache(skin, true, nullptr));
+        const float s_mul = float(skin->actual_w) / skin->total_w;
+        const float t_mul = float(skin->actual_h) / skin->total_h;
+
+        SkinMesh(m, mesh);
+
+        glBegin(GL_TRIANGLES);
+        for (const MD5triangle &tri : mesh.tris)
+            for (int c = 0; c < 3; c++)
+            {
+                const basevert &bv = vbuff[tri.vidx[c]];
+                glTexCoord2f(bv.st[0] * s_mul, bv.st[1] * t_mul);
+                glVertex3f(x + bv.pos[1] * k, y + bv.pos[2] * k, bv.pos[0] * depth);
+            }
+        glEnd();
+    }
+    glDisable(GL_TEXTURE_2D);
 }

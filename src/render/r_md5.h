@@ -28,4 +28,9 @@ void MD5_RenderModel(modeldef_c *md, int last_anim, int last_frame, int cur_anim
                      float lerp, float x, float y, float z, float xscale, float yscale,
                      float zscale, mobj_s *mo);
 
+// Draws the model in the pose of (anim, frame) flat at window position
+// (x, y) of the 2D layer, `scale` pixels to the unit, facing the viewer;
+// depth orders only its own faces.
+void MD5_RenderModel_2D(modeldef_c *md, int anim, int frame, float x, float y, float scale);
+
 #endif

@@ -12,7 +12,7 @@
 #include "src/system/i_system.h"
 #include "src/engine/n_network.h"
 #include "src/render/r_bsp.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_point.h"
 #include "src/render/r_texgl.h"
 #include "src/render/r_tiling.h"

@@ -5,7 +5,7 @@
 
 #include "src/play/p_gaps.h"
 #include "src/play/p_geometry.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 
 angle_t R_PointToAngle(float x1, float y1, float x2, float y2)
 {

@@ -5,7 +5,6 @@
 
 #include <GL/glew.h>
 
-#include <cstdio>
 #include <vector>
 
 #include "src/system/i_system.h"
@@ -123,8 +122,9 @@ static void DrawSection(int *y, const unsigned char *(*picture)(int *, int *),
 
 void RGL_DrawProgress(int main_perc, int nodes_perc)
 {
-    printf("Drawing progress %i %i\n", main_perc, nodes_perc);
-    fflush(stdout);
+    // A trace for the debug file; the terminal shows only what the console
+    // shows.
+    I_Debugf("Drawing progress %i %i\n", main_perc, nodes_perc);
 
     // Progress comes from work that also runs without a window (nodes
     // built by a tool or a test); there is then nothing to draw on.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "src/engine/e_main.h"
 #include "src/engine/e_player.h"
@@ -13,7 +14,7 @@
 #include "src/play/p_mobj.h"
 #include "src/play/p_traverse.h"
 #include "src/render/r_bsp.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_effects.h"
 #include "src/render/r_glsetup.h"
 #include "src/engine/con_var.h"
@@ -31,6 +32,13 @@ namespace
 float ClampFov(float fov)
 {
     return std::min(175.0f, std::max(5.0f, fov));
+}
+
+// An interpolated angle turns the short way from the last tic's, so it
+// may lie a little below 0 or beyond a full turn.
+angle_t WrapAngle(float angle)
+{
+    return static_cast<angle_t>(static_cast<int64_t>(angle));
 }
 
 void SetupView(int x, int y, int w, int h, mobj_s *camera, bool full_height, float expand_w)
@@ -62,19 +70,27 @@ void SetupView(int x, int y, int w, int h, mobj_s *camera, bool full_height, flo
     view_expand_w = expand_w;
     view_x_slope *= expand_w;
 
-    viewx = camera->x;
-    viewy = camera->y;
-    viewz = camera->z;
-    viewangle = camera->angle;
-
+    // The eye goes between the camera's last two tics like every other
+    // thing, so the player's own walking, turning and looking are as
+    // smooth as the world around them. A float holds an angle to 24 bits
+    // only, so at the tic itself the camera's own angles are taken.
     const float f = N_GetInterpolater();
+    const bool between_tics = f != 1.0f;
+    float eye[3];
+    camera->GetInterpolatedPosition(eye);
+    viewx = eye[0];
+    viewy = eye[1];
+    viewz = eye[2];
+    viewangle = between_tics ? WrapAngle(camera->GetInterpolatedAngle()) : camera->angle;
+
     if (player)
         viewz += f * player->viewz + (1.0f - f) * player->prev_viewz;
     else
         viewz += 0.9f * camera->height;
 
     viewsubsector = camera->subsector;
-    viewvertangle = camera->vertangle;
+    viewvertangle =
+        between_tics ? WrapAngle(camera->GetInterpolatedVertAngle()) : camera->vertangle;
     view_props = R_PointGetProps(viewsubsector, viewz);
 
     if (player)

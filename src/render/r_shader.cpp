@@ -11,7 +11,7 @@
 #include "qsl/things.h"
 #include "src/system/i_system.h"
 #include "src/play/p_mobj.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_main.h"
 #include "src/render/r_mirror.h"
 #include "src/render/r_texgl.h"

@@ -17,7 +17,7 @@
 #include "src/engine/g_game.h"
 #include "src/system/i_video.h"
 #include "src/system/i_system.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_effects.h"
 #include "src/render/r_glsetup.h"
 #include "src/render/r_main.h"

@@ -17,7 +17,7 @@
 #include "src/play/p_traverse.h"
 #include "src/render/r_bsp.h"
 #include "src/render/r_colormap.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_effects.h"
 #include "src/render/r_main.h"
 #include "src/render/r_mirror.h"

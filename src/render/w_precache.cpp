@@ -8,7 +8,7 @@
 #include "src/engine/con_var.h"
 #include "src/system/i_system.h"
 #include "src/play/p_mobj.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_main.h"
 #include "src/render/r_model.h"
 #include "src/render/r_texgl.h"

@@ -43,9 +43,11 @@ plib::crc32_c current_crc;
 int last_error = 0;
 uint32_t savegame_version = 0;
 
-// Writing.
+// Writing: into a file, or into memory when write_memory is set.
 FILE *write_fp = nullptr;
 std::string write_path, write_temp;
+bool write_memory = false;
+std::vector<uint8_t> write_bytes;
 
 // Reading: the whole file, untrusted.
 bool read_open = false;
@@ -71,7 +73,9 @@ void WriteFile(const uint8_t *data, size_t length)
 {
     if (last_error || length == 0)
         return;
-    if (fwrite(data, 1, length, write_fp) != length || ferror(write_fp))
+    if (write_memory)
+        write_bytes.insert(write_bytes.end(), data, data + length);
+    else if (fwrite(data, 1, length, write_fp) != length || ferror(write_fp))
     {
         I_Warning("SAVEGAME: Write error occurred !\n");
         last_error = WRITE_ERROR;
@@ -235,15 +239,38 @@ float SV_DecodeFloat(uint16_t exponent, int32_t mantissa)
 // Writing
 //
 
-bool SV_OpenWriteFile(const char *path, uint32_t version)
+// The header, into the file or memory just opened.
+static void BeginWriting(uint32_t version)
 {
-    SYS_ASSERT(!write_fp && !read_open);
-    I_Debugf("Opening savegame file (W): %s\n", path);
-
     chunk_stack.clear();
     last_error = 0;
     current_crc.crc = 1;
     savegame_version = version;
+}
+
+static void WriteHeader(uint32_t version)
+{
+    WriteFile(reinterpret_cast<const uint8_t *>(SAVE_MAGIC), 8);
+    WriteFile(HEADER_FIXED, 4);
+    PutLE(version, 4);
+}
+
+// The trailer: the end marker, the magic and the sum of all before it.
+static void WriteTrailer()
+{
+    if (!chunk_stack.empty())
+        I_Error("SV_CloseWriteFile: Too many Pushes (missing Pop somewhere).\n");
+    WriteFile(reinterpret_cast<const uint8_t *>("ENDE"), 4);
+    WriteFile(reinterpret_cast<const uint8_t *>(SAVE_MAGIC), 8);
+    const uint32_t sum = current_crc.crc;
+    PutLE(sum, 4);
+}
+
+bool SV_OpenWriteFile(const char *path, uint32_t version)
+{
+    SYS_ASSERT(!write_fp && !write_memory && !read_open);
+    I_Debugf("Opening savegame file (W): %s\n", path);
+    BeginWriting(version);
 
     write_path = path;
     write_temp = write_path + ".tmp";
@@ -253,10 +280,31 @@ bool SV_OpenWriteFile(const char *path, uint32_t version)
         I_Warning("SAVEGAME: Couldn't open file: %s\n", path);
         return false;
     }
+    WriteHeader(version);
+    return true;
+}
 
-    WriteFile(reinterpret_cast<const uint8_t *>(SAVE_MAGIC), 8);
-    WriteFile(HEADER_FIXED, 4);
-    PutLE(version, 4);
+void SV_OpenWriteBuffer(uint32_t version)
+{
+    SYS_ASSERT(!write_fp && !write_memory && !read_open);
+    BeginWriting(version);
+    write_memory = true;
+    write_bytes.clear();
+    WriteHeader(version);
+}
+
+bool SV_CloseWriteBuffer(std::vector<uint8_t> *out)
+{
+    SYS_ASSERT(write_memory);
+    WriteTrailer();
+    write_memory = false;
+    out->clear();
+    if (last_error)
+    {
+        write_bytes.clear();
+        return false;
+    }
+    out->swap(write_bytes);
     return true;
 }
 
@@ -350,13 +398,7 @@ void SV_PutMarker(const char *id)
 bool SV_CloseWriteFile()
 {
     SYS_ASSERT(write_fp);
-    if (!chunk_stack.empty())
-        I_Error("SV_CloseWriteFile: Too many Pushes (missing Pop somewhere).\n");
-
-    WriteFile(reinterpret_cast<const uint8_t *>("ENDE"), 4);
-    WriteFile(reinterpret_cast<const uint8_t *>(SAVE_MAGIC), 8);
-    const uint32_t sum = current_crc.crc;
-    PutLE(sum, 4);
+    WriteTrailer();
 
     const bool closed = plib::FS_SyncClose(write_fp);
     write_fp = nullptr;
@@ -380,7 +422,7 @@ bool SV_CloseWriteFile()
 // Reading starts from the whole file in memory.
 static void BeginReading()
 {
-    SYS_ASSERT(!write_fp && !read_open);
+    SYS_ASSERT(!write_fp && !write_memory && !read_open);
     chunk_stack.clear();
     last_error = 0;
     current_crc.crc = 1;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "src/engine/m_math.h"
 
@@ -36,6 +37,11 @@ void SV_PutString(const char *text);
 void SV_PutMarker(const char *id);
 // True when the file is complete and in place.
 bool SV_CloseWriteFile();
+// The same writing into memory, for a copy of the running game that is
+// kept only while a load is tried; the bytes are those a file would get.
+void SV_OpenWriteBuffer(uint32_t version);
+// False, with nothing handed out, when a write failed.
+bool SV_CloseWriteBuffer(std::vector<uint8_t> *out);
 
 // Reading. Damage sets the error flag with a warning; values then read as
 // 0 and strings as null.

@@ -13,7 +13,7 @@
 #include "src/play/p_plane.h"
 #include "src/play/p_setup.h"
 #include "src/play/p_spec.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_point.h"
 #include "src/save/sv_local.h"
 #include "src/render/w_image.h"

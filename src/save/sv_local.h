@@ -81,6 +81,9 @@ struct savearray_s
     // Null for an array whose elements the check pass only walks.
     const savecheck_s *check;
     loaded_array_s *counterpart;
+    // Drops what create_elems made when the load stops before finishing;
+    // null when the level's own clean-up can take it as it is.
+    void (*abandon_elems)() = nullptr;
 };
 
 // A field row as a file describes it.

@@ -564,6 +564,23 @@ void SV_FinishLoad()
         a->counterpart = nullptr;
 }
 
+void SV_AbandonLoad()
+{
+    I_Debugf("SV_AbandonLoad...\n");
+    loaded_structs.clear();
+    for (auto &a : loaded_arrays)
+    {
+        savearray_s *known = a->counterpart;
+        if (known && known->abandon_elems && (!sv_loading_hub || known->allow_hub))
+            known->abandon_elems();
+    }
+    loaded_arrays.clear();
+    for (savestruct_s *s : known_structs)
+        s->counterpart = nullptr;
+    for (savearray_s *a : known_arrays)
+        a->counterpart = nullptr;
+}
+
 bool SV_GetText(std::string *out, size_t limit)
 {
     char *text = SV_GetString();

@@ -26,9 +26,14 @@ bool SV_LoadEverything();
 // The caller then goes back to where it began.
 bool SV_CheckEverything();
 void SV_FinishLoad();
+// Instead of SV_FinishLoad when the load stopped part-way: what was made
+// for the file's arrays is dropped without being finished, so that the
+// level can be taken down.
+void SV_AbandonLoad();
 
-// Slots.
-// The folder name of a numbered slot (0 to 999), in a static buffer.
+// Slots: numbered 0 to SAVE_NUMSLOTS - 1.
+constexpr int SAVE_NUMSLOTS = 1000;
+// The folder name of a numbered slot, in a static buffer.
 const char *SV_SlotName(int slot);
 // The file name of a hub visit of that level, in a static buffer.
 const char *SV_MapName(const mapdef_c *map);

@@ -17,7 +17,7 @@
 #include "src/engine/g_game.h"
 #include "src/play/p_blockmap.h"
 #include "src/play/p_mobj.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/save/sv_local.h"
 #include "src/engine/z_zone.h"
 
@@ -428,6 +428,25 @@ void MobjCreate(int count)
     }
 }
 
+// Until MobjFinalise links them, the objects made here are only in the
+// object list: a load that stops before then frees them without unlinking
+// them from a level they never entered, and the players let go of them.
+void MobjAbandon()
+{
+    while (mobjlisthead)
+    {
+        mobj_s *mo = mobjlisthead;
+        mobjlisthead = mo->next;
+        Z_Free(mo);
+    }
+    for (player_s *p : players)
+        if (p)
+        {
+            p->mo = nullptr;
+            p->attacker = nullptr;
+        }
+}
+
 void CountRef(mobj_s *ref)
 {
     if (ref)
@@ -692,8 +711,8 @@ savestruct_s sv_struct_mobj = {"mobj_t", "mobj", mobj_fields, nullptr};
 savestruct_s sv_struct_spawnpoint = {"spawnpoint_t", "spwn", spawnpoint_fields, nullptr};
 savestruct_s sv_struct_itemq = {"iteminque_t", "itmq", itemq_fields, nullptr};
 
-savearray_s sv_array_mobj = {"mobjs",      &sv_struct_mobj, true,         MobjCount, MobjElem,
-                             MobjCreate,   MobjFinalise,    &mobj_check,  nullptr};
+savearray_s sv_array_mobj = {"mobjs",      &sv_struct_mobj, true,        MobjCount, MobjElem,
+                             MobjCreate,   MobjFinalise,    &mobj_check, nullptr,   MobjAbandon};
 savearray_s sv_array_itemq = {"itemquehead", &sv_struct_itemq, true,        ItemqCount,
                               ItemqElem,     ItemqCreate,      ItemqFinalise, &itemq_check,
                               nullptr};

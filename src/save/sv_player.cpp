@@ -384,6 +384,8 @@ void PlayerFinalise()
         players[p->pnum] = p;
         if (!first)
             first = p;
+        // A loaded game has no previous tic for the eye to come from.
+        p->prev_viewz = p->viewz;
 
         if (p->playerflags & PFLAG_CONSOLE)
         {

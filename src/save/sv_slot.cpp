@@ -83,7 +83,7 @@ void RemoveCopyFolder(const std::string &path)
 const char *SV_SlotName(int slot)
 {
     static char buffer[16];
-    SYS_ASSERT(0 <= slot && slot < 1000);
+    SYS_ASSERT(0 <= slot && slot < SAVE_NUMSLOTS);
     snprintf(buffer, sizeof(buffer), "slot%03d", slot);
     return buffer;
 }

@@ -5,9 +5,12 @@
 
 #include <SDL/SDL.h>
 
+#include <strings.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "src/system/i_system.h"
 #include "src/engine/m_argv.h"
@@ -103,11 +106,31 @@ static int RateSetting(int freq)
     return 0;
 }
 
+// The sample frames of one device buffer, about 16 to 23 ms of sound.
+static int BufferFrames(int freq)
+{
+    return (freq < 18000) ? 256 : (freq < 40000) ? 512 : 1024;
+}
+
+// SDL's disk writer waits a fixed time after every buffer it writes (150 ms
+// unless SDL_DISKAUDIODELAY says otherwise), whatever the buffer's length:
+// with our buffers a capture would run at a sixth of real time, and the
+// sounds of the game's tics would pile up in it. Unless told otherwise it
+// waits one buffer's length of the wanted rate, so a capture keeps time
+// with the game. SDL reads the delay when its audio starts.
+static void PaceDiskWriter(int freq)
+{
+    const char *driver = getenv("SDL_AUDIODRIVER");
+    if (!driver || strcasecmp(driver, "disk") != 0)
+        return;
+    setenv("SDL_DISKAUDIODELAY", std::to_string(BufferFrames(freq) * 1000 / freq).c_str(), 0);
+}
+
 // Asks SDL for the device in one candidate format, then with the other
 // signedness of that size.
 static bool OpenCandidate(const sound_mode_t &mode, SDL_AudioSpec *got)
 {
-    int samples = (mode.freq < 18000) ? 256 : (mode.freq < 40000) ? 512 : 1024;
+    int samples = BufferFrames(mode.freq);
 
     I_Printf("I_StartupSound: trying %d Hz, %d bit %s\n", mode.freq, mode.bits,
              mode.stereo ? "Stereo" : "Mono");
@@ -148,13 +171,6 @@ void I_StartupSound()
     I_SelectSDLDriver("SDL_AUDIODRIVER", "-audiodriver", force_waveout ? "waveout" : nullptr,
                       "SDL_Audio_Driver");
 
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
-    {
-        I_Printf("I_StartupSound: Couldn't init SDL AUDIO! %s\n", SDL_GetError());
-        nosound = true;
-        return;
-    }
-
     int want_freq = sample_rates[SettingIndex(var_sample_rate, 5, 4)];
     const char *freq_parm = M_GetParm("-freq");
     if (freq_parm)
@@ -176,6 +192,14 @@ void I_StartupSound()
     bool want_stereo = var_sound_stereo > 0 && !M_CheckParm("-mono");
     if (M_CheckParm("-stereo"))
         want_stereo = true;
+
+    PaceDiskWriter(want_freq);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
+    {
+        I_Printf("I_StartupSound: Couldn't init SDL AUDIO! %s\n", SDL_GetError());
+        nosound = true;
+        return;
+    }
 
     SDL_AudioSpec got;
     bool opened = false;

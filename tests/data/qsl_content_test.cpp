@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "qsl/states.h"
 #include "src/engine/e_main.h"
 #include "src/engine/w_wad.h"
+#include "src/play/p_action.h"
 #include "tests/support/mount.h"
 #include "tests/support/temp_dir.h"
 
@@ -406,6 +408,21 @@ TEST_P(QslContent, ReferencedTextsExist)
     EXPECT_TRUE(absent.empty()) << list;
 }
 
+// The start-up steps print these texts as their progress messages, as they
+// are: one without its line end runs into whatever is printed next on the
+// terminal, in the log and on the console ("OtherStarting the renderer").
+TEST_P(QslContent, StartupProgressTextsEndTheirLines)
+{
+    LoadAll();
+    ASSERT_TRUE(language.Select(0));
+    for (const char *ref : {"MiscInfo", "PlayState", "RefreshDaemon"})
+    {
+        ASSERT_TRUE(language.IsValidRef(ref)) << ref;
+        const std::string text = language[ref];
+        EXPECT_TRUE(!text.empty() && text.back() == '\n') << ref << " = \"" << text << "\"";
+    }
+}
+
 // The picture that closes an episode stays until a key is pressed, as the
 // end of a game should; a wait of 0 would show it for a single tic.
 TEST_P(QslContent, ClosingPicturesStayUntilAKey)
@@ -441,6 +458,46 @@ TEST_P(QslContent, EveryPlayerNumberHasItsThing)
             EXPECT_EQ(type->spawnhealth, 100) << n;
         }
     }
+}
+
+// The things the IWAD's own patch changes: the converter writes each anew
+// from the patch's fields, in a QSLTHING lump.
+std::set<std::string> PatchedThings()
+{
+    std::set<std::string> names;
+    int lump = W_CheckNumForName2("QSLTHING");
+    if (lump < 0)
+        return names;
+    const char *data = static_cast<const char *>(W_CacheLumpNum2(lump));
+    std::istringstream text(std::string(data, W_LumpLength(lump)));
+    W_DoneWithLump(data);
+    for (std::string line; std::getline(text, line);)
+        if (!line.empty() && line[0] == '[')
+            names.insert(line.substr(1, line.find_first_of(":]") - 1));
+    return names;
+}
+
+// A state that chases with the walk sound needs one: without it the chase
+// step does nothing but complain. A patched thing keeps what the converter
+// gives it, which has no walk sound among its fields.
+TEST_P(QslContent, WalkSoundChasersHaveTheirSound)
+{
+    LoadAll();
+    const std::set<std::string> patched = PatchedThings();
+    std::set<std::string> chasers;
+    for (int i = 0; i < mobjtypes.GetSize(); i++)
+    {
+        const mobjtype_c *type = mobjtypes[i];
+        if (patched.count(type->name))
+            continue;
+        for (const state_range_t &range : type->state_grp)
+            for (int st = range.first; st > 0 && st <= range.last; st++)
+                if (states[st].action == P_ActWalkSoundChase)
+                    chasers.insert(type->name);
+        if (chasers.count(type->name))
+            EXPECT_NE(type->walksound, nullptr) << type->name;
+    }
+    EXPECT_TRUE(chasers.count("THE_SPIDER_MASTERMIND") && chasers.count("ARACHNOTRON"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Freedoom, QslContent,

@@ -12,7 +12,7 @@
 #include "src/menu/am_map.h"
 #include "src/engine/e_input.h"
 #include "src/hud/hu_draw.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "tests/hud/hud_harness.h"
 
 namespace am_test

@@ -18,6 +18,8 @@
 #include "qsl/things.h"
 #include "src/engine/e_input.h"
 #include "src/menu/f_finale.h"
+#include "src/render/r_main.h"
+#include "src/render/r_model.h"
 #include "src/engine/m_random.h"
 #include "tests/support/model_files.h"
 #include "tests/support/render_view.h"
@@ -359,22 +361,28 @@ TEST_F(CastTest, AMemberInAModelStateStandsAsItsModelInItsSkin)
 
     enum look_e
     {
-        RED,     // skin 1
-        DUMMY,   // the dummy skin's pink and purple
-        NOTHING  // the title alone
+        RED,    // its skin
+        DUMMY,  // the dummy skin's pink and purple
     };
     struct case_s
     {
         const char *thing;
         int skin;
         look_e look;
+        // The state's frame, and how far that frame's pose lifts the box.
+        int frame;
+        float lift;
     };
     const case_s cases[] = {
-        { "CAST_MODEL", 1, RED },
-        { "CAST_MODEL", 2, DUMMY },   // a skin the model does not have
-        { "CAST_MODEL", 10, DUMMY },  // beyond the skin numbers
-        { "CAST_SKELETAL", 1, NOTHING },
+        { "CAST_MODEL", 1, RED, 0, 0 },
+        { "CAST_MODEL", 2, DUMMY, 0, 0 },   // a skin the model does not have
+        { "CAST_MODEL", 10, DUMMY, 0, 0 },  // beyond the skin numbers
+        // The skeletal box wears its mesh's skin, whatever the skin number,
+        // and stands in the pose of its state's frame.
+        { "CAST_SKELETAL", 10, RED, 0, 0 },
+        { "CAST_SKELETAL", 1, RED, 1, 40 },
     };
+    const int md5scale = r_md5scale.d;
     for (const case_s &c : cases)
     {
         SCOPED_TRACE(std::string(c.thing) + " skin " + std::to_string(c.skin));
@@ -387,12 +395,19 @@ TEST_F(CastTest, AMemberInAModelStateStandsAsItsModelInItsSkin)
         ASSERT_EQ(F_Screen().castorder, member);
         state_s &st = states[F_Screen().caststate];
         ASSERT_TRUE(st.flags & STATEF_MODEL);
+        Change(&st.frame, static_cast<int16_t>(c.frame));
+        restore.push_back([md5scale] { r_md5scale = md5scale; });
 
-        // Against the same screen with a frame the model does not have.
-        const auto frame = st.frame;
-        st.frame = 99;
+        // Against the same screen without the model: a frame the keyframe
+        // model does not have, a skeletal model scaled to a point.
+        const bool skeletal = W_GetModel(st.sprite)->modeltype == MODEL_MD5_UNIFIED;
+        if (skeletal)
+            r_md5scale = 0;
+        else
+            st.frame = 99;
         const krag_test::view_frame_s without = DrawCastFrame();
-        st.frame = frame;
+        r_md5scale = 1;
+        st.frame = static_cast<int16_t>(c.frame);
         const krag_test::view_frame_s with = DrawCastFrame();
         EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST)) << "the 2D layer goes on without depth";
 
@@ -415,21 +430,21 @@ TEST_F(CastTest, AMemberInAModelStateStandsAsItsModelInItsSkin)
                "position (%.1f %.1f), scale %.3f\n",
                c.thing, c.skin, changed, box.x1, box.y1, box.x2, box.y2, r, g, b, x, y, sy);
         fflush(stdout);
-        const std::string name = std::string(c.thing) + "_skin" + std::to_string(c.skin);
-        if (c.look == NOTHING || changed == 0)
+        const std::string name = std::string(c.thing) + "_skin" + std::to_string(c.skin) +
+                                 "_frame" + std::to_string(c.frame);
+        if (changed == 0)
         {
-            EXPECT_EQ(c.look, NOTHING) << "nothing drawn";
-            EXPECT_EQ(changed, 0);
+            ADD_FAILURE() << "nothing drawn";
             KeepOnFailure(without, with, name);
             Restore();
             continue;
         }
-        // The box stands on the cast position, 32 by 40 units of the
-        // virtual screen.
+        // The box stands on the cast position (raised by its pose), 32 by
+        // 40 units of the virtual screen.
         EXPECT_NEAR(box.x1, x - 16 * sy, 2);
         EXPECT_NEAR(box.x2, x + 16 * sy, 2);
-        EXPECT_NEAR(box.y1, y, 2);
-        EXPECT_NEAR(box.y2, y + 40 * sy, 2);
+        EXPECT_NEAR(box.y1, y + c.lift * sy, 2);
+        EXPECT_NEAR(box.y2, y + (c.lift + 40) * sy, 2);
         EXPECT_GT(changed, 0.9f * box.Area());
 
         if (c.look == RED)

@@ -476,6 +476,56 @@ TEST_F(MenuPages, QuickSaveAndLoadUseTheQuickSlotsOwnHeader)
     EXPECT_EQ(gamestate, GS_PLAYING);
 }
 
+TEST_F(MenuPages, ALoadRefusedFromTheLoadPageIsShownOverTheGame)
+{
+    Play("E1M1");
+    SaveSlot(1, "GOOD");
+    SV_ClearSlot(SV_SlotName(2));
+    FILE *fp = fopen(SlotHead(2).c_str(), "wb");
+    ASSERT_NE(fp, nullptr);
+    fputs("KragSave and then nothing a save holds", fp);
+    fclose(fp);
+
+    const struct
+    {
+        int row;
+        const char *shown;
+    } rows[] = {
+        { 0, "cannot open slot000/head.ksg" },
+        { 2, "Savegame is corrupt !" },
+    };
+    for (const auto &row : rows)
+    {
+        M_StartControlPanel();
+        M_LoadGame(0);
+        itemOn = row.row;
+        Key(KEYD_ENTER);
+        EXPECT_FALSE(menuactive);
+        ASSERT_EQ(gameaction, GA_LOAD_GAME);
+        {
+            krag_test::log_capture_c quiet;
+            G_BigStuff();
+        }
+        EXPECT_EQ(gamestate, GS_PLAYING) << row.row;
+        ASSERT_EQ(msg_mode, 1) << row.row;
+        EXPECT_NE(msg_string.find(row.shown), std::string::npos) << msg_string;
+        // Every line of the box fits the screen.
+        font_c *font = M_StyleFont(dialog_style, 0);
+        size_t start = 0;
+        for (size_t end; start <= msg_string.size(); start = end + 1)
+        {
+            end = msg_string.find('\n', start);
+            if (end == std::string::npos)
+                end = msg_string.size();
+            const std::string line = msg_string.substr(start, end - start);
+            EXPECT_LE(font->StringWidth(line.c_str()), 320) << line;
+        }
+        DrawFrame();
+        EXPECT_TRUE(Key('x'));
+        EXPECT_FALSE(menuactive) << row.row;
+    }
+}
+
 TEST_F(MenuPages, QuickLoadWithoutASlotSaysSo)
 {
     Key(KEYD_F1 + 8);

@@ -227,6 +227,23 @@ const listing_row_t listing_rows[] = {
      "  000070: ADD_F     glob[64] + glob[72] -> stack[5]\n"
      "  000080: MOVE_F    stack[5] -> stack[4]\n"
      "  000090: RET       \n\n"},
+    {"a temporary is the first free one large enough, and takes the type",
+     "function f() =\n{\n  var v : vector\n  var x = 1\n  v = v + v\n  x = 2 + 3\n  v = v + v\n"
+     "  x = x + x * x\n}\n",
+     "Function f()\n"
+     "  000010: NULL      \n"
+     "  000020: MOVE_V    default -> stack[1]\n"
+     "  000030: MOVE_F    glob[64] -> stack[4]\n"
+     "  000040: ADD_V     stack[1] + stack[1] -> stack[5]\n"
+     "  000050: MOVE_V    stack[5] -> stack[1]\n"
+     "  000060: ADD_F     glob[72] + glob[80] -> stack[5]\n"
+     "  000070: MOVE_F    stack[5] -> stack[4]\n"
+     "  000080: ADD_V     stack[1] + stack[1] -> stack[8]\n"
+     "  000090: MOVE_V    stack[8] -> stack[1]\n"
+     "  0000a0: MUL_F     stack[4] + stack[4] -> stack[5]\n"
+     "  0000b0: ADD_F     stack[4] + stack[5] -> stack[8]\n"
+     "  0000c0: MOVE_F    stack[8] -> stack[4]\n"
+     "  0000d0: RET       \n\n"},
     {"not and string moves",
      "var s : string\nfunction f() =\n{\n  var x = !s\n  s = \"a\" + s\n}\n",
      "Function f()\n"
@@ -326,6 +343,37 @@ TEST(OnyxCompile, GoldenListings)
         EXPECT_TRUE(m.Compile(row.text)) << row.name << "\n" << Output();
         EXPECT_EQ(Output(), row.listing) << row.name;
     }
+}
+
+// One statement of a chain of 300,000 operations holds as many
+// temporaries and, with distinct numbers, as many literals; it compiles
+// like a short one, and its frame, too large for the stack, is refused
+// when it runs. A chain whose frame fits gives its value.
+TEST(OnyxCompile, HugeChainsCompile)
+{
+    const int terms = 300000;
+    std::string ones = "1", counted = "1";
+    for (int i = 2; i <= terms; i++)
+    {
+        ones += " + 1";
+        counted += " + " + std::to_string(i);
+    }
+    for (const std::string *chain : {&ones, &counted})
+    {
+        machine_t m;
+        ASSERT_TRUE(m.CompileWithNatives("function main() =\n{\n  var x = " + *chain + "\n}\n"))
+            << Output().substr(0, 200);
+        EXPECT_EQ(m.Run("main"), 9);
+        EXPECT_EQ(Output().find("ERROR: PR_ExecuteProgram: locals stack overflow\n"), 0u);
+    }
+
+    std::string fits = "1";
+    for (int i = 2; i <= 2000; i++)
+        fits += " + 1";
+    machine_t m;
+    ASSERT_TRUE(m.CompileWithNatives("function main() =\n{\n  rec.f(" + fits + ")\n}\n"));
+    EXPECT_EQ(m.Run("main"), 0) << Output();
+    EXPECT_EQ(onyx_test::Record(), (std::vector<std::string>{"2000"}));
 }
 
 TEST(OnyxCompile, RedefinitionKeepsTheSlot)

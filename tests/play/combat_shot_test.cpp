@@ -16,7 +16,7 @@
 #include "src/play/p_player.h"
 #include "src/play/p_setup.h"
 #include "src/play/p_shoot.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_point.h"
 #include "src/render/w_image.h"
 #include "tests/play/level_harness.h"

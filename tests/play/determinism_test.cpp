@@ -26,7 +26,7 @@
 #include "src/play/p_attack.h"
 #include "src/play/p_enemy.h"
 #include "src/play/p_mobj.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "tests/support/play_check.h"
 #include "tests/support/play_input.h"
 #include "tests/support/play_world.h"

@@ -20,7 +20,7 @@
 #include "src/system/i_system.h"
 #include "src/play/p_mobj.h"
 #include "src/play/p_setup.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/engine/w_wad.h"
 #include "src/render/v_colour.h"
 #include "src/render/w_image.h"

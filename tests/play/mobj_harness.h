@@ -17,7 +17,7 @@
 #include "src/play/p_mobj.h"
 #include "src/play/p_player.h"
 #include "src/play/p_setup.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/menu/wi_stuff.h"
 #include "tests/support/box_level.h"
 #include "tests/support/sound_record.h"

@@ -1,6 +1,6 @@
 // Monster behaviour in a one-room level: seeing players, choosing and
-// keeping directions, the chase's decisions, path modes, and aggression
-// between monsters.
+// keeping directions, the chase's decisions, the walk-sound chase, path
+// modes, and aggression between monsters.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +16,7 @@
 #include "src/play/p_enemy.h"
 #include "src/rad/rad_defs.h"
 #include "tests/play/mobj_harness.h"
+#include "tests/support/log_capture.h"
 
 namespace
 {
@@ -156,6 +157,37 @@ TEST_F(ai_world_c, WithNothingToChaseAMonsterKeepsItsWay)
         EXPECT_EQ(mo->movedir, dir);
         P_RemoveMobj(mo);
     }
+}
+
+// A walk-sound chase plays the type's walk sound, then chases; a type
+// without one does nothing but complain, once however often the step comes
+// round, and each such type for itself.
+TEST_F(ai_world_c, AWalkSoundChaseSoundsThenChasesAndAMissingSoundWarnsOncePerType)
+{
+    strict_errors = false;
+    no_warnings = false;
+    sfx_s metal = {1, {0}};
+    monster.walksound = &metal;
+    mobj_s *mo = Monster(0, 0);
+    mo->next_state = mo->state;
+    P_ActWalkSoundChase(mo);
+    ASSERT_EQ(sounds.started.size(), 1u);
+    EXPECT_EQ(sounds.started[0].sound, &metal);
+    EXPECT_EQ(sounds.started[0].origin, mo);
+    EXPECT_EQ(mo->next_state, &states[monster.idle_state]) << "the chase found nobody";
+
+    krag_test::log_capture_c log;
+    mobj_s *silent[] = { Spawn(&other_kind, 200, 0), Spawn(&plain, -200, 0) };
+    for (int tic = 0; tic < 5; tic++)
+        for (mobj_s *s : silent)
+        {
+            s->next_state = s->state;
+            P_ActWalkSoundChase(s);
+            EXPECT_EQ(s->next_state, s->state) << s->info->name;
+        }
+    EXPECT_EQ(log.Text(), "WARNING: WALKSOUND_CHASE: OTHER_KIND hasn't got a walksound.\n"
+                          "WARNING: WALKSOUND_CHASE: PLAIN hasn't got a walksound.\n");
+    EXPECT_EQ(sounds.started.size(), 1u);
 }
 
 // With no target, no friend and no direction there is nothing to head

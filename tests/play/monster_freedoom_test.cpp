@@ -1,6 +1,7 @@
 // Monster behaviour on Freedoom's levels: a shot's noise against an
-// independent flood fill of MAP01, who wakes to it, a monster pushing
-// through a door, and the boss brain's spits and cubes on MAP30.
+// independent flood fill of MAP01, who wakes to it, the gunners' shots
+// heard, a monster pushing through a door, and the boss brain's spits and
+// cubes on MAP30.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +11,7 @@
 
 #include "qsl/attacks.h"
 #include "qsl/lines.h"
+#include "qsl/sounds.h"
 #include "qsl/things.h"
 #include "src/engine/e_player.h"
 #include "src/engine/m_random.h"
@@ -22,9 +24,11 @@
 #include "src/play/p_sight.h"
 #include "src/play/p_spec.h"
 #include "src/play/p_traverse.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
+#include "src/sound/s_sound.h"
 #include "tests/support/play_input.h"
 #include "tests/support/play_world.h"
+#include "tests/support/sound_record.h"
 
 namespace
 {
@@ -174,6 +178,44 @@ TEST_F(MonsterFreedoom2, FiringThePistolMakesTheNoise)
     for (int tic = 0; tic < 70; tic++)
         krag_test::RunPlayTic();
     EXPECT_EQ(p->mo->subsector->sector->sound_player, p->pnum);
+}
+
+// The base game's gunners are heard at each shot, from their own body in
+// the monsters' category.
+TEST_F(MonsterFreedoom2, EachGunnerIsHeardWhenItShoots)
+{
+    ASSERT_TRUE(krag_test::StartNewGame("MAP01", 2));
+    mobj_s *player = Player()->mo;
+    const struct
+    {
+        const char *thing, *sound;
+    } cases[] = {
+        {"ZOMBIEMAN", "PISTOL"},         {"SHOTGUN_GUY", "SHOTGN"}, {"HEAVY_WEAPON_DUDE", "SHOTGN"},
+        {"THE_SPIDER_MASTERMIND", "SHOTGN"}, {"OLD_SOLDIER", "SHOTGN"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.thing);
+        const mobjtype_c *type = mobjtypes.Lookup(c.thing);
+        ASSERT_NE(type, nullptr);
+        sfx_s *want = sfxdefs.GetEffect(c.sound);
+        ASSERT_NE(want, nullptr);
+        mobj_s *mo = P_MobjCreateObject(player->x + 200, player->y, player->z, type);
+        mo->SetTarget(player);
+
+        krag_test::sound_recorder_c sounds;
+        P_ActRangeAttack(mo);
+        int heard = 0;
+        for (const krag_test::sound_event_s &e : sounds.started)
+            if (e.sound == want)
+            {
+                heard++;
+                EXPECT_EQ(e.category, SNCAT_MONSTER);
+                EXPECT_EQ(e.origin, mo);
+            }
+        EXPECT_EQ(heard, 1) << c.sound;
+        P_RemoveMobj(mo);
+    }
 }
 
 // A monster walking into a closed door it may open uses the door; the

@@ -17,7 +17,7 @@
 #include "src/play/p_player.h"
 #include "src/play/p_setup.h"
 #include "src/play/p_tick.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/sound/s_sound.h"
 #include "tests/play/mobj_harness.h"
 #include "tests/support/fatal.h"

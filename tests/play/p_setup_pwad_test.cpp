@@ -3,7 +3,9 @@
 // another WAD.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qsl/boom.h"
@@ -99,16 +101,103 @@ TEST_F(PwadLevelTest, EveryGLNodeVersionGivesTheSameLevel)
 
 TEST_F(PwadLevelTest, GLNodesOfTheIwadBeforeTheMapAreRefused)
 {
-    // A replacement map that mounting does not take for a level gets no GL
-    // nodes of its own, while the IWAD's GWA holds "GL_MAP01".
+    // A whole replacement map that mounting does not take for a level (its
+    // sidedefs after its vertexes) gets no GL nodes of its own, while the
+    // IWAD's GWA holds "GL_MAP01".
     play_test::lump_list_t map = play_test::RealLevel(krag_test::FREEDOOM2, "MAP01");
-    map[3].name = "SIDEJUNK";
+    ASSERT_EQ(map[3].name, "SIDEDEFS");
+    std::swap(map[3], map[4]);
     std::string wad = dir.File("nogl.wad");
     ASSERT_TRUE(play_test::WriteLumps(wad, map));
     play_test::MountGame(krag_test::FREEDOOM2, {wad}, cache.Path());
     EXPECT_EQ(data_files.back()->file_name, wad);
     currmap = mapdefs.Lookup("MAP01");
     KRAG_EXPECT_FATAL(P_SetupLevel(), "Internal error: missing GL-Nodes.\n");
+}
+
+// A marker without one of its map lumps is no level to mounting, which
+// builds it no GL nodes; the IWAD's GL nodes of that name lie before it.
+// The level set-up names the lump that is missing, the first in the order
+// of a level's lumps.
+TEST_F(PwadLevelTest, MissingMapLumpsAreNamedBeforeTheGLNodes)
+{
+    const play_test::lump_list_t level = play_test::RealLevel(krag_test::FREEDOOM2, "MAP01");
+    ASSERT_EQ(level.size(), 11u);
+    auto without = [&](const std::set<std::string> &names) {
+        play_test::lump_list_t lumps;
+        for (const auto &lump : level)
+            if (!names.count(lump.name))
+                lumps.push_back(lump);
+        return lumps;
+    };
+    struct row_s
+    {
+        const char *what;
+        play_test::lump_list_t lumps;
+        const char *missing;
+    };
+    const play_test::lump_list_t marker = {level[0]};
+    const play_test::lump_list_t stranger = {level[0], {"DEMO1", "x"}};
+    const row_s rows[] = {
+        {"no THINGS", without({"THINGS"}), "THINGS"},
+        {"no LINEDEFS", without({"LINEDEFS"}), "LINEDEFS"},
+        {"no SIDEDEFS", without({"SIDEDEFS"}), "SIDEDEFS"},
+        {"no VERTEXES", without({"VERTEXES"}), "VERTEXES"},
+        {"no LINEDEFS and no VERTEXES", without({"LINEDEFS", "VERTEXES"}), "LINEDEFS"},
+        {"the marker alone", marker, "THINGS"},
+        {"another lump after the marker", stranger, "THINGS"},
+    };
+    int number = 0;
+    for (const row_s &row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        std::string wad = dir.File("part" + std::to_string(++number) + ".wad");
+        ASSERT_TRUE(play_test::WriteLumps(wad, row.lumps));
+        play_test::MountGame(krag_test::FREEDOOM2, {wad}, cache.Path());
+        ASSERT_EQ(data_files.back()->file_name, wad) << "GL nodes were built for it";
+        currmap = mapdefs.Lookup("MAP01");
+        KRAG_EXPECT_FATAL(P_SetupLevel(), std::string("Bad WAD: level MAP01 missing ") +
+                                              row.missing + ".\n");
+    }
+}
+
+// A level of its five map lumps alone gets GL nodes when mounted and loads
+// as the whole level does: each lump is found by its name, and neither
+// normal nodes, reject nor blockmap are read.
+TEST_F(PwadLevelTest, ALevelOfItsMapLumpsAloneLoads)
+{
+    play_test::MountGame(krag_test::FREEDOOM2, {}, cache.Path());
+    play_test::LoadLevel("MAP01");
+    ASSERT_TRUE(level_active);
+    const level_shape_s whole = Shape();
+    const int things = mapthing_NUM;
+
+    const std::set<std::string> map_lumps = {"MAP01", "THINGS", "LINEDEFS", "SIDEDEFS",
+                                             "VERTEXES", "SECTORS"};
+    play_test::lump_list_t lumps;
+    for (const auto &lump : play_test::RealLevel(krag_test::FREEDOOM2, "MAP01"))
+        if (map_lumps.count(lump.name))
+            lumps.push_back(lump);
+    ASSERT_EQ(lumps.size(), 6u);
+    std::string wad = dir.File("five.wad");
+    ASSERT_TRUE(play_test::WriteLumps(wad, lumps));
+    play_test::MountGame(krag_test::FREEDOOM2, {wad}, cache.Path());
+    ASSERT_NE(data_files.back()->file_name, wad) << "no GL nodes were built for it";
+    play_test::LoadLevel("MAP01");
+    ASSERT_TRUE(level_active);
+    const level_shape_s five = Shape();
+    EXPECT_EQ(five.sectors, whole.sectors);
+    EXPECT_EQ(five.lines, whole.lines);
+    EXPECT_EQ(five.sides, whole.sides);
+    EXPECT_EQ(five.vertexes, whole.vertexes);
+    EXPECT_EQ(mapthing_NUM, things);
+    EXPECT_EQ(five.thing_sectors, whole.thing_sectors);
+    // A save's check of the level finds the lumps the same way.
+    level_sums_s sums;
+    ASSERT_TRUE(P_ReadLevelSums("MAP01", &sums));
+    EXPECT_EQ(sums.sectors, numsectors);
+    EXPECT_EQ(sums.sector_crc, mapsector_CRC.crc);
+    EXPECT_EQ(sums.things, mapthing_NUM);
 }
 
 // Long names are no level markers when mounted, so such levels carry their
@@ -166,6 +255,15 @@ TEST_F(PwadLevelTest, UlvarLevelsTakeTypesFromTheirFirstArgument)
         EXPECT_EQ(lines[i].flags & ~0xFF, 0);
     }
     EXPECT_EQ(mapthing_NUM, 3);
+    // The lumps alone give the same figures in this layout.
+    level_sums_s sums;
+    ASSERT_TRUE(P_ReadLevelSums("MAP01", &sums));
+    EXPECT_EQ(sums.lines, numlines);
+    EXPECT_EQ(sums.things, 3);
+    EXPECT_EQ(sums.line_crc, mapline_CRC.crc);
+    EXPECT_EQ(sums.thing_crc, mapthing_CRC.crc);
+    EXPECT_FALSE(P_ReadLevelSums("MAP99", &sums));
+    EXPECT_FALSE(P_ReadLevelSums("PLAYPAL", &sums));
 
     // Heights add to the floor; only the low four option bits count, so the
     // not-in-single-player bit is gone, and the thing id is the tag.

@@ -98,6 +98,16 @@ void CheckLevel(const std::string &name, level_figures_s &figures)
     EXPECT_EQ(mapsector_CRC.crc, Adler(lev["SECTORS"]));
     EXPECT_EQ(mapline_CRC.crc, Adler(lev["LINEDEFS"]));
     EXPECT_EQ(mapthing_CRC.crc, Adler(lev["THINGS"]));
+    // Read from the lumps alone, the same figures, which a save is checked
+    // against before a load changes anything.
+    level_sums_s sums;
+    ASSERT_TRUE(P_ReadLevelSums(name.c_str(), &sums));
+    EXPECT_EQ(sums.sectors, numsectors);
+    EXPECT_EQ(sums.lines, numlines);
+    EXPECT_EQ(sums.things, mapthing_NUM);
+    EXPECT_EQ(sums.sector_crc, mapsector_CRC.crc);
+    EXPECT_EQ(sums.line_crc, mapline_CRC.crc);
+    EXPECT_EQ(sums.thing_crc, mapthing_CRC.crc);
 
     int gl = W_CheckNumForName2(("GL_" + name).c_str());
     EXPECT_GT(gl, W_GetNumForName2(name.c_str()));

@@ -245,8 +245,11 @@ TEST_F(SpawnTest, UnknownTypesWarnTwiceThenOnceThenNoMore)
     for (int i = 0; i < 4; i++)
         map.Thing(16 + i * 16, 16, 9999);
     map.Thing(100, 100, 9998);
+    // Number 0 is the definitions' default, no thing a map can spawn.
+    map.Thing(120, 100, 0);
     map.Thing(200, 200, 1);
     std::string log = Load(map);
+    ASSERT_TRUE(level_active);
     EXPECT_NE(log.find("Unknown thing type 9999 at (16, 16)\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Unknown thing type 9999 at (32, 16)\n"), std::string::npos);
     EXPECT_EQ(log.find("Unknown thing type 9999 at (48, 16)\n"), std::string::npos);
@@ -255,6 +258,8 @@ TEST_F(SpawnTest, UnknownTypesWarnTwiceThenOnceThenNoMore)
     EXPECT_NE(more, std::string::npos);
     EXPECT_EQ(log.find("More unknown", more + 1), std::string::npos);
     EXPECT_NE(log.find("Unknown thing type 9998 at (100, 100)\n"), std::string::npos);
+    EXPECT_NE(log.find("Unknown thing type 0 at (120, 100)\n"), std::string::npos);
+    EXPECT_EQ(ObjectsByX().count(120), 0u);
 
     // The counts start again with the next level.
     log = Load(map);

@@ -14,7 +14,7 @@
 #include "src/play/p_mobj.h"
 #include "src/play/p_plane.h"
 #include "src/play/p_spec.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "tests/support/play_world.h"
 
 namespace

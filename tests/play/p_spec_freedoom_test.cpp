@@ -25,7 +25,7 @@
 #include "src/play/p_spec.h"
 #include "src/play/p_switch.h"
 #include "src/play/p_use.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_point.h"
 #include "src/render/w_image.h"
 #include "tests/support/line_exercise.h"

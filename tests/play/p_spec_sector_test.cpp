@@ -26,7 +26,7 @@
 #include "src/play/p_setup.h"
 #include "src/play/p_spec.h"
 #include "src/play/p_telept.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_point.h"
 #include "src/menu/wi_stuff.h"
 #include "tests/support/console.h"
@@ -158,6 +158,15 @@ TEST_F(Freedoom2Map01Specials, TeleportLinesMoveThePlayerToTheDestinationWithBot
         EXPECT_EQ(player->mo->angle, dangle);
         EXPECT_EQ(player->mo->reactiontime, t.delay);
         EXPECT_FLOAT_EQ(player->viewz, player->std_viewheight);
+        // A jump: a frame before the next tic draws the arrival, not a
+        // point on the way there.
+        float drawn[3];
+        player->mo->GetDrawnPosition(drawn);
+        EXPECT_FLOAT_EQ(player->mo->last_pos[0], drawn[0]);
+        EXPECT_FLOAT_EQ(player->mo->last_pos[1], drawn[1]);
+        EXPECT_FLOAT_EQ(player->mo->last_pos[2], drawn[2]);
+        EXPECT_EQ(player->mo->last_angle, dangle);
+        EXPECT_FLOAT_EQ(player->prev_viewz, player->viewz);
         if (t.inspawnobj)
         {
             EXPECT_EQ(CountOfType(t.inspawnobj), fogs_in + 1);

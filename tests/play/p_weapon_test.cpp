@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qsl/benefits.h"
+#include "qsl/sounds.h"
 #include "qsl/things.h"
 #include "qsl/weapons.h"
 #include "src/engine/con_var.h"
@@ -20,7 +21,9 @@
 #include "src/play/p_benefit.h"
 #include "src/play/p_inventory.h"
 #include "src/play/p_weapon.h"
+#include "src/sound/s_sound.h"
 #include "tests/play/player_harness.h"
+#include "tests/support/sound_record.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wad_writer.h"
 
@@ -204,6 +207,49 @@ TEST_F(WeaponTest, EachWeaponShootsByItsStateTicsAndAmmunition)
         const int cycles = 350 / cycle.period;
         EXPECT_NEAR(static_cast<int>(shot_tics.size()),
                     cycles * static_cast<int>(cycle.shots.size()), cycle.shots.size() + 1);
+    }
+}
+
+// Every weapon of the base game is heard when it fires into empty space,
+// from the player's body in the weapon's category.
+TEST_F(WeaponTest, EachWeaponIsHeardWhenItFires)
+{
+    const struct
+    {
+        const char *weapon, *sound;
+    } cases[] = {
+        {"PISTOL", "PISTOL"},         {"SHOTGUN", "SHOTGN"},        {"SUPER_SHOTGUN", "DSHTGN"},
+        {"CHAINGUN", "PISTOL"},       {"ROCKET_LAUNCHER", "RLAUNC"}, {"PLASMA_RIFLE", "PLASMA"},
+        {"BFG_9000", "BFG"},          {"CHAINSAW", "SAWFUL"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.weapon);
+        StartMap("MAP01");
+        // Facing the wall behind the start, with nothing to aim at.
+        p->mo->angle += ANG180;
+        const weapondef_c *w = Def(c.weapon);
+        const int slot = SlotOf(c.weapon) >= 0 ? SlotOf(c.weapon) : Give(c.weapon);
+        if (w->ammo[0] >= 0)
+            p->ammo[w->ammo[0]].max = p->ammo[w->ammo[0]].num = 500;
+        Hold(slot);
+        sfx_s *want = sfxdefs.GetEffect(c.sound);
+        ASSERT_NE(want, nullptr);
+
+        krag_test::sound_recorder_c sounds;
+        const int ammo = w->ammo[0] >= 0 ? p->ammo[w->ammo[0]].num : 0;
+        Run(70, Cmd(0, 0, 0, BUTTON_FIRE));
+        if (w->ammo[0] >= 0)
+            ASSERT_LT(p->ammo[w->ammo[0]].num, ammo) << "did not fire";
+        int heard = 0;
+        for (const krag_test::sound_event_s &e : sounds.started)
+            if (e.sound == want)
+            {
+                heard++;
+                EXPECT_EQ(e.category, SNCAT_OWNWEAPON);
+                EXPECT_EQ(e.origin, p->mo);
+            }
+        EXPECT_GT(heard, 0) << c.sound << " never asked for";
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "qsl/colmaps.h"
+#include "qsl/fields.h"
 #include "qsl/fonts.h"
 #include "qsl/games.h"
 #include "qsl/images.h"
@@ -218,6 +219,65 @@ TEST_F(QslReaderWarnings, OverlongMessagesStaySafe)
     std::string line = "X = " + std::string(5000, 'Y') + "*;";
     Read("<THINGS>\n[A]\n" + line + "\n");
     EXPECT_NE(Log().find("  with line contents: X = YYY"), std::string::npos);
+}
+
+// Kinds whose one field takes a number or a percentage, as the real kinds'
+// fields do.
+void FloatField(const char *, const char *contents, int, bool)
+{
+    float number;
+    QSL_MainGetFloat(contents, &number);
+}
+
+void PercentField(const char *, const char *contents, int, bool)
+{
+    float number;
+    QSL_MainGetPercent(contents, &number);
+}
+
+// A value over many lines is quoted by its first line, and the message
+// keeps its place in the text however long the value is.
+TEST_F(QslReaderWarnings, MessagesQuoteOneLineOfTheValueAndNameThePlace)
+{
+    const readinfo_s floats = qsl_test::Kind(qsl_test::RecordBegin, FloatField,
+                                             qsl_test::RecordEnd, qsl_test::RecordClear);
+    const readinfo_s percents = qsl_test::Kind(qsl_test::RecordBegin, PercentField,
+                                               qsl_test::RecordEnd, qsl_test::RecordClear);
+
+    // A #DEFINE carried over 167 line ends; the value begins with the
+    // first carry.
+    std::string define = "#DEFINE BIG \\\n";
+    for (int i = 1; i < 167; i++)
+        define += "more" + std::to_string(i) + " \\\n";
+    define += "last\n";
+    KRAG_EXPECT_FATAL(qsl_test::ReadWith(floats, "<THINGS>\n" + define + "[A]\nX = BIG;\n"),
+                      "Bad floating point value: \\...\n"
+                      "Error occurred near line 171 of TESTLUMP\n"
+                      "Error occurred in entry: [A]\n"
+                      "Line contents: X = BIG;\n");
+
+    // The message goes on after a quoted string with line feeds.
+    qsl_test::ReadWith(percents, "<THINGS>\n[A]\nX = \"12\\nand\\nmore\";\n");
+    EXPECT_EQ(Log(), "WARNING: Bad percent value '12...': Should be a number followed by %\n"
+                     "  problem occurred near line 3 of TESTLUMP\n"
+                     "  problem occurred in entry: [A]\n"
+                     "  with line contents: X = \"12\\nand\\nmore\";\n");
+
+    // A value of one huge line still leaves room for the place.
+    const std::string huge = "X = " + std::string(5000, 'Y') + ";";
+    EXPECT_EXIT(qsl_test::ReadWith(floats, "<THINGS>\n[A]\n" + huge + "\n"),
+                testing::ExitedWithCode(255),
+                "Bad floating point value: YYYY+\\.\\.\\.\n"
+                "Error occurred near line 3 of TESTLUMP\n"
+                "Error occurred in entry: \\[A\\]\n");
+
+    // Every text a message quotes is cut so, names as well as values, in
+    // any conversion; line breaks of the message's own format stay.
+    const std::string before = Log();
+    QSL_Warning("Name %.9s and %-8s: %d%%\n", "first\nsecond", "a\nb", 7);
+    QSL_Warning("two lines\n %s\n", "x");
+    EXPECT_EQ(Log().substr(before.size()),
+              "WARNING: Name first... and a...    : 7%\nWARNING: two lines\n x\n");
 }
 
 TEST_F(QslReaderWarnings, ContextIsClearedAfterEachText)

@@ -280,6 +280,35 @@ TEST_F(QslThings, FinishChecksAreFatal)
     KRAG_EXPECT_FATAL(ReadThings("[T]\nMASS = 0;\n"), "Bad MASS value");
 }
 
+// A negative size is refused where it is read, in whatever form the
+// number is written; a size of 0 is a size.
+TEST_F(QslThings, NegativeSizesAreRefusedWhereRead)
+{
+    struct size_case_s
+    {
+        const char *line;
+        const char *message;
+    };
+    static const size_case_s cases[] = {
+        { "RADIUS = -20;", "Bad RADIUS value '-20': Must not be negative\n" },
+        { "HEIGHT = -56;", "Bad HEIGHT value '-56': Must not be negative\n" },
+        { "HEIGHT = -0.5%;", "Bad HEIGHT value '-0.5%': Must not be negative\n" },
+    };
+    for (const size_case_s &c : cases)
+        KRAG_EXPECT_FATAL(ReadThings(std::string("[T]\nSPEED = 8;\n") + c.line + "\n"),
+                          std::string(c.message) + "Error occurred near line 4 of QSLTHING\n"
+                                                   "Error occurred in entry: [T]\n"
+                                                   "Line contents: " + c.line + "\n")
+            << c.line;
+    // A projectile's size is read by the same rows.
+    KRAG_EXPECT_FATAL(qsl_test::ReadAttacks("[SHOT]\nHEIGHT = -8;\n"),
+                      "Bad HEIGHT value '-8': Must not be negative\n");
+
+    ReadThings("[FLAT]\nRADIUS = 0; HEIGHT = 0;\n");
+    EXPECT_EQ(Thing("FLAT")->radius, 0);
+    EXPECT_EQ(Thing("FLAT")->height, 0);
+}
+
 TEST_F(QslThings, LargeLightsWarnThreeTimesThenOnce)
 {
     std::string text;

@@ -21,7 +21,7 @@
 #include "src/play/p_mobj.h"
 #include "src/play/p_setup.h"
 #include "src/play/p_weapon.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_main.h"
 #include "src/render/r_point.h"
 #include "src/rad/rad_local.h"

@@ -25,7 +25,7 @@
 #include "src/play/p_gaps.h"
 #include "src/play/p_mobj.h"
 #include "src/render/r_bsp.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_mirror.h"
 #include "src/render/r_view.h"
 #include "src/render/w_image.h"

@@ -26,7 +26,7 @@
 #include "src/play/p_mobj.h"
 #include "src/play/p_gaps.h"
 #include "src/render/r_bump.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_effects.h"
 #include "src/render/r_glsetup.h"
 #include "src/render/r_main.h"

@@ -24,7 +24,7 @@
 #include "src/engine/g_game.h"
 #include "src/system/i_video.h"
 #include "src/play/p_mobj.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_bsp.h"
 #include "src/render/r_main.h"
 #include "src/render/r_weapon.h"

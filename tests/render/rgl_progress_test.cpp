@@ -1,14 +1,17 @@
 // The start-up progress screen under Xvfb, read back from the shown
 // buffer: the bars where their sections put them at two screen widths,
 // their fills at 0, 50 and 100 percent, the node bar fading after building
-// and gone 52 tics later; and the built-in pictures.
+// and gone 52 tics later; the trace of each screen; and the built-in
+// pictures.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 
 #include "src/render/r_main.h"
 #include "src/render/r_progress.h"
+#include "src/system/i_system.h"
 #include "tests/render/gl_fixture.h"
 
 using krag_test::rgb_t;
@@ -142,6 +145,27 @@ TEST_F(rgl_progress, ThePicturesSitAboveTheirBars)
     EXPECT_TRUE(bright_in(20, node_top - 36 - 39, 264, 19));
     // Nothing is drawn left of the margin.
     EXPECT_FALSE(bright_in(0, 0, 19, SCREENHEIGHT));
+}
+
+// Each drawn screen is traced in the debug file; a player's terminal, which
+// shows what the console shows, gets none of it.
+TEST_F(rgl_progress, EachScreenIsTracedInTheDebugFileAlone)
+{
+    FILE *saved = debugfile;
+    debugfile = tmpfile();
+    ASSERT_TRUE(debugfile);
+    testing::internal::CaptureStdout();
+    RGL_DrawProgress(40, 80);
+    RGL_DrawProgress(41, -1);
+    std::string shown = testing::internal::GetCapturedStdout();
+
+    std::string traced(256, '\0');
+    rewind(debugfile);
+    traced.resize(fread(&traced[0], 1, traced.size(), debugfile));
+    fclose(debugfile);
+    debugfile = saved;
+    EXPECT_EQ(traced, "Drawing progress 40 80\nDrawing progress 41 -1\n");
+    EXPECT_EQ(shown, "");
 }
 
 TEST(rgl_logos, EveryPictureUnpacksToItsSizeAndIsNoBlankBox)

@@ -25,7 +25,7 @@
 #include "src/play/p_mobj.h"
 #include "src/play/p_setup.h"
 #include "src/render/r_bsp.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_main.h"
 #include "src/render/r_mirror.h"
 #include "src/render/r_point.h"

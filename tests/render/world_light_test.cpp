@@ -14,7 +14,7 @@
 #include "qsl/levels.h"
 #include "src/engine/g_game.h"
 #include "src/render/r_colormap.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_effects.h"
 #include "src/render/r_shader.h"
 #include "tests/support/render_view.h"

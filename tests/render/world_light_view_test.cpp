@@ -21,7 +21,7 @@
 #include "src/play/p_lights.h"
 #include "src/play/p_mobj.h"
 #include "src/render/r_colormap.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_main.h"
 #include "tests/render/written_view.h"
 

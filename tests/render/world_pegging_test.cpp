@@ -11,7 +11,7 @@
 
 #include "src/play/p_gaps.h"
 #include "src/play/p_plane.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "tests/render/wall_bands.h"
 
 namespace

@@ -10,7 +10,7 @@
 
 #include "qsl/images.h"
 #include "src/engine/g_game.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_main.h"
 #include "src/render/r_sky.h"
 #include "src/render/r_texgl.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "tests/support/map_fixture.h"
 #include "tests/support/play_world.h"
 #include "tests/support/render_view.h"

@@ -11,7 +11,7 @@
 
 #include "src/engine/g_game.h"
 #include "src/render/r_bsp.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_texgl.h"
 #include "src/render/w_image.h"
 #include "src/render/w_sprite.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_point.h"
 #include "tests/render/written_view.h"
 

@@ -14,7 +14,7 @@
 
 #include "src/engine/g_game.h"
 #include "src/play/p_mobj.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/save/sv_main.h"
 #include "tests/engine/g_harness.h"
 #include "tests/support/play_world.h"

@@ -22,6 +22,10 @@ namespace krag_test
 using saved_elem_t = std::map<std::string, std::string>;
 using saved_file_t = std::map<std::string, std::vector<saved_elem_t>>;
 
+// The top-level chunks of a save file in file order: each one's marker and
+// its data, inflated.
+using saved_chunks_t = std::vector<std::pair<std::string, std::string>>;
+
 class save_reader_c
 {
 public:
@@ -45,6 +49,8 @@ public:
             p += 12 + s;
         }
     }
+
+    const saved_chunks_t &Chunks() const { return chunks; }
 
     saved_file_t Read()
     {
@@ -178,7 +184,7 @@ private:
         return type == "psprite_t" ? "pspdef_t" : type;
     }
 
-    std::vector<std::pair<std::string, std::string>> chunks;
+    saved_chunks_t chunks;
     std::map<std::string, stru_s> structs;
     std::map<std::string, std::string> arrays;
     std::map<std::string, uint32_t> counts;

@@ -1,6 +1,8 @@
 // A game saved and loaded again plays on as the game that was never saved.
 #include <gtest/gtest.h>
 
+#include "qsl/things.h"
+#include "src/engine/e_player.h"
 #include "src/engine/g_game.h"
 #include "src/engine/g_save.h"
 #include "src/play/p_mobj.h"
@@ -41,6 +43,19 @@ TEST(SaveRoundTrip, ALoadedGamePlaysOnAsTheSavedOne)
     const krag_test::world_state_s after = krag_test::TakeWorldState();
     EXPECT_EQ(krag_test::FirstDifference(before, after), "");
     EXPECT_EQ(krag_test::CheckWorld(), "");
+    // Nothing moved before the first tic of a loaded game: the frames
+    // drawn until then show everything, the eye too, as it was saved.
+    for (mobj_s *mo = mobjlisthead; mo; mo = mo->next)
+    {
+        float drawn[3];
+        mo->GetDrawnPosition(drawn);
+        for (int i = 0; i < 3; i++)
+            ASSERT_EQ(mo->last_pos[i], drawn[i]) << mo->info->name;
+        ASSERT_EQ(mo->last_angle, mo->angle) << mo->info->name;
+        ASSERT_EQ(mo->last_vertangle, mo->vertangle) << mo->info->name;
+    }
+    const player_s *player = players[consoleplayer1];
+    EXPECT_EQ(player->prev_viewz, player->viewz);
     // Loaded objects are numbered 1, 2, ... from the oldest, as the drawing
     // of things at equal depths and their hover phases need.
     int expected_serial = 0;

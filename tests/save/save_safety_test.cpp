@@ -1,11 +1,14 @@
 // Saves that cannot be finished and slots that are damaged: a full disk
 // fails the save and keeps the old slot, a save killed at any moment leaves
-// every slot old or new and whole, and a damaged slot, or one whose
-// checksums are right but whose values are not, is refused with the game,
-// the working folder and the slots untouched.
+// every slot old or new and whole, a damaged slot, one made with other
+// level data or one whose checksums are right but whose values are not is
+// refused with the game (or the title), the working folder and the slots
+// untouched, also when the damage shows only while its records are read,
+// and a save is said to be saved only once its slot holds it.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <stdio.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,17 +19,26 @@
 #include <string>
 #include <vector>
 
+#include "src/engine/e_input.h"
+#include "src/engine/e_keys.h"
 #include "src/engine/g_game.h"
 #include "src/engine/g_save.h"
+#include "src/hud/hu_stuff.h"
+#include "src/menu/m_menu.h"
+#include "src/menu/m_menu_local.h"
 #include "src/play/p_mobj.h"
 #include "src/play/p_setup.h"
 #include "src/save/sv_chunk.h"
 #include "src/save/sv_glob.h"
 #include "src/save/sv_main.h"
+#include "src/system/i_system.h"
 #include "tests/save/save_editor.h"
 #include "tests/save/save_harness.h"
+#include "tests/save/save_reader.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/play_check.h"
 #include "tests/support/play_world.h"
+#include "tests/support/report.h"
 #include "tests/support/temp_dir.h"
 
 namespace
@@ -122,6 +134,8 @@ protected:
             const std::string text = log.Text();
             EXPECT_NE(text.find(row.message), std::string::npos) << row.what << "\n" << text;
             EXPECT_NE(text.find("LOAD-GAME: Savegame is corrupt"), std::string::npos) << row.what;
+            EXPECT_EQ(msg_mode, 1) << row.what;
+            CloseBox();
             EXPECT_EQ(gamestate, GS_PLAYING) << row.what;
             EXPECT_EQ(leveltime, time) << row.what;
             EXPECT_EQ(krag_test::ConsolePlayer()->mo, body) << row.what;
@@ -142,8 +156,297 @@ protected:
     static int Body(krag_test::save_editor_c &f) { return f.GetInt("players", 0, "mo") - 1; }
     static int Monster(krag_test::save_editor_c &f) { return f.Find("mobjs", "info", "IMP"); }
 
+    // A save of the running game rebuilt from the chunks of a plain save of
+    // it: the globals as `change` leaves them, then the other chunks as
+    // `arrange` orders them.
+    std::string Variant(const std::function<void(saveglobals_t *)> &change,
+                        const std::function<void(krag_test::saved_chunks_t *)> &arrange)
+    {
+        const std::string plain = dir.File("plain.ksg");
+        EXPECT_TRUE(G_WriteGameToFile(plain.c_str(), "variant"));
+        const std::string bytes = krag_test::ReadFile(plain);
+        int version;
+        SV_OpenReadBuffer(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+        EXPECT_TRUE(SV_VerifyHeader(&version));
+        saveglobals_t *globs = SV_LoadGLOB();
+        SV_CloseReadFile();
+        EXPECT_NE(globs, nullptr);
+        if (!globs)
+            return "";
+        change(globs);
+
+        krag_test::saved_chunks_t chunks = krag_test::save_reader_c(bytes).Chunks();
+        EXPECT_EQ(chunks.front().first, "Glob");
+        chunks.erase(chunks.begin());
+        arrange(&chunks);
+        const std::string path = dir.File("variant.ksg");
+        EXPECT_TRUE(SV_OpenWriteFile(path.c_str(), SAVE_VERSION));
+        SV_SaveGLOB(globs);
+        SV_FreeGLOB(globs);
+        for (const auto &c : chunks)
+        {
+            SV_PushWriteChunk(c.first.c_str());
+            for (char ch : c.second)
+                SV_PutByte(static_cast<uint8_t>(ch));
+            SV_PopWriteChunk();
+        }
+        EXPECT_TRUE(SV_CloseWriteFile());
+        return krag_test::ReadFile(path);
+    }
+
+    // Answers the message box with a key.
+    static void CloseBox()
+    {
+        event_t ev = {ev_keydown, KEYD_SPACE, 0};
+        M_Responder(&ev);
+    }
+
     krag_test::tic_script_c script = krag_test::PlayScript();
 };
+
+// The world as a save gives it back: a saved float keeps no sign of zero.
+krag_test::world_state_s SavedState()
+{
+    krag_test::world_state_s state = krag_test::TakeWorldState();
+    for (std::string &v : state.values)
+        if (v == "-0")
+            v = "0";
+    return state;
+}
+
+void Unchanged(saveglobals_t *) {}
+void InOrder(krag_test::saved_chunks_t *) {}
+
+// Files that cannot be loaded into this game. The first ones are refused on
+// their globals; the last ones pass every check that can be made before the
+// game is touched and fail only while their records are read into the level.
+struct refused_file_s
+{
+    const char *what;
+    std::function<void(saveglobals_t *)> change;
+    std::function<void(krag_test::saved_chunks_t *)> arrange;
+    const char *message;
+    bool found_part_way;
+};
+
+const refused_file_s refused_files[] = {
+    {"made where the level's sectors differ", [](saveglobals_t *g) { g->mapsector.crc ^= 1; },
+     InOrder, "LOAD-GAME: Level data does not match !  Check WADs", false},
+    {"made where the level has another line count", [](saveglobals_t *g) { g->mapline.count--; },
+     InOrder, "LOAD-GAME: Level data does not match !  Check WADs", false},
+    {"made where the level's things differ", [](saveglobals_t *g) { g->mapthing.crc += 7; },
+     InOrder, "LOAD-GAME: Level data does not match !  Check WADs", false},
+    {"made in a level the archives lack",
+     [](saveglobals_t *g) {
+         SV_FreeString(g->level);
+         g->level = SV_DupString("MAP99");
+     },
+     InOrder, "LOAD-GAME: No such map MAP99 !  Check WADS", false},
+    {"whose last array is described twice, before any element", Unchanged,
+     [](krag_test::saved_chunks_t *c) {
+         auto last = c->begin();
+         for (auto it = c->begin(); it != c->end(); ++it)
+             if (it->first == "Arry")
+                 last = it;
+         c->insert(last + 1, *last);
+     },
+     "LOAD-GAME: Savegame is corrupt !", true},
+    {"whose first structure is described again after every element", Unchanged,
+     [](krag_test::saved_chunks_t *c) { c->push_back(c->front()); },
+     "LOAD-GAME: Savegame is corrupt !", true},
+};
+
+TEST_F(SaveSafety, AFileThatDoesNotFitTheGameIsRefusedAndTheGameGoesOn)
+{
+    Save(4, "to be replaced");
+    Save(5, "current one");
+    const std::string current = krag_test::ReadFile(SV_FileName("current", "head"));
+    for (const refused_file_s &row : refused_files)
+    {
+        const std::string file = Variant(row.change, row.arrange);
+        dir.Write(std::string(SV_SlotName(4)) + "/head.ksg", file);
+        const mobj_s *body = krag_test::ConsolePlayer()->mo;
+        const krag_test::world_state_s before = SavedState();
+
+        krag_test::log_capture_c log;
+        G_DeferredLoadGame(4);
+        G_BigStuff();
+        EXPECT_NE(log.Text().find(row.message), std::string::npos) << row.what << "\n"
+                                                                   << log.Text();
+        EXPECT_EQ(gamestate, GS_PLAYING) << row.what;
+        EXPECT_EQ(krag_test::FirstDifference(before, SavedState()), "") << row.what;
+        EXPECT_EQ(krag_test::CheckWorld(), "") << row.what;
+        // Refused on its globals, nothing of the game was even rebuilt.
+        if (!row.found_part_way)
+            EXPECT_EQ(krag_test::ConsolePlayer()->mo, body) << row.what;
+        EXPECT_TRUE(krag_test::ReadFile(SV_FileName("current", "head")) == current) << row.what;
+        EXPECT_TRUE(krag_test::ReadFile(Head(4)) == file) << row.what;
+
+        // The reason is shown in a box over the game.
+        EXPECT_EQ(msg_mode, 1) << row.what;
+        EXPECT_NE(msg_string.find(strchr(row.message, ' ') + 1), std::string::npos)
+            << row.what << ": " << msg_string;
+        CloseBox();
+
+        // The game plays on.
+        script.Attach(krag_test::ConsolePlayer());
+        Play(35);
+        EXPECT_EQ(krag_test::CheckWorld(), "") << row.what;
+    }
+}
+
+TEST_F(SaveSafety, AFileThatDoesNotFitIsRefusedOverTheTitle)
+{
+    Save(4, "to be replaced");
+    std::vector<std::string> files;
+    for (const refused_file_s &row : refused_files)
+        files.push_back(Variant(row.change, row.arrange));
+    G_DeferredEndGame();
+    G_BigStuff();
+    ASSERT_EQ(gamestate, GS_TITLE);
+
+    for (size_t i = 0; i < files.size(); i++)
+    {
+        const refused_file_s &row = refused_files[i];
+        dir.Write(std::string(SV_SlotName(4)) + "/head.ksg", files[i]);
+        krag_test::log_capture_c log;
+        G_DeferredLoadGame(4);
+        G_BigStuff();
+        EXPECT_NE(log.Text().find(row.message), std::string::npos) << row.what;
+        EXPECT_EQ(gamestate, GS_TITLE) << row.what;
+        EXPECT_EQ(numplayers, 0) << row.what;
+        EXPECT_EQ(msg_mode, 1) << row.what;
+        CloseBox();
+    }
+
+    // Slots that do not exist, as -loadgame may name them at start-up.
+    for (int slot : {-1, 1000, 123})
+    {
+        gamestate = GS_NONE;
+        krag_test::log_capture_c log;
+        G_DeferredLoadGame(slot);
+        G_BigStuff();
+        EXPECT_EQ(gamestate, GS_TITLE) << slot;
+        EXPECT_NE(log.Text().find("LOAD-GAME: "), std::string::npos) << slot;
+        EXPECT_EQ(msg_mode, 1) << slot;
+        CloseBox();
+    }
+}
+
+// Watches the log and the debug file: each line that says the game was
+// saved is weighed against the slot at the very moment it is written.
+class saved_witness_c
+{
+public:
+    saved_witness_c(std::string slot_head, std::string current_head)
+        : slot(std::move(slot_head)), current(std::move(current_head))
+    {
+        cookie_io_functions_t io = {nullptr, &Write, nullptr, nullptr};
+        stream = fopencookie(this, "w", io);
+        setvbuf(stream, nullptr, _IONBF, 0);
+        old_log = *krag_test::LogSlot();
+        old_debug = debugfile;
+        *krag_test::LogSlot() = stream;
+        debugfile = stream;
+    }
+    ~saved_witness_c()
+    {
+        *krag_test::LogSlot() = old_log;
+        debugfile = old_debug;
+        fclose(stream);
+    }
+    saved_witness_c(const saved_witness_c &) = delete;
+    saved_witness_c &operator=(const saved_witness_c &) = delete;
+
+    struct claim_s
+    {
+        std::string line;
+        bool slot_held_it;
+    };
+    std::vector<claim_s> claims;
+    std::string text;
+
+private:
+    static ssize_t Write(void *cookie, const char *buf, size_t size)
+    {
+        auto *w = static_cast<saved_witness_c *>(cookie);
+        w->pending.append(buf, size);
+        for (size_t nl; (nl = w->pending.find('\n')) != std::string::npos;)
+        {
+            const std::string line = w->pending.substr(0, nl);
+            w->pending.erase(0, nl + 1);
+            w->text += line + "\n";
+            if (line.find("Game successfully saved") != std::string::npos ||
+                line.find("SAVE-GAME") != std::string::npos)
+                w->claims.push_back(
+                    {line, krag_test::ReadFile(w->slot) == krag_test::ReadFile(w->current)});
+        }
+        return static_cast<ssize_t>(size);
+    }
+
+    const std::string slot, current;
+    std::string pending;
+    FILE *stream;
+    FILE *old_log;
+    FILE *old_debug;
+};
+
+TEST_F(SaveSafety, ASaveIsSaidToBeSavedOnlyOnceItsSlotHoldsIt)
+{
+    Save(1, "before");
+    const std::string old = krag_test::ReadFile(Head(1));
+    Play(35);
+
+    // What stands in the way: a file where the slot's new copy is built, a
+    // folder where the working folder's file is written.
+    const struct
+    {
+        const char *what;
+        std::string path;
+        bool is_folder;
+        const char *logged;
+    } rows[] = {
+        {"the slot's copy cannot be made", SV_DirName(SV_SlotName(1)) + ".new", false,
+         "Unable to copy savegame into"},
+        {"the working folder takes no file", SV_FileName("current", "head") + ".tmp", true,
+         "Unable to create savegame file"},
+    };
+    for (const auto &row : rows)
+    {
+        if (row.is_folder)
+            ASSERT_EQ(mkdir(row.path.c_str(), 0755), 0) << row.what;
+        else
+        {
+            FILE *fp = fopen(row.path.c_str(), "w");
+            ASSERT_NE(fp, nullptr) << row.what;
+            fclose(fp);
+        }
+        {
+            saved_witness_c witness(Head(1), SV_FileName("current", "head"));
+            Save(1, "after");
+            for (const auto &claim : witness.claims)
+                ADD_FAILURE() << row.what << ": said " << claim.line;
+            EXPECT_NE(witness.text.find(row.logged), std::string::npos)
+                << row.what << "\n" << witness.text;
+        }
+        EXPECT_STREQ(HU_CurrentMessage(), "Game not saved!") << row.what;
+        EXPECT_TRUE(krag_test::ReadFile(Head(1)) == old) << row.what;
+        ASSERT_EQ(row.is_folder ? rmdir(row.path.c_str()) : unlink(row.path.c_str()), 0);
+    }
+
+    saved_witness_c witness(Head(1), SV_FileName("current", "head"));
+    Save(1, "after");
+    bool log_line = false, debug_line = false;
+    for (const auto &claim : witness.claims)
+    {
+        EXPECT_TRUE(claim.slot_held_it) << "said before the slot held it: " << claim.line;
+        log_line = log_line || claim.line.find("Game successfully saved") != std::string::npos;
+        debug_line = debug_line || claim.line.find("SAVE-GAME") != std::string::npos;
+    }
+    EXPECT_TRUE(log_line && debug_line) << witness.text;
+    EXPECT_STREQ(HU_CurrentMessage(), "Game Saved!");
+    EXPECT_FALSE(krag_test::ReadFile(Head(1)) == old);
+}
 
 TEST_F(SaveSafety, AFullDiskFailsTheSaveAndKeepsTheOldSlot)
 {

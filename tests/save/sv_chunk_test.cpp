@@ -257,6 +257,39 @@ TEST_F(ChunkFile, StringsTooLongForTheirLengthFailTheFileAndKeepTheOldOne)
     EXPECT_FALSE(Exists(Path() + ".tmp"));
 }
 
+TEST_F(ChunkFile, WritingIntoMemoryGivesTheBytesOfTheFile)
+{
+    const auto fill = [] {
+        SV_PushWriteChunk("Test");
+        for (int i = 0; i < 500; i++)
+            SV_PutInt(static_cast<uint32_t>(i % 7));
+        SV_PushWriteChunk("Nest");
+        SV_PutString("inner");
+        SV_PopWriteChunk();
+        SV_PopWriteChunk();
+        SV_PushWriteChunk("Last");
+        SV_PutFloat(-2.5f);
+        SV_PopWriteChunk();
+    };
+    ASSERT_TRUE(SV_OpenWriteFile(Path().c_str(), SAVE_VERSION));
+    fill();
+    ASSERT_TRUE(SV_CloseWriteFile());
+    SV_OpenWriteBuffer(SAVE_VERSION);
+    fill();
+    std::vector<uint8_t> memory;
+    ASSERT_TRUE(SV_CloseWriteBuffer(&memory));
+    EXPECT_TRUE(bytes_t(memory.begin(), memory.end()) == krag_test::ReadFile(Path()));
+
+    // A failed write hands out nothing.
+    krag_test::log_capture_c log;
+    SV_OpenWriteBuffer(SAVE_VERSION);
+    SV_PushWriteChunk("Test");
+    SV_PutString(std::string(65536, 'x').c_str());
+    SV_PopWriteChunk();
+    EXPECT_FALSE(SV_CloseWriteBuffer(&memory));
+    EXPECT_TRUE(memory.empty());
+}
+
 TEST_F(ChunkFile, VersionsBelowTheOldestAreRefused)
 {
     const struct

@@ -1,7 +1,7 @@
 // The self-describing engine on hand-made files over a running level:
 // fields matched by name, unknown fields skipped by their stored kind and
 // size, missing fields left alone, recounted fields, empty arrays, short
-// "Data" chunks and hub loads.
+// "Data" chunks, loads dropped part-way and hub loads.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "src/play/p_mobj.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
+#include "src/play/p_setup.h"
 #include "src/save/sv_chunk.h"
 #include "src/save/sv_local.h"
 #include "src/save/sv_main.h"
 #include "tests/save/save_harness.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/play_check.h"
 #include "tests/support/play_world.h"
 #include "tests/support/temp_dir.h"
 
@@ -239,6 +241,50 @@ TEST_F(EngineFile, DamageTheChecksumCannotSeeEndsTheLoadWithFalse)
         EXPECT_FALSE(Load()) << row.what;
         EXPECT_NE(log.Text().find(row.warning), std::string::npos) << row.what << "\n"
                                                                    << log.Text();
+    }
+}
+
+TEST_F(EngineFile, ALoadStoppedPartWayIsDroppedAndTheLevelCanGo)
+{
+    SV_CloseWriteFile();
+    // Each array's records are made when its description is read; the
+    // file then fails before any of them is filled in.
+    const struct
+    {
+        const char *what, *structure, *marker, *array;
+    } rows[] = {
+        {"objects", "mobj_t", "mobj", "mobjs"},
+        {"moving planes", "plane_move_t", "pmov", "plane_movers"},
+        {"sliding doors", "slider_move_t", "pmov", "active_sliders"},
+        {"players", "player_t", "play", "players"},
+        {"trigger scripts", "rad_trigger_t", "trig", "r_triggers"},
+        {"queued items", "iteminque_t", "itmq", "itemquehead"},
+        {"lights", "light_t", "lite", "lights"},
+    };
+    for (const auto &row : rows)
+    {
+        ASSERT_TRUE(SV_OpenWriteFile(path.c_str(), SAVE_VERSION));
+        Stru(row.structure, row.marker, {});
+        Arry(3, row.array, row.structure);
+        Padding();
+        Data("no_such_array", "none", 1, [](int) { SV_PutInt(1); });
+        ASSERT_TRUE(SV_CloseWriteFile());
+
+        ASSERT_TRUE(SV_OpenReadFile(path.c_str()));
+        int version;
+        ASSERT_TRUE(SV_VerifyHeader(&version) && SV_VerifyContents());
+        SV_BeginLoad(false);
+        {
+            krag_test::log_capture_c quiet;
+            EXPECT_FALSE(SV_LoadEverything()) << row.what;
+        }
+        SV_AbandonLoad();
+        SV_GetError();
+        SV_CloseReadFile();
+
+        P_ShutdownLevel();
+        ASSERT_TRUE(krag_test::StartNewGame("MAP01", 2)) << row.what;
+        EXPECT_EQ(krag_test::CheckWorld(), "") << row.what;
     }
 }
 

@@ -17,7 +17,7 @@
 #include "src/play/p_setup.h"
 #include "src/rad/rad_defs.h"
 #include "src/rad/rad_main.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "tests/save/save_harness.h"
 #include "tests/save/save_reader.h"
 #include "tests/support/log_capture.h"

@@ -6,7 +6,7 @@
 #include "qsl/states.h"
 #include "src/engine/m_math.h"
 #include "src/play/p_blockmap.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 
 namespace krag_test
 {

@@ -17,7 +17,7 @@
 #include "src/play/p_player.h"
 #include "src/play/p_spec.h"
 #include "src/play/p_use.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_point.h"
 #include "tests/support/play_input.h"
 #include "tests/support/play_world.h"

@@ -15,7 +15,7 @@
 #include "src/play/p_blockmap.h"
 #include "src/play/p_mobj.h"
 #include "src/play/p_setup.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_point.h"
 
 namespace krag_test

@@ -20,7 +20,7 @@
 #include "src/play/p_plane.h"
 #include "src/play/p_player.h"
 #include "src/play/p_setup.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/engine/w_wad.h"
 #include "src/menu/wi_stuff.h"
 #include "tests/support/play_check.h"

@@ -59,11 +59,12 @@ program_run_c::program_run_c(std::vector<std::string> args, const std::string &p
 #if defined(__SANITIZE_ADDRESS__)
         // The GL driver preloaded stays loaded until the leak report
         // (tests/support/xvfb.cpp); the sanitizer then no longer comes
-        // first among the libraries, which is harmless here.
+        // first among the libraries, which is harmless here. The leak
+        // check's guess at dynamic TLS extents is off as in the tests.
         if (GLDriverPath())
         {
             setenv("LD_PRELOAD", GLDriverPath(), 1);
-            setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+            setenv("ASAN_OPTIONS", "verify_asan_link_order=0:intercept_tls_get_addr=0", 1);
         }
 #endif
         if (!freopen(errors.c_str(), "w", stderr) || !freopen(output.c_str(), "w", stdout))

@@ -15,7 +15,7 @@
 #include "plib/image_png.h"
 #include "src/system/i_video.h"
 #include "src/render/r_bsp.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_point.h"
 #include "tests/support/args.h"
 #include "tests/support/xvfb.h"

@@ -16,7 +16,7 @@
 #include "src/engine/m_math.h"
 #include "src/play/p_gaps.h"
 #include "src/play/p_mobj.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/engine/m_argv.h"
 #include "src/render/r_glsetup.h"
 #include "src/render/r_main.h"
@@ -101,6 +101,7 @@ void view_camera_c::Place(float x, float y, angle_t yaw, float pitch_degrees)
     mo->angle = yaw;
     const double turns = (pitch_degrees < 0 ? pitch_degrees + 360.0 : pitch_degrees) / 360.0;
     mo->vertangle = angle_t(turns * 4294967296.0);
+    mo->UpdateLastTicRender();
 }
 
 bool view_camera_c::HoldWeapon(const char *weapon)

@@ -35,7 +35,8 @@ public:
     view_camera_c &operator=(const view_camera_c &) = delete;
 
     // Stands on the floor of the sector at (x, y), facing `yaw` and looking
-    // up by `pitch_degrees` (negative down).
+    // up by `pitch_degrees` (negative down), as it stood at the last tic
+    // too: a frame between tics draws the same view.
     void Place(float x, float y, angle_t yaw, float pitch_degrees = 0);
 
     // The body becomes player 1's thing type and holds the named weapon

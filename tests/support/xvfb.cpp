@@ -34,6 +34,19 @@ extern "C" const char *__lsan_default_suppressions()
            "leak:libLLVM\n";
 }
 
+// The leak check also scans each thread's dynamic TLS blocks, whose extent
+// the sanitizer guesses from a header that older C libraries put in front
+// of them. This one puts none there, so a block of a library loaded at run
+// time (the GL driver and its compiler) that happens to start 16 bytes into
+// a page gets its range read from whatever lies before it, and scanning that
+// range crashed the thread stopper at exit, after the test had passed. The
+// blocks are heap memory that the scan reaches through the threads' own
+// records anyway, so the guessing is turned off.
+extern "C" const char *__asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+
 namespace krag_test
 {
 static const char *const gl_drivers[] = {
@@ -50,14 +63,10 @@ const char *GLDriverPath()
 }
 
 // Mesa unloads its driver when the display closes; pinning it keeps its
-// frames nameable for the leak report at exit. The software rasterizer's
-// worker threads, still winding down when the process exits, can crash the
-// leak checker's thread stopper: it rasterizes on the calling thread
-// instead (a value already in the environment is kept).
+// frames nameable for the leak report at exit.
 static void KeepDriverLoaded()
 {
 #if defined(__SANITIZE_ADDRESS__)
-    setenv("LP_NUM_THREADS", "0", 0);
     const char *path = GLDriverPath();
     if (path)
         dlopen(path, RTLD_NOW | RTLD_NODELETE);

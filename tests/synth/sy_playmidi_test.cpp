@@ -311,9 +311,10 @@ TEST_F(playback_test, PanningChoosesTheMixingModeAndItsAmplitudes)
         Synth_PlaySome(buf.data(), 1);
         const Voice &v = voice[MAX_VOICES - 1];
         EXPECT_EQ(v.panned, c.panned);
-        // Velocity 127, volume 90, expression 127; amp=100; quiet factor 1.
+        // Velocity 127, volume 90, expression 127; amp=100; quiet factor 1,
+        // whose master level is a quarter of full.
         double a = static_cast<int>(127 * vol_table[90] * vol_table[127] * 16129.0);
-        double g = 1.0 * 0.99993896484375;
+        double g = 1.0 * 0.99993896484375 / 4;
         double unit = a * g / (1 << 20);
         EXPECT_NEAR(v.left_amp, c.left * unit, unit * 1e-6);
         if (c.panned == PANNED_MYSTERY)
@@ -474,6 +475,51 @@ TEST_F(playback_test, PlainLoopedAndPingPongSamplesRenderToTheirRules)
     {
         ASSERT_GE(out[i], 100 * 20) << i;
         ASSERT_LE(out[i], 100 * 41) << i;
+    }
+}
+
+// The vibrato bends the step every few hundred samples, long before the
+// voice reaches a loop that starts late in the sample: the opening still
+// plays forward into the loop, which only then turns back.
+TEST_F(playback_test, APingPongLoopWithVibratoPlaysItsOpeningFirst)
+{
+    // A rising ramp: each value tells the position it came from.
+    patch_sample_s tone;
+    tone.modes = 1 | 4 | 8; // 16-bit, looping, ping-pong
+    const int n = 3000, start = 2000, end = 2500;
+    auto value = [](int i) { return 10000 + 5 * i; };
+    for (int i = 0; i < n; i++)
+    {
+        int16_t v = static_cast<int16_t>(value(i));
+        tone.data.push_back(static_cast<uint8_t>(v & 0xFF));
+        tone.data.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+    }
+    tone.loop_start = 2 * start;
+    tone.loop_end = 2 * end;
+    tone.vibrato[1] = 40;
+    tone.vibrato[2] = 60;
+    Init(tone, 1);
+    Start(Midi(0, {Track({0x00, 0xB0, 7, 127, 0x00, 0x90, 60, 127, 0x83, 0x00, 0x80, 60, 0})}));
+    std::vector<short> out(3000);
+    ASSERT_EQ(Synth_PlaySome(out.data(), static_cast<int>(out.size())), static_cast<int>(out.size()));
+    const Sample *sp = voice[MAX_VOICES - 1].sample;
+    ASSERT_NE(sp->vibrato_control_ratio, 0);
+    ASSERT_LT(sp->vibrato_control_ratio, start / 2);
+
+    // Rising from the first value until the loop's end turns it: at about
+    // one value a sample, that takes nearly the whole opening.
+    size_t turn = 1;
+    while (turn < out.size() && out[turn] >= out[turn - 1])
+        turn++;
+    ASSERT_LT(turn, out.size()) << "never turned";
+    EXPECT_GT(turn, static_cast<size_t>(start));
+    const double level = out[0] / static_cast<double>(value(0));
+    EXPECT_GE(out[turn - 1], value(end - 2) * level) << "turned at output " << turn;
+    // Then it stays between the loop points.
+    for (size_t i = turn; i < out.size(); i++)
+    {
+        ASSERT_GE(out[i], value(start - 2) * level) << i;
+        ASSERT_LE(out[i], value(end + 2) * level) << i;
     }
 }
 

@@ -1,8 +1,8 @@
 // The base game's real music through freepats' real patches: every music
 // lump of both IWADs loads with the length an independent walk of its
-// tempo map gives, renders sound that is neither silent nor clipped to
-// ruin, renders the same twice, and keeps time with a peer synthesizer
-// rendering the same songs with the same configuration.
+// tempo map gives, renders sound that is neither silent nor clipped at the
+// default level, renders the same twice, and keeps time with a peer
+// synthesizer rendering the same songs with the same configuration.
 #include "synth/synth.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wad_reader.h"
@@ -230,7 +230,7 @@ class songs_render_test : public songs_test, public ::testing::WithParamInterfac
 {
 };
 
-TEST_P(songs_render_test, EverySongSoundsWithoutClippingRuin)
+TEST_P(songs_render_test, EverySongSoundsAndNoneClipsAtTheDefaults)
 {
     for (size_t i = GetParam(); i < songs.size(); i += 8)
     {
@@ -238,7 +238,8 @@ TEST_P(songs_render_test, EverySongSoundsWithoutClippingRuin)
         SCOPED_TRACE(s.name);
         MidiSong *song = Load(s);
         ASSERT_NE(song, nullptr);
-        std::vector<short> pcm = Render(song, 20);
+        // The whole song: its loudest passage may come late.
+        std::vector<short> pcm = Render(song, 1e6);
         Synth_FreeSong(song);
         ASSERT_FALSE(pcm.empty());
         double sum = 0;
@@ -252,9 +253,7 @@ TEST_P(songs_render_test, EverySongSoundsWithoutClippingRuin)
         printf("%-9s %s rms %.0f\n", s.name.c_str(), s.wad.substr(s.wad.rfind('/') + 1).c_str(), rms);
         EXPECT_GT(rms, 200) << "silent";
         EXPECT_LT(rms, 16000) << "too loud";
-        // Loud songs touch the limit now and then at the default level;
-        // sums that wrapped or voices that never ended would do far more.
-        EXPECT_LT(clipped, pcm.size() / 20) << "clipped";
+        EXPECT_EQ(clipped, 0u) << "clipped";
     }
 }
 

@@ -114,6 +114,23 @@ TEST_F(ReportTest, WarnErrorFollowsStrictAndQuietFlags)
     KRAG_EXPECT_FATAL(M_WarnError("strict %d\n", 7), "strict 7\n");
 }
 
+// Errors met while the world runs come round every few tics: each message
+// is reported once, one silenced by -nowarn is still reported once the
+// warnings are back, and strict errors stay fatal every time.
+TEST_F(ReportTest, WarnErrorOnceReportsEachMessageTheFirstTime)
+{
+    no_warnings = true;
+    M_WarnErrorOnce("once %s\n", "QUIET");
+    no_warnings = false;
+    for (int tic = 0; tic < 3; tic++)
+        for (const char *type : {"ALPHA", "BETA", "QUIET"})
+            M_WarnErrorOnce("once %s\n", type);
+    EXPECT_EQ(Log(), "WARNING: once ALPHA\nWARNING: once BETA\nWARNING: once QUIET\n");
+
+    strict_errors = true;
+    KRAG_EXPECT_FATAL(M_WarnErrorOnce("once %s\n", "ALPHA"), "once ALPHA\n");
+}
+
 TEST_F(ReportTest, NothingIsWrittenAfterShutdown)
 {
     I_SystemShutdown();

@@ -1,6 +1,6 @@
 // The audio device on SDL's dummy driver: the candidate formats, the device
 // opened paused, the published format, the settings that follow the device,
-// and the audio lock.
+// the audio lock, and the pace given to SDL's disk writer.
 #include <gtest/gtest.h>
 
 #include <SDL/SDL.h>
@@ -20,6 +20,7 @@
 #include "tests/support/args.h"
 #include "tests/support/fatal.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
 
 namespace
 {
@@ -220,6 +221,49 @@ TEST_F(SoundTest, BufferLengthFollowsTheRate)
     Start({ "krag2", "-freq", "22050", "-sound16" });
     EXPECT_EQ(dev_frag_pairs, 512);
     EXPECT_EQ(var_sample_rate, 2);
+}
+
+// SDL's disk writer waits a fixed time after each buffer: unless told its
+// delay, it is given one buffer's length of the wanted rate, which it reads
+// as its audio starts.
+TEST_F(SoundTest, TheDiskWriterWaitsOneBufferUnlessToldOtherwise)
+{
+    krag_test::temp_dir_c dir;
+    const struct
+    {
+        const char *driver, *freq, *given, *want;
+    } cases[] = {
+        {"disk", "44100", nullptr, "23"},
+        {"disk", "22050", nullptr, "23"},
+        {"disk", "16000", nullptr, "16"},
+        {"disk", "44100", "7", "7"},
+        {"dummy", "44100", nullptr, nullptr},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.driver << " at " << c.freq);
+        setenv("SDL_AUDIODRIVER", c.driver, 1);
+        setenv("SDL_DISKAUDIOFILE", dir.File("capture.raw").c_str(), 1);
+        if (c.given)
+            setenv("SDL_DISKAUDIODELAY", c.given, 1);
+        else
+            unsetenv("SDL_DISKAUDIODELAY");
+        nosound = false;
+        Start({ "krag2", "-freq", c.freq });
+        ASSERT_FALSE(nosound);
+        const char *delay = getenv("SDL_DISKAUDIODELAY");
+        if (c.want)
+        {
+            ASSERT_NE(delay, nullptr);
+            EXPECT_STREQ(delay, c.want);
+        }
+        else
+            EXPECT_EQ(delay, nullptr);
+        I_ShutdownSound();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    unsetenv("SDL_DISKAUDIODELAY");
+    unsetenv("SDL_DISKAUDIOFILE");
 }
 
 TEST_F(SoundTest, NosoundOpensNothingAndShutdownRunsOnce)

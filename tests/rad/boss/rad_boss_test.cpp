@@ -18,7 +18,7 @@
 #include "src/play/p_mobj.h"
 #include "src/play/p_player.h"
 #include "src/play/p_setup.h"
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/rad/rad_defs.h"
 #include "src/rad/rad_main.h"
 #include "tests/support/play_input.h"

@@ -362,6 +362,9 @@ TEST_P(FreedoomImages, EverySpriteOfOurStatesHasFramesWithTheirRotations)
             const spriteframe_c *frame = W_GetSpriteFrame(i, f);
             if (rots == 0)
             {
+                // Start-up warns of every such gap in a sprite's frames.
+                ADD_FAILURE() << name << " has no frame " << (char)('A' + f)
+                              << " though our states reach it";
                 EXPECT_EQ(frame, nullptr) << name << " frame " << f;
                 continue;
             }
@@ -373,6 +376,7 @@ TEST_P(FreedoomImages, EverySpriteOfOurStatesHasFramesWithTheirRotations)
     for (const std::string &n : without)
         list += n + " ";
     EXPECT_TRUE(without.empty()) << list;
+    EXPECT_EQ(log.find("frames in sprite"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Iwads, FreedoomImages,

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "src/render/r_defs.h"
+#include "src/play/p_level.h"
 #include "src/render/r_point.h"
 
 TEST(PointTest, AnglesAtTheAxesUseTheReflectedOctants)

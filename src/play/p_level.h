@@ -9,8 +9,8 @@
 // Coordinates and heights are floats in map units, angles are 32-bit with a
 // full turn of 2^32, links are plain pointers (null when missing), and boxes
 // are four floats: top (largest y), bottom, left (smallest x), right.
-#ifndef KRAG_R_DEFS_H
-#define KRAG_R_DEFS_H
+#ifndef KRAG_P_LEVEL_H
+#define KRAG_P_LEVEL_H
 
 #include <cstdint>
 
