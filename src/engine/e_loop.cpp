@@ -175,6 +175,16 @@ static void DrawGameState()
 
 static void DrawFrame()
 {
+    // The start's last steps in the debug file: the level loaded, its
+    // first frame drawn and shown.
+    static bool level_drawn = false;
+    const bool first_level_frame = !level_drawn && gamestate == GS_PLAYING;
+    if (first_level_frame)
+    {
+        level_drawn = true;
+        E_LogStartupStep("first level frame begun");
+    }
+
     N_SetInterpolater();
     I_StartFrame();
     HUD_FrameSetup(0);
@@ -216,6 +226,9 @@ static void DrawFrame()
     CON_Drawer();
     M_DisplayDisk();
     I_FinishFrame();
+
+    if (first_level_frame)
+        E_LogStartupStep("first level frame shown");
 }
 
 void E_Display()

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -138,6 +139,16 @@ private:
 };
 
 static startup_progress_c s_progress;
+
+// Taken while the program's statics are set up, before its entry runs.
+static const std::chrono::steady_clock::time_point launch_time = std::chrono::steady_clock::now();
+
+void E_LogStartupStep(const char *step)
+{
+    const auto since = std::chrono::steady_clock::now() - launch_time;
+    I_Debugf("Start-up: %s at %lld ms\n", step,
+             (long long)std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
 
 void E_ProgressMessage(const char *text)
 {
@@ -276,12 +287,14 @@ void E_RunStartupTable(const startup_step_s *rows)
     for (const startup_step_s *row = rows; row->step; row++)
     {
         E_GlobalProgress(done, row->weight, total);
+        E_LogStartupStep(row->name);
         row->step();
         I_CheckQuitSignal();
         done += row->weight;
     }
 
     E_GlobalProgress(100, 0, 100);
+    E_LogStartupStep("table done");
 }
 
 static bool IsNumber(const char *text)
@@ -584,6 +597,7 @@ static void Startup()
 
     InitDirectories();
     OpenLogFiles();
+    E_LogStartupStep("log files open");
 
     CON_InitConsole();
     CON_ResetAllVars(false);
@@ -598,10 +612,13 @@ static void Startup()
 
     W_InitImages();
     I_Debugf("- System startup begun.\n");
+    E_LogStartupStep("I_SystemStartup");
     I_SystemStartup();
     R_DumpResList();
     I_Debugf("- Changing Resolution...\n");
+    E_LogStartupStep("R_InitialResolution");
     R_InitialResolution();
+    E_LogStartupStep("RGL_Init");
     RGL_Init();
     R_SoftInitResolution();
     I_Debugf("- System startup done.\n");
@@ -614,6 +631,7 @@ static void Startup()
     E_RunStartupTable(startcode);
 
     InitialState();
+    E_LogStartupStep("initial state set");
 }
 
 void E_Main(int argc, const char *const *argv)
@@ -629,6 +647,7 @@ void E_Main(int argc, const char *const *argv)
         CON_MessageColor(0xFFFF00);
         I_Printf("KRAG2 %s system ready.\n", VERSION_TEXT);
         I_Debugf("- Entering game loop...\n");
+        E_LogStartupStep("main loop");
 
         E_MainLoop();
     }

@@ -36,6 +36,10 @@ enum
 };
 extern int app_state;
 
+// Writes "Start-up: <step> at <N> ms" to the debug file, N counted from
+// the program's launch, so that a slow start can be traced step by step.
+void E_LogStartupStep(const char *step);
+
 // Releases every held key; called when the window loses focus.
 void E_Idle();
 

@@ -150,9 +150,14 @@ static bool ApplyMode(const scrmode_c *mode)
     SCREENBITS = mode->depth;
     FULLSCREEN = mode->full;
 
-    // Give the display time to settle.
-    mode_platform.sleep(250);
-    mode_platform.sleep(250);
+    // A full-screen mode may switch the monitor, which is given time to
+    // settle; a window changes nothing of the display, and a pause there
+    // would only keep the first frame waiting.
+    if (mode->full)
+    {
+        mode_platform.sleep(250);
+        mode_platform.sleep(250);
+    }
     return true;
 }
 

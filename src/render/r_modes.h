@@ -64,7 +64,8 @@ bool R_ChangeResolution(const scrmode_c *mode);
 void R_SoftInitResolution();
 
 // The platform services that setting a mode uses; tests replace them to
-// refuse chosen modes and to skip the settling pauses.
+// refuse chosen modes and to skip or count the settling pauses, which
+// follow a full-screen mode only.
 struct mode_platform_t
 {
     bool (*set_screen_size)(const scrmode_c *mode);

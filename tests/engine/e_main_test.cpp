@@ -2,6 +2,8 @@
 // the command-line options over the configuration and the initial state.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "src/engine/e_main.h"
 #include "src/engine/g_game.h"
 #include "src/system/i_sound.h"
+#include "src/system/i_system.h"
 #include "src/system/i_video.h"
 #include "src/engine/m_argv.h"
 #include "src/render/r_main.h"
@@ -88,6 +91,43 @@ TEST_F(ProgressTest, BarIsDrawnOnlyWhenTheWholePercentageChanges)
     E_RunStartupTable(rows);
     EXPECT_EQ(ran, (std::vector<std::string>{ "A", "B", "C" }));
     EXPECT_EQ(drawn, (std::vector<int>{ 0, 16, 25, 33, 41, 50, 100 }));
+}
+
+// Each row leaves a line with its name and the time since launch in the
+// debug file before it runs, so that a slow start shows its slow step.
+TEST_F(ProgressTest, EveryRowIsTimedInTheDebugFile)
+{
+    FILE *const saved = debugfile;
+    debugfile = std::tmpfile();
+    ASSERT_NE(debugfile, nullptr);
+    const startup_step_s rows[] = {
+        { 1, StepA, "A" }, { 2, StepB, "B" }, { 3, StepC, "C" }, { 0, nullptr, nullptr },
+    };
+    E_RunStartupTable(rows);
+
+    std::rewind(debugfile);
+    std::vector<std::string> steps;
+    std::vector<long> times;
+    char line[256];
+    while (std::fgets(line, sizeof(line), debugfile))
+    {
+        // The time follows the last " at " of the line.
+        const std::string text = line;
+        const size_t at = text.rfind(" at ");
+        if (text.rfind("Start-up: ", 0) != 0 || at == std::string::npos ||
+            text.find(" ms\n", at) == std::string::npos)
+            continue;
+        steps.push_back(text.substr(10, at - 10));
+        times.push_back(std::atol(text.c_str() + at + 4));
+    }
+    std::fclose(debugfile);
+    debugfile = saved;
+
+    EXPECT_EQ(steps, (std::vector<std::string>{ "A", "B", "C", "table done" }));
+    ASSERT_EQ(times.size(), 4u);
+    EXPECT_GE(times[0], 0);
+    for (size_t i = 1; i < times.size(); i++)
+        EXPECT_GE(times[i], times[i - 1]) << steps[i];
 }
 
 TEST_F(ProgressTest, TheRealWeightsGiveTheirPercentages)

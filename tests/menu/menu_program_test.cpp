@@ -155,13 +155,20 @@ TEST_F(menu_program, NewGameSaveRestartAndLoadThroughTheMenus)
         const std::string log = krag_test::ReadFileText(run.home + "/debug.txt");
         EXPECT_NE(log.find("E1M1"), std::string::npos);
 
+        // On a loaded machine a shot was once taken before the keys ahead of
+        // it had turned the page (the save page's shot still showed the
+        // load page), so these pages are shot until their titles show.
         Press({ "F3" });
-        empty_load_page = Shot(run, "5_load_page_empty");
+        empty_load_page = Shot(run, "5_load_page_empty", [&](const screen_shot_s &shot) {
+            return Check(shot, iwad, "load page", "M_LOADG", 72, 8) < SHOWN;
+        });
         EXPECT_LT(Check(empty_load_page, iwad, "load page", "M_LOADG", 72, 8), SHOWN);
         Press({ "Escape" });
 
         Press({ "F2" });
-        screen_shot_s save_page = Shot(run, "6_save_page");
+        screen_shot_s save_page = Shot(run, "6_save_page", [&](const screen_shot_s &shot) {
+            return Check(shot, iwad, "save page", "M_SAVEG", 72, 8) < SHOWN;
+        });
         EXPECT_LT(Check(save_page, iwad, "save page", "M_SAVEG", 72, 8), SHOWN);
         Press({ "Return", "m", "e", "n", "u", "t", "e", "s", "t" });
         Shot(run, "7_typing");

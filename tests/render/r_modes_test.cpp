@@ -39,8 +39,12 @@ bool FakeSetScreenSize(const scrmode_c *mode)
     return true;
 }
 
-void NoSleep(int)
+// The pauses asked for, in milliseconds.
+std::vector<int> slept;
+
+void NoSleep(int milliseconds)
 {
+    slept.push_back(milliseconds);
 }
 
 class r_modes : public testing::Test
@@ -51,6 +55,7 @@ protected:
         screen_modes.clear();
         tried.clear();
         refused.clear();
+        slept.clear();
         R_SetModePlatform({ FakeSetScreenSize, NoSleep });
         SetCurrent({ 640, 480, 32, true });
     }
@@ -230,6 +235,35 @@ TEST_F(r_modes, ARefusedConfiguredModeFallsBackInClosenessOrder)
         }
         EXPECT_TRUE(CurrentIs(row.expect_tried.back()));
     }
+}
+
+// Only a full-screen mode changes the display; a window is shown at once.
+TEST_F(r_modes, OnlyAFullScreenModeWaitsForTheDisplay)
+{
+    struct
+    {
+        bool full;
+        std::vector<int> pauses;
+    } rows[] = { { false, {} }, { true, { 250, 250 } } };
+    for (const auto &row : rows)
+    {
+        slept.clear();
+        SetCurrent({ 800, 600, 32, row.full });
+        R_InitialResolution();
+        EXPECT_EQ(slept, row.pauses) << "full screen " << row.full;
+
+        slept.clear();
+        scrmode_c other(1024, 768, 32, row.full);
+        EXPECT_TRUE(R_ChangeResolution(&other));
+        EXPECT_EQ(slept, row.pauses) << "full screen " << row.full;
+    }
+
+    // A refused mode is not waited for, whatever its kind.
+    slept.clear();
+    refused = { { 1280, 1024, 32, true } };
+    scrmode_c bad(1280, 1024, 32, true);
+    EXPECT_FALSE(R_ChangeResolution(&bad));
+    EXPECT_EQ(slept, std::vector<int>({ 250, 250 })) << "only the way back waits";
 }
 
 TEST_F(r_modes, NoModeAtAllIsFatal)

@@ -226,6 +226,45 @@ TEST_F(ProgramTest, WarpedGamesPutEveryPlayerAtAStart)
     }
 }
 
+// A warped start leaves a line with the time since launch in the debug
+// file for each step up to the first frame of the level, in order.
+TEST_F(ProgramTest, AWarpedStartIsTimedUpToItsFirstFrame)
+{
+    run_c run({ "-iwad", FREEDOOM2, "-warp", "1" });
+    ASSERT_EQ(WaitForLines(run, "Start-up: first level frame shown", 1).size(), 1u)
+        << run.Errors();
+    const std::string debug = ReadAll(run.home + "/debug.txt");
+    kill(run.pid, SIGTERM);
+    ASSERT_TRUE(run.Ended(120));
+
+    // A progress message without a line end may stand before a step's line.
+    std::vector<std::string> steps;
+    long previous = 0;
+    const std::string prefix = "Start-up: ";
+    for (size_t at = debug.find(prefix); at != std::string::npos; at = debug.find(prefix, at + 1))
+    {
+        const std::string line = debug.substr(at, debug.find('\n', at) - at);
+        const size_t time_at = line.rfind(" at ");
+        ASSERT_NE(time_at, std::string::npos) << line;
+        ASSERT_EQ(line.compare(line.size() - 3, 3, " ms"), 0) << line;
+        const long ms = std::atol(line.c_str() + time_at + 4);
+        EXPECT_GE(ms, previous) << line;
+        previous = ms;
+        steps.push_back(line.substr(prefix.size(), time_at - prefix.size()));
+    }
+    const std::vector<std::string> expected = {
+        "log files open", "I_SystemStartup", "R_InitialResolution", "RGL_Init", "InitQSL",
+        "VM_LoadScripts", "table done", "initial state set", "main loop",
+        "first level frame begun", "first level frame shown",
+    };
+    size_t found = 0;
+    for (const std::string &step : steps)
+        if (found < expected.size() && step == expected[found])
+            found++;
+    EXPECT_EQ(found, expected.size()) << "missing or out of order: " << expected[found];
+    EXPECT_EQ(steps.size(), 9u + 33u) << "a line for each of the 33 rows of the table";
+}
+
 // Levels that take the builder a while: rooms full of small pillars.
 static void WriteSlowWad(const std::string &path)
 {
