@@ -1,3 +1,4 @@
+// The base game the playing fuzz targets and the save seeds run on.
 #include "fuzz/fuzz_game.h"
 
 #include <dirent.h>
