@@ -4,8 +4,10 @@
 #include "src/play/p_blockmap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "qsl/things.h"
 #include "src/system/i_system.h"
@@ -16,6 +18,7 @@ float bmap_orgx, bmap_orgy;
 int bmap_width, bmap_height;
 std::vector<line_s *> *bmap_lines = nullptr;
 mobj_s **bmap_things = nullptr;
+float bmap_thing_reach = 0;
 int dlmap_width, dlmap_height;
 mobj_s **dlmap_things = nullptr;
 touch_node_s *free_touch_nodes = nullptr;
@@ -186,6 +189,7 @@ void P_CreateThingBlockMap()
     const size_t blocks = size_t(bmap_width) * size_t(bmap_height);
     delete[] bmap_things;
     bmap_things = new mobj_s *[blocks]();
+    bmap_thing_reach = 0;
 
     dlmap_width = ((bmap_width + 4) * BLOCKMAP_UNIT - 1) / LIGHTMAP_UNIT;
     dlmap_height = ((bmap_height + 4) * BLOCKMAP_UNIT - 1) / LIGHTMAP_UNIT;
@@ -248,6 +252,10 @@ static void UnlinkFromSector(touch_node_s *tn)
     tn->sec_next = tn->sec_prev = nullptr;
 }
 
+// Set when working out a thing's touch list took, released or moved a
+// node.
+static bool touch_list_changed;
+
 static void TouchSector(mobj_s *mo, sector_s *sec)
 {
     for (touch_node_s *tn = mo->touch_sectors; tn; tn = tn->mo_next)
@@ -261,6 +269,7 @@ static void TouchSector(mobj_s *mo, sector_s *sec)
             tn->mo = mo;
             if (tn->sec != sec)
             {
+                touch_list_changed = true;
                 UnlinkFromSector(tn);
                 tn->sec = sec;
                 tn->sec_next = sec->touch_things;
@@ -273,6 +282,7 @@ static void TouchSector(mobj_s *mo, sector_s *sec)
         SYS_ASSERT(tn->mo == mo);
     }
 
+    touch_list_changed = true;
     touch_node_s *tn = free_touch_nodes;
     if (tn)
         free_touch_nodes = tn->mo_next;
@@ -332,6 +342,7 @@ static void ReleaseStaleNodes(mobj_s *mo)
         tn = tn->mo_next;
     if (!tn)
         return;
+    touch_list_changed = true;
 
     if (tn->mo_prev)
         tn->mo_prev->mo_next = nullptr;
@@ -348,6 +359,21 @@ static void ReleaseStaleNodes(mobj_s *mo)
     }
 }
 
+// Equal to the bit, so that a zero of the other sign is another value.
+static bool SameBits(float a, float b)
+{
+    uint32_t ia, ib;
+    std::memcpy(&ia, &a, sizeof ia);
+    std::memcpy(&ib, &b, sizeof ib);
+    return ia == ib;
+}
+
+static void RaiseThingReach(float radius)
+{
+    if (!(radius <= bmap_thing_reach))
+        bmap_thing_reach = radius < BLOCKMAP_UNIT ? radius : HUGE_VALF;
+}
+
 template <mobj_s *mobj_s::*Next, mobj_s *mobj_s::*Prev>
 static void PushThing(mobj_s **head, mobj_s *mo)
 {
@@ -358,28 +384,58 @@ static void PushThing(mobj_s **head, mobj_s *mo)
     *head = mo;
 }
 
+subsector_s *P_ThingSubsectorAt(const mobj_s *mo, float x, float y)
+{
+    if (mo->subsector && SameBits(x, mo->touch_x) && SameBits(y, mo->touch_y))
+        return mo->subsector;
+    return R_PointInSubsector(x, y);
+}
+
 void P_SetThingPosition(mobj_s *mo)
 {
     if (mo->snext || mo->sprev || mo->bnext || mo->bprev)
         I_Error("INTERNAL ERROR: Double P_SetThingPosition call.");
     SYS_ASSERT(! (mo->dlnext || mo->dlprev));
 
-    mo->subsector = R_PointInSubsector(mo->x, mo->y);
+    // The BSP does not change: the same square lies in the same subsector
+    // and touches the same sectors as when the thing was last linked there.
+    const bool same_square = mo->touch_settled && SameBits(mo->x, mo->touch_x) &&
+                             SameBits(mo->y, mo->touch_y) &&
+                             SameBits(mo->radius, mo->touch_radius);
+    mo->subsector = P_ThingSubsectorAt(mo, mo->x, mo->y);
     mo->props = R_PointGetProps(mo->subsector, mo->z + mo->height / 2);
 
     if (!(mo->flags & MF_NOSECTOR))
         PushThing<&mobj_s::snext, &mobj_s::sprev>(&mo->subsector->thinglist, mo);
 
-    const float square[4] = {mo->y + mo->radius, mo->y - mo->radius, mo->x - mo->radius,
-                             mo->x + mo->radius};
-    TouchSectorsUnder(mo, square, root_node);
-    ReleaseStaleNodes(mo);
+    if (same_square)
+    {
+        for (touch_node_s *tn = mo->touch_sectors; tn; tn = tn->mo_next)
+            tn->mo = mo;
+    }
+    else
+    {
+        const float square[4] = {mo->y + mo->radius, mo->y - mo->radius, mo->x - mo->radius,
+                                 mo->x + mo->radius};
+        touch_list_changed = false;
+        TouchSectorsUnder(mo, square, root_node);
+        ReleaseStaleNodes(mo);
+        mo->touch_settled = !touch_list_changed;
+        mo->touch_x = mo->x;
+        mo->touch_y = mo->y;
+        mo->touch_radius = mo->radius;
+    }
 
     if (!(mo->flags & MF_NOBLOCKMAP))
     {
         const int block = P_BlockIndex(mo->x, mo->y);
         if (block >= 0)
+        {
             PushThing<&mobj_s::bnext, &mobj_s::bprev>(&bmap_things[block], mo);
+            RaiseThingReach(mo->radius);
+            if (mo->info)
+                RaiseThingReach(mo->info->radius);
+        }
     }
 
     if (P_ThingEmitsLight(mo))
@@ -483,6 +539,7 @@ void P_UnsetThingFinally(mobj_s *mo)
         tn = next;
     }
     mo->touch_sectors = nullptr;
+    mo->touch_settled = false;
 }
 
 void P_FreeSectorTouchNodes(sector_s *sec)

@@ -19,6 +19,12 @@ extern int bmap_width, bmap_height;
 extern std::vector<line_s *> *bmap_lines;
 // Per block: the first thing whose centre lies in it, through bnext.
 extern mobj_s **bmap_things;
+// At least the radius of every thing linked into the thing grid this level
+// and of its type (which a thing may take again without being relinked),
+// so that a box query can leave out the blocks whose things cannot reach
+// it; infinite once a thing beyond a block's reach, or with a radius that
+// is no number, has been linked.
+extern float bmap_thing_reach;
 // Per 512-unit cell: the first light-emitting thing, through dlnext.
 extern int dlmap_width, dlmap_height;
 extern mobj_s **dlmap_things;
@@ -34,6 +40,10 @@ void P_DestroyBlockMap();
 
 // True when the thing lights the area around it or its sector.
 bool P_ThingEmitsLight(const mobj_s *mo);
+
+// The subsector of the point (x, y), which for the point the thing was
+// last linked at is the one it was linked into.
+subsector_s *P_ThingSubsectorAt(const mobj_s *mo, float x, float y);
 
 void P_SetThingPosition(mobj_s *mo);
 // Touch nodes stay for reuse by the next P_SetThingPosition.

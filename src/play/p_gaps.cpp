@@ -385,6 +385,24 @@ int P_FindThingGap(const vgap_t *gaps, int count, float z1, float z2)
 
 float P_ComputeThingGap(mobj_s *mo, sector_s *sec, float z, float *f, float *c)
 {
+    // Most sectors have no extra floors: their one gap runs from the floor
+    // to the ceiling, or they have none when they are shut.
+    if (!sec->bottom_ef && !sec->bottom_liq)
+    {
+        *f = sec->f_h;
+        if (sec->f_h >= sec->c_h)
+        {
+            *c = sec->f_h;
+            return sec->f_h;
+        }
+        *c = sec->c_h;
+        if (z == ONFLOORZ)
+            return sec->f_h;
+        if (z == ONCEILINGZ)
+            return sec->c_h - mo->height;
+        return z;
+    }
+
     const bool waterwalker = (mo->extendedflags & EF_WATERWALKER) != 0;
     vgap_t *gaps = Scratch(scratch_a, size_t(sec->exfloor_max) + 1);
     const int count = SectorGaps(sec, gaps, CUT_ALL, waterwalker ? CUT_WATER : CUT_NONE);

@@ -81,7 +81,7 @@ static void FillTestRecord(mobj_s *mo, float x, float y, float z)
     tm_I.bbox[BOXBOTTOM] = y - mo->radius;
     tm_I.bbox[BOXLEFT] = x - mo->radius;
     tm_I.bbox[BOXRIGHT] = x + mo->radius;
-    tm_I.sub = R_PointInSubsector(x, y);
+    tm_I.sub = P_ThingSubsectorAt(mo, x, y);
     tm_I.below = tm_I.above = nullptr;
     tm_I.line_which = nullptr;
     tm_I.line_count = 0;

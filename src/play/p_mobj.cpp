@@ -95,10 +95,13 @@ void P_SetMobjDirAndSpeed(mobj_s *mo, angle_t angle, float slope, float speed)
 
 void mobj_s::GetDrawnPosition(float out[3]) const
 {
-    const float pos[3] = {x, y, z};
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+    if (lerp_num <= 0)
+        return;
     for (int i = 0; i < 3; i++)
-        out[i] = lerp_num > 0 ? lerp_from[i] + (pos[i] - lerp_from[i]) * lerp_pos / lerp_num
-                              : pos[i];
+        out[i] = lerp_from[i] + (out[i] - lerp_from[i]) * lerp_pos / lerp_num;
 }
 
 void mobj_s::GetInterpolatedPosition(float out[3]) const

@@ -37,43 +37,69 @@ struct dlight_state_s
 };
 
 // Allocated zeroed: every field not set at creation starts at 0 or null.
+// The fields that every tic reads or writes for every object (the
+// interpolation history, the thinker, the grid walks of the movement tests)
+// come first and fill four cache lines; the others follow.
 struct mobj_s : public position_c
 {
+    float radius;
     const mobjtype_c *info;
-
+    // Null means removed.
+    const state_s *state;
+    // The global object list and the blockmap cell list.
+    mobj_s *next, *bnext;
     angle_t angle;
     angle_t vertangle;
+    int flags;
+    // -1 is forever.
+    int tics;
 
-    float radius, height;
     float mom[3];
-
-    subsector_s *subsector;
+    float floorz;
     region_properties_s *props;
-
-    // The gap the object is in, and the lowest floor under it.
-    float floorz, ceilingz, dropoffz;
-
-    float speed;
+    player_s *player;
+    float height;
+    int extendedflags;
     // Tics until the object explodes, -1 or below none; after removal the
     // removal countdown.
     int fuse;
-    float health;
-
-    // -1 is forever.
-    int tics;
     int tic_skip;
-    // Null means removed.
-    const state_s *state;
-    const state_s *next_state;
+    mobj_s *prev, *bprev;
 
-    int flags;
-    int extendedflags;
-    int hyperflags;
+    // Counted references.
+    mobj_s *source;
+    mobj_s *target;
+    mobj_s *tracer;
+    mobj_s *supportobj;
+    // Counted.
+    mobj_s *above_mo, *below_mo;
+    // Counted references others hold to this object.
+    int refcount;
+    // 0 invisible, 1 solid.
+    float visibility, vis_target;
+    int16_t lerp_num, lerp_pos;
 
+    dlight_state_s dlight;
+    float last_pos[3];
+    angle_t last_angle, last_vertangle;
     int model_skin;
     // -1 for none.
     int model_last_frame;
+    int last_model_skin, last_model_last_frame;
     int16_t model_last_anim;
+    int16_t last_model_anim;
+
+    subsector_s *subsector;
+
+    // The gap the object is in, and the lowest floor under it.
+    float ceilingz, dropoffz;
+
+    float speed;
+    float health;
+
+    const state_s *next_state;
+
+    int hyperflags;
 
     int tag;
 
@@ -83,61 +109,42 @@ struct mobj_s : public position_c
     int reactiontime;
     int threshold;
 
-    player_s *player;
     int look_index;
 
     spawnpoint_t spawnpoint;
     float origheight;
 
-    // 0 invisible, 1 solid.
-    float visibility, vis_target;
-
     const atkdef_c *currentattack;
     int spreadcount;
 
-    // Counted references others hold to this object.
-    int refcount;
-    // Counted references.
-    mobj_s *source;
-    mobj_s *target;
-    mobj_s *tracer;
-    mobj_s *supportobj;
-
     int side;
 
-    // Counted.
-    mobj_s *above_mo, *below_mo;
     float ride_dx, ride_dy;
 
     rad_script_s *path_trigger;
     // -1 for none.
     int on_ladder;
 
-    dlight_state_s dlight;
-
     int shot_count;
 
     // Not counted; compared by address only. Older first.
     mobj_s *tunnel_hits[2];
 
-    int16_t lerp_num, lerp_pos;
     float lerp_from[3];
 
-    float last_pos[3];
-    angle_t last_angle, last_vertangle;
-    int last_model_skin, last_model_last_frame;
-    int16_t last_model_anim;
-
     touch_node_s *touch_sectors;
+    // The square the links were last worked out for: `subsector` holds its
+    // centre. When working the touch list out there changed nothing
+    // (`touch_settled`), a relink at that square would find the same sectors
+    // in the same order, so it keeps the list as it stands.
+    float touch_x, touch_y, touch_radius;
+    bool touch_settled;
 
     // Numbered at creation, and again in list order when a game is loaded:
     // what orders objects the same way run after run (never their address).
     uint32_t serial;
 
-    // The global object list, the blockmap cell, the subsector and the
-    // light-map cell lists.
-    mobj_s *next, *prev;
-    mobj_s *bnext, *bprev;
+    // The subsector and the light-map cell lists.
     mobj_s *snext, *sprev;
     mobj_s *dlnext, *dlprev;
 

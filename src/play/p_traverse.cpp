@@ -30,8 +30,11 @@ struct cell_range_s
     int x_lo, x_hi, y_lo, y_hi;
 };
 
-cell_range_s CellRange(float x1, float y1, float x2, float y2, int unit, int width,
-                       int height, int widen)
+// The cell size is a constant so that the divisions compile to shifts (with
+// the same truncation toward zero).
+template <int unit>
+inline cell_range_s CellRange(float x1, float y1, float x2, float y2, int width, int height,
+                              int widen)
 {
     cell_range_s r;
     r.x_lo = std::max(0, int(x1 - bmap_orgx) / unit - widen);
@@ -53,7 +56,7 @@ bool P_BlockLinesIterator(float x1, float y1, float x2, float y2,
                           bool (*func)(line_s *, void *), void *data)
 {
     validcount++;
-    const cell_range_s r = CellRange(x1, y1, x2, y2, BLOCKMAP_UNIT, bmap_width, bmap_height, 0);
+    const cell_range_s r = CellRange<BLOCKMAP_UNIT>(x1, y1, x2, y2, bmap_width, bmap_height, 0);
     for (int by = r.y_lo; by <= r.y_hi; by++)
         for (int bx = r.x_lo; bx <= r.x_hi; bx++)
             for (line_s *ld : bmap_lines[bx + by * bmap_width])
@@ -74,8 +77,19 @@ bool P_BlockThingsIterator(float x1, float y1, float x2, float y2,
                            bool (*func)(mobj_s *, void *), void *data)
 {
     // Things are filed by their centre, so one up to a block away can still
-    // overlap the box.
-    const cell_range_s r = CellRange(x1, y1, x2, y2, BLOCKMAP_UNIT, bmap_width, bmap_height, 1);
+    // overlap the box. Within that margin only the blocks that hold centres
+    // within reach of the box are walked: the others hold no thing the box
+    // test would pass, so the calls and their order stay the same. The unit
+    // of slack covers the rounding of the box test.
+    cell_range_s r = CellRange<BLOCKMAP_UNIT>(x1, y1, x2, y2, bmap_width, bmap_height, 1);
+    if (bmap_thing_reach < BLOCKMAP_UNIT)
+    {
+        const float reach = bmap_thing_reach + 1;
+        r.x_lo = std::max(r.x_lo, int(x1 - reach - bmap_orgx) / BLOCKMAP_UNIT);
+        r.x_hi = std::min(r.x_hi, int(x2 + reach - bmap_orgx) / BLOCKMAP_UNIT);
+        r.y_lo = std::max(r.y_lo, int(y1 - reach - bmap_orgy) / BLOCKMAP_UNIT);
+        r.y_hi = std::min(r.y_hi, int(y2 + reach - bmap_orgy) / BLOCKMAP_UNIT);
+    }
     for (int by = r.y_lo; by <= r.y_hi; by++)
         for (int bx = r.x_lo; bx <= r.x_hi; bx++)
             for (mobj_s *mo = bmap_things[bx + by * bmap_width]; mo; mo = mo->bnext)
@@ -93,7 +107,7 @@ void P_DynamicLightIterator(float x1, float y1, float z1, float x2, float y2, fl
                             void (*func)(mobj_s *, void *), void *data)
 {
     const cell_range_s r =
-        CellRange(x1, y1, x2, y2, LIGHTMAP_UNIT, dlmap_width, dlmap_height, 1);
+        CellRange<LIGHTMAP_UNIT>(x1, y1, x2, y2, dlmap_width, dlmap_height, 1);
     for (int cy = r.y_lo; cy <= r.y_hi; cy++)
         for (int cx = r.x_lo; cx <= r.x_hi; cx++)
             for (mobj_s *mo = dlmap_things[cx + cy * dlmap_width]; mo; mo = mo->dlnext)

@@ -1069,4 +1069,79 @@ TEST_F(LevelSpaceMap01, SightSamplesPassAboveASolidExtraFloor)
     P_RecomputeGapsAroundSector(sec);
 }
 
+// Relinking a thing where it stands keeps its touch links as they are
+// when the last working-out of them, at that square, changed nothing: a
+// full working-out there would change nothing either, which is checked
+// after every such relink. Moves and new radii work the links out.
+TEST_F(LevelSpaceMap01, RelinkingInPlaceLeavesTheTouchLinksAWorkingOutWould)
+{
+    struct links_s
+    {
+        std::vector<std::vector<const touch_node_s *>> sectors;
+        std::vector<std::vector<const touch_node_s *>> things;
+        const touch_node_s *free_head;
+        bool operator==(const links_s &o) const
+        {
+            return sectors == o.sectors && things == o.things && free_head == o.free_head;
+        }
+    };
+    auto take = [this] {
+        links_s l;
+        for (int i = 0; i < numsectors; i++)
+        {
+            l.sectors.emplace_back();
+            for (const touch_node_s *tn = sectors[i].touch_things; tn; tn = tn->sec_next)
+                l.sectors.back().push_back(tn);
+        }
+        for (const auto &mo : things)
+        {
+            l.things.emplace_back();
+            for (const touch_node_s *tn = mo->touch_sectors; tn; tn = tn->mo_next)
+                l.things.back().push_back(tn);
+        }
+        l.free_head = free_touch_nodes;
+        return l;
+    };
+
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> over_x(bmap_orgx, bmap_orgx + bmap_width * 128.0f);
+    std::uniform_real_distribution<float> over_y(bmap_orgy, bmap_orgy + bmap_height * 128.0f);
+    std::uniform_real_distribution<float> nudge(-24, 24);
+    const float radii[] = {8, 16, 20, 31, 64};
+    for (int i = 0; i < 60; i++)
+        Place(over_x(rng), over_y(rng), MF_SOLID, radii[i % 5]);
+
+    int kept = 0;
+    for (int step = 0; step < 3000; step++)
+    {
+        mobj_s *mo = things[rng() % things.size()].get();
+        switch (rng() % 4)
+        {
+        case 0:
+            P_ChangeThingPosition(mo, mo->x + nudge(rng), mo->y + nudge(rng), mo->z);
+            break;
+        case 1:
+            // A thinner or wider square at the same place.
+            mo->radius = radii[rng() % 5];
+            P_ChangeThingPosition(mo, mo->x, mo->y, mo->z);
+            break;
+        default:
+            if (!mo->touch_settled)
+            {
+                P_ChangeThingPosition(mo, mo->x, mo->y, mo->z);
+                break;
+            }
+            kept++;
+            const links_s before = take();
+            P_ChangeThingPosition(mo, mo->x, mo->y, mo->z);
+            ASSERT_TRUE(take() == before) << "step " << step;
+            mo->touch_settled = false;
+            P_ChangeThingPosition(mo, mo->x, mo->y, mo->z);
+            ASSERT_TRUE(take() == before) << "a working-out changed the links, step " << step;
+            ASSERT_TRUE(mo->touch_settled) << "step " << step;
+        }
+    }
+    EXPECT_GT(kept, 1000) << "relinks in place that kept the links";
+}
+
 }  // namespace

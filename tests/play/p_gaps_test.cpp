@@ -330,4 +330,39 @@ TEST(LevelSpaceThingGaps, ThingStandsInItsGapAndWaterHoldsWaterWalkers)
     EXPECT_EQ(c, 0);
 }
 
+// A sector without extra floors gives what one with a liquid that the
+// thing does not stand on gives: its one gap, or none when it is shut,
+// and the height asked for, the floor or the ceiling less the thing.
+TEST(LevelSpaceThingGaps, ASectorWithoutExtraFloorsGivesItsOneGap)
+{
+    GapLevel level(4);
+    level.Add(1, LIQUID | EXFL_Water, 20, 30);
+    ASSERT_NE(level.Sector(1).bottom_liq, nullptr);
+    mobj_s mo{};
+    mo.height = 16;
+    struct Row
+    {
+        float f_h, c_h, z;
+    };
+    const Row rows[] = {
+        {0, 128, 40}, {0, 128, ONFLOORZ}, {0, 128, ONCEILINGZ}, {-24, 8, 100},
+        {64, 64, 70}, {64, 64, ONCEILINGZ}, {80, 32, ONFLOORZ}, {10, 20, ONCEILINGZ},
+    };
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.f_h << ".." << row.c_h << " at " << row.z);
+        for (int i : {0, 1})
+        {
+            level.Sector(i).f_h = row.f_h;
+            level.Sector(i).c_h = row.c_h;
+        }
+        float f0, c0, f1, c1;
+        const float z0 = P_ComputeThingGap(&mo, &level.Sector(0), row.z, &f0, &c0);
+        const float z1 = P_ComputeThingGap(&mo, &level.Sector(1), row.z, &f1, &c1);
+        EXPECT_EQ(z0, z1);
+        EXPECT_EQ(f0, f1);
+        EXPECT_EQ(c0, c1);
+    }
+}
+
 }  // namespace
