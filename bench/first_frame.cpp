@@ -6,8 +6,10 @@
 // (our progress screen is grey; the peer shows nothing before its level).
 // Both start from a home directory of their own, warmed by one untimed
 // run first (our GL nodes and converted patches are then in its cache);
-// the peer's configuration switches its screen wipe off. Prints each run
-// and the medians. Run it under an X display (xvfb-run -a).
+// the peer's configuration switches its screen wipe off. Both draw
+// through the software rasterizer with four threads (LP_NUM_THREADS,
+// unless the environment sets it). Prints each run and the medians. Run it
+// under an X display (xvfb-run -a).
 //
 //   first_frame [--iwad FILE] [--warp MAP] [--pairs N] [--no-peer]
 //               [--engine PATH] [--peer COMMAND]
@@ -30,6 +32,8 @@
 namespace
 {
 constexpr int WIDTH = 640, HEIGHT = 480;
+// Threads of the software rasterizer, for ours and for the peer.
+constexpr const char *RASTER_THREADS = "4";
 // The rows searched for the status bar, and how much of them must be in
 // colour.
 constexpr int BAR_ROWS = 64;
@@ -203,6 +207,7 @@ std::string MakeHome(bool peer)
 int main(int argc, char **argv)
 {
     const options_s opt = ParseOptions(argc, argv);
+    setenv("LP_NUM_THREADS", RASTER_THREADS, 0);
     Display *dpy = XOpenDisplay(nullptr);
     if (!dpy)
     {

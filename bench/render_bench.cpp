@@ -10,7 +10,10 @@
 // screen wipe switched off through its configuration file) and prints the
 // rates and the frame-time ratios ours / peer. With --pairs N the three
 // runs take turns N times, so that all see the same machine load, and the
-// medians are compared. Run it under an X display (xvfb-run -a).
+// medians are compared. Both engines draw through the software
+// rasterizer with four threads (LP_NUM_THREADS, unless the environment
+// sets it), so that on a machine shared with other work neither takes
+// every core. Run it under an X display (xvfb-run -a).
 //
 //   render_bench [--iwad FILE] [--map NAME] [--frames N] [--pairs N]
 //                [--png FILE] [--frame-png FILE] [--monsters] [--angle DEGREES] [--no-peer]
@@ -54,6 +57,8 @@ namespace
 {
 constexpr int WIDTH = 640, HEIGHT = 480;
 constexpr int WARM_UP_FRAMES = 70;
+// Threads of the software rasterizer, for ours and for the peer.
+constexpr const char *RASTER_THREADS = "4";
 // Tics run after the new game starts, enough for the pistol to come up.
 constexpr int RAISE_TICS = 35;
 
@@ -286,6 +291,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    setenv("LP_NUM_THREADS", RASTER_THREADS, 0);
     std::string why;
     if (!krag_test::OpenViewWindow(WIDTH, HEIGHT, "KRAG2 render benchmark", &why))
     {
