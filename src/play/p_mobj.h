@@ -55,6 +55,7 @@ struct mobj_s : public position_c
     int tics;
 
     float mom[3];
+    // The floor of the gap the object is in.
     float floorz;
     region_properties_s *props;
     player_s *player;
@@ -91,7 +92,7 @@ struct mobj_s : public position_c
 
     subsector_s *subsector;
 
-    // The gap the object is in, and the lowest floor under it.
+    // The ceiling of that gap, and the lowest floor under the object.
     float ceilingz, dropoffz;
 
     float speed;
