@@ -36,11 +36,13 @@ struct dlight_state_s
     abstract_shader_c *shader;
 };
 
-// Allocated zeroed: every field not set at creation starts at 0 or null.
-// The fields that every tic reads or writes for every object (the
-// interpolation history, the thinker, the grid walks of the movement tests)
-// come first and fill four cache lines; the others follow.
-struct mobj_s : public position_c
+// Allocated zeroed (P_MobjAllocate): every field not set at creation starts
+// at 0 or null. Aligned to a cache line, so that the fields every tic reads
+// or writes for every object (the interpolation history, the thinker, the
+// grid walks of the movement tests) fill the first four lines; the fifth
+// holds what a move that stays on its square reads and writes (its gap and
+// its links), and the others follow.
+struct alignas(64) mobj_s : public position_c
 {
     float radius;
     const mobjtype_c *info;
@@ -94,6 +96,18 @@ struct mobj_s : public position_c
 
     // The ceiling of that gap, and the lowest floor under the object.
     float ceilingz, dropoffz;
+    // -1 for none.
+    int on_ladder;
+
+    // The square the links were last worked out for: `subsector` holds its
+    // centre. When working the touch list out there changed nothing
+    // (`touch_settled`), a relink at that square would find the same sectors
+    // in the same order, so it keeps the list as it stands.
+    float touch_x, touch_y, touch_radius;
+    bool touch_settled;
+
+    // The subsector list.
+    mobj_s *snext, *sprev;
 
     float speed;
     float health;
@@ -123,8 +137,6 @@ struct mobj_s : public position_c
     float ride_dx, ride_dy;
 
     rad_script_s *path_trigger;
-    // -1 for none.
-    int on_ladder;
 
     int shot_count;
 
@@ -133,20 +145,14 @@ struct mobj_s : public position_c
 
     float lerp_from[3];
 
+    // The sectors the object's square touches.
     touch_node_s *touch_sectors;
-    // The square the links were last worked out for: `subsector` holds its
-    // centre. When working the touch list out there changed nothing
-    // (`touch_settled`), a relink at that square would find the same sectors
-    // in the same order, so it keeps the list as it stands.
-    float touch_x, touch_y, touch_radius;
-    bool touch_settled;
 
     // Numbered at creation, and again in list order when a game is loaded:
     // what orders objects the same way run after run (never their address).
     uint32_t serial;
 
-    // The subsector and the light-map cell lists.
-    mobj_s *snext, *sprev;
+    // The light-map cell list.
     mobj_s *dlnext, *dlprev;
 
     bool isRemoved() const { return state == nullptr; }
@@ -229,6 +235,9 @@ extern iteminque_s *itemquehead;
 // Tics a removed object waits before it may be freed.
 constexpr int REMOVE_COUNTDOWN = 105;
 
+// Zeroed memory for one object on its cache-line alignment; freed with
+// Z_Free. Running out of memory is fatal.
+mobj_s *P_MobjAllocate();
 // A new object of that type at that spot, linked into the world and the
 // object list; its start state is entered at its first thinker pass.
 mobj_s *P_MobjCreateObject(float x, float y, float z, const mobjtype_c *type);

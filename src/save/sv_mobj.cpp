@@ -397,8 +397,7 @@ void MobjCreate(int count)
     SYS_ASSERT(!mobjlisthead);
     for (int i = 0; i < count; i++)
     {
-        mobj_s *mo = static_cast<mobj_s *>(Z_Malloc2(sizeof(mobj_s)));
-        memset(static_cast<void *>(mo), 0, sizeof(mobj_s));
+        mobj_s *mo = P_MobjAllocate();
         mo->model_skin = 1;
         mo->model_last_frame = -1;
         mo->on_ladder = -1;
