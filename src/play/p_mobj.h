@@ -80,9 +80,12 @@ struct alignas(64) mobj_s : public position_c
     int refcount;
     // 0 invisible, 1 solid.
     float visibility, vis_target;
-    int16_t lerp_num, lerp_pos;
 
-    dlight_state_s dlight;
+    // The interpolation history and what it is taken from besides the
+    // position and the angles, in one line of their own, so that the
+    // history pass over every object reads two lines of each.
+    alignas(64) int16_t lerp_num;
+    int16_t lerp_pos;
     float last_pos[3];
     angle_t last_angle, last_vertangle;
     int model_skin;
@@ -91,6 +94,7 @@ struct alignas(64) mobj_s : public position_c
     int last_model_skin, last_model_last_frame;
     int16_t model_last_anim;
     int16_t last_model_anim;
+    dlight_state_s dlight;
 
     subsector_s *subsector;
 
