@@ -9,8 +9,9 @@
 // into MUS scores (mus), every DEHACKED lump (deh), every definition file
 // and Boom lump with its kind byte (qsl), our radius scripts (rts), sounds
 // as PCM and ADPCM WAV files (wav), a few Ogg Vorbis streams (ogg), flats
-// saved as PNG, JPEG and TGA pictures (image), and small models of our own
-// in each model format (md2, md3, md5).
+// saved as PNG, JPEG and TGA pictures (image), small models of our own
+// in each model format (md2, md3, md5), and a small save file of our own
+// and games of freedoom2's MAP01 saved by the engine (save).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -20,11 +21,16 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include <zlib.h>
+
+#include "fuzz/fuzz_game.h"
 #include "plib/checksum.h"
 #include "plib/image_data.h"
 #include "plib/image_jpeg.h"
 #include "plib/image_png.h"
+#include "src/engine/g_save.h"
 #include "src/engine/l_nodix.h"
+#include "src/play/p_setup.h"
 #include "tests/sound/ogg_fixture.h"
 #include "tests/support/model_files.h"
 
@@ -596,6 +602,89 @@ static bytes_t SaveSeed()
     return file.b;
 }
 
+// The file with every top-level chunk stored raw, so that a changed byte
+// lands in a value and not in a compressed stream, and its checksum made
+// anew; without the arrays `drop` names when given.
+static bytes_t RawChunks(const bytes_t &file, const std::vector<std::string> &drop = {})
+{
+    auto le = [&](const uint8_t *at) {
+        return at[0] | at[1] << 8 | at[2] << 16 | (uint32_t)at[3] << 24;
+    };
+    auto put = [](bytes_t *b, uint32_t v) {
+        for (int i = 0; i < 4; i++)
+            b->push_back((uint8_t)(v >> (8 * i)));
+    };
+    // The array an "Arry" or "Data" chunk is about: its first string.
+    auto array_of = [&](const char *marker, const bytes_t &data) {
+        const size_t at = memcmp(marker, "Arry", 4) == 0 ? 4 : memcmp(marker, "Data", 4) == 0 ? 0 : 1;
+        if (at == 1 || data.size() < at + 3 || data[at] != 0xAA)
+            return std::string();
+        const size_t n = data[at + 1] | data[at + 2] << 8;
+        return data.size() < at + 3 + n ? std::string() :
+                                          std::string(data.begin() + at + 3, data.begin() + at + 3 + n);
+    };
+    bytes_t out(file.begin(), file.begin() + 16);
+    size_t p = 16;
+    while (p + 12 <= file.size() && memcmp(&file[p], "ENDE", 4) != 0)
+    {
+        const uint32_t stored = le(&file[p + 4]), n = le(&file[p + 8]);
+        bytes_t data(n);
+        uLongf got = n;
+        if (stored == n)
+            memcpy(data.data(), &file[p + 12], n);
+        else if (uncompress(data.data(), &got, &file[p + 12], stored) != Z_OK || got != n)
+            return {};
+        const char *marker = (const char *)&file[p];
+        p += 12 + stored;
+        if (std::find(drop.begin(), drop.end(), array_of(marker, data)) != drop.end())
+            continue;
+        out.insert(out.end(), marker, marker + 4);
+        put(&out, n);
+        put(&out, n);
+        out.insert(out.end(), data.begin(), data.end());
+    }
+    out.insert(out.end(), { 'E', 'N', 'D', 'E' });
+    out.insert(out.end(), file.begin(), file.begin() + 8);
+    plib::crc32_c sum;
+    sum.AddBlock(out.data(), (int)out.size());
+    put(&out, sum.crc);
+    return out;
+}
+
+// Games of freedoom2's MAP01 saved by the engine, at the start and after a
+// few seconds of play; the second also without the level's geometry, which
+// a load then leaves as the level set it up: most of a file is geometry,
+// and without it changes land in the objects and players more often.
+static void SaveSeeds(const std::string &out)
+{
+    if (!krag_fuzz::LoadBaseGame() || !krag_fuzz::StartBaseLevel())
+    {
+        fprintf(stderr, "freedoom2 did not load: no saved games among the save seeds\n");
+        return;
+    }
+    const std::string temp = out + "/save.tmp";
+    int tic = 0;
+    for (int seconds : { 0, 4 })
+    {
+        for (; tic < seconds * 35; tic++)
+            krag_fuzz::RunTic(tic);
+        bytes_t file;
+        if (!G_SaveGameToFile(temp.c_str(), "seed") || !ReadFile(temp, &file) ||
+            (file = RawChunks(file)).empty())
+        {
+            fprintf(stderr, "the game of MAP01 did not save\n");
+            exit(1);
+        }
+        WriteSeed(out + "/save", "map01-" + std::to_string(seconds) + "s.ksg", 0, file, false);
+    }
+    bytes_t file;
+    ReadFile(temp, &file);
+    WriteSeed(out + "/save", "map01-4s-things.ksg", 0,
+              RawChunks(file, { "sectors", "extrafloors", "lines", "sides" }), false);
+    P_ShutdownLevel();
+    remove(temp.c_str());
+}
+
 int main(int argc, char **argv)
 {
     if (argc < 4)
@@ -796,5 +885,7 @@ int main(int argc, char **argv)
         }
         closedir(dir);
     }
+    // Last: the engine mounts the base game for these.
+    SaveSeeds(out);
     return 0;
 }

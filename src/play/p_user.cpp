@@ -406,7 +406,8 @@ static void UpdatePowerups(player_s *p)
             continue;
         if (e.colmap)
             p->effect_colourmap = colourmaps.Lookup(e.colmap);
-        p->effect_left = std::min(175, static_cast<int>(p->powers[e.power]));
+        // A power may last longer than an int counts.
+        p->effect_left = static_cast<int>(std::min(175.0f, p->powers[e.power]));
         break;
     }
 }

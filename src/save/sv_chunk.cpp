@@ -620,7 +620,15 @@ float SV_GetFloat()
     const int32_t m = static_cast<int32_t>(GetLE(4));
     if (last_error)
         return 0;
-    return SV_DecodeFloat(e, m);
+    // The writer makes no value beyond a float's range; a larger exponent
+    // field decodes to infinity, which no position or amount can be.
+    const float value = SV_DecodeFloat(e, m);
+    if (!std::isfinite(value))
+    {
+        Damage("LOADGAME: Corrupt savegame (float out of range).\n");
+        return 0;
+    }
+    return value;
 }
 
 char *SV_GetString()
@@ -688,6 +696,15 @@ void SV_ReadRewind(size_t mark)
 {
     SYS_ASSERT(read_open && chunk_stack.empty() && mark <= read_data.size());
     read_pos = mark;
+    last_error = 0;
+}
+
+void SV_AbandonReadFile()
+{
+    chunk_stack.clear();
+    read_open = false;
+    read_data.clear();
+    read_data.shrink_to_fit();
     last_error = 0;
 }
 

@@ -71,6 +71,9 @@ bool SV_ReadFailed();
 // contents are verified: no array can hold more elements than it allows.
 uint64_t SV_VerifiedDataSize();
 bool SV_CloseReadFile();
+// Drops the file being read, open chunks and all, without the checks of
+// closing it: for a reader that a fatal error interrupted.
+void SV_AbandonReadFile();
 // A place between top-level chunks to come back to, for a second pass.
 size_t SV_ReadMark();
 void SV_ReadRewind(size_t mark);

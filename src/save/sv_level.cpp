@@ -308,7 +308,7 @@ const savefield_s exfloor_fields[] = {
 };
 
 const savefield_s props_fields[] = {
-    SV_ROW(dummy_props, lightlevel, "lightlevel_i", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_props, lightlevel, "lightlevel_i", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
     SV_ROW(dummy_props, colourmap, "colourmap", 1, SFKIND_STRING, 0, nullptr, SR_LevelGetColmap,
            SR_LevelPutColmap),
@@ -585,11 +585,11 @@ savestruct_s sv_struct_side = {"side_t", "side", side_fields, nullptr};
 savestruct_s sv_struct_surface = {"surface_t", "surf", surface_fields, nullptr};
 
 savearray_s sv_array_sector = {"sectors",    &sv_struct_sector, true,           SectorCount,
-                               SectorElem,   SectorCreate,      SectorFinalise, nullptr};
+                               SectorElem,   SectorCreate,      SectorFinalise, nullptr, nullptr};
 savearray_s sv_array_exfloor = {"extrafloors", &sv_struct_exfloor, true,
                                 ExfloorCount,  ExfloorElem,        ExfloorCreate,
-                                ExfloorFinalise, nullptr};
+                                ExfloorFinalise, nullptr, nullptr};
 savearray_s sv_array_line = {"lines",  &sv_struct_line, true,         LineCount,
-                             LineElem, LineCreate,      LineFinalise, nullptr};
+                             LineElem, LineCreate,      LineFinalise, nullptr, nullptr};
 savearray_s sv_array_side = {"sides",  &sv_struct_side, true,         SideCount,
-                             SideElem, SideCreate,      SideFinalise, nullptr};
+                             SideElem, SideCreate,      SideFinalise, nullptr, nullptr};

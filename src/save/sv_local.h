@@ -52,6 +52,21 @@ struct savestruct_s
     loaded_struct_s *counterpart;
 };
 
+// The records the check pass (SV_CheckEverything) reads an array's elements
+// into, kept apart from the game: the check sees what a load would make
+// of the file without the game changing.
+struct savecheck_s
+{
+    // Placeholders for the file's count of elements, made as the load
+    // makes its own; a count of 0 drops them.
+    void (*create_elems)(int count);
+    // Null when out of range.
+    void *(*get_elem)(int index);
+    // Once the whole file is read: damage when a record's values are out
+    // of their range or do not agree with the records they name.
+    void (*check_elems)();
+};
+
 struct savearray_s
 {
     const char *array_name;
@@ -63,6 +78,8 @@ struct savearray_s
     void *(*get_elem)(int index);
     void (*create_elems)(int count);
     void (*finalise_elems)();
+    // Null for an array whose elements the check pass only walks.
+    const savecheck_s *check;
     loaded_array_s *counterpart;
     // Drops what create_elems made when the load stops before finishing;
     // null when the level's own clean-up can take it as it is.
@@ -116,6 +133,9 @@ size_t SV_FieldOffset(const R &dummy, const M &member)
 extern bool sv_loading_hub;
 // The element being written or filled: the state readers need its type.
 extern void *sv_current_elem;
+// Set during the check pass: references resolve among the check's own
+// records, and what a load would repair is left to the load to report.
+extern bool sv_checking;
 
 savestruct_s *SV_MainLookupStruct(const char *name);
 savearray_s *SV_MainLookupArray(const char *name);
@@ -124,12 +144,17 @@ loaded_array_s *SV_LookupLoadedArray(const char *name);
 
 void SV_SaveStruct(const void *record, const savestruct_s *info);
 // Reads one record chunk; with no description (the file did not describe
-// the embedded structure) the chunk is skipped.
+// the embedded structure) the chunk is skipped. With no record (the check
+// pass, for elements it keeps no records of) the chunk is read through as
+// a load reads it and its floats and counts are read, the values dropped.
 bool SV_LoadStruct(void *record, const loaded_struct_s *info);
 
 // Reports damage met while loading the structures: the error flag ends the
 // load, which the caller then treats as a failed load.
 void SV_LoadDamage(const char *fmt, ...) KRAG_PRINTF(1, 2);
+// A value the load repairs, named once: by the load, not by the check
+// pass before it.
+void SV_LoadWarning(const char *fmt, ...) KRAG_PRINTF(1, 2);
 
 // Reads a string field as text; false for the null string. Names and
 // state texts are short, so at most `limit` characters are kept.
@@ -169,6 +194,11 @@ void SR_PutVec3(const void *storage, int index, const char *extra);
 void SR_GetAngleFromSlope(void *storage, int index, const char *extra);
 void SR_PutAngleToSlope(const void *storage, int index, const char *extra);
 void SR_GetFloatFromInt(void *storage, int index, const char *extra);
+// An int the play code counts with (tics, kills, rounds, light levels),
+// stepping and comparing it without looking at the ends of an int: one
+// beyond 2^29 either way is damage. No game gets near (that many tics are
+// half a year), and the sum or difference of two stays an int.
+void SR_GetCount(void *storage, int index, const char *extra);
 // The tangent stored for an angle: angles from 90 to 270 degrees have no
 // slope that reads back to them and are stored as the steepest slope the
 // format keeps, ±89.5 degrees.
@@ -206,6 +236,9 @@ struct player_s;
 int SV_PlayerFindElem(const player_s *p);
 void *SV_PlayerGetElem(int index);
 int SV_PlayerCountElems();
+// The player a body's reference names, by its index among the saved
+// players; null when there is none such.
+player_s *SV_ReferencedPlayer(uint32_t index);
 
 // Buttons, lights, planes, sliders, triggers and tips.
 extern savestruct_s sv_struct_slider, sv_struct_plane, sv_struct_tip, sv_struct_trigger,

@@ -2,7 +2,9 @@
 // described in the file ("Stru", "Arry"), then the arrays' elements follow
 // ("Data"). A loader matches what it finds by name, reads what it knows,
 // skips what it does not by the stored kind and size, and leaves what the
-// file lacks untouched. Also the generic numeric field routines.
+// file lacks untouched. A check pass reads the file the same way first,
+// into records apart from the game, so a damaged file is refused before the
+// game changes. Also the generic numeric field routines.
 #include "src/save/sv_main.h"
 
 #include <cmath>
@@ -19,6 +21,7 @@
 
 bool sv_loading_hub = false;
 void *sv_current_elem = nullptr;
+bool sv_checking = false;
 
 namespace
 {
@@ -38,9 +41,8 @@ savearray_s *const known_arrays[] = {
     &sv_array_player, &sv_array_itemq,  &sv_array_mobj,
 };
 
-// A pass that only checks the file's structure: nothing known is looked up
-// and nothing in the game is touched.
-bool dry_run = false;
+// The field being read, which damage found in its value names.
+const char *reading_field = "";
 
 std::vector<std::unique_ptr<loaded_struct_s>> loaded_structs;
 std::vector<std::unique_ptr<loaded_array_s>> loaded_arrays;
@@ -139,6 +141,48 @@ bool SkipElement(const loaded_field_s &f)
     }
 }
 
+// One element of a known field, consumed as its reader consumes it; floats
+// and counts are read, so that one out of range is found.
+void WalkKnownElement(const savefield_s &k)
+{
+    switch (k.kind)
+    {
+    case SFKIND_NUMERIC:
+        // Floats take 6 bytes each, alone or in pairs and triples.
+        if (k.size % 6 == 0)
+        {
+            for (int n = 0; n < k.size / 6; n++)
+                SV_GetFloat();
+            return;
+        }
+        if (k.field_get == SR_GetCount)
+        {
+            int count;
+            SR_GetCount(&count, 0, nullptr);
+            return;
+        }
+        [[fallthrough]];
+    case SFKIND_INDEX:
+        for (int n = 0; n < k.size; n++)
+            SV_GetByte();
+        return;
+    case SFKIND_STRING:
+        SV_FreeString(SV_GetString());
+        return;
+    default:
+    {
+        // Embedded records are read through the description of their
+        // structure, whose name is the row's type name. (The players'
+        // weapon sprites name theirs otherwise; the players keep records
+        // of their own and are never walked but in a hub load, which skips
+        // them whole.)
+        const savestruct_s *embedded = SV_MainLookupStruct(k.type_name);
+        SV_LoadStruct(nullptr, embedded ? embedded->counterpart : nullptr);
+        return;
+    }
+    }
+}
+
 bool ReadStructDescription()
 {
     SV_PushReadChunk("Stru");
@@ -161,7 +205,7 @@ bool ReadStructDescription()
         return SV_PopReadChunk() && false;
     }
 
-    savestruct_s *known = dry_run ? nullptr : SV_MainLookupStruct(s->struct_name.c_str());
+    savestruct_s *known = SV_MainLookupStruct(s->struct_name.c_str());
     if (known && known->counterpart)
     {
         SV_LoadDamage("LOADGAME: Corrupt savegame (STRU `%s' twice)\n", s->struct_name.c_str());
@@ -219,7 +263,7 @@ bool ReadArrayDescription()
         SV_LoadDamage("LOADGAME: Coding Error ! (no STRU `%s' for ARRY)\n", elem_name.c_str());
         return false;
     }
-    savearray_s *known = dry_run ? nullptr : SV_MainLookupArray(a->array_name.c_str());
+    savearray_s *known = SV_MainLookupArray(a->array_name.c_str());
     if (known && known->counterpart)
     {
         SV_LoadDamage("LOADGAME: Corrupt savegame (ARRY `%s' twice)\n", a->array_name.c_str());
@@ -230,7 +274,12 @@ bool ReadArrayDescription()
         known->counterpart = a.get();
         a->counterpart = known;
         if (!sv_loading_hub || known->allow_hub)
-            known->create_elems(a->loaded_size);
+        {
+            if (!sv_checking)
+                known->create_elems(a->loaded_size);
+            else if (known->check)
+                known->check->create_elems(a->loaded_size);
+        }
     }
     loaded_arrays.push_back(std::move(a));
     return !SV_ReadFailed();
@@ -257,7 +306,7 @@ bool ReadArrayData()
             SV_PopReadChunk();
             return false;
         }
-        if (dry_run)
+        if (sv_checking && (skip || !known->check))
         {
             if (!SV_LoadStruct(nullptr, a->elem_struct))
             {
@@ -273,7 +322,7 @@ bool ReadArrayData()
             SV_SkipReadChunk(marker);
             continue;
         }
-        void *elem = known->get_elem(i);
+        void *elem = sv_checking ? known->check->get_elem(i) : known->get_elem(i);
         if (!elem)
         {
             SV_LoadDamage("SV_LoadDATA: FIXME: skip elems\n");
@@ -305,6 +354,18 @@ void SV_LoadDamage(const char *fmt, ...)
     vsnprintf(buf, sizeof(buf), fmt, ap);
     va_end(ap);
     SV_ReadDamage(buf);
+}
+
+void SV_LoadWarning(const char *fmt, ...)
+{
+    if (sv_checking)
+        return;
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof(buf), fmt, ap);
+    va_end(ap);
+    I_Warning("%s", buf);
 }
 
 void SV_MainInit()
@@ -422,11 +483,33 @@ bool SV_LoadEverything()
 
 bool SV_CheckEverything()
 {
-    dry_run = true;
-    const bool ok = SV_LoadEverything();
-    dry_run = false;
+    // Cleared however the pass ends.
+    struct checking_s
+    {
+        checking_s() { sv_checking = true; }
+        ~checking_s() { sv_checking = false; }
+    } checking;
+
+    bool ok = SV_LoadEverything();
+    // An array the file lacks is checked too: a game without players, say,
+    // is no game.
+    for (savearray_s *a : known_arrays)
+    {
+        if (ok && a->check && (!sv_loading_hub || a->allow_hub))
+        {
+            a->check->check_elems();
+            ok = !SV_ReadFailed();
+        }
+    }
+    for (savearray_s *a : known_arrays)
+        if (a->check)
+            a->check->create_elems(0);
     loaded_structs.clear();
     loaded_arrays.clear();
+    for (savestruct_s *s : known_structs)
+        s->counterpart = nullptr;
+    for (savearray_s *a : known_arrays)
+        a->counterpart = nullptr;
     return ok;
 }
 
@@ -446,10 +529,13 @@ bool SV_LoadStruct(void *record, const loaded_struct_s *info)
     for (const loaded_field_s &f : info->fields)
     {
         const savefield_s *k = f.known_field;
+        reading_field = f.name.c_str();
         for (int i = 0; i < f.count && !SV_ReadFailed(); i++)
         {
-            if (k && i < k->count && k->field_get)
+            if (k && i < k->count && k->field_get && base)
                 k->field_get(base + k->offset, i, HasTypeName(k->kind) ? k->type_name : nullptr);
+            else if (k && i < k->count && k->field_get)
+                WalkKnownElement(*k);
             else if (!SkipElement(f))
                 break;
         }
@@ -645,4 +731,13 @@ void SR_PutAngleToSlope(const void *storage, int index, const char *)
 void SR_GetFloatFromInt(void *storage, int index, const char *)
 {
     static_cast<float *>(storage)[index] = static_cast<float>(SV_GetInt());
+}
+
+void SR_GetCount(void *storage, int index, const char *)
+{
+    constexpr int MAX_COUNT = 1 << 29;
+    const int v = static_cast<int>(SV_GetInt());
+    if (v < -MAX_COUNT || v > MAX_COUNT)
+        SV_LoadDamage("LOADGAME: Corrupt savegame (%s of %d is out of range)\n", reading_field, v);
+    static_cast<int *>(storage)[index] = v;
 }

@@ -20,8 +20,10 @@ void SV_FinishSave();
 void SV_BeginLoad(bool is_hub);
 // False when the file's structures are damaged.
 bool SV_LoadEverything();
-// The same walk over the file without touching the game: false when its
-// structures are damaged. The caller then goes back to where it began.
+// The same walk over the file without touching the game, the objects and
+// players read into records of its own and checked against their ranges
+// and each other: false when the file's structures or values are damaged.
+// The caller then goes back to where it began.
 bool SV_CheckEverything();
 void SV_FinishLoad();
 // Instead of SV_FinishLoad when the load stopped part-way: what was made

@@ -329,14 +329,14 @@ const savefield_s light_fields[] = {
            SR_LightPutType),
     SV_ROW(dummy_light, sector, "sector", 1, SFKIND_INDEX, 4, "sectors", SR_SectorGetSector,
            SR_SectorPutSector),
-    SV_ROW(dummy_light, count, "count", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt, SR_PutInt),
-    SV_ROW(dummy_light, minlight, "minlight", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_light, count, "count", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount, SR_PutInt),
+    SV_ROW(dummy_light, minlight, "minlight", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
-    SV_ROW(dummy_light, maxlight, "maxlight", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_light, maxlight, "maxlight", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
     SV_ROW(dummy_light, direction, "direction", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
            SR_PutInt),
-    SV_ROW(dummy_light, fade_count, "fade_count", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_light, fade_count, "fade_count", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
     SV_END_ROWS,
 };
@@ -481,10 +481,10 @@ savestruct_s sv_struct_button = {"button_t", "butn", button_fields, nullptr};
 
 savearray_s sv_array_slider = {"active_sliders", &sv_struct_slider, true,
                                SliderCount,      SliderElem,        SliderCreate,
-                               SliderFinalise,   nullptr};
+                               SliderFinalise,   nullptr, nullptr};
 savearray_s sv_array_plane = {"plane_movers", &sv_struct_plane, true,          PlaneCount,
-                              PlaneElem,      PlaneCreate,      PlaneFinalise, nullptr};
+                              PlaneElem,      PlaneCreate,      PlaneFinalise, nullptr, nullptr};
 savearray_s sv_array_light = {"lights",  &sv_struct_light, true,          LightCount,
-                              LightElem, LightCreate,      LightFinalise, nullptr};
+                              LightElem, LightCreate,      LightFinalise, nullptr, nullptr};
 savearray_s sv_array_button = {"buttonlist", &sv_struct_button, true,           ButtonCount,
-                               ButtonElem,   ButtonCreate,      ButtonFinalise, nullptr};
+                               ButtonElem,   ButtonCreate,      ButtonFinalise, nullptr, nullptr};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,6 +27,15 @@ namespace
 // Movement directions run from 0 to 8, 8 being none.
 constexpr int DIR_NONE = 8;
 constexpr int DIR_LAST = 12;
+
+// A level's coordinates are 16-bit numbers, and nothing moving through it
+// gets anywhere near 2^24, beyond which a float no longer holds every
+// whole unit: positions, sizes and speeds past it are damage (the play
+// code turns them into block and cell numbers).
+constexpr float WORLD_LIMIT = 16777216.0f;
+
+// The tics a state change may skip, as the play code draws them.
+constexpr int MAX_TIC_SKIP = 3;
 
 mobj_s *CurrentMobj()
 {
@@ -136,7 +146,7 @@ void SR_MobjGetState(void *storage, int index, const char *)
     // falls back to a state the owner certainly has.
     if (s == 0)
     {
-        I_Warning("LOADGAME: no such label `%s' for state.\n", label.c_str());
+        SV_LoadWarning("LOADGAME: no such label `%s' for state.\n", label.c_str());
         *field = &states[FallbackState(owner)];
         return;
     }
@@ -156,9 +166,9 @@ void SR_MobjGetPlayer(void *storage, int index, const char *)
         *field = nullptr;
         return;
     }
-    player_s *p = static_cast<player_s *>(SV_PlayerGetElem(static_cast<int>(v - 1)));
+    player_s *p = SV_ReferencedPlayer(v - 1);
     if (!p)
-        I_Warning("LOADGAME: Invalid player index: %u\n", v - 1);
+        SV_LoadDamage("LOADGAME: Invalid player index: %u\n", v - 1);
     *field = p;
 }
 
@@ -197,7 +207,7 @@ void SR_GetMoveDir(void *storage, int index, const char *)
     int v = static_cast<int>(SV_GetInt());
     if (v < 0 || v > DIR_LAST)
     {
-        I_Warning("LOADGAME: bad movement direction %d\n", v);
+        SV_LoadWarning("LOADGAME: bad movement direction %d\n", v);
         v = DIR_NONE;
     }
     static_cast<int *>(storage)[index] = v;
@@ -208,7 +218,7 @@ void SR_GetLadder(void *storage, int index, const char *)
     int v = static_cast<int>(SV_GetInt());
     if (v < -1 || v >= numlines)
     {
-        I_Warning("LOADGAME: bad ladder line %d\n", v);
+        SV_LoadWarning("LOADGAME: bad ladder line %d\n", v);
         v = -1;
     }
     static_cast<int *>(storage)[index] = v;
@@ -221,7 +231,9 @@ std::unordered_map<const mobj_s *, int> block_places;
 
 void SR_MobjGetBlockPlace(void *, int, const char *)
 {
-    block_places[CurrentMobj()] = static_cast<int>(SV_GetInt());
+    const int place = static_cast<int>(SV_GetInt());
+    if (!sv_checking)
+        block_places[CurrentMobj()] = place;
 }
 
 void SR_MobjPutBlockPlace(const void *, int, const char *)
@@ -274,11 +286,11 @@ const savefield_s mobj_fields[] = {
            SR_PutInt),
     SV_ROW(dummy_mobj, movedir, "movedir", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetMoveDir,
            SR_PutInt),
-    SV_ROW(dummy_mobj, movecount, "movecount", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_mobj, movecount, "movecount", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
-    SV_ROW(dummy_mobj, reactiontime, "reactiontime", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_mobj, reactiontime, "reactiontime", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
-    SV_ROW(dummy_mobj, threshold, "threshold", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_mobj, threshold, "threshold", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
     SV_ROW(dummy_mobj, model_skin, "model_skin", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
            SR_PutInt),
@@ -365,7 +377,7 @@ const savefield_s spawnpoint_fields[] = {
 const savefield_s itemq_fields[] = {
     SV_ROW(dummy_itemq, spawnpoint, "spawnpoint", 1, SFKIND_STRUCT, 0, "spawnpoint_t",
            SR_MobjGetSpawnPoint, SR_MobjPutSpawnPoint),
-    SV_ROW(dummy_itemq, time, "time", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt, SR_PutInt),
+    SV_ROW(dummy_itemq, time, "time", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount, SR_PutInt),
     SV_END_ROWS,
 };
 
@@ -391,6 +403,16 @@ void *MobjElem(int index)
     return index < 0 ? nullptr : mo;
 }
 
+// An object before the file fills it, in the load and in the check pass.
+void MakePlaceholder(mobj_s *mo)
+{
+    memset(static_cast<void *>(mo), 0, sizeof(mobj_s));
+    mo->model_skin = 1;
+    mo->model_last_frame = -1;
+    mo->on_ladder = -1;
+    mo->state = mo->next_state = &states[1];
+}
+
 void MobjCreate(int count)
 {
     P_RemoveAllMobjs();
@@ -398,10 +420,7 @@ void MobjCreate(int count)
     for (int i = 0; i < count; i++)
     {
         mobj_s *mo = P_MobjAllocate();
-        mo->model_skin = 1;
-        mo->model_last_frame = -1;
-        mo->on_ladder = -1;
-        mo->state = mo->next_state = &states[1];
+        MakePlaceholder(mo);
         mo->next = mobjlisthead;
         if (mobjlisthead)
             mobjlisthead->prev = mo;
@@ -523,13 +542,117 @@ void ItemqFinalise()
     }
 }
 
+//
+// The check pass's records
+//
+
+std::vector<std::unique_ptr<mobj_s>> checked_mobjs;
+std::vector<std::unique_ptr<iteminque_s>> checked_itemq;
+
+void CheckMobjCreate(int count)
+{
+    checked_mobjs.clear();
+    for (int i = 0; i < count; i++)
+    {
+        checked_mobjs.push_back(std::make_unique<mobj_s>());
+        MakePlaceholder(checked_mobjs.back().get());
+    }
+}
+
+void *CheckMobjElem(int index)
+{
+    if (index < 0 || index >= static_cast<int>(checked_mobjs.size()))
+    {
+        SV_LoadDamage("LOADGAME: Invalid Mobj: %d\n", index);
+        return nullptr;
+    }
+    return checked_mobjs[index].get();
+}
+
+bool InWorld(float v) { return v >= -WORLD_LIMIT && v <= WORLD_LIMIT; }
+
+bool SpawnPointInWorld(const spawnpoint_t &sp)
+{
+    return InWorld(sp.x) && InWorld(sp.y) && InWorld(sp.z);
+}
+
+void CheckMobjs()
+{
+    for (size_t i = 0; i < checked_mobjs.size() && !SV_ReadFailed(); i++)
+    {
+        const mobj_s *mo = checked_mobjs[i].get();
+        const int n = static_cast<int>(i);
+        if (!InWorld(mo->x) || !InWorld(mo->y) || !InWorld(mo->z) || !InWorld(mo->floorz) ||
+            !InWorld(mo->ceilingz) || !InWorld(mo->dropoffz) || !SpawnPointInWorld(mo->spawnpoint))
+            SV_LoadDamage("LOADGAME: object %d lies outside the world\n", n);
+        else if (!InWorld(mo->mom[0]) || !InWorld(mo->mom[1]) || !InWorld(mo->mom[2]))
+            SV_LoadDamage("LOADGAME: object %d moves too fast\n", n);
+        else if (!(mo->radius >= 0 && mo->radius <= WORLD_LIMIT) ||
+                 !(mo->height >= 0 && mo->height <= WORLD_LIMIT))
+            SV_LoadDamage("LOADGAME: object %d has a bad size (%g by %g)\n", n, mo->radius,
+                          mo->height);
+        // A body's height is what the play code measures its sector's
+        // regions by.
+        else if (mo->player && !(mo->z + mo->height > mo->z))
+            SV_LoadDamage("LOADGAME: object %d, a player's body, has no height\n", n);
+        // An object looks for targets among the player slots in turn.
+        else if (mo->look_index < 0 || mo->look_index >= MAXPLAYERS)
+            SV_LoadDamage("LOADGAME: object %d looks for player %d\n", n, mo->look_index);
+        else if (mo->tic_skip < 0 || mo->tic_skip > MAX_TIC_SKIP)
+            SV_LoadDamage("LOADGAME: object %d skips %d tics\n", n, mo->tic_skip);
+
+        // A hub's old bodies are swapped for their players' new ones.
+        else if (sv_loading_hub && (mo->hyperflags & HF_OLD_AVATAR) && !mo->player)
+            SV_LoadDamage("LOADGAME: object %d is an old body of no player\n", n);
+    }
+}
+
+void CheckItemqCreate(int count)
+{
+    checked_itemq.clear();
+    for (int i = 0; i < count; i++)
+        checked_itemq.push_back(std::make_unique<iteminque_s>());
+}
+
+void *CheckItemqElem(int index)
+{
+    if (index < 0 || index >= static_cast<int>(checked_itemq.size()))
+    {
+        SV_LoadDamage("LOADGAME: Invalid ItemInQue: %d\n", index);
+        return nullptr;
+    }
+    return checked_itemq[index].get();
+}
+
+void CheckItemq()
+{
+    for (size_t i = 0; i < checked_itemq.size() && !SV_ReadFailed(); i++)
+    {
+        const iteminque_s *q = checked_itemq[i].get();
+        if (!SpawnPointInWorld(q->spawnpoint))
+            SV_LoadDamage("LOADGAME: queued item %d lies outside the world\n",
+                          static_cast<int>(i));
+
+    }
+}
+
+const savecheck_s mobj_check = {CheckMobjCreate, CheckMobjElem, CheckMobjs};
+const savecheck_s itemq_check = {CheckItemqCreate, CheckItemqElem, CheckItemq};
+
 }  // namespace
 
 void SR_MobjGetMobj(void *storage, int index, const char *)
 {
     const uint32_t v = SV_GetInt();
     mobj_s *mo = nullptr;
-    if (v != 0)
+    if (v != 0 && sv_checking)
+    {
+        // Objects named before the file holds them are damage too.
+        mo = v <= checked_mobjs.size() ? checked_mobjs[v - 1].get() : nullptr;
+        if (!mo)
+            SV_LoadDamage("LOADGAME: Invalid Mobj: %u\n", v);
+    }
+    else if (v != 0)
     {
         mo = mobjlisthead;
         for (uint32_t i = 1; mo && i < v; i++)
@@ -575,7 +698,7 @@ void SR_MobjGetType(void *storage, int index, const char *)
     else
         *field = mobjtypes.LookupLast(text.c_str());
     if (!*field)
-        I_Warning("LOADGAME: no such thing type '%s'\n", text.c_str());
+        SV_LoadWarning("LOADGAME: no such thing type '%s'\n", text.c_str());
 }
 
 void SR_MobjPutType(const void *storage, int index, const char *)
@@ -588,7 +711,8 @@ savestruct_s sv_struct_mobj = {"mobj_t", "mobj", mobj_fields, nullptr};
 savestruct_s sv_struct_spawnpoint = {"spawnpoint_t", "spwn", spawnpoint_fields, nullptr};
 savestruct_s sv_struct_itemq = {"iteminque_t", "itmq", itemq_fields, nullptr};
 
-savearray_s sv_array_mobj = {"mobjs",      &sv_struct_mobj, true,    MobjCount, MobjElem,
-                             MobjCreate,   MobjFinalise,    nullptr, MobjAbandon};
-savearray_s sv_array_itemq = {"itemquehead", &sv_struct_itemq, true,          ItemqCount,
-                              ItemqElem,     ItemqCreate,      ItemqFinalise, nullptr};
+savearray_s sv_array_mobj = {"mobjs",      &sv_struct_mobj, true,        MobjCount, MobjElem,
+                             MobjCreate,   MobjFinalise,    &mobj_check, nullptr,   MobjAbandon};
+savearray_s sv_array_itemq = {"itemquehead", &sv_struct_itemq, true,        ItemqCount,
+                              ItemqElem,     ItemqCreate,      ItemqFinalise, &itemq_check,
+                              nullptr};

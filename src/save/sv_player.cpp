@@ -4,7 +4,9 @@
 // load leaves the current players alone.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "qsl/states.h"
 #include "qsl/weapons.h"
@@ -12,7 +14,9 @@
 #include "src/engine/g_game.h"
 #include "src/play/p_bot.h"
 #include "src/play/p_inventory.h"
+#include "src/play/p_mobj.h"
 #include "src/play/p_player.h"
+#include "src/play/p_weapon.h"
 #include "src/save/sv_local.h"
 
 namespace
@@ -90,7 +94,7 @@ void SR_GetWeaponSlot(void *storage, int index, const char *)
     int v = static_cast<int>(SV_GetInt());
     if (v < -2 || v >= MAXWEAPONS)
     {
-        I_Warning("LOADGAME: bad weapon slot %d\n", v);
+        SV_LoadWarning("LOADGAME: bad weapon slot %d\n", v);
         v = -1;
     }
     static_cast<int *>(storage)[index] = v;
@@ -161,7 +165,7 @@ void SR_PlayerGetState(void *storage, int index, const char *)
     const int s = SV_StateOfLabel(owner->state_grp, label, offset);
     if (s == 0)
     {
-        I_Warning("LOADGAME: no such label `%s' for weapon state.\n", label.c_str());
+        SV_LoadWarning("LOADGAME: no such label `%s' for weapon state.\n", label.c_str());
         *field = owner->ready_state > 0 ? &states[owner->ready_state] : nullptr;
         return;
     }
@@ -208,8 +212,8 @@ const savefield_s player_fields[] = {
     SV_ROW(dummy_player, keep_powers, "keep_powers", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
            SR_PutInt),
     SV_ROW(dummy_player, cards, "cards_ke", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt, SR_PutInt),
-    SV_ROW(dummy_player, frags, "frags", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt, SR_PutInt),
-    SV_ROW(dummy_player, totalfrags, "totalfrags", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, frags, "frags", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount, SR_PutInt),
+    SV_ROW(dummy_player, totalfrags, "totalfrags", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
     SV_ROW(dummy_player, ready_wp, "ready_wp", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetWeaponSlot,
            SR_PutInt),
@@ -220,18 +224,18 @@ const savefield_s player_fields[] = {
     SV_ROW(dummy_player, ammo, "ammo", NUMAMMO, SFKIND_STRUCT, 0, "playerammo_t",
            SR_PlayerGetAmmo, SR_PlayerPutAmmo),
     SV_ROW(dummy_player, cheats, "cheats", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt, SR_PutInt),
-    SV_ROW(dummy_player, refire, "refire", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt, SR_PutInt),
-    SV_ROW(dummy_player, killcount, "killcount", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, refire, "refire", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount, SR_PutInt),
+    SV_ROW(dummy_player, killcount, "killcount", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
-    SV_ROW(dummy_player, itemcount, "itemcount", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, itemcount, "itemcount", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
-    SV_ROW(dummy_player, secretcount, "secretcount", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, secretcount, "secretcount", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
-    SV_ROW(dummy_player, jumpwait, "jumpwait", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, jumpwait, "jumpwait", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
-    SV_ROW(dummy_player, idlewait, "idlewait", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, idlewait, "idlewait", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
-    SV_ROW(dummy_player, air_in_lungs, "air_in_lungs", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, air_in_lungs, "air_in_lungs", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
     SV_ROW(dummy_player, underwater, "underwater", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetBoolean,
            SR_PutBoolean),
@@ -247,38 +251,38 @@ const savefield_s player_fields[] = {
            SR_PutBoolean),
     SV_ROW(dummy_player, actiondown, "actiondown", 2, SFKIND_NUMERIC, 4, nullptr, SR_GetBoolean,
            SR_PutBoolean),
-    SV_ROW(dummy_player, damagecount, "damagecount", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, damagecount, "damagecount", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
-    SV_ROW(dummy_player, bonuscount, "bonuscount", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, bonuscount, "bonuscount", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
     SV_ROW(dummy_player, attacker, "attacker", 1, SFKIND_INDEX, 4, "mobjs", SR_MobjGetMobj,
            SR_MobjPutMobj),
     SV_ROW(dummy_player, damage_pain, "damage_pain", 1, SFKIND_NUMERIC, 6, nullptr, SR_GetFloat,
            SR_PutFloat),
-    SV_ROW(dummy_player, extralight, "extralight", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, extralight, "extralight", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
-    SV_ROW(dummy_player, effect_left, "effect_left", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, effect_left, "effect_left", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
     SV_ROW(dummy_player, bob, "bob", 1, SFKIND_NUMERIC, 6, nullptr, SR_GetFloat, SR_PutFloat),
     SV_ROW(dummy_player, kick_offset, "kick_offset", 1, SFKIND_NUMERIC, 6, nullptr, SR_GetFloat,
            SR_PutFloat),
-    SV_ROW(dummy_player, splash_wait, "splash_wait", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, splash_wait, "splash_wait", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
     SV_ROW(dummy_player, swimming, "swimming", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetBoolean,
            SR_PutBoolean),
     SV_ROW(dummy_player, wet_feet, "wet_feet", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetBoolean,
            SR_PutBoolean),
-    SV_ROW(dummy_player, grin_count, "grin_count", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, grin_count, "grin_count", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
     SV_ROW(dummy_player, attackdown_count, "attackdown_count", 1, SFKIND_NUMERIC, 4, nullptr,
-           SR_GetInt, SR_PutInt),
+           SR_GetCount, SR_PutInt),
     SV_ROW(dummy_player, remember_atk, "remember_atk", 2, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
            SR_PutInt),
     SV_ROW(dummy_player, weapon_last_frame, "weapon_last_frame", 1, SFKIND_NUMERIC, 4, nullptr,
            SR_GetInt, SR_PutInt),
     SV_ROW(dummy_player, key_choices, "key_choices", NUMWEAPONKEYS, SFKIND_NUMERIC, 4, nullptr,
            SR_GetWeaponSlot, SR_PutInt),
-    SV_ROW(dummy_player, level_time, "level_time", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_player, level_time, "level_time", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
     SV_END_ROWS,
 };
@@ -289,9 +293,9 @@ const savefield_s weapon_fields[] = {
     SV_ROW(dummy_weapon, owned, "owned", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetBoolean,
            SR_PutBoolean),
     SV_ROW(dummy_weapon, flags, "flags", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt, SR_PutInt),
-    SV_ROW(dummy_weapon, clip_size, "clip_size", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_weapon, clip_size, "clip_size", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
-    SV_ROW(dummy_weapon, sa_clip_size, "sa_clip_size", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
+    SV_ROW(dummy_weapon, sa_clip_size, "sa_clip_size", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
            SR_PutInt),
     SV_ROW(dummy_weapon, model_skin, "model_skin", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
            SR_PutInt),
@@ -299,8 +303,8 @@ const savefield_s weapon_fields[] = {
 };
 
 const savefield_s ammo_fields[] = {
-    SV_ROW(dummy_ammo, num, "num", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt, SR_PutInt),
-    SV_ROW(dummy_ammo, max, "max", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt, SR_PutInt),
+    SV_ROW(dummy_ammo, num, "num", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount, SR_PutInt),
+    SV_ROW(dummy_ammo, max, "max", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount, SR_PutInt),
     SV_END_ROWS,
 };
 
@@ -309,7 +313,7 @@ const savefield_s psprite_fields[] = {
            SR_PlayerPutState),
     SV_ROW(dummy_psprite, next_state, "next_state", 1, SFKIND_STRING, 0, nullptr,
            SR_PlayerGetState, SR_PlayerPutState),
-    SV_ROW(dummy_psprite, tics, "tics", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt, SR_PutInt),
+    SV_ROW(dummy_psprite, tics, "tics", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount, SR_PutInt),
     SV_ROW(dummy_psprite, visibility, "visibility", 1, SFKIND_NUMERIC, 6, nullptr, SR_GetFloat,
            SR_PutFloat),
     SV_ROW(dummy_psprite, vis_target, "vis_target", 1, SFKIND_NUMERIC, 6, nullptr, SR_GetFloat,
@@ -324,6 +328,17 @@ const savefield_s psprite_fields[] = {
 // The array
 //
 
+// A player before the file fills it, in the load and in the check pass.
+void MakePlaceholder(player_s *p)
+{
+    p->pnum = -1;
+    snprintf(p->playername, sizeof(p->playername), "Player%d", 0);
+    for (int &k : p->key_choices)
+        k = -1;
+    for (playerweapon_t &w : p->weapons)
+        w.model_skin = 1;
+}
+
 void PlayerCreate(int count)
 {
     I_Debugf("SV_PlayerCreateElems...\n");
@@ -336,13 +351,7 @@ void PlayerCreate(int count)
     for (int i = 0; i < count; i++)
     {
         P_CreatePlayer(i, false);
-        player_s *p = players[i];
-        p->pnum = -1;
-        snprintf(p->playername, sizeof(p->playername), "Player%d", 0);
-        for (int &k : p->key_choices)
-            k = -1;
-        for (playerweapon_t &w : p->weapons)
-            w.model_skin = 1;
+        MakePlaceholder(players[i]);
     }
     numplayers = count;
     numbots = 0;
@@ -409,7 +418,112 @@ void PlayerFinalise()
         G_SetDisplayPlayer(consoleplayer1);
 }
 
+//
+// The check pass's records
+//
+
+std::vector<std::unique_ptr<player_s>> checked_players;
+
+void CheckPlayerCreate(int count)
+{
+    checked_players.clear();
+    if (count > MAXPLAYERS)
+    {
+        SV_LoadDamage("LOADGAME: too many players (%d)\n", count);
+        return;
+    }
+    for (int i = 0; i < count; i++)
+    {
+        checked_players.push_back(std::make_unique<player_s>());
+        MakePlaceholder(checked_players.back().get());
+    }
+}
+
+void *CheckPlayerElem(int index)
+{
+    if (index < 0 || index >= static_cast<int>(checked_players.size()))
+    {
+        SV_LoadDamage("LOADGAME: Invalid player index: %d\n", index);
+        return nullptr;
+    }
+    return checked_players[index].get();
+}
+
+bool HoldsWeapon(const player_s *p, int slot)
+{
+    return slot >= 0 && slot < MAXWEAPONS && p->weapons[slot].info;
+}
+
+// The weapon in hand, the one being changed to and the ones the weapon
+// keys bring back are taken from their slots' definitions.
+void CheckWeapons(const player_s *p)
+{
+    for (int i = 0; i < MAXWEAPONS; i++)
+        if (p->weapons[i].owned && !p->weapons[i].info)
+            SV_LoadDamage("LOADGAME: player %d owns weapon slot %d, which holds no weapon\n",
+                          p->pnum, i);
+    if (p->ready_wp != WPSEL_None && !HoldsWeapon(p, p->ready_wp))
+        SV_LoadDamage("LOADGAME: player %d holds the empty weapon slot %d\n", p->pnum,
+                      p->ready_wp);
+    if (p->pending_wp != WPSEL_None && p->pending_wp != WPSEL_NoChange &&
+        !HoldsWeapon(p, p->pending_wp))
+        SV_LoadDamage("LOADGAME: player %d changes to the empty weapon slot %d\n", p->pnum,
+                      p->pending_wp);
+    for (int k = 0; k < NUMWEAPONKEYS; k++)
+        if (p->key_choices[k] >= 0 && !HoldsWeapon(p, p->key_choices[k]))
+            SV_LoadDamage("LOADGAME: player %d keeps the empty weapon slot %d on key %d\n",
+                          p->pnum, p->key_choices[k], k);
+    // The weapon's actions work on the weapon in hand: with none, nothing
+    // of a weapon is shown.
+    if (p->ready_wp == WPSEL_None &&
+        (p->psprites[ps_weapon].state || p->psprites[ps_flash].state ||
+         p->psprites[ps_crosshair].state))
+        SV_LoadDamage("LOADGAME: player %d shows a weapon without one in hand\n", p->pnum);
+    // The state an attack goes on from when it is fired again.
+    for (int state : p->remember_atk)
+        if (state < -1 || state >= num_states)
+            SV_LoadDamage("LOADGAME: player %d goes on firing from state %d\n", p->pnum, state);
+}
+
+// What the players' finalising takes for granted, and bodies that are
+// their players' own.
+void CheckPlayers()
+{
+    if (checked_players.empty())
+        SV_LoadDamage("LOADGAME: No players !!\n");
+    bool taken[MAXPLAYERS] = {};
+    for (size_t i = 0; i < checked_players.size() && !SV_ReadFailed(); i++)
+    {
+        const player_s *p = checked_players[i].get();
+        if (p->pnum < 0)
+            SV_LoadDamage("LOADGAME: player did not load (index %d) !\n", static_cast<int>(i));
+        else if (p->pnum >= MAXPLAYERS)
+            SV_LoadDamage("LOADGAME: player with bad index (%d) !\n", p->pnum);
+        else if (!p->mo)
+            SV_LoadDamage("LOADGAME: Player %d has no mobj !\n", p->pnum);
+        else if (taken[p->pnum])
+            SV_LoadDamage("LOADGAME: Two players with same number !\n");
+        else if (p->mo->player != p)
+            SV_LoadDamage("LOADGAME: the body of player %d is not its own\n", p->pnum);
+        else
+        {
+            taken[p->pnum] = true;
+            CheckWeapons(p);
+        }
+    }
+}
+
+const savecheck_s player_check = {CheckPlayerCreate, CheckPlayerElem, CheckPlayers};
+
 }  // namespace
+
+player_s *SV_ReferencedPlayer(uint32_t index)
+{
+    // A hub load keeps the game's players and reads none of the file's.
+    if (sv_checking && !sv_loading_hub)
+        return index < checked_players.size() ? checked_players[index].get() : nullptr;
+    return static_cast<player_s *>(SV_PlayerGetElem(static_cast<int>(index)));
+}
 
 int SV_PlayerCountElems()
 {
@@ -440,6 +554,6 @@ savestruct_s sv_struct_playerweapon = {"playerweapon_t", "weap", weapon_fields, 
 savestruct_s sv_struct_playerammo = {"playerammo_t", "ammo", ammo_fields, nullptr};
 savestruct_s sv_struct_psprite = {"pspdef_t", "pspr", psprite_fields, nullptr};
 
-savearray_s sv_array_player = {"players",       &sv_struct_player, false,
-                               SV_PlayerCountElems, SV_PlayerGetElem, PlayerCreate,
-                               PlayerFinalise,  nullptr};
+savearray_s sv_array_player = {"players",          &sv_struct_player, false,
+                               SV_PlayerCountElems, SV_PlayerGetElem,  PlayerCreate,
+                               PlayerFinalise,      &player_check,     nullptr};

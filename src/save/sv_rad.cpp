@@ -85,7 +85,7 @@ void SR_GetTipSlot(void *storage, int index, const char *)
     int v = static_cast<int>(SV_GetInt());
     if (v < 0 || v >= MAXTIPSLOT)
     {
-        I_Warning("LOADGAME: bad tip slot %d\n", v);
+        SV_LoadWarning("LOADGAME: bad tip slot %d\n", v);
         v = 0;
     }
     static_cast<int *>(storage)[index] = v;
@@ -273,7 +273,7 @@ void SR_TriggerGetScript(void *storage, int index, const char *)
             return;
         }
     }
-    I_Warning("LOADGAME: No such RTS script !!\n");
+    SV_LoadWarning("LOADGAME: No such RTS script !!\n");
     *field = r_scripts;
 }
 
@@ -302,7 +302,7 @@ savestruct_s sv_struct_tip = {"drawtip_t", "dtip", tip_fields, nullptr};
 savestruct_s sv_struct_trigger = {"rad_trigger_t", "trig", trigger_fields, nullptr};
 
 savearray_s sv_array_tip = {"tip_slots", &sv_struct_tip, true,        TipCount,
-                            TipElem,     TipCreate,      TipFinalise, nullptr};
+                            TipElem,     TipCreate,      TipFinalise, nullptr, nullptr};
 savearray_s sv_array_trigger = {"r_triggers",  &sv_struct_trigger, true,
                                 TriggerCount,  TriggerElem,        TriggerCreate,
-                                TriggerFinalise, nullptr};
+                                TriggerFinalise, nullptr, nullptr};

@@ -366,6 +366,12 @@ TEST_F(PlayerThinkTest, PowersRunOutKeepAndFlicker)
     Think(Cmd());
     EXPECT_FALSE(mo->flags & MF_FUZZY);
 
+    // A power that lasts longer than an int counts shows its effect as long
+    // as any other.
+    p->powers[PW_NightVision] = 1e30f;
+    Think(Cmd());
+    EXPECT_EQ(p->effect_left, 175);
+
     // A dead player's powers are cut to one tic at the next think.
     p->powers[PW_NightVision] = 500;
     p->playerstate = PS_DEAD;

@@ -1,8 +1,9 @@
 // Hubs on Freedoom's own levels: a test PWAD makes MAP01 to MAP03 of
 // freedoom2 one hub. A level left is found again as it was left, the
 // players keep what they carry, no old body stays behind, a voodoo doll of
-// the first level stays one doll however often the level is entered, and a
-// game saved in the second level keeps the first level's file in its slot.
+// the first level stays one doll however often the level is entered, a
+// game saved in the second level keeps the first level's file in its slot,
+// and a level's file whose old body names no player ends with its error.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -17,7 +18,10 @@
 #include "src/play/p_level.h"
 #include "src/save/sv_main.h"
 #include "tests/engine/g_harness.h"
+#include "tests/save/save_editor.h"
+#include "tests/support/fatal.h"
 #include "tests/support/play_world.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/wad_reader.h"
 
 namespace
@@ -252,6 +256,25 @@ TEST_F(HubLevels, AGameSavedInTheSecondLevelKeepsTheFirstInItsSlot)
     EXPECT_EQ(sectors[changed].c_h, ceiling);
     EXPECT_EQ(players[0]->health, 33);
     EXPECT_EQ(PlayerBodies(), 1);
+}
+
+TEST_F(HubLevels, AnOldBodyOfNoPlayerEndsTheHubWithItsError)
+{
+    krag_test::StartGame(G_LookupMap("MAP01"), 0, 0);
+    ExitTo("MAP02");
+
+    // The player's old body in the first level's file loses its player,
+    // and a monster there has it as its target: taking the old body's
+    // place, the new one is found through that player.
+    const std::string path = SV_FileName("current", "map01");
+    krag_test::save_editor_c file(krag_test::ReadFile(path));
+    const int body = file.Find("mobjs", "info", "OUR_HERO");
+    ASSERT_NE(file.GetInt("mobjs", body, "hyperflags") & HF_OLD_AVATAR, 0);
+    file.SetInt("mobjs", body, "player", 0);
+    file.SetInt("mobjs", file.Find("mobjs", "info", "IMP"), "target", body + 1);
+    dir.Write("savegame/current/map01.ksg", file.Bytes());
+
+    KRAG_EXPECT_FATAL(ExitTo("MAP01"), "LOAD-HUB failed with filename: ");
 }
 
 // MAP01 with a voodoo doll: the doll comes with the fresh level and stays

@@ -273,6 +273,10 @@ TEST_F(SavedTexts, IndexValuesOutOfRangeReadAsNone)
     player_s *p = krag_test::ConsolePlayer();
     p->ready_wp = 99;
     p->pending_wp = -40;
+    // Its weapon put away, so that no weapon in hand is a state the game
+    // can be in.
+    for (pspdef_t &psp : p->psprites)
+        psp.state = psp.next_state = nullptr;
     mobj_s *mo = mobjlisthead->next;
     mo->movedir = 40;
     mo->on_ladder = numlines + 5;
