@@ -384,6 +384,12 @@ static void PushThing(mobj_s **head, mobj_s *mo)
     *head = mo;
 }
 
+bool P_AtTouchSquare(const mobj_s *mo, float x, float y)
+{
+    return SameBits(x, mo->touch_x) && SameBits(y, mo->touch_y) &&
+           SameBits(mo->radius, mo->touch_radius);
+}
+
 subsector_s *P_ThingSubsectorAt(const mobj_s *mo, float x, float y)
 {
     if (mo->subsector && SameBits(x, mo->touch_x) && SameBits(y, mo->touch_y))
@@ -421,6 +427,7 @@ void P_SetThingPosition(mobj_s *mo)
         TouchSectorsUnder(mo, square, root_node);
         ReleaseStaleNodes(mo);
         mo->touch_settled = !touch_list_changed;
+        mo->touch_lines = TOUCH_LINES_UNKNOWN;
         mo->touch_x = mo->x;
         mo->touch_y = mo->y;
         mo->touch_radius = mo->radius;
@@ -540,8 +547,7 @@ static void MoveThingToHead(mobj_s **head, mobj_s *mo)
 static bool RelinksInPlace(const mobj_s *mo, float x, float y)
 {
     return mo->touch_settled && mo->subsector && SameBits(x, mo->x) && SameBits(y, mo->y) &&
-           SameBits(x, mo->touch_x) && SameBits(y, mo->touch_y) &&
-           SameBits(mo->radius, mo->touch_radius) && !P_ThingEmitsLight(mo);
+           P_AtTouchSquare(mo, x, y) && !P_ThingEmitsLight(mo);
 }
 
 void P_ChangeThingPosition(mobj_s *mo, float x, float y, float z)

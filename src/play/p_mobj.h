@@ -109,6 +109,9 @@ struct alignas(64) mobj_s : public position_c
     // in the same order, so it keeps the list as it stands.
     float touch_x, touch_y, touch_radius;
     bool touch_settled;
+    // Whether the grid cells that square spans hold lines, worked out when a
+    // move first tests the square: TOUCH_LINES_UNKNOWN, _NONE or _SOME.
+    int8_t touch_lines;
 
     // The subsector list.
     mobj_s *snext, *sprev;
@@ -185,6 +188,14 @@ struct alignas(64) mobj_s : public position_c
     float GetInterpolatedVertAngle() const;
     // What the next tic interpolates from.
     void UpdateLastTicRender();
+};
+
+// What `touch_lines` knows of the lines around the touch square.
+enum
+{
+    TOUCH_LINES_UNKNOWN = 0,
+    TOUCH_LINES_NONE = 1,
+    TOUCH_LINES_SOME = 2
 };
 
 // Bits of `flags` without a definition keyword, set by the play code.
