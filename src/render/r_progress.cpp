@@ -110,12 +110,15 @@ static void DrawSection(int *y, const unsigned char *(*picture)(int *, int *),
     int right = SCREENWIDTH - 60;
     int fill_x = 24 + perc * (SCREENWIDTH - 88) / 100;
 
+    if (alpha < 1.0f)
+        glEnable(GL_BLEND);
     glColor4f(0.6f, 0.6f, 0.6f, alpha);
     DrawRect(20, *y - 50, right, *y - 20);
     glColor4f(0.0f, 0.0f, 0.0f, alpha);
     DrawRect(22, *y - 48, right - 2, *y - 22);
     glColor4f(r, g, b, alpha);
     DrawRect(24, *y - 46, fill_x, *y - 24);
+    glDisable(GL_BLEND);
 
     *y -= 50;
 }
@@ -139,7 +142,6 @@ void RGL_DrawProgress(int main_perc, int nodes_perc)
     glDisable(GL_ALPHA_TEST);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelZoom(1.0f, 1.0f);
-    glEnable(GL_BLEND);
 
     int y = SCREENHEIGHT - 20;
 

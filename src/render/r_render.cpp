@@ -162,6 +162,10 @@ void R_Render(int x, int y, int w, int h, mobj_s *camera, bool full_height, floa
     for (drawsub_c *dsub : drawsubs)
         RGL_DrawSubsector(dsub);
     RGL_FinishUnits();
+    // The solid pass, most of the frame's pixels, goes to the driver now: a
+    // driver that draws in threads of its own draws it while the rest of
+    // the frame (things, weapon, HUD) is still being sent.
+    glFlush();
 
     solid_mode = false;
     RGL_StartUnits(false);

@@ -6,7 +6,9 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -146,11 +148,50 @@ void BlurCentre(plib::image_data_c &img)
         }
 }
 
+// The column of the sky picture, in sixteenths of a pixel, that a view
+// direction across the horizon reads.
+int SkyColumn(float dx, float dy, bool wide, int W)
+{
+    const angle_t yaw = R_PointToAngle(0, 0, dx, dy);
+    const double tx = wide ? double(yaw >> 2) / 1073741824.0 : double(yaw >> 1) / 1073741824.0;
+    return (64 * W + int(16.0 * W * tx)) % (16 * W);
+}
+
+// The row, in sixteenths of a pixel, that a view direction reads, by its
+// distance from the vertical axis and its height.
+int SkyRow(float across, float dz, int H)
+{
+    const angle_t elev = R_PointToAngle(0, 0, across, dz);
+    const angle_t zen = ANG90 - elev;
+    double base = double(zen) * 8.0984575e-10;
+    if (base > 1)
+        base = 2 - base;
+    const double w = std::pow(base, 2.2);
+    return (int((1.0 - w) * 16.0 * H) + 64 * H) % (16 * H);
+}
+
 GLuint BuildFace(const plib::image_data_c *block, int face, int size, bool wide,
                  const unsigned char *palette)
 {
     plib::image_data_c img(size, size, 3);
     const int W = block->width, H = block->height;
+
+    // A side's direction across depends on its column alone, so its column
+    // of the picture is found once per column. Its rows repeat in its
+    // mirrored columns, and a cap's in its mirrored and turned quarters,
+    // wherever the distance from the vertical axis and the height repeat:
+    // each is kept at its folded place with the pair it was worked out
+    // for, and used again only for that same pair.
+    const bool side = face != SK_T && face != SK_B;
+    const int half = size / 2;
+    const auto fold = [size, half](int i) { return i < half ? size - 1 - i : i; };
+    struct row_s
+    {
+        uint64_t key;
+        int value;
+    };
+    std::vector<row_s> rows(size_t(size - half) * (side ? size : size - half), { ~uint64_t(0), 0 });
+    std::vector<int> side_columns;
 
     for (int r = 0; r < size; r++)
         for (int c = 0; c < size; c++)
@@ -160,19 +201,32 @@ GLuint BuildFace(const plib::image_data_c *block, int face, int size, bool wide,
             float dx, dy, dz;
             sky_detail::CalcSkyCoord(face, u, v, &dx, &dy, &dz);
 
-            const angle_t yaw = R_PointToAngle(0, 0, dx, dy);
-            const angle_t elev = R_PointToAngle(0, 0, std::sqrt(dx * dx + dy * dy), dz);
-            const angle_t zen = ANG90 - elev;
+            int X;
+            if (side && r > 0)
+                X = side_columns[c];
+            else
+            {
+                X = SkyColumn(dx, dy, wide, W);
+                if (side)
+                    side_columns.push_back(X);
+            }
 
-            const double tx = wide ? double(yaw >> 2) / 1073741824.0
-                                   : double(yaw >> 1) / 1073741824.0;
-            double base = double(zen) * 8.0984575e-10;
-            if (base > 1)
-                base = 2 - base;
-            const double w = std::pow(base, 2.2);
+            const float across = std::sqrt(dx * dx + dy * dy);
+            uint32_t across_bits, dz_bits;
+            std::memcpy(&across_bits, &across, sizeof(across_bits));
+            std::memcpy(&dz_bits, &dz, sizeof(dz_bits));
+            const uint64_t key = (uint64_t(across_bits) << 32) | dz_bits;
+            int a = fold(c) - half, b = side ? r : fold(r) - half;
+            if (!side && a > b)
+                std::swap(a, b);
+            row_s &row = rows[size_t(a) * (side ? size : size - half) + b];
+            if (row.key != key)
+            {
+                row.key = key;
+                row.value = SkyRow(across, dz, H);
+            }
+            const int Y = row.value;
 
-            const int X = (64 * W + int(16.0 * W * tx)) % (16 * W);
-            const int Y = (int((1.0 - w) * 16.0 * H) + 64 * H) % (16 * H);
             const int px = X / 16, py = Y / 16, fx = X % 16, fy = Y % 16;
             const int px2 = (px + 1) % W;
             const int py2 = py == H - 1 ? py : py + 1;
