@@ -577,6 +577,8 @@ void CheckExfloorCreate(int n) { CheckCreate(&checked_exfloors, n); }
 void *CheckExfloorElem(int i) { return CheckElem(&checked_exfloors, i, "Extrafloor"); }
 void CheckLineCreate(int n) { CheckCreate(&checked_lines, n); }
 void *CheckLineElem(int i) { return CheckElem(&checked_lines, i, "Line"); }
+void CheckSideCreate(int n) { CheckCreate(&checked_sides, n); }
+void *CheckSideElem(int i) { return CheckElem(&checked_sides, i, "Side"); }
 
 // The name of a region property out of the range the play code can live
 // with, or null. Friction, drag and viscosity scale a thing's momentum
@@ -599,6 +601,16 @@ const char *BadProperty(const region_properties_s &p)
     return nullptr;
 }
 
+// A surface's offsets are a map's 16-bit numbers, and scrolling keeps them
+// within a picture's size; the drawing of a texture cut at its repeats
+// found none to cut at an offset of 1e30, as a float there holds no
+// fraction of a repeat.
+bool SurfaceInWorld(const surface_s &s)
+{
+    return SV_InWorld(s.offset[0]) && SV_InWorld(s.offset[1]) && SV_InWorld(s.scroll[0]) &&
+           SV_InWorld(s.scroll[1]);
+}
+
 void CheckSectors()
 {
     const int exfloor_count = static_cast<int>(checked_exfloors.size());
@@ -609,6 +621,8 @@ void CheckSectors()
         if (!SV_InWorld(sec->f_h) || !SV_InWorld(sec->c_h))
             SV_LoadDamage("LOADGAME: sector %d lies outside the world (%g to %g)\n", n, sec->f_h,
                           sec->c_h);
+        else if (!SurfaceInWorld(sec->floor) || !SurfaceInWorld(sec->ceil))
+            SV_LoadDamage("LOADGAME: sector %d has a flat offset beyond the world\n", n);
         else if (const char *bad = BadProperty(sec->props))
             SV_LoadDamage("LOADGAME: sector %d has a %s out of range\n", n, bad);
         else if (!ChainsHold(sec, exfloor_count))
@@ -627,12 +641,35 @@ void CheckExfloors()
     }
 }
 
-// The lines are kept only for the references to them.
-void CheckLines() {}
+// A line draws and blocks as the sliding door its type names: a type with
+// no sliding door has no way to draw one.
+void CheckLines()
+{
+    for (size_t i = 0; i < checked_lines.size() && !SV_ReadFailed(); i++)
+    {
+        const linetype_c *door = checked_lines[i].slide_door;
+        if (door && door->s.type == SLIDE_None)
+            SV_LoadDamage("LOADGAME: line %d slides as line type %d, which has no sliding door\n",
+                          static_cast<int>(i), door->number);
+    }
+}
+
+void CheckSides()
+{
+    for (size_t i = 0; i < checked_sides.size() && !SV_ReadFailed(); i++)
+    {
+        const side_s *side = &checked_sides[i];
+        if (!SurfaceInWorld(side->top) || !SurfaceInWorld(side->middle) ||
+            !SurfaceInWorld(side->bottom))
+            SV_LoadDamage("LOADGAME: side %d has a texture offset beyond the world\n",
+                          static_cast<int>(i));
+    }
+}
 
 const savecheck_s sector_check = {CheckSectorCreate, CheckSectorElem, CheckSectors};
 const savecheck_s exfloor_check = {CheckExfloorCreate, CheckExfloorElem, CheckExfloors};
 const savecheck_s line_check = {CheckLineCreate, CheckLineElem, CheckLines};
+const savecheck_s side_check = {CheckSideCreate, CheckSideElem, CheckSides};
 
 }  // namespace
 
@@ -722,4 +759,4 @@ savearray_s sv_array_exfloor = {"extrafloors", &sv_struct_exfloor, true,
 savearray_s sv_array_line = {"lines",  &sv_struct_line, true,         LineCount,
                              LineElem, LineCreate,      LineFinalise, &line_check, nullptr};
 savearray_s sv_array_side = {"sides",  &sv_struct_side, true,         SideCount,
-                             SideElem, SideCreate,      SideFinalise, nullptr, nullptr};
+                             SideElem, SideCreate,      SideFinalise, &side_check, nullptr};

@@ -677,7 +677,7 @@ TEST_F(SaveSafety, AReferenceToTheWrongRecordIsRefused)
     });
 }
 
-TEST_F(SaveSafety, ARegionOutOfItsRangeIsRefused)
+TEST_F(SaveSafety, AGeometryRecordOutOfItsRangeIsRefused)
 {
     ExpectRefused({
         {"a viscosity that would hang the play",
@@ -701,6 +701,20 @@ TEST_F(SaveSafety, ARegionOutOfItsRangeIsRefused)
          "LOADGAME: sector 3 lies outside the world (1e+30 to"},
         {"a ceiling far below", [](auto &f) { f.SetFloats("sectors", 3, "c_h", {-1e20f}); },
          "to -1e+20)"},
+        {"a flat offset far out",
+         [](auto &f) { f.SetFloats("sectors", 3, "ceil.offset", {0, -1e30f}); },
+         "LOADGAME: sector 3 has a flat offset beyond the world"},
+        // The drawing of a texture cut at its repeats once ran out of
+        // memory on it.
+        {"a wall offset far out",
+         [](auto &f) { f.SetFloats("sides", 5, "middle.offset", {1e30f, 0}); },
+         "LOADGAME: side 5 has a texture offset beyond the world"},
+        {"a wall scrolling faster than anything moves",
+         [](auto &f) { f.SetFloats("sides", 5, "top.scroll", {0, 1e25f}); },
+         "LOADGAME: side 5 has a texture offset beyond the world"},
+        {"a line sliding as a type without a sliding door",
+         [](auto &f) { f.SetText("lines", 7, "slide_door", ":1"); },
+         "LOADGAME: line 7 slides as line type 1, which has no sliding door"},
     });
 }
 
