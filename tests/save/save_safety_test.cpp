@@ -718,10 +718,10 @@ TEST_F(SaveSafety, AGeometryRecordOutOfItsRangeIsRefused)
     });
 }
 
-TEST_F(SaveSafety, AMoverOutOfItsRangeIsRefused)
+// A door of the level set going, and a sliding door on a two-sided line
+// (the base game has no sliding doors of its own).
+void StartMovers()
 {
-    // A door of the level set going, and a sliding door on a two-sided
-    // line (the base game has no sliding doors of its own).
     line_s *door = nullptr, *passage = nullptr;
     for (int i = 0; i < numlines; i++)
     {
@@ -739,7 +739,11 @@ TEST_F(SaveSafety, AMoverOutOfItsRangeIsRefused)
     slider->target = 32;
     P_AddActiveSlider(slider);
     passage->slider_move = slider;
+}
 
+TEST_F(SaveSafety, AMoverOutOfItsRangeIsRefused)
+{
+    StartMovers();
     const int low = -2147483647 - 1;
     ExpectRefused({
         {"a plane going no known way",
@@ -770,6 +774,38 @@ TEST_F(SaveSafety, AMoverOutOfItsRangeIsRefused)
          [](auto &f) { f.SetFloats("active_sliders", 0, "opening", {1e30f}); },
          "LOADGAME: sliding door 0 opens beyond the world"},
     });
+}
+
+// Only the level shows which lines have two sides: a sliding door on a
+// line with one is refused while the file's records are read into it, and
+// the running game is given back.
+TEST_F(SaveSafety, ASlidingDoorOnAOneSidedLineIsRefusedWhileLoading)
+{
+    StartMovers();
+    int wall = 0;
+    while (lines[wall].side[1])
+        wall++;
+    Save(7, "edited");
+    krag_test::save_editor_c file(krag_test::ReadFile(Head(7)));
+    file.SetInt("active_sliders", 0, "line", wall + 1);
+    dir.Write(std::string(SV_SlotName(7)) + "/head.ksg", file.Bytes());
+    const krag_test::world_state_s before = SavedState();
+
+    krag_test::log_capture_c log;
+    G_DeferredLoadGame(7);
+    G_BigStuff();
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("LOADGAME: sliding door without its line or definition"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("LOAD-GAME: Savegame is corrupt"), std::string::npos);
+    EXPECT_EQ(gamestate, GS_PLAYING);
+    EXPECT_EQ(krag_test::FirstDifference(before, SavedState()), "");
+    EXPECT_EQ(krag_test::CheckWorld(), "");
+    CloseBox();
+    script.Attach(krag_test::ConsolePlayer());
+    Play(35);
+    EXPECT_EQ(krag_test::CheckWorld(), "");
 }
 
 TEST_F(SaveSafety, TheSlotPagesReadOfADamagedSlotNeverFails)
