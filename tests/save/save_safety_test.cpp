@@ -815,6 +815,15 @@ TEST_F(SaveSafety, ASlidingDoorOnAOneSidedLineIsRefusedWhileLoading)
 class ExtraFloorSafety : public SaveSafety
 {
 protected:
+    void SetUp() override
+    {
+        SaveSafety::SetUp();
+        // A process mounts one world: run by hand after the other tests,
+        // this one finds theirs.
+        if (!IsSkipped() && !HasFatalFailure() && numsectors != 3)
+            GTEST_SKIP() << "another world is mounted: run this test in a process of its own";
+    }
+
     std::vector<std::string> Pwads() override
     {
         krag_test::map_builder_c m({"aaaa.b.c"});
@@ -837,7 +846,10 @@ protected:
     }
 
     // The element of sector a's solid extra floor.
-    static int Solid(krag_test::save_editor_c &f) { return f.GetInt("sectors", 0, "bottom_ef") - 1; }
+    static int Solid(krag_test::save_editor_c &f)
+    {
+        return f.GetInt("sectors", 0, "bottom_ef") - 1;
+    }
 };
 
 TEST_F(ExtraFloorSafety, AnExtraFloorOutOfItsRangeIsRefused)
