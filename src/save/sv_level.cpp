@@ -553,32 +553,14 @@ void SideFinalise() {}
 // The check pass
 //
 
-template <class T>
-void CheckCreate(std::vector<T> *records, int count)
-{
-    records->clear();
-    records->resize(count);
-}
-
-template <class T>
-T *CheckElem(std::vector<T> *records, int i, const char *what)
-{
-    if (i < 0 || i >= static_cast<int>(records->size()))
-    {
-        SV_LoadDamage("LOADGAME: Invalid %s: %d\n", what, i);
-        return nullptr;
-    }
-    return &(*records)[i];
-}
-
-void CheckSectorCreate(int n) { CheckCreate(&checked_sectors, n); }
-void *CheckSectorElem(int i) { return CheckElem(&checked_sectors, i, "Sector"); }
-void CheckExfloorCreate(int n) { CheckCreate(&checked_exfloors, n); }
-void *CheckExfloorElem(int i) { return CheckElem(&checked_exfloors, i, "Extrafloor"); }
-void CheckLineCreate(int n) { CheckCreate(&checked_lines, n); }
-void *CheckLineElem(int i) { return CheckElem(&checked_lines, i, "Line"); }
-void CheckSideCreate(int n) { CheckCreate(&checked_sides, n); }
-void *CheckSideElem(int i) { return CheckElem(&checked_sides, i, "Side"); }
+void CheckSectorCreate(int n) { SV_CheckCreate(&checked_sectors, n); }
+void *CheckSectorElem(int i) { return SV_CheckElem(&checked_sectors, i, "Sector"); }
+void CheckExfloorCreate(int n) { SV_CheckCreate(&checked_exfloors, n); }
+void *CheckExfloorElem(int i) { return SV_CheckElem(&checked_exfloors, i, "Extrafloor"); }
+void CheckLineCreate(int n) { SV_CheckCreate(&checked_lines, n); }
+void *CheckLineElem(int i) { return SV_CheckElem(&checked_lines, i, "Line"); }
+void CheckSideCreate(int n) { SV_CheckCreate(&checked_sides, n); }
+void *CheckSideElem(int i) { return SV_CheckElem(&checked_sides, i, "Side"); }
 
 // The name of a region property out of the range the play code can live
 // with, or null. Friction, drag and viscosity scale a thing's momentum

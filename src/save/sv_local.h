@@ -156,6 +156,26 @@ void SV_LoadDamage(const char *fmt, ...) KRAG_PRINTF(1, 2);
 // pass before it.
 void SV_LoadWarning(const char *fmt, ...) KRAG_PRINTF(1, 2);
 
+// The check pass's records of an array kept by value: `count` of them made
+// afresh, and element `i` of them (damage when there is none such).
+template <class T>
+void SV_CheckCreate(std::vector<T> *records, int count)
+{
+    records->clear();
+    records->resize(count);
+}
+
+template <class T>
+T *SV_CheckElem(std::vector<T> *records, int i, const char *what)
+{
+    if (i < 0 || i >= static_cast<int>(records->size()))
+    {
+        SV_LoadDamage("LOADGAME: Invalid %s: %d\n", what, i);
+        return nullptr;
+    }
+    return &(*records)[i];
+}
+
 // Reads a string field as text; false for the null string. Names and
 // state texts are short, so at most `limit` characters are kept.
 bool SV_GetText(std::string *out, size_t limit = 255);

@@ -490,28 +490,10 @@ void ButtonFinalise()
 std::vector<slider_move_s> checked_sliders;
 std::vector<plane_move_s> checked_planes;
 
-template <class T>
-void CheckCreate(std::vector<T> *records, int count)
-{
-    records->clear();
-    records->resize(count);
-}
-
-template <class T>
-T *CheckElem(std::vector<T> *records, int i, const char *what)
-{
-    if (i < 0 || i >= static_cast<int>(records->size()))
-    {
-        SV_LoadDamage("LOADGAME: Invalid %s: %d\n", what, i);
-        return nullptr;
-    }
-    return &(*records)[i];
-}
-
-void CheckSliderCreate(int n) { CheckCreate(&checked_sliders, n); }
-void *CheckSliderElem(int i) { return CheckElem(&checked_sliders, i, "SliderMove"); }
-void CheckPlaneCreate(int n) { CheckCreate(&checked_planes, n); }
-void *CheckPlaneElem(int i) { return CheckElem(&checked_planes, i, "PlaneMove"); }
+void CheckSliderCreate(int n) { SV_CheckCreate(&checked_sliders, n); }
+void *CheckSliderElem(int i) { return SV_CheckElem(&checked_sliders, i, "SliderMove"); }
+void CheckPlaneCreate(int n) { SV_CheckCreate(&checked_planes, n); }
+void *CheckPlaneElem(int i) { return SV_CheckElem(&checked_planes, i, "PlaneMove"); }
 
 // A sliding door opens (1), closes (-1) or waits (0); the play code knows
 // no other way.

@@ -574,8 +574,9 @@ void CheckMobjs()
     {
         const mobj_s *mo = checked_mobjs[i].get();
         const int n = static_cast<int>(i);
-        if (!SV_InWorld(mo->x) || !SV_InWorld(mo->y) || !SV_InWorld(mo->z) || !SV_InWorld(mo->floorz) ||
-            !SV_InWorld(mo->ceilingz) || !SV_InWorld(mo->dropoffz) || !SpawnPointInWorld(mo->spawnpoint))
+        if (!SV_InWorld(mo->x) || !SV_InWorld(mo->y) || !SV_InWorld(mo->z) ||
+            !SV_InWorld(mo->floorz) || !SV_InWorld(mo->ceilingz) || !SV_InWorld(mo->dropoffz) ||
+            !SpawnPointInWorld(mo->spawnpoint))
             SV_LoadDamage("LOADGAME: object %d lies outside the world\n", n);
         else if (!SV_InWorld(mo->mom[0]) || !SV_InWorld(mo->mom[1]) || !SV_InWorld(mo->mom[2]))
             SV_LoadDamage("LOADGAME: object %d moves too fast\n", n);

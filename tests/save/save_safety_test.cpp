@@ -39,10 +39,12 @@
 #include "tests/save/save_harness.h"
 #include "tests/save/save_reader.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/map_fixture.h"
 #include "tests/support/play_check.h"
 #include "tests/support/play_world.h"
 #include "tests/support/report.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wad_writer.h"
 
 namespace
 {
@@ -806,6 +808,68 @@ TEST_F(SaveSafety, ASlidingDoorOnAOneSidedLineIsRefusedWhileLoading)
     script.Attach(krag_test::ConsolePlayer());
     Play(35);
     EXPECT_EQ(krag_test::CheckWorld(), "");
+}
+
+// A level with extra floors: sector a (the first) holds a thick one and a
+// liquid, made by the north walls of control sectors b and c.
+class ExtraFloorSafety : public SaveSafety
+{
+protected:
+    void SetUp() override
+    {
+        SaveSafety::SetUp();
+        // A process mounts one world: run by hand after the other tests,
+        // this one finds theirs.
+        if (!IsSkipped() && !HasFatalFailure() && numsectors != 3)
+            GTEST_SKIP() << "another world is mounted: run this test in a process of its own";
+    }
+
+    std::vector<std::string> Pwads() override
+    {
+        krag_test::map_builder_c m({"aaaa.b.c"});
+        m.SetSector(0, 0, 256, 0, 7);
+        m.SetSector(1, 64, 96);
+        m.SetSector(2, 16, 48);
+        m.Thing(32, 32, 1);
+        const int thick = m.LineThrough(352, 64), liquid = m.LineThrough(480, 64);
+        m.SetLineType(thick, 410);
+        m.SetLineTag(thick, 7);
+        m.SetLineType(liquid, 412);
+        m.SetLineTag(liquid, 7);
+        krag_test::wad_writer_c wad;
+        m.AddTo(wad, "MAP01");
+        wad.Add("QSLLINE", "<LINES>\n[410]\nTYPE=WALK;\nEXTRAFLOOR_TYPE=THICK;\n"
+                           "[412]\nTYPE=WALK;\nEXTRAFLOOR_TYPE=LIQUID;\n");
+        const std::string path = dir.File("floors.wad");
+        EXPECT_TRUE(wad.WriteTo(path));
+        return {path};
+    }
+
+    // The element of sector a's solid extra floor.
+    static int Solid(krag_test::save_editor_c &f)
+    {
+        return f.GetInt("sectors", 0, "bottom_ef") - 1;
+    }
+};
+
+TEST_F(ExtraFloorSafety, AnExtraFloorOutOfItsRangeIsRefused)
+{
+    ASSERT_NE(sectors[0].bottom_ef, nullptr);
+    ASSERT_NE(sectors[0].bottom_liq, nullptr);
+    ExpectRefused({
+        {"an extra floor far above",
+         [](auto &f) { f.SetFloats("extrafloors", Solid(f), "top_h", {1e30f}); },
+         "lies outside the world (64 to 1e+30)"},
+        {"an extra floor above itself",
+         [](auto &f) { f.SetInt("extrafloors", Solid(f), "higher", Solid(f) + 1); },
+         "LOADGAME: the extra floors of sector 0 are broken"},
+        {"an extra floor of another sector in the sector's list",
+         [](auto &f) { f.SetInt("extrafloors", Solid(f), "sector", 3); },
+         "LOADGAME: the extra floors of sector 0 are broken"},
+        {"an extra floor in no sector",
+         [](auto &f) { f.SetInt("extrafloors", Solid(f), "sector", 0); },
+         "LOADGAME: the extra floors of sector 0 are broken"},
+    });
 }
 
 TEST_F(SaveSafety, TheSlotPagesReadOfADamagedSlotNeverFails)
