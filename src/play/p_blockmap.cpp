@@ -384,6 +384,12 @@ static void PushThing(mobj_s **head, mobj_s *mo)
     *head = mo;
 }
 
+bool P_AtTouchSquare(const mobj_s *mo, float x, float y)
+{
+    return SameBits(x, mo->touch_x) && SameBits(y, mo->touch_y) &&
+           SameBits(mo->radius, mo->touch_radius);
+}
+
 subsector_s *P_ThingSubsectorAt(const mobj_s *mo, float x, float y)
 {
     if (mo->subsector && SameBits(x, mo->touch_x) && SameBits(y, mo->touch_y))
@@ -421,6 +427,7 @@ void P_SetThingPosition(mobj_s *mo)
         TouchSectorsUnder(mo, square, root_node);
         ReleaseStaleNodes(mo);
         mo->touch_settled = !touch_list_changed;
+        mo->touch_lines = TOUCH_LINES_UNKNOWN;
         mo->touch_x = mo->x;
         mo->touch_y = mo->y;
         mo->touch_radius = mo->radius;
@@ -518,8 +525,52 @@ void P_UnsetThingPosition(mobj_s *mo)
     }
 }
 
+// Moves a linked thing to the head of a list, as unlinking it and pushing
+// it back would.
+template <mobj_s *mobj_s::*Next, mobj_s *mobj_s::*Prev>
+static void MoveThingToHead(mobj_s **head, mobj_s *mo)
+{
+    mobj_s *prev = mo->*Prev;
+    if (!prev)
+        return;
+    mobj_s *next = mo->*Next;
+    prev->*Next = next;
+    if (next)
+        next->*Prev = prev;
+    PushThing<Next, Prev>(head, mo);
+}
+
+// A thing relinked at the very square it was last linked at with its touch
+// list settled: unlinking it and linking it again would only move it to
+// the head of its subsector's and its block's lists and work its region
+// properties out anew, since its subsector, block and touch nodes stay.
+static bool RelinksInPlace(const mobj_s *mo, float x, float y)
+{
+    return mo->touch_settled && mo->subsector && SameBits(x, mo->x) && SameBits(y, mo->y) &&
+           P_AtTouchSquare(mo, x, y) && !P_ThingEmitsLight(mo);
+}
+
 void P_ChangeThingPosition(mobj_s *mo, float x, float y, float z)
 {
+    if (RelinksInPlace(mo, x, y))
+    {
+        mo->z = z;
+        mo->props = R_PointGetProps(mo->subsector, mo->z + mo->height / 2);
+        if (!(mo->flags & MF_NOSECTOR))
+            MoveThingToHead<&mobj_s::snext, &mobj_s::sprev>(&mo->subsector->thinglist, mo);
+        if (!(mo->flags & MF_NOBLOCKMAP))
+        {
+            const int block = P_BlockIndex(mo->x, mo->y);
+            if (block >= 0)
+            {
+                MoveThingToHead<&mobj_s::bnext, &mobj_s::bprev>(&bmap_things[block], mo);
+                RaiseThingReach(mo->radius);
+                if (mo->info)
+                    RaiseThingReach(mo->info->radius);
+            }
+        }
+        return;
+    }
     P_UnsetThingPosition(mo);
     mo->x = x;
     mo->y = y;

@@ -41,6 +41,10 @@ void P_DestroyBlockMap();
 // True when the thing lights the area around it or its sector.
 bool P_ThingEmitsLight(const mobj_s *mo);
 
+// The thing's square at (x, y) is, to the bit, the one its links were last
+// worked out for.
+bool P_AtTouchSquare(const mobj_s *mo, float x, float y);
+
 // The subsector of the point (x, y), which for the point the thing was
 // last linked at is the one it was linked into.
 subsector_s *P_ThingSubsectorAt(const mobj_s *mo, float x, float y);

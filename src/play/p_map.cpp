@@ -279,6 +279,23 @@ bool P_CheckRelPosition(mobj_s *mo, float x, float y)
         return false;
 
     mo->on_ladder = -1;
+
+    // The grid's lines never change, so a test at the square the thing is
+    // linked at learns once whether the cells around it hold any; where they
+    // hold none, the line walk would only have taken its visit number.
+    if (P_AtTouchSquare(mo, x, y))
+    {
+        if (mo->touch_lines == TOUCH_LINES_UNKNOWN)
+            mo->touch_lines =
+                P_BlockLinesNone(box[BOXLEFT], box[BOXBOTTOM], box[BOXRIGHT], box[BOXTOP])
+                    ? TOUCH_LINES_NONE
+                    : TOUCH_LINES_SOME;
+        if (mo->touch_lines == TOUCH_LINES_NONE)
+        {
+            validcount++;
+            return true;
+        }
+    }
     return P_BlockLinesIterator(box[BOXLEFT], box[BOXBOTTOM], box[BOXRIGHT], box[BOXTOP],
                                 PIT_CheckRelLine, nullptr);
 }

@@ -36,11 +36,13 @@ struct dlight_state_s
     abstract_shader_c *shader;
 };
 
-// Allocated zeroed: every field not set at creation starts at 0 or null.
-// The fields that every tic reads or writes for every object (the
-// interpolation history, the thinker, the grid walks of the movement tests)
-// come first and fill four cache lines; the others follow.
-struct mobj_s : public position_c
+// Allocated zeroed (P_MobjAllocate): every field not set at creation starts
+// at 0 or null. Aligned to a cache line, so that the fields every tic reads
+// or writes for every object (the interpolation history, the thinker, the
+// grid walks of the movement tests) fill the first four lines; the fifth
+// holds what a move that stays on its square reads and writes (its gap and
+// its links), and the others follow.
+struct alignas(64) mobj_s : public position_c
 {
     float radius;
     const mobjtype_c *info;
@@ -55,6 +57,7 @@ struct mobj_s : public position_c
     int tics;
 
     float mom[3];
+    // The floor of the gap the object is in.
     float floorz;
     region_properties_s *props;
     player_s *player;
@@ -77,9 +80,12 @@ struct mobj_s : public position_c
     int refcount;
     // 0 invisible, 1 solid.
     float visibility, vis_target;
-    int16_t lerp_num, lerp_pos;
 
-    dlight_state_s dlight;
+    // The interpolation history and what it is taken from besides the
+    // position and the angles, in one line of their own, so that the
+    // history pass over every object reads two lines of each.
+    alignas(64) int16_t lerp_num;
+    int16_t lerp_pos;
     float last_pos[3];
     angle_t last_angle, last_vertangle;
     int model_skin;
@@ -88,11 +94,27 @@ struct mobj_s : public position_c
     int last_model_skin, last_model_last_frame;
     int16_t model_last_anim;
     int16_t last_model_anim;
+    dlight_state_s dlight;
 
     subsector_s *subsector;
 
-    // The gap the object is in, and the lowest floor under it.
+    // The ceiling of that gap, and the lowest floor under the object.
     float ceilingz, dropoffz;
+    // -1 for none.
+    int on_ladder;
+
+    // The square the links were last worked out for: `subsector` holds its
+    // centre. When working the touch list out there changed nothing
+    // (`touch_settled`), a relink at that square would find the same sectors
+    // in the same order, so it keeps the list as it stands.
+    float touch_x, touch_y, touch_radius;
+    bool touch_settled;
+    // Whether the grid cells that square spans hold lines, worked out when a
+    // move first tests the square: TOUCH_LINES_UNKNOWN, _NONE or _SOME.
+    int8_t touch_lines;
+
+    // The subsector list.
+    mobj_s *snext, *sprev;
 
     float speed;
     float health;
@@ -122,8 +144,6 @@ struct mobj_s : public position_c
     float ride_dx, ride_dy;
 
     rad_script_s *path_trigger;
-    // -1 for none.
-    int on_ladder;
 
     int shot_count;
 
@@ -132,20 +152,14 @@ struct mobj_s : public position_c
 
     float lerp_from[3];
 
+    // The sectors the object's square touches.
     touch_node_s *touch_sectors;
-    // The square the links were last worked out for: `subsector` holds its
-    // centre. When working the touch list out there changed nothing
-    // (`touch_settled`), a relink at that square would find the same sectors
-    // in the same order, so it keeps the list as it stands.
-    float touch_x, touch_y, touch_radius;
-    bool touch_settled;
 
     // Numbered at creation, and again in list order when a game is loaded:
     // what orders objects the same way run after run (never their address).
     uint32_t serial;
 
-    // The subsector and the light-map cell lists.
-    mobj_s *snext, *sprev;
+    // The light-map cell list.
     mobj_s *dlnext, *dlprev;
 
     bool isRemoved() const { return state == nullptr; }
@@ -174,6 +188,14 @@ struct mobj_s : public position_c
     float GetInterpolatedVertAngle() const;
     // What the next tic interpolates from.
     void UpdateLastTicRender();
+};
+
+// What `touch_lines` knows of the lines around the touch square.
+enum
+{
+    TOUCH_LINES_UNKNOWN = 0,
+    TOUCH_LINES_NONE = 1,
+    TOUCH_LINES_SOME = 2
 };
 
 // Bits of `flags` without a definition keyword, set by the play code.
@@ -228,6 +250,9 @@ extern iteminque_s *itemquehead;
 // Tics a removed object waits before it may be freed.
 constexpr int REMOVE_COUNTDOWN = 105;
 
+// Zeroed memory for one object on its cache-line alignment; freed with
+// Z_Free. Running out of memory is fatal.
+mobj_s *P_MobjAllocate();
 // A new object of that type at that spot, linked into the world and the
 // object list; its start state is entered at its first thinker pass.
 mobj_s *P_MobjCreateObject(float x, float y, float z, const mobjtype_c *type);

@@ -1,6 +1,7 @@
 // Map object lifecycle: creation, removal into the removal queue and the
 // sweep that frees what nobody counts any more, the item-respawn queue,
 // puffs and blood, and the two ends of a missile.
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -45,10 +46,19 @@ void P_MobjTakeTypeDefaults(mobj_s *mo)
     mo->vis_target = info->translucency;
 }
 
+mobj_s *P_MobjAllocate()
+{
+    static_assert(sizeof(mobj_s) % alignof(mobj_s) == 0, "whole cache lines");
+    void *memory = std::aligned_alloc(alignof(mobj_s), sizeof(mobj_s));
+    if (!memory)
+        I_Error("Z_Malloc: failed on allocation of %i bytes", int(sizeof(mobj_s)));
+    memset(memory, 0, sizeof(mobj_s));
+    return static_cast<mobj_s *>(memory);
+}
+
 mobj_s *P_MobjCreateObject(float x, float y, float z, const mobjtype_c *info)
 {
-    mobj_s *mo = static_cast<mobj_s *>(Z_Malloc2(sizeof(mobj_s)));
-    memset(static_cast<void *>(mo), 0, sizeof(mobj_s));
+    mobj_s *mo = P_MobjAllocate();
 
     mo->serial = ++last_serial;
     mo->info = info;

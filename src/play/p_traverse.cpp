@@ -73,6 +73,16 @@ bool P_BlockLinesIterator(float x1, float y1, float x2, float y2,
     return true;
 }
 
+bool P_BlockLinesNone(float x1, float y1, float x2, float y2)
+{
+    const cell_range_s r = CellRange<BLOCKMAP_UNIT>(x1, y1, x2, y2, bmap_width, bmap_height, 0);
+    for (int by = r.y_lo; by <= r.y_hi; by++)
+        for (int bx = r.x_lo; bx <= r.x_hi; bx++)
+            if (!bmap_lines[bx + by * bmap_width].empty())
+                return false;
+    return true;
+}
+
 bool P_BlockThingsIterator(float x1, float y1, float x2, float y2,
                            bool (*func)(mobj_s *, void *), void *data)
 {

@@ -31,6 +31,9 @@ extern divline_s trace;
 // Iterators return false exactly when a callback did (which stops them).
 bool P_BlockLinesIterator(float x1, float y1, float x2, float y2,
                           bool (*func)(line_s *, void *), void *data);
+// No grid cell the box spans holds a line, so that the line iterator over
+// it would call nothing.
+bool P_BlockLinesNone(float x1, float y1, float x2, float y2);
 bool P_BlockThingsIterator(float x1, float y1, float x2, float y2,
                            bool (*func)(mobj_s *, void *), void *data);
 void P_DynamicLightIterator(float x1, float y1, float z1, float x2, float y2, float z2,

@@ -58,11 +58,18 @@ void Split(std::vector<tile_corner_s> *poly, std::vector<tile_corner_s> *below,
     poly->swap(*above);
 }
 
+// Beyond this many repeats from the origin a float coordinate holds no
+// fraction of a repeat: the cuts could not be told apart, and the repeats
+// would not even count up one by one.
+constexpr double FARTHEST_REPEAT = 16777216.0;
+
 // The repeats first .. last that the coordinates lo .. hi touch, `period`
-// apart; false when they are not finite.
+// apart; false when they are not finite or lie too far out to cut.
 bool RepeatsTouched(double lo, double hi, double period, double *first, double *last)
 {
     if (!std::isfinite(lo) || !std::isfinite(hi))
+        return false;
+    if (std::fabs(lo / period) > FARTHEST_REPEAT || std::fabs(hi / period) > FARTHEST_REPEAT)
         return false;
     *first = std::floor(lo / period + EDGE_SLACK);
     *last = std::floor(hi / period - EDGE_SLACK);

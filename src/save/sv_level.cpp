@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "qsl/colmaps.h"
 #include "qsl/lines.h"
@@ -21,20 +22,51 @@
 namespace
 {
 
+// The check pass's records of the geometry, made from the file's counts:
+// references read during the pass resolve among them, so that what a
+// file's records name is checked against the file's own records.
+std::vector<sector_s> checked_sectors;
+std::vector<extrafloor_s> checked_exfloors;
+std::vector<line_s> checked_lines;
+std::vector<side_s> checked_sides;
+
+// The records references resolve among, and their count.
+template <class T>
+struct records_s
+{
+    T *base;
+    int count;
+};
+
+template <class T>
+records_s<T> Records(T *level, int level_count, std::vector<T> &checked)
+{
+    if (sv_checking)
+        return {checked.data(), static_cast<int>(checked.size())};
+    return {level, level_count};
+}
+
+records_s<sector_s> Sectors() { return Records(sectors, numsectors, checked_sectors); }
+records_s<extrafloor_s> Exfloors()
+{
+    return Records(extrafloors, numextrafloors, checked_exfloors);
+}
+records_s<line_s> Lines() { return Records(lines, numlines, checked_lines); }
+
 // An index reference: 0 null, else 1 + the element's index. A bad index
 // gives the array's warning and its first element; an empty array null.
 template <class T>
-T *IndexToRecord(uint32_t value, T *array, int count, const char *warning)
+T *IndexToRecord(uint32_t value, records_s<T> records, const char *warning)
 {
     if (value == 0)
         return nullptr;
     const uint32_t index = value - 1;
-    if (index >= static_cast<uint32_t>(count))
+    if (index >= static_cast<uint32_t>(records.count))
     {
-        I_Warning(warning, static_cast<int>(index));
-        return count > 0 ? &array[0] : nullptr;
+        SV_LoadWarning(warning, static_cast<int>(index));
+        return records.count > 0 ? &records.base[0] : nullptr;
     }
-    return &array[index];
+    return &records.base[index];
 }
 
 template <class T>
@@ -51,8 +83,8 @@ long ParseNumber(const char *text) { return strtol(text, nullptr, 0); }
 
 void SR_SectorGetEF(void *storage, int index, const char *)
 {
-    static_cast<extrafloor_s **>(storage)[index] = IndexToRecord(
-        SV_GetInt(), extrafloors, numextrafloors, "LOADGAME: Invalid Extrafloor: %d\n");
+    static_cast<extrafloor_s **>(storage)[index] =
+        IndexToRecord(SV_GetInt(), Exfloors(), "LOADGAME: Invalid Extrafloor: %d\n");
 }
 
 void SR_SectorPutEF(const void *storage, int index, const char *)
@@ -92,13 +124,14 @@ void SR_SectorGetPropRef(void *storage, int index, const char *)
         *field = nullptr;
         return;
     }
+    const records_s<sector_s> secs = Sectors();
     long num = ParseNumber(text.c_str());
-    if (num < 0 || num >= numsectors)
+    if (num < 0 || num >= secs.count)
     {
-        I_Warning("SR_SectorGetPropRef: bad sector ref %ld\n", num);
+        SV_LoadWarning("SR_SectorGetPropRef: bad sector ref %ld\n", num);
         num = 0;
     }
-    *field = numsectors > 0 ? &sectors[num].props : nullptr;
+    *field = secs.count > 0 ? &secs.base[num].props : nullptr;
 }
 
 void SR_SectorPutPropRef(const void *storage, int index, const char *)
@@ -135,18 +168,19 @@ void SR_LevelGetSurfPtr(void *storage, int index, const char *)
         SV_LoadDamage("SR_LevelGetSurfPtr: invalid surface string `%s'\n", text.c_str());
         return;
     }
+    const records_s<sector_s> secs = Sectors();
     long num = ParseNumber(text.c_str() + 2);
-    if (num < 0 || num >= numsectors)
+    if (num < 0 || num >= secs.count)
     {
-        I_Warning("SR_LevelGetSurfPtr: bad sector ref %ld\n", num);
+        SV_LoadWarning("SR_LevelGetSurfPtr: bad sector ref %ld\n", num);
         num = 0;
     }
-    if (numsectors == 0)
+    if (secs.count == 0)
         *field = nullptr;
     else if (text[0] == 'F')
-        *field = &sectors[num].floor;
+        *field = &secs.base[num].floor;
     else if (text[0] == 'C')
-        *field = &sectors[num].ceil;
+        *field = &secs.base[num].ceil;
     else
         SV_LoadDamage("SR_LevelGetSurfPtr: invalid surface plane `%s'\n", text.c_str());
 }
@@ -389,26 +423,22 @@ void *SectorElem(int i)
 }
 // The links between extra floors are walked to their ends by the play
 // code: a chain that loops or leaves its sector would hang or crash it.
-bool ChainHolds(const extrafloor_s *ef, extrafloor_s *extrafloor_s::*link, const sector_s *sec)
+bool ChainHolds(const extrafloor_s *ef, extrafloor_s *extrafloor_s::*link, const sector_s *sec,
+                int count)
 {
     for (int steps = 0; ef; ef = ef->*link, steps++)
-        if (steps >= numextrafloors || (sec ? ef->sector != sec : !ef->sector))
+        if (steps >= count || (sec ? ef->sector != sec : !ef->sector))
             return false;
     return true;
 }
 
-void CheckExfloorChains()
+bool ChainsHold(const sector_s *sec, int count)
 {
-    for (int i = 0; i < numsectors; i++)
-    {
-        const sector_s *sec = &sectors[i];
-        if (!ChainHolds(sec->bottom_ef, &extrafloor_s::higher, sec) ||
-            !ChainHolds(sec->top_ef, &extrafloor_s::lower, sec) ||
-            !ChainHolds(sec->bottom_liq, &extrafloor_s::higher, sec) ||
-            !ChainHolds(sec->top_liq, &extrafloor_s::lower, sec) ||
-            !ChainHolds(sec->control_floors, &extrafloor_s::ctrl_next, nullptr))
-            I_Error("LOADGAME: the extra floors of sector %d are broken\n", i);
-    }
+    return ChainHolds(sec->bottom_ef, &extrafloor_s::higher, sec, count) &&
+           ChainHolds(sec->top_ef, &extrafloor_s::lower, sec, count) &&
+           ChainHolds(sec->bottom_liq, &extrafloor_s::higher, sec, count) &&
+           ChainHolds(sec->top_liq, &extrafloor_s::lower, sec, count) &&
+           ChainHolds(sec->control_floors, &extrafloor_s::ctrl_next, nullptr, count);
 }
 
 bool Scrolls(const surface_s &s) { return s.scroll[0] != 0 || s.scroll[1] != 0; }
@@ -421,7 +451,14 @@ void SectorCreate(int n)
 }
 void SectorFinalise()
 {
-    CheckExfloorChains();
+    // The check pass saw the chains as the file's arrays hold them; one
+    // that names extra floors before the file describes them is seen here.
+    for (int i = 0; i < numsectors; i++)
+        if (!ChainsHold(&sectors[i], numextrafloors))
+        {
+            SV_LoadDamage("LOADGAME: the extra floors of sector %d are broken\n", i);
+            return;
+        }
     for (int i = 0; i < numsectors; i++)
     {
         sector_s *sec = &sectors[i];
@@ -512,6 +549,110 @@ void *SideElem(int i)
 void SideCreate(int n) { CheckCount(n, numsides, "SIDE"); }
 void SideFinalise() {}
 
+//
+// The check pass
+//
+
+void CheckSectorCreate(int n) { SV_CheckCreate(&checked_sectors, n); }
+void *CheckSectorElem(int i) { return SV_CheckElem(&checked_sectors, i, "Sector"); }
+void CheckExfloorCreate(int n) { SV_CheckCreate(&checked_exfloors, n); }
+void *CheckExfloorElem(int i) { return SV_CheckElem(&checked_exfloors, i, "Extrafloor"); }
+void CheckLineCreate(int n) { SV_CheckCreate(&checked_lines, n); }
+void *CheckLineElem(int i) { return SV_CheckElem(&checked_lines, i, "Line"); }
+void CheckSideCreate(int n) { SV_CheckCreate(&checked_sides, n); }
+void *CheckSideElem(int i) { return SV_CheckElem(&checked_sides, i, "Side"); }
+
+// The name of a region property out of the range the play code can live
+// with, or null. Friction, drag and viscosity scale a thing's momentum
+// every tic: above 1 it grows without end, and a viscosity far from 0 to 1
+// has the mover step a step of its radius's size that many times over.
+// Gravity and push are momentum added every tic, so bound as momentum is.
+const char *BadProperty(const region_properties_s &p)
+{
+    auto factor = [](float v) { return v >= 0 && v <= 1; };
+    if (!factor(p.friction))
+        return "friction";
+    if (!factor(p.drag))
+        return "drag";
+    if (!factor(p.viscosity))
+        return "viscosity";
+    if (!SV_InWorld(p.gravity))
+        return "gravity";
+    if (!SV_InWorld(p.push[0]) || !SV_InWorld(p.push[1]) || !SV_InWorld(p.push[2]))
+        return "push";
+    return nullptr;
+}
+
+// A surface's offsets are a map's 16-bit numbers, and scrolling keeps them
+// within a picture's size; the drawing of a texture cut at its repeats
+// found none to cut at an offset of 1e30, as a float there holds no
+// fraction of a repeat.
+bool SurfaceInWorld(const surface_s &s)
+{
+    return SV_InWorld(s.offset[0]) && SV_InWorld(s.offset[1]) && SV_InWorld(s.scroll[0]) &&
+           SV_InWorld(s.scroll[1]);
+}
+
+void CheckSectors()
+{
+    const int exfloor_count = static_cast<int>(checked_exfloors.size());
+    for (size_t i = 0; i < checked_sectors.size() && !SV_ReadFailed(); i++)
+    {
+        const sector_s *sec = &checked_sectors[i];
+        const int n = static_cast<int>(i);
+        if (!SV_InWorld(sec->f_h) || !SV_InWorld(sec->c_h))
+            SV_LoadDamage("LOADGAME: sector %d lies outside the world (%g to %g)\n", n, sec->f_h,
+                          sec->c_h);
+        else if (!SurfaceInWorld(sec->floor) || !SurfaceInWorld(sec->ceil))
+            SV_LoadDamage("LOADGAME: sector %d has a flat offset beyond the world\n", n);
+        else if (const char *bad = BadProperty(sec->props))
+            SV_LoadDamage("LOADGAME: sector %d has a %s out of range\n", n, bad);
+        else if (!ChainsHold(sec, exfloor_count))
+            SV_LoadDamage("LOADGAME: the extra floors of sector %d are broken\n", n);
+    }
+}
+
+void CheckExfloors()
+{
+    for (size_t i = 0; i < checked_exfloors.size() && !SV_ReadFailed(); i++)
+    {
+        const extrafloor_s *ef = &checked_exfloors[i];
+        if (!SV_InWorld(ef->top_h) || !SV_InWorld(ef->bottom_h))
+            SV_LoadDamage("LOADGAME: extra floor %d lies outside the world (%g to %g)\n",
+                          static_cast<int>(i), ef->bottom_h, ef->top_h);
+    }
+}
+
+// A line draws and blocks as the sliding door its type names: a type with
+// no sliding door has no way to draw one.
+void CheckLines()
+{
+    for (size_t i = 0; i < checked_lines.size() && !SV_ReadFailed(); i++)
+    {
+        const linetype_c *door = checked_lines[i].slide_door;
+        if (door && door->s.type == SLIDE_None)
+            SV_LoadDamage("LOADGAME: line %d slides as line type %d, which has no sliding door\n",
+                          static_cast<int>(i), door->number);
+    }
+}
+
+void CheckSides()
+{
+    for (size_t i = 0; i < checked_sides.size() && !SV_ReadFailed(); i++)
+    {
+        const side_s *side = &checked_sides[i];
+        if (!SurfaceInWorld(side->top) || !SurfaceInWorld(side->middle) ||
+            !SurfaceInWorld(side->bottom))
+            SV_LoadDamage("LOADGAME: side %d has a texture offset beyond the world\n",
+                          static_cast<int>(i));
+    }
+}
+
+const savecheck_s sector_check = {CheckSectorCreate, CheckSectorElem, CheckSectors};
+const savecheck_s exfloor_check = {CheckExfloorCreate, CheckExfloorElem, CheckExfloors};
+const savecheck_s line_check = {CheckLineCreate, CheckLineElem, CheckLines};
+const savecheck_s side_check = {CheckSideCreate, CheckSideElem, CheckSides};
+
 }  // namespace
 
 // Number 0 is the default type that unknown numbers were given, which the
@@ -529,7 +670,7 @@ sectortype_c *SV_SectorType(int number)
 void SR_SectorGetSector(void *storage, int index, const char *)
 {
     static_cast<sector_s **>(storage)[index] =
-        IndexToRecord(SV_GetInt(), sectors, numsectors, "LOADGAME: Invalid Sector: %d\n");
+        IndexToRecord(SV_GetInt(), Sectors(), "LOADGAME: Invalid Sector: %d\n");
 }
 
 void SR_SectorPutSector(const void *storage, int index, const char *)
@@ -540,7 +681,7 @@ void SR_SectorPutSector(const void *storage, int index, const char *)
 void SR_LineGetLine(void *storage, int index, const char *)
 {
     static_cast<line_s **>(storage)[index] =
-        IndexToRecord(SV_GetInt(), lines, numlines, "LOADGAME: Invalid Line: %d\n");
+        IndexToRecord(SV_GetInt(), Lines(), "LOADGAME: Invalid Line: %d\n");
 }
 
 void SR_LinePutLine(const void *storage, int index, const char *)
@@ -553,6 +694,13 @@ void SR_LevelGetImage(void *storage, int index, const char *)
     const image_c **field = static_cast<const image_c **>(storage) + index;
     std::string text;
     if (!SV_GetText(&text))
+    {
+        *field = nullptr;
+        return;
+    }
+    // Any image may be missing from the archives: the check pass has
+    // nothing to learn from the lookup.
+    if (sv_checking)
     {
         *field = nullptr;
         return;
@@ -585,11 +733,12 @@ savestruct_s sv_struct_side = {"side_t", "side", side_fields, nullptr};
 savestruct_s sv_struct_surface = {"surface_t", "surf", surface_fields, nullptr};
 
 savearray_s sv_array_sector = {"sectors",    &sv_struct_sector, true,           SectorCount,
-                               SectorElem,   SectorCreate,      SectorFinalise, nullptr, nullptr};
+                               SectorElem,   SectorCreate,      SectorFinalise, &sector_check,
+                               nullptr};
 savearray_s sv_array_exfloor = {"extrafloors", &sv_struct_exfloor, true,
                                 ExfloorCount,  ExfloorElem,        ExfloorCreate,
-                                ExfloorFinalise, nullptr, nullptr};
+                                ExfloorFinalise, &exfloor_check, nullptr};
 savearray_s sv_array_line = {"lines",  &sv_struct_line, true,         LineCount,
-                             LineElem, LineCreate,      LineFinalise, nullptr, nullptr};
+                             LineElem, LineCreate,      LineFinalise, &line_check, nullptr};
 savearray_s sv_array_side = {"sides",  &sv_struct_side, true,         SideCount,
-                             SideElem, SideCreate,      SideFinalise, nullptr, nullptr};
+                             SideElem, SideCreate,      SideFinalise, &side_check, nullptr};

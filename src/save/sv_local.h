@@ -156,6 +156,26 @@ void SV_LoadDamage(const char *fmt, ...) KRAG_PRINTF(1, 2);
 // pass before it.
 void SV_LoadWarning(const char *fmt, ...) KRAG_PRINTF(1, 2);
 
+// The check pass's records of an array kept by value: `count` of them made
+// afresh, and element `i` of them (damage when there is none such).
+template <class T>
+void SV_CheckCreate(std::vector<T> *records, int count)
+{
+    records->clear();
+    records->resize(count);
+}
+
+template <class T>
+T *SV_CheckElem(std::vector<T> *records, int i, const char *what)
+{
+    if (i < 0 || i >= static_cast<int>(records->size()))
+    {
+        SV_LoadDamage("LOADGAME: Invalid %s: %d\n", what, i);
+        return nullptr;
+    }
+    return &(*records)[i];
+}
+
 // Reads a string field as text; false for the null string. Names and
 // state texts are short, so at most `limit` characters are kept.
 bool SV_GetText(std::string *out, size_t limit = 255);
@@ -199,6 +219,13 @@ void SR_GetFloatFromInt(void *storage, int index, const char *extra);
 // beyond 2^29 either way is damage. No game gets near (that many tics are
 // half a year), and the sum or difference of two stays an int.
 void SR_GetCount(void *storage, int index, const char *extra);
+// A level's coordinates are 16-bit numbers, and nothing moving through it
+// gets anywhere near 2^24, beyond which a float no longer holds every
+// whole unit: positions, heights, sizes and speeds past it are damage (the
+// play code turns them into block and cell numbers).
+constexpr float SV_WORLD_LIMIT = 16777216.0f;
+inline bool SV_InWorld(float v) { return v >= -SV_WORLD_LIMIT && v <= SV_WORLD_LIMIT; }
+
 // The tangent stored for an angle: angles from 90 to 270 degrees have no
 // slope that reads back to them and are stored as the steepest slope the
 // format keeps, ±89.5 degrees.

@@ -269,6 +269,15 @@ bool ReadArrayDescription()
         SV_LoadDamage("LOADGAME: Corrupt savegame (ARRY `%s' twice)\n", a->array_name.c_str());
         return false;
     }
+    // The fields of another structure would be written at its offsets into
+    // records of this one.
+    const savestruct_s *elem_known = a->elem_struct->counterpart;
+    if (known && elem_known && elem_known != known->elem_struct)
+    {
+        SV_LoadDamage("LOADGAME: Corrupt savegame (ARRY `%s' of `%s')\n", a->array_name.c_str(),
+                      elem_name.c_str());
+        return false;
+    }
     if (known)
     {
         known->counterpart = a.get();

@@ -3,6 +3,7 @@
 // as short texts naming the line or sector type that owns them.
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "qsl/boom.h"
 #include "qsl/lines.h"
@@ -211,7 +212,7 @@ void SR_PlaneMoveGetType(void *storage, int index, const char *)
     // A mover whose owner is gone runs as the fallback the writer uses.
     if (!def)
     {
-        I_Warning("LOADGAME: no such mover `%s'\n", text.c_str());
+        SV_LoadWarning("LOADGAME: no such mover `%s'\n", text.c_str());
         if (const linetype_c *lt = SV_LineType(1))
             def = &lt->c;
     }
@@ -279,7 +280,7 @@ const savefield_s slider_fields[] = {
            SR_PutFloat),
     SV_ROW(dummy_slider, direction, "direction", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
            SR_PutInt),
-    SV_ROW(dummy_slider, waited, "waited", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt, SR_PutInt),
+    SV_ROW(dummy_slider, waited, "waited", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount, SR_PutInt),
     SV_ROW(dummy_slider, sfxstarted, "sfxstarted", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetBoolean,
            SR_PutBoolean),
     SV_ROW(dummy_slider, final_open, "final_open", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetBoolean,
@@ -310,7 +311,8 @@ const savefield_s plane_fields[] = {
     SV_ROW(dummy_plane, olddirection, "olddirection", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
            SR_PutInt),
     SV_ROW(dummy_plane, tag, "tag", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt, SR_PutInt),
-    SV_ROW(dummy_plane, waited, "waited", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt, SR_PutInt),
+    SV_ROW(dummy_plane, waited, "waited", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetCount,
+           SR_PutInt),
     SV_ROW(dummy_plane, sfxstarted, "sfxstarted", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetBoolean,
            SR_PutBoolean),
     SV_ROW(dummy_plane, newspecial, "newspecial", 1, SFKIND_NUMERIC, 4, nullptr, SR_GetInt,
@@ -375,9 +377,15 @@ void SliderFinalise()
 {
     for (slider_move_s *smov : P_ActiveSliders())
     {
-        if (!smov->line || !smov->info)
-            I_Error("LOADGAME: sliding door without its line or definition\n");
-        smov->line_len = R_PointToDist(0, 0, smov->line->dx, smov->line->dy);
+        // A door slides between the two sides of its line, which only the
+        // level itself shows.
+        const line_s *ld = smov->line;
+        if (!ld || !smov->info || !ld->frontsector || !ld->side[0] || !ld->side[1])
+        {
+            SV_LoadDamage("LOADGAME: sliding door without its line or definition\n");
+            return;
+        }
+        smov->line_len = R_PointToDist(0, 0, ld->dx, ld->dy);
     }
 }
 
@@ -401,7 +409,10 @@ void PlaneFinalise()
 {
     for (plane_move_s *pm : P_ActivePlanes())
         if (!pm->sector || !pm->type)
-            I_Error("LOADGAME: moving plane without its sector or definition\n");
+        {
+            SV_LoadDamage("LOADGAME: moving plane without its sector or definition\n");
+            return;
+        }
 }
 
 int LightCount() { return P_LightCount(); }
@@ -472,6 +483,59 @@ void ButtonFinalise()
     }
 }
 
+//
+// The check pass's records
+//
+
+std::vector<slider_move_s> checked_sliders;
+std::vector<plane_move_s> checked_planes;
+
+void CheckSliderCreate(int n) { SV_CheckCreate(&checked_sliders, n); }
+void *CheckSliderElem(int i) { return SV_CheckElem(&checked_sliders, i, "SliderMove"); }
+void CheckPlaneCreate(int n) { SV_CheckCreate(&checked_planes, n); }
+void *CheckPlaneElem(int i) { return SV_CheckElem(&checked_planes, i, "PlaneMove"); }
+
+// A sliding door opens (1), closes (-1) or waits (0); the play code knows
+// no other way.
+void CheckSliders()
+{
+    for (size_t i = 0; i < checked_sliders.size() && !SV_ReadFailed(); i++)
+    {
+        const slider_move_s &smov = checked_sliders[i];
+        const int n = static_cast<int>(i);
+        if (!smov.line || !smov.info)
+            SV_LoadDamage("LOADGAME: sliding door %d without its line or definition\n", n);
+        else if (smov.direction < -1 || smov.direction > 1)
+            SV_LoadDamage("LOADGAME: sliding door %d moves in direction %d\n", n, smov.direction);
+        else if (!SV_InWorld(smov.opening) || !SV_InWorld(smov.target))
+            SV_LoadDamage("LOADGAME: sliding door %d opens beyond the world\n", n);
+    }
+}
+
+// A moving plane goes up (1), down (-1), waits (0) or is paused (-2), and
+// goes on in its old direction when it is let go; its heights and speed
+// are heights.
+void CheckPlanes()
+{
+    for (size_t i = 0; i < checked_planes.size() && !SV_ReadFailed(); i++)
+    {
+        const plane_move_s &pm = checked_planes[i];
+        const int n = static_cast<int>(i);
+        if (!pm.sector || !pm.type)
+            SV_LoadDamage("LOADGAME: moving plane %d without its sector or definition\n", n);
+        else if (pm.direction < -2 || pm.direction > 1 || pm.olddirection < -1 ||
+                 pm.olddirection > 1)
+            SV_LoadDamage("LOADGAME: moving plane %d moves in direction %d (before, %d)\n", n,
+                          pm.direction, pm.olddirection);
+        else if (!SV_InWorld(pm.startheight) || !SV_InWorld(pm.destheight) ||
+                 !SV_InWorld(pm.elevheight) || !SV_InWorld(pm.speed))
+            SV_LoadDamage("LOADGAME: moving plane %d moves beyond the world\n", n);
+    }
+}
+
+const savecheck_s slider_check = {CheckSliderCreate, CheckSliderElem, CheckSliders};
+const savecheck_s plane_check = {CheckPlaneCreate, CheckPlaneElem, CheckPlanes};
+
 }  // namespace
 
 savestruct_s sv_struct_slider = {"slider_move_t", "pmov", slider_fields, nullptr};
@@ -481,9 +545,10 @@ savestruct_s sv_struct_button = {"button_t", "butn", button_fields, nullptr};
 
 savearray_s sv_array_slider = {"active_sliders", &sv_struct_slider, true,
                                SliderCount,      SliderElem,        SliderCreate,
-                               SliderFinalise,   nullptr, nullptr};
+                               SliderFinalise,   &slider_check,     nullptr};
 savearray_s sv_array_plane = {"plane_movers", &sv_struct_plane, true,          PlaneCount,
-                              PlaneElem,      PlaneCreate,      PlaneFinalise, nullptr, nullptr};
+                              PlaneElem,      PlaneCreate,      PlaneFinalise, &plane_check,
+                              nullptr};
 savearray_s sv_array_light = {"lights",  &sv_struct_light, true,          LightCount,
                               LightElem, LightCreate,      LightFinalise, nullptr, nullptr};
 savearray_s sv_array_button = {"buttonlist", &sv_struct_button, true,           ButtonCount,

@@ -28,12 +28,6 @@ namespace
 constexpr int DIR_NONE = 8;
 constexpr int DIR_LAST = 12;
 
-// A level's coordinates are 16-bit numbers, and nothing moving through it
-// gets anywhere near 2^24, beyond which a float no longer holds every
-// whole unit: positions, sizes and speeds past it are damage (the play
-// code turns them into block and cell numbers).
-constexpr float WORLD_LIMIT = 16777216.0f;
-
 // The tics a state change may skip, as the play code draws them.
 constexpr int MAX_TIC_SKIP = 3;
 
@@ -419,7 +413,7 @@ void MobjCreate(int count)
     SYS_ASSERT(!mobjlisthead);
     for (int i = 0; i < count; i++)
     {
-        mobj_s *mo = static_cast<mobj_s *>(Z_Malloc2(sizeof(mobj_s)));
+        mobj_s *mo = P_MobjAllocate();
         MakePlaceholder(mo);
         mo->next = mobjlisthead;
         if (mobjlisthead)
@@ -569,11 +563,9 @@ void *CheckMobjElem(int index)
     return checked_mobjs[index].get();
 }
 
-bool InWorld(float v) { return v >= -WORLD_LIMIT && v <= WORLD_LIMIT; }
-
 bool SpawnPointInWorld(const spawnpoint_t &sp)
 {
-    return InWorld(sp.x) && InWorld(sp.y) && InWorld(sp.z);
+    return SV_InWorld(sp.x) && SV_InWorld(sp.y) && SV_InWorld(sp.z);
 }
 
 void CheckMobjs()
@@ -582,13 +574,14 @@ void CheckMobjs()
     {
         const mobj_s *mo = checked_mobjs[i].get();
         const int n = static_cast<int>(i);
-        if (!InWorld(mo->x) || !InWorld(mo->y) || !InWorld(mo->z) || !InWorld(mo->floorz) ||
-            !InWorld(mo->ceilingz) || !InWorld(mo->dropoffz) || !SpawnPointInWorld(mo->spawnpoint))
+        if (!SV_InWorld(mo->x) || !SV_InWorld(mo->y) || !SV_InWorld(mo->z) ||
+            !SV_InWorld(mo->floorz) || !SV_InWorld(mo->ceilingz) || !SV_InWorld(mo->dropoffz) ||
+            !SpawnPointInWorld(mo->spawnpoint))
             SV_LoadDamage("LOADGAME: object %d lies outside the world\n", n);
-        else if (!InWorld(mo->mom[0]) || !InWorld(mo->mom[1]) || !InWorld(mo->mom[2]))
+        else if (!SV_InWorld(mo->mom[0]) || !SV_InWorld(mo->mom[1]) || !SV_InWorld(mo->mom[2]))
             SV_LoadDamage("LOADGAME: object %d moves too fast\n", n);
-        else if (!(mo->radius >= 0 && mo->radius <= WORLD_LIMIT) ||
-                 !(mo->height >= 0 && mo->height <= WORLD_LIMIT))
+        else if (!(mo->radius >= 0 && mo->radius <= SV_WORLD_LIMIT) ||
+                 !(mo->height >= 0 && mo->height <= SV_WORLD_LIMIT))
             SV_LoadDamage("LOADGAME: object %d has a bad size (%g by %g)\n", n, mo->radius,
                           mo->height);
         // A body's height is what the play code measures its sector's

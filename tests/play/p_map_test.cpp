@@ -10,6 +10,7 @@
 
 #include "qsl/levels.h"
 #include "qsl/things.h"
+#include "src/play/p_blockmap.h"
 #include "src/play/p_gaps.h"
 #include "src/play/p_map.h"
 #include "src/play/p_mobj.h"
@@ -168,6 +169,36 @@ TEST_F(MoveTest, AThirtyDegreeWallSlidesAndACornerHolds)
     EXPECT_LE(cornered->y, 112);
     EXPECT_GT(cornered->x + cornered->y, 200) << "it got somewhere";
     EXPECT_EQ(krag_test::CheckWorld(), "");
+}
+
+TEST_F(MoveTest, AThingTestedWhereItStandsMeetsTheWallsOfEachSquareItWasPutOn)
+{
+    // Put on each square in turn (as a teleport or a thrust would leave it)
+    // and tested twice where it stands: the wall across its box blocks it
+    // on every test, however it stood on open floor before.
+    struct row_s
+    {
+        const char *where;
+        float x, y;
+        bool blocked;
+    } rows[] = {
+        {"open floor", 192, 320, false},
+        {"across the north wall", 192, 504, true},
+        {"open floor again", 192, 320, false},
+        {"beside the north wall", 192, 488, false},
+        {"across the west wall", 8, 320, true},
+    };
+    Load("MAP03");
+    mobj_s *mo = Stand(&walker, 192, 320);
+    for (const row_s &r : rows)
+    {
+        P_ChangeThingPosition(mo, r.x, r.y, mo->z);
+        for (int test = 0; test < 2; test++)
+        {
+            EXPECT_EQ(P_TryMove(mo, r.x, r.y), !r.blocked) << r.where << ", test " << test;
+            EXPECT_EQ(blockline != nullptr, r.blocked) << r.where << ", test " << test;
+        }
+    }
 }
 
 TEST_F(MoveTest, InTrueThreeDAThingStandsOnAnotherAndWalksOff)

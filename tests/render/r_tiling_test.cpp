@@ -79,6 +79,12 @@ const std::vector<tiling_case_s> &Cases()
          1, 0.75f, false, 0},
         {"NotFinite", {{0, 0}, {0, 256}, {64, 256}, {64, 0}}, 1.0f / 64, 0, NOT_FINITE, 0, 1,
          0.75f, false, 0},
+        // Offset so far that a float holds no fraction of a repeat (a
+        // damaged save's texture offset): left whole, not cut forever.
+        {"FarOut", {{0, 0}, {0, 256}, {64, 256}, {64, 0}}, 1.0f / 64, 1e30f, T_MUL, T_ADD, 0.75f,
+         1, false, 0},
+        {"FarOutUp", {{0, 0}, {0, 256}, {64, 256}, {64, 0}}, 1.0f / 64, 0, T_MUL, -3e7f, 1,
+         0.75f, false, 0},
     };
     return cases;
 }

@@ -67,15 +67,19 @@ inline std::vector<uint64_t> RunHashes(int tics)
 
 inline player_s *ConsolePlayer() { return consoleplayer1 >= 0 ? players[consoleplayer1] : nullptr; }
 
-// A test on freedoom2's MAP01, running, with a save directory of its own.
+// A test on freedoom2's MAP01 (or a MAP01 of the test's own PWADs),
+// running, with a save directory of its own.
 class saved_level_c : public ::testing::Test
 {
 protected:
+    // Written into the test's directory, mounted over freedoom2.
+    virtual std::vector<std::string> Pwads() { return {}; }
+
     void SetUp() override
     {
         if (!HaveIwad(FREEDOOM2_WAD))
             GTEST_SKIP() << "freedoom2 is not installed";
-        LoadWorld(FREEDOOM2_WAD, SharedCacheDir());
+        LoadWorld(FREEDOOM2_WAD, SharedCacheDir(), Pwads());
         save_dir = dir.Path();
         G_SetSaveClock(PinnedClock);
         ASSERT_TRUE(StartNewGame("MAP01", 2));

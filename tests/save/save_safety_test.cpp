@@ -26,7 +26,10 @@
 #include "src/hud/hu_stuff.h"
 #include "src/menu/m_menu.h"
 #include "src/menu/m_menu_local.h"
+#include "qsl/lines.h"
+#include "src/play/p_level.h"
 #include "src/play/p_mobj.h"
+#include "src/play/p_plane.h"
 #include "src/play/p_setup.h"
 #include "src/save/sv_chunk.h"
 #include "src/save/sv_glob.h"
@@ -36,10 +39,12 @@
 #include "tests/save/save_harness.h"
 #include "tests/save/save_reader.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/map_fixture.h"
 #include "tests/support/play_check.h"
 #include "tests/support/play_world.h"
 #include "tests/support/report.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wad_writer.h"
 
 namespace
 {
@@ -671,6 +676,199 @@ TEST_F(SaveSafety, AReferenceToTheWrongRecordIsRefused)
          "LOADGAME: player with bad index (20) !"},
         {"a player without a number", [](auto &f) { f.SetInt("players", 0, "pnum", -1); },
          "LOADGAME: player did not load (index 0) !"},
+    });
+}
+
+TEST_F(SaveSafety, AGeometryRecordOutOfItsRangeIsRefused)
+{
+    ExpectRefused({
+        {"a viscosity that would hang the play",
+         [](auto &f) { f.SetFloats("sectors", 3, "props.viscosity", {1e30f}); },
+         "LOADGAME: sector 3 has a viscosity out of range"},
+        {"a viscosity below none",
+         [](auto &f) { f.SetFloats("sectors", 3, "props.viscosity", {-2}); },
+         "LOADGAME: sector 3 has a viscosity out of range"},
+        {"a friction that speeds things up",
+         [](auto &f) { f.SetFloats("sectors", 3, "props.friction", {1.5f}); },
+         "LOADGAME: sector 3 has a friction out of range"},
+        {"a negative drag", [](auto &f) { f.SetFloats("sectors", 3, "props.drag", {-0.5f}); },
+         "LOADGAME: sector 3 has a drag out of range"},
+        {"a gravity faster than anything moves",
+         [](auto &f) { f.SetFloats("sectors", 3, "props.gravity", {1e30f}); },
+         "LOADGAME: sector 3 has a gravity out of range"},
+        {"a push faster than anything moves",
+         [](auto &f) { f.SetFloats("sectors", 3, "props.push", {0, 0, -1e20f}); },
+         "LOADGAME: sector 3 has a push out of range"},
+        {"a floor far above", [](auto &f) { f.SetFloats("sectors", 3, "f_h", {1e30f}); },
+         "LOADGAME: sector 3 lies outside the world (1e+30 to"},
+        {"a ceiling far below", [](auto &f) { f.SetFloats("sectors", 3, "c_h", {-1e20f}); },
+         "to -1e+20)"},
+        {"a flat offset far out",
+         [](auto &f) { f.SetFloats("sectors", 3, "ceil.offset", {0, -1e30f}); },
+         "LOADGAME: sector 3 has a flat offset beyond the world"},
+        // The drawing of a texture cut at its repeats once ran out of
+        // memory on it.
+        {"a wall offset far out",
+         [](auto &f) { f.SetFloats("sides", 5, "middle.offset", {1e30f, 0}); },
+         "LOADGAME: side 5 has a texture offset beyond the world"},
+        {"a wall scrolling faster than anything moves",
+         [](auto &f) { f.SetFloats("sides", 5, "top.scroll", {0, 1e25f}); },
+         "LOADGAME: side 5 has a texture offset beyond the world"},
+        {"a line sliding as a type without a sliding door",
+         [](auto &f) { f.SetText("lines", 7, "slide_door", ":1"); },
+         "LOADGAME: line 7 slides as line type 1, which has no sliding door"},
+    });
+}
+
+// A door of the level set going, and a sliding door on a two-sided line
+// (the base game has no sliding doors of its own).
+void StartMovers()
+{
+    line_s *door = nullptr, *passage = nullptr;
+    for (int i = 0; i < numlines; i++)
+    {
+        if (!door && lines[i].special && lines[i].backsector &&
+            EV_DoPlane(lines[i].backsector, &lines[i].special->c, nullptr))
+            door = &lines[i];
+        if (!passage && lines[i].side[1] && !lines[i].special)
+            passage = &lines[i];
+    }
+    ASSERT_TRUE(door && passage);
+    slider_move_s *slider = new slider_move_s{};
+    slider->info = &door->special->s;
+    slider->line = passage;
+    slider->direction = 1;
+    slider->target = 32;
+    P_AddActiveSlider(slider);
+    passage->slider_move = slider;
+}
+
+TEST_F(SaveSafety, AMoverOutOfItsRangeIsRefused)
+{
+    StartMovers();
+    const int low = -2147483647 - 1;
+    ExpectRefused({
+        {"a plane going no known way",
+         [](auto &f) { f.SetInt("plane_movers", 0, "direction", 7); },
+         "LOADGAME: moving plane 0 moves in direction 7"},
+        {"a plane going back no known way",
+         [](auto &f) { f.SetInt("plane_movers", 0, "olddirection", -2); },
+         "(before, -2)"},
+        {"a plane without its sector", [](auto &f) { f.SetInt("plane_movers", 0, "sector", 0); },
+         "LOADGAME: moving plane 0 without its sector or definition"},
+        {"a plane without its definition",
+         [](auto &f) { f.SetText("plane_movers", 0, "type", nullptr); },
+         "LOADGAME: moving plane 0 without its sector or definition"},
+        {"a plane's speed", [](auto &f) { f.SetFloats("plane_movers", 0, "speed", {1e30f}); },
+         "LOADGAME: moving plane 0 moves beyond the world"},
+        {"a plane's destination",
+         [](auto &f) { f.SetFloats("plane_movers", 0, "destheight", {-1e20f}); },
+         "LOADGAME: moving plane 0 moves beyond the world"},
+        {"a plane's wait", [=](auto &f) { f.SetInt("plane_movers", 0, "waited", low); },
+         "(waited of -2147483648 is out of range)"},
+        {"a sliding door going no known way",
+         [](auto &f) { f.SetInt("active_sliders", 0, "direction", 2); },
+         "LOADGAME: sliding door 0 moves in direction 2"},
+        {"a sliding door without its line",
+         [](auto &f) { f.SetInt("active_sliders", 0, "line", 0); },
+         "LOADGAME: sliding door 0 without its line or definition"},
+        {"a sliding door open far beyond its line",
+         [](auto &f) { f.SetFloats("active_sliders", 0, "opening", {1e30f}); },
+         "LOADGAME: sliding door 0 opens beyond the world"},
+    });
+}
+
+// Only the level shows which lines have two sides: a sliding door on a
+// line with one is refused while the file's records are read into it, and
+// the running game is given back.
+TEST_F(SaveSafety, ASlidingDoorOnAOneSidedLineIsRefusedWhileLoading)
+{
+    StartMovers();
+    int wall = 0;
+    while (lines[wall].side[1])
+        wall++;
+    Save(7, "edited");
+    krag_test::save_editor_c file(krag_test::ReadFile(Head(7)));
+    file.SetInt("active_sliders", 0, "line", wall + 1);
+    dir.Write(std::string(SV_SlotName(7)) + "/head.ksg", file.Bytes());
+    const krag_test::world_state_s before = SavedState();
+
+    krag_test::log_capture_c log;
+    G_DeferredLoadGame(7);
+    G_BigStuff();
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("LOADGAME: sliding door without its line or definition"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("LOAD-GAME: Savegame is corrupt"), std::string::npos);
+    EXPECT_EQ(gamestate, GS_PLAYING);
+    EXPECT_EQ(krag_test::FirstDifference(before, SavedState()), "");
+    EXPECT_EQ(krag_test::CheckWorld(), "");
+    CloseBox();
+    script.Attach(krag_test::ConsolePlayer());
+    Play(35);
+    EXPECT_EQ(krag_test::CheckWorld(), "");
+}
+
+// A level with extra floors: sector a (the first) holds a thick one and a
+// liquid, made by the north walls of control sectors b and c.
+class ExtraFloorSafety : public SaveSafety
+{
+protected:
+    void SetUp() override
+    {
+        SaveSafety::SetUp();
+        // A process mounts one world: run by hand after the other tests,
+        // this one finds theirs.
+        if (!IsSkipped() && !HasFatalFailure() && numsectors != 3)
+            GTEST_SKIP() << "another world is mounted: run this test in a process of its own";
+    }
+
+    std::vector<std::string> Pwads() override
+    {
+        krag_test::map_builder_c m({"aaaa.b.c"});
+        m.SetSector(0, 0, 256, 0, 7);
+        m.SetSector(1, 64, 96);
+        m.SetSector(2, 16, 48);
+        m.Thing(32, 32, 1);
+        const int thick = m.LineThrough(352, 64), liquid = m.LineThrough(480, 64);
+        m.SetLineType(thick, 410);
+        m.SetLineTag(thick, 7);
+        m.SetLineType(liquid, 412);
+        m.SetLineTag(liquid, 7);
+        krag_test::wad_writer_c wad;
+        m.AddTo(wad, "MAP01");
+        wad.Add("QSLLINE", "<LINES>\n[410]\nTYPE=WALK;\nEXTRAFLOOR_TYPE=THICK;\n"
+                           "[412]\nTYPE=WALK;\nEXTRAFLOOR_TYPE=LIQUID;\n");
+        const std::string path = dir.File("floors.wad");
+        EXPECT_TRUE(wad.WriteTo(path));
+        return {path};
+    }
+
+    // The element of sector a's solid extra floor.
+    static int Solid(krag_test::save_editor_c &f)
+    {
+        return f.GetInt("sectors", 0, "bottom_ef") - 1;
+    }
+};
+
+TEST_F(ExtraFloorSafety, AnExtraFloorOutOfItsRangeIsRefused)
+{
+    ASSERT_NE(sectors[0].bottom_ef, nullptr);
+    ASSERT_NE(sectors[0].bottom_liq, nullptr);
+    ExpectRefused({
+        {"an extra floor far above",
+         [](auto &f) { f.SetFloats("extrafloors", Solid(f), "top_h", {1e30f}); },
+         "lies outside the world (64 to 1e+30)"},
+        {"an extra floor above itself",
+         [](auto &f) { f.SetInt("extrafloors", Solid(f), "higher", Solid(f) + 1); },
+         "LOADGAME: the extra floors of sector 0 are broken"},
+        {"an extra floor of another sector in the sector's list",
+         [](auto &f) { f.SetInt("extrafloors", Solid(f), "sector", 3); },
+         "LOADGAME: the extra floors of sector 0 are broken"},
+        {"an extra floor in no sector",
+         [](auto &f) { f.SetInt("extrafloors", Solid(f), "sector", 0); },
+         "LOADGAME: the extra floors of sector 0 are broken"},
     });
 }
 

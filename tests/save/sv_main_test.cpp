@@ -225,6 +225,14 @@ TEST_F(EngineFile, DamageTheChecksumCannotSeeEndsTheLoadWithFalse)
         {"a marker of the wrong length",
          [] { Stru("line_t", "lin", {}); },
          "STRU bad marker"},
+        // An object's look index lies past the end of a line's record.
+        {"an array of another array's records",
+         [] {
+             Stru("mobj_t", "mobj", {{1, 4, 1, "look_index", ""}});
+             Arry(numlines, "lines", "mobj_t");
+             Data("lines", "mobj", numlines, [](int) { SV_PutInt(1); });
+         },
+         "ARRY `lines' of `mobj_t'"},
         {"a level array of another size",
          [] {
              Stru("line_t", "line", {{1, 4, 1, "tag", ""}});
