@@ -65,11 +65,16 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKRAG_FUZZ=ON >/dev/null
 cmake --build "$BUILD" -j "$(nproc)" >/dev/null
 
-# The seeds are made again whenever a target has none (a new target, or
-# seeds made by an older seed maker).
+# The seeds are made again whenever a target has none (a new target) or
+# the seed maker was built after them: it links the engine, so a change to
+# what the engine saves or reads gives seeds of that change, and a build
+# tree kept from before a target's seeds grew gets the new ones.
 for t in $TARGETS; do
     [ -d "$BUILD/seeds/$t" ] || rm -rf "$BUILD/seeds"
 done
+if [ "$BUILD/fuzz/krag_fuzz_seeds" -nt "$BUILD/seeds" ]; then
+    rm -rf "$BUILD/seeds"
+fi
 if [ ! -d "$BUILD/seeds" ]; then
     rm -rf "$BUILD/seeds.new"
     "$BUILD/fuzz/krag_fuzz_seeds" "$BUILD/seeds.new" data/vorn_qsl $IWADS
