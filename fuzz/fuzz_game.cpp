@@ -41,6 +41,21 @@ static void RemoveCache()
     rmdir(cache.c_str());
 }
 
+void ReadBaseDefinitions()
+{
+    V_InitPalette();
+    W_InitFlats();
+    W_InitTextures();
+    QSL_Init(204);
+    QSL_SetWhere(KRAG_GAME_DIR "/vorn_qsl");
+    W_ReadQSL();
+    QSL_CleanUp();
+    W_ImageCreateUser();
+    W_InitSprites();
+    P_Init();
+    P_InitSwitchList();
+}
+
 bool LoadBaseGame()
 {
     if (access(IWAD, R_OK) != 0)
@@ -53,17 +68,7 @@ bool LoadBaseGame()
         W_AddRawFilename(IWAD, FILEKIND_IWAD);
         W_AddRawFilename(KRAG_GAME_DIR "/KRAG2.wad", FILEKIND_KRAG);
         W_InitMultipleFiles();
-        V_InitPalette();
-        W_InitFlats();
-        W_InitTextures();
-        QSL_Init(204);
-        QSL_SetWhere(KRAG_GAME_DIR "/vorn_qsl");
-        W_ReadQSL();
-        QSL_CleanUp();
-        W_ImageCreateUser();
-        W_InitSprites();
-        P_Init();
-        P_InitSwitchList();
+        ReadBaseDefinitions();
         nodrawers = true;
         precache = false;
     });

@@ -8,6 +8,11 @@
 
 namespace krag_fuzz
 {
+// Reads what start-up reads from the files mounted already (the palette,
+// flats, textures, our definitions, sprites, the play tables and the
+// switches), headless: the level target mounts a PWAD of its own first.
+void ReadBaseDefinitions();
+
 // Mounts and reads everything, once; the GL nodes built for freedoom2 go to
 // a folder of the process's own, removed when it ends. False when freedoom2
 // is not installed or did not load.

@@ -13,19 +13,14 @@
 #include <string>
 
 #include "fuzz/fuzz_engine.h"
+#include "fuzz/fuzz_game.h"
 #include "fuzz/fuzz_support.h"
 #include "plib/filesys.h"
 #include "qsl/levels.h"
-#include "qsl/main.h"
 #include "src/engine/e_dirs.h"
 #include "src/engine/e_loop.h"
 #include "src/engine/g_game.h"
 #include "src/play/p_setup.h"
-#include "src/play/p_switch.h"
-#include "src/render/v_colour.h"
-#include "src/render/w_image.h"
-#include "src/render/w_sprite.h"
-#include "src/render/w_texture.h"
 #include "src/engine/w_wad.h"
 
 namespace
@@ -80,17 +75,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     mkdir(base_cache.c_str(), 0700);
     const bool ready = krag_fuzz::RunInput([] {
         MountWith("");
-        V_InitPalette();
-        W_InitFlats();
-        W_InitTextures();
-        QSL_Init(204);
-        QSL_SetWhere(KRAG_GAME_DIR "/vorn_qsl");
-        W_ReadQSL();
-        QSL_CleanUp();
-        W_ImageCreateUser();
-        W_InitSprites();
-        P_Init();
-        P_InitSwitchList();
+        krag_fuzz::ReadBaseDefinitions();
     });
     if (!ready)
     {
