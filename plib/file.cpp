@@ -182,14 +182,25 @@ bool mem_file_c::Seek(int offset, int origin)
     return true;
 }
 
+// The window's own checks, made before the parent is touched.
+static int MeasureParent(file_c *parent, int start, int length)
+{
+    PLIB_ASSERT(parent && start >= 0 && length >= 0);
+    return parent->GetLength();
+}
+
 sub_file_c::sub_file_c(file_c *parent, int start, int length)
+    : sub_file_c(parent, start, length, MeasureParent(parent, start, length))
+{
+}
+
+sub_file_c::sub_file_c(file_c *parent, int start, int length, int parent_length)
     : parent(parent), start(start), length(length), remain(length)
 {
     PLIB_ASSERT(parent && start >= 0 && length >= 0);
 
     // A window reaching past its parent would read bytes that are not the
     // window's; it is refused and left empty.
-    int parent_length = parent->GetLength();
     bool inside = start <= parent_length && length <= parent_length - start;
     if (!inside || !parent->Seek(start, FS_SEEK_START))
     {

@@ -91,6 +91,9 @@ class sub_file_c : public file_c
 {
 public:
     sub_file_c(file_c *parent, int start, int length);
+    // For a caller that knows the parent's length already, which spares
+    // the parent a measurement.
+    sub_file_c(file_c *parent, int start, int length, int parent_length);
     ~sub_file_c() {}
 
     sub_file_c(const sub_file_c &) = delete;

@@ -24,17 +24,19 @@ void W_CheckLumpNum(int lump, const char *func)
 
 // The directory entry comes from the archive unchecked; a lump that does
 // not lie inside its file is refused here, before anything is allocated
-// for it or read.
-static void CheckLumpExtent(int lump)
+// for it or read. The file is measured each time, since it may have been
+// cut short while mounted; the length found is returned for the caller.
+static int CheckLumpExtent(int lump)
 {
     const lumpinfo_t &info = lumpinfo[lump];
     data_file_c *df = data_files[info.file].get();
+    int file_length = df->file->GetLength();
     bool inside = info.position >= 0 && info.size >= 0 &&
-                  (info.size == 0 ||
-                   (int64_t)info.position + info.size <= (int64_t)df->file->GetLength());
+                  (info.size == 0 || (int64_t)info.position + info.size <= (int64_t)file_length);
     if (!inside)
         I_Error("Lump %d (%s) lies outside its file %s (offset %d, size %d)\n", lump, info.name,
                 df->file_name.c_str(), info.position, info.size);
+    return file_length;
 }
 
 static void ReadLump(int lump, void *dest)
@@ -72,11 +74,13 @@ char *W_ReadLumpAlloc(int lump, int *length)
 plib::sub_file_c *W_OpenLump(int lump)
 {
     SYS_ASSERT(0 <= lump && lump < numlumps);
-    CheckLumpExtent(lump);
-
     data_file_c *df = data_files[lumpinfo[lump].file].get();
     SYS_ASSERT(df->file);
-    return new plib::sub_file_c(df->file, lumpinfo[lump].position, lumpinfo[lump].size);
+    // Measuring the file moves its stream and drops its read buffer: the
+    // window takes the length just checked instead of measuring again.
+    int file_length = CheckLumpExtent(lump);
+    return new plib::sub_file_c(df->file, lumpinfo[lump].position, lumpinfo[lump].size,
+                                file_length);
 }
 
 plib::sub_file_c *W_OpenLump(const char *name)

@@ -139,7 +139,8 @@ TEST(FileTest, SeekBoundsOfMemoryFileAndWindow)
     }
 }
 
-// A window that does not lie inside its parent is refused: empty, reads 0.
+// A window that does not lie inside its parent is refused: empty, reads 0,
+// whether it measures the parent or is given the parent's length.
 TEST(FileTest, WindowOutsideParentIsRefused)
 {
     std::string block(100, 'y');
@@ -150,12 +151,23 @@ TEST(FileTest, WindowOutsideParentIsRefused)
     } cases[] = {{101, 0}, {90, 11}, {0, 101}, {INT_MAX, 10}, {50, INT_MAX}};
     for (auto c : cases)
     {
-        sub_file_c window(&parent, c.start, c.length);
-        char byte;
-        EXPECT_EQ(window.GetLength(), 0) << c.start << "+" << c.length;
-        EXPECT_EQ(window.Read(&byte, 1), 0u) << c.start << "+" << c.length;
-        EXPECT_FALSE(window.Seek(1, FS_SEEK_START));
+        sub_file_c measured(&parent, c.start, c.length);
+        sub_file_c given(&parent, c.start, c.length, 100);
+        for (sub_file_c *window : {&measured, &given})
+        {
+            char byte;
+            EXPECT_EQ(window->GetLength(), 0) << c.start << "+" << c.length;
+            EXPECT_EQ(window->Read(&byte, 1), 0u) << c.start << "+" << c.length;
+            EXPECT_FALSE(window->Seek(1, FS_SEEK_START));
+        }
     }
+
+    // The given length is the one that counts: a window inside the block
+    // but past what the caller says the parent holds is refused.
+    sub_file_c past_given(&parent, 40, 20, 50);
+    EXPECT_EQ(past_given.GetLength(), 0);
+    sub_file_c within_given(&parent, 40, 10, 50);
+    EXPECT_EQ(ReadAll(within_given, 20), block.substr(40, 10));
 
     sub_file_c exact(&parent, 100, 0);
     EXPECT_EQ(exact.GetLength(), 0);
